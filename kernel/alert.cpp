@@ -1,0 +1,150 @@
+// The alert dialogs (module Interfac/KAlert): the executable's dialog resources shown modally.
+#include "kernel/alert.h"
+
+#include <cstring>
+#include <vector>
+
+#include "kernel/callback_guard.h"
+#include "kernel/module.h"
+#include "storage/settings.h"
+#include "windows/frame_window.h"
+
+constexpr UINT kTextCodePage = 1252;  // the runtime's texts are Windows-1252, whatever the system's
+
+static char paramBuffers[kAlertParamCount][kAlertParamMax + 1];
+
+// --- native operations ---
+
+static void SetParam(int index, const char* text, size_t length) {
+  if (length > kAlertParamMax) length = kAlertParamMax;
+  std::memcpy(paramBuffers[index], text, length);
+  paramBuffers[index][length] = 0;
+}
+
+void ParamText(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
+  const uint8_t* params[kAlertParamCount] = {p0, p1, p2, p3};
+  for (int i = 0; i < kAlertParamCount; i++)
+    SetParam(i, reinterpret_cast<const char*>(params[i] + 1), params[i][0]);
+}
+
+void ParamText(const char* p0, const char* p1, const char* p2, const char* p3) {
+  const char* params[kAlertParamCount] = {p0, p1, p2, p3};
+  for (int i = 0; i < kAlertParamCount; i++) SetParam(i, params[i], std::strlen(params[i]));
+}
+
+std::wstring ReplaceMarkers(std::wstring text, const std::wstring (&params)[kAlertParamCount]) {
+  for (int i = 0; i < kAlertParamCount; i++) {
+    const wchar_t marker[] = {L'^', static_cast<wchar_t>(L'0' + i), 0};
+    const std::wstring& param = params[i];
+    size_t at = 0;
+    while ((at = text.find(marker, at)) != std::wstring::npos) {
+      if (text.size() - 2 + param.size() >= kAlertTextLimit) {
+        at += 2;
+        continue;
+      }
+      text.replace(at, 2, param);
+      at += param.size();
+    }
+  }
+  return text;
+}
+
+static std::wstring Widen(const char* text) {
+  wchar_t wide[kAlertParamMax + 1];
+  int length = MultiByteToWideChar(kTextCodePage, 0, text, -1, wide, kAlertParamMax + 1);
+  return std::wstring(wide, length > 0 ? length - 1 : 0);
+}
+
+// Every control with a number other than 0 gets its markers replaced.
+static void FillInMarkers(HWND dialog) {
+  std::wstring params[kAlertParamCount];
+  for (int i = 0; i < kAlertParamCount; i++) params[i] = Widen(paramBuffers[i]);
+  for (HWND control = GetWindow(dialog, GW_CHILD); control;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(control) == 0) continue;
+    wchar_t text[kAlertTextLimit];
+    GetWindowTextW(control, text, kAlertTextLimit);
+    SetWindowTextW(control, ReplaceMarkers(text, params).c_str());
+  }
+}
+
+INT_PTR CALLBACK AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  return GuardCallback<INT_PTR>(FALSE, [&]() -> INT_PTR {
+    switch (message) {
+      case WM_INITDIALOG:
+        FillInMarkers(dialog);
+        return TRUE;
+      case WM_COMMAND:
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  });
+}
+
+// The windows above the frame that it owns, from the frame upwards, up to the first one it does
+// not own: the application's floating windows. Answers those that this call disabled.
+static std::vector<HWND> DisableFloatingWindows() {
+  std::vector<HWND> disabled;
+  if (!FrameWindow) return disabled;
+  for (HWND window = GetWindow(FrameWindow, GW_HWNDPREV);
+       window && GetWindow(window, GW_OWNER) == FrameWindow;
+       window = GetWindow(window, GW_HWNDPREV))
+    if (!EnableWindow(window, FALSE)) disabled.push_back(window);  // it was enabled
+  return disabled;
+}
+
+// A language byte outside the three languages shows the English dialog, never another alert.
+static int AlertResource(int16_t base) {
+  uint8_t language = PrefSettings.language;
+  return language <= kSpanish ? base + language : base;
+}
+
+int16_t Alert(int16_t base) {
+  // Restores the activation flag and the floating windows however the dialog ends.
+  struct Restore {
+    uint8_t activation = FrontActivationEnabled;
+    std::vector<HWND> disabled;
+    ~Restore() {
+      FrontActivationEnabled = activation;
+      for (HWND window : disabled)
+        if (IsWindow(window)) EnableWindow(window, TRUE);
+    }
+  } restore;
+  FrontActivationEnabled = 0;
+  BroadcastBeforeAlert();
+  restore.disabled = DisableFloatingWindows();
+  INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr),
+                                   MAKEINTRESOURCEW(AlertResource(base)), FrameWindow,
+                                   AlertDialogProc, 0);
+  RethrowParkedException();
+  return static_cast<int16_t>(result);
+}
+
+// --- primitives ---
+
+// Only English and French can be chosen here; Spanish comes from the settings block alone.
+static Value PrimSetLanguage(Value language) {
+  uint8_t byte = static_cast<uint8_t>(language);
+  PrefSettings.language = byte == kFrench ? kFrench : kEnglish;
+  return NO_VALUE;
+}
+
+// --- module ---
+
+namespace {
+class AlertModule : public Module {
+ public:
+  AlertModule() : Module("Interfac/KAlert") {}
+  void Init() override {
+    Module::Init();
+    DefinePrimitive1("set-language", PrimSetLanguage);
+  }
+};
+AlertModule module;
+}  // namespace
+Module& InterfacKAlertModule = module;

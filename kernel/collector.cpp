@@ -1,0 +1,369 @@
+// The mark-and-sweep collector: marking from the roots, compaction of the IndirectHeap, node sweep.
+#include "kernel/collector.h"
+
+#include <cstring>
+#include <vector>
+
+#include "kernel/error.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/heap.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/native_stack.h"
+#include "kernel/native_table.h"
+#include "kernel/pointer_type.h"
+#include "kernel/symbol.h"
+#include "storage/settings.h"
+
+bool FullCollectionWanted = false;
+bool CollectorTorture = false;
+
+namespace {
+
+constexpr Value kFullMask = kMarkBit;
+constexpr Value kOrdinaryMask = kMarkBit | kPermanentBit;  // permanent nodes count as marked
+constexpr Value kKindPair = 1;                              // the tag names a pair of Values
+constexpr Value kKindNone = 0;
+
+Value markMask = kOrdinaryMask;
+std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
+bool draining = false;
+
+struct BoxedKind {
+  BlockSizeFunction size;
+  BlockMarkFunction mark;
+};
+BoxedKind boxedKinds[64];
+
+// The node kind a Value of each tag names: none, a pair, or a specific node tag.
+Value ExpectedKind(Value tag) {
+  switch (tag) {
+    case TAG_REAL: return NODE_REAL;
+    case TAG_VECTOR: return NODE_VECTOR;
+    case TAG_STRING: return NODE_STRING;
+    case TAG_INSTANCE: return NODE_INSTANCE;
+    case TAG_PRIMITIVE:
+    case TAG_SPECIAL: return NODE_PRIMITIVE;
+    case TAG_CLASS: return NODE_CLASS;
+    case TAG_HASH_TABLE: return NODE_HASH;
+    case TAG_POINTER: return NODE_POINTER;
+    case TAG_BIG_POSITIVE:
+    case TAG_BIG_NEGATIVE: return NODE_DIGIT;
+    case TAG_SLOT_DESCRIPTOR: return NODE_SLOT_DESCRIPTOR;
+    case TAG_RAW_BLOCK: return NODE_RAW;
+    case TAG_ARRAY: return NODE_ARRAY;
+    case TAG_VARIABLE: case TAG_SYNTAX: case TAG_FUNCTION: case TAG_PREDICATE:
+    case TAG_LEXICAL: case TAG_GAMMA: case TAG_RATIONAL: case TAG_CLOSED:
+    case TAG_LINK: case TAG_COMPLEX: case TAG_METHOD_SLOT: case TAG_LIST: return kKindPair;
+    default: return kKindNone;
+  }
+}
+
+inline Node* NodeAtOffset(uint32_t offset) { return reinterpret_cast<Node*>(NodeSpaceBase + offset); }
+inline Value NodeTagOf(const Node* n) { return n->first & kTagMask; }
+inline bool IsMarked(const Node* n) { return (n->first & markMask) != 0; }
+
+// A word names a live-looking node of the kind its tag expects; anything else is ignored, so
+// stray words of the native stack and the LispStack never lead the marker astray.
+bool NamesNode(Value w, Value* kind) {
+  if (w & (kMarkBit | kPermanentBit)) return false;
+  *kind = ExpectedKind(GetTag(w));
+  if (*kind == kKindNone) return false;
+  uint32_t offset = GetPayload(w);
+  if (offset == 0 || offset % 8 || offset > CellOffset(CellCount)) return false;
+  return *kind == kKindPair || NodeTagOf(NodeAtOffset(offset)) == *kind;
+}
+
+void Push(Value v) {
+  Value kind;
+  if (!NamesNode(v, &kind)) return;
+  Node* n = NodeAtOffset(GetPayload(v));
+  if (IsMarked(n)) return;
+  n->first |= kMarkBit;
+  markStack.push_back(GetPayload(v));
+}
+
+void PushValues(const uint8_t* p, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    Value v;
+    memcpy(&v, p + 4 * i, 4);
+    Push(v);
+  }
+}
+
+void TraceForeignPointer(Node* n) {
+  uint32_t type = n->first & kPayloadMask;
+  void* raw = NativeRef(n->second);
+  if (type == kCppObjectType && raw) static_cast<CppObject*>(raw)->Mark();
+}
+
+void Trace(uint32_t offset) {
+  Node* n = NodeAtOffset(offset);
+  Value tag = NodeTagOf(n);
+  const uint8_t* block = BlockAddress(n->second);
+  int32_t count;
+  switch (tag) {
+    case NODE_PRIMITIVE: case NODE_REAL: case NODE_STRING: case NODE_RAW:
+      return;
+    case NODE_ARRAY: {
+      int16_t dimensions;
+      memcpy(&count, block, 4);
+      memcpy(&dimensions, block + 4, 2);
+      PushValues(block + 6 + 2 * dimensions, count);
+      return;
+    }
+    case NODE_VECTOR:
+      memcpy(&count, block, 4);
+      PushValues(block + 4, count);
+      return;
+    case NODE_HASH:
+      if (void* slots = NativeRef(n->second))
+        PushValues(static_cast<const uint8_t*>(slots), PrefSettings.symbolEntries);
+      return;
+    case NODE_DIGIT:
+      for (uint32_t next = n->first & kPayloadMask; next; next = NodeAtOffset(next)->first & kPayloadMask)
+        NodeAtOffset(next)->first |= kMarkBit;
+      return;
+    case NODE_POINTER:
+      TraceForeignPointer(n);
+      return;
+    case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
+      if (boxedKinds[tag >> 24].mark) boxedKinds[tag >> 24].mark(tag | offset);
+      return;
+    default:  // a pair: both words are Values
+      Push(n->first & ~(kMarkBit | kPermanentBit));
+      Push(n->second);
+  }
+}
+
+void Drain() {
+  if (draining) return;
+  draining = true;
+  while (!markStack.empty()) {
+    uint32_t offset = markStack.back();
+    markStack.pop_back();
+    Trace(offset);
+  }
+  draining = false;
+}
+
+void MarkSymbolTable() {
+  const SymbolEntry* e = reinterpret_cast<const SymbolEntry*>(SymbolTableBase);
+  for (int32_t i = 0; i < SymbolTableSize; i++, e++) {
+    if (e->value) Push(e->value);
+    if (e->owner) Push(e->owner);
+    if (e->name) Push(e->name);
+    Drain();
+  }
+}
+
+// The top of the stack region to scan: TopFrame when the program runs, else the thread's stack base.
+const uint8_t* StackTop() {
+  if (TopFrame) return reinterpret_cast<const uint8_t*>(TopFrame) + sizeof(LambdaFrame);
+  return reinterpret_cast<const uint8_t*>(StackBounds().top);
+}
+
+// The value tag that names a node of each node tag, for nodes reached through a bare offset.
+Value ValueTagForNode(Value nodeTag) {
+  switch (nodeTag) {
+    case NODE_ARRAY: return TAG_ARRAY;
+    case NODE_PRIMITIVE: return TAG_PRIMITIVE;
+    case NODE_HASH: return TAG_HASH_TABLE;
+    case NODE_VECTOR: return TAG_VECTOR;
+    case NODE_REAL: return TAG_REAL;
+    case NODE_STRING: return TAG_STRING;
+    case NODE_DIGIT: return TAG_BIG_POSITIVE;
+    case NODE_POINTER: return TAG_POINTER;
+    case NODE_SLOT_DESCRIPTOR: return TAG_SLOT_DESCRIPTOR;
+    case NODE_CLASS: return TAG_CLASS;
+    case NODE_INSTANCE: return TAG_INSTANCE;
+    case NODE_RAW: return TAG_RAW_BLOCK;
+    default: return TAG_LIST;  // a pair: its first word is a Value
+  }
+}
+
+void PushOffset(uint32_t offset) {
+  if (offset == 0 || offset % 8 || offset > CellOffset(CellCount)) return;
+  Push(ValueTagForNode(NodeTagOf(NodeAtOffset(offset))) | offset);
+}
+
+// Besides Values, an optimising compiler keeps what it derives from them across calls: a node's
+// bare offset (the tag stripped) or its address. Both keep the node alive too.
+__attribute__((noinline)) void ScanNativeStack() {
+  __builtin_unwind_init();  // spill callee-saved registers, so values held in them are on the stack
+  volatile uint32_t here = 0;
+  const uint8_t* start = reinterpret_cast<const uint8_t*>(const_cast<uint32_t*>(&here));
+  const uint8_t* top = StackTop();
+  uintptr_t nodesBegin = reinterpret_cast<uintptr_t>(NodeSpaceBase);
+  uintptr_t nodesEnd = nodesBegin + CellOffset(CellCount + 1);
+  for (const uint8_t* p = start; p + 4 <= top; p += 2) {
+    Value w;
+    memcpy(&w, p, 4);
+    if (GetTag(w) == TAG_ADDRESS) PushOffset(w);
+    else Push(w);
+  }
+  for (const uint8_t* p = start; p + sizeof(uintptr_t) <= top; p += 4) {
+    uintptr_t address;
+    memcpy(&address, p, sizeof address);
+    if (address >= nodesBegin && address < nodesEnd) PushOffset((address - nodesBegin) & ~uintptr_t{7});
+  }
+  Drain();
+}
+
+void MarkLispStack() {
+  for (uint32_t* p = LispStackTop; p > LispStackBase;) Push(*--p);
+  Drain();
+}
+
+uint32_t BlockSize(Value tag, uint32_t offset, const uint8_t* block) {
+  int32_t count;
+  switch (tag) {
+    case NODE_ARRAY: {
+      int16_t dimensions;
+      memcpy(&count, block, 4);
+      memcpy(&dimensions, block + 4, 2);
+      return 4 * count + 2 * dimensions + 6;
+    }
+    case NODE_VECTOR:
+      memcpy(&count, block, 4);
+      return 4 * count + 4;
+    case NODE_REAL: return 8;
+    case NODE_STRING: return static_cast<uint32_t>(strlen(reinterpret_cast<const char*>(block))) + 1;
+    case NODE_RAW:
+      memcpy(&count, block, 4);
+      return count;
+    case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
+      if (boxedKinds[tag >> 24].size) return boxedKinds[tag >> 24].size(tag | offset);
+      [[fallthrough]];
+    default:
+      return UINT32_MAX;
+  }
+}
+
+// Slides the blocks of live boxed nodes down, in chain order, and drops dead nodes from the chain.
+void CompactIndirectHeap(uint32_t tail) {
+  // The head's block, EmptyString, is the first block of the heap and never moves.
+  uint32_t head = GetPayload(EmptyString);
+  Node* previous = NodeAtOffset(head);
+  uint32_t next = previous->first & kPayloadMask;
+  uint8_t* destination = BlockAddress(previous->second) + 2;
+  uint32_t lastLive = head;
+  for (uint32_t c = next; c; c = next) {
+    Node* node = NodeAtOffset(c);
+    next = node->first & kPayloadMask;
+    if (!IsMarked(node)) continue;
+    previous->first = (previous->first & ~kPayloadMask) | c;
+    previous = node;
+    lastLive = c;
+    if (c == tail) break;
+    uint8_t* block = BlockAddress(node->second);
+    uint32_t size = BlockSize(NodeTagOf(node), c, block);
+    if (size == UINT32_MAX) {
+      // The heap is corrupt and the block cannot be sized: report it, then end the program.
+      ShowErrorAlert("Wrong type in sweep_indirect");
+      throw KEr_Quit();
+    }
+    memmove(destination, block, size);
+    node->second = BlockOffset(destination);
+    destination += (size + 1) & ~1u;
+  }
+  SetIndirectChainTail(lastLive);
+  TempString = destination;
+}
+
+// Dead foreign pointers and hash tables are finalised once the free list is whole again, so a
+// finaliser that allocates finds a consistent heap.
+void FinalizeDeadNodes(const std::vector<uint32_t>& dead) {
+  for (uint32_t offset : dead) {
+    Node* n = NodeAtOffset(offset);
+    if (NodeTagOf(n) == NODE_HASH) {
+      if (void* slots = NativeRef(n->second)) DisposePtr(slots);
+    } else {
+      FinalizeForeignPointer(TAG_POINTER | offset);
+    }
+    FreeNativeRef(n->second);
+  }
+  for (uint32_t offset : dead) {
+    Node* n = NodeAtOffset(offset);
+    n->first = NIL;
+    n->second = FreeListHead;
+    FreeListHead = offset;
+    FreeCellCount++;
+  }
+}
+
+void SweepNodeSpace() {
+  FreeListHead = 0;
+  FreeCellCount = 0;
+  std::vector<uint32_t> dead;
+  for (int32_t i = 1; i <= CellCount; i++) {
+    uint32_t offset = CellOffset(i);
+    Node* n = NodeAtOffset(offset);
+    if (IsMarked(n)) {
+      n->first &= ~kMarkBit;
+      continue;
+    }
+    Value tag = NodeTagOf(n);
+    if ((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL) {
+      dead.push_back(offset);
+      continue;
+    }
+    n->first = NIL;
+    n->second = FreeListHead;
+    FreeListHead = offset;
+    FreeCellCount++;
+  }
+  FinalizeDeadNodes(dead);
+}
+
+}  // namespace
+
+void RegisterBoxedKind(Value nodeTag, BlockSizeFunction size, BlockMarkFunction mark) {
+  boxedKinds[nodeTag >> 24] = BoxedKind{size, mark};
+}
+
+void MarkValue(Value v) {
+  Push(v);
+  Drain();
+}
+
+void CollectGarbage(bool full) {
+  BroadcastBeforeCommand();
+  markMask = (full || FullCollectionWanted) ? kFullMask : kOrdinaryMask;
+  FullCollectionWanted = false;
+  BroadcastMarkRoots();
+  Drain();
+  MarkSymbolTable();
+  uint32_t tail = IndirectChainTail();
+  NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
+  NodeAtOffset(tail)->first |= kMarkBit;
+  ScanNativeStack();
+  MarkLispStack();
+  CompactIndirectHeap(tail);
+  SweepNodeSpace();
+  markMask = kOrdinaryMask;
+}
+
+// --- primitives ---
+
+static Value PrimRecycle(Value, Value full) {
+  CollectGarbage(IsTrue(full));
+  return NO_VALUE;
+}
+
+// --- module ---
+
+namespace {
+class RecycleModule : public Module {
+ public:
+  RecycleModule() : Module("Kernel/Recycle") {}
+  void Init() override {
+    Module::Init();
+    InternSymbolValue("Recycle-Sound", T);
+    DefinePrimitive2("recycle", PrimRecycle);
+  }
+};
+RecycleModule module;
+}  // namespace
+Module& KernelRecycleModule = module;

@@ -1,0 +1,166 @@
+// Errors, throw, catch and quit: the error signaller and the forms and primitives of non-local exits.
+#include "kernel/error.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/alert.h"
+#include "kernel/eval.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "windows/event.h"
+
+ErrorRecord LastError = {0, 0, NIL};
+char ErrorMessage[1024];
+
+namespace {
+
+constexpr int16_t kAlertError = 5500;
+constexpr int16_t kAlertErrorDetails = 6100;
+constexpr int16_t kQuitButton = 2;
+constexpr int16_t kDetailsButton = 3;
+constexpr size_t kCulpritTextLimit = 799;
+
+Value toplevelSymbol = NIL;
+Value cancelSymbol = NIL;
+Value errorTrapSymbol = NIL;
+Value errorHandlerSymbol = NIL;
+bool errorPrinting = false;
+
+// The texts of culprit and self; an error while they are printed gives "Unprintable error". The
+// flag is cleared however the printing ends, also by a language throw out of a printer.
+void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
+  errorPrinting = true;
+  try {
+    std::string culpritText = StringText(string(culprit));
+    if (culpritText.size() > kCulpritTextLimit) culpritText.resize(kCulpritTextLimit);
+    std::string selfText = StringText(string(CurrentSelf));
+    std::string nilText = StringText(string(NIL));
+    snprintf(ErrorMessage, sizeof ErrorMessage, "Error: %ld-%ld, %s, %s, %s, %s", static_cast<long>(kind),
+             static_cast<long>(code), culpritText.c_str(), selfText.c_str(), nilText.c_str(), nilText.c_str());
+  } catch (const KEr_Printing&) {
+    snprintf(ErrorMessage, sizeof ErrorMessage, "Unprintable error");
+  } catch (...) {
+    errorPrinting = false;
+    throw;
+  }
+  errorPrinting = false;
+}
+
+}  // namespace
+
+void ShowErrorAlert(const char* message) {
+  ParamText(message, "", "", "");
+  int16_t answer = Alert(kAlertError);
+  if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails);
+  if (answer == kQuitButton) throw KEr_Quit();
+}
+
+void SignalError(int32_t kind, int32_t code, Value culprit) {
+  BroadcastError();
+  if (GetTag(culprit) == TAG_ADDRESS || culprit == END) culprit = NIL;
+  if (errorPrinting) throw KEr_Printing();
+  LastError = ErrorRecord{kind, code, culprit};
+  FormatErrorMessage(kind, code, culprit);
+  Value handler = errorHandlerSymbol == NIL ? NIL : GetSymbolValue(errorHandlerSymbol);
+  if (handler == NIL || handler == NO_VALUE) {
+    ShowErrorAlert(ErrorMessage);
+  } else {
+    Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf,
+         NIL, NIL, END);
+  }
+  ThrowToToplevel();
+}
+
+void RaiseError(int32_t code, Value culprit) { SignalError(kKernelErrorKind, code, culprit); }
+
+void RaiseDatabaseError(int32_t code, Value culprit) { SignalError(kDatabaseErrorKind, code, culprit); }
+
+void Throw(Value tag, Value value) {
+  if (!IsTagCaught(tag)) RaiseError(kErrNoCatch, tag);
+  throw KEr_Thrower{tag, value};
+}
+
+void ThrowCancel() { Throw(cancelSymbol, NIL); }
+
+void ThrowToToplevel() {
+  Value toplevel = InternSymbol("toplevel");
+  if (!IsTagCaught(toplevel)) throw KEr_Quit();
+  throw KEr_Thrower{toplevel, NIL};
+}
+
+// --- primitives ---
+
+static Value PrimCatch(Value forms) {
+  CatchFrame frame(NIL);
+  frame.tag = Eval(Car(forms));
+  int32_t savedLock = EventLockCount;
+  frame.MakeCurrent();
+  try {
+    return EvalBody(Cdr(forms));
+  } catch (const KEr_Thrower& thrown) {
+    if (thrown.tag != frame.tag) throw;
+    EventLockCount = savedLock;
+    return thrown.value;
+  }
+}
+
+// The cleanup runs on every way out; a cleanup that throws replaces the pending exit.
+static Value PrimUnwindProtect(Value forms) {
+  UnwindProtectFrame frame;
+  frame.MakeCurrent();
+  Value result;
+  try {
+    result = Eval(Car(forms));
+  } catch (...) {
+    EvalForms(Cdr(forms));
+    throw;
+  }
+  EvalForms(Cdr(forms));
+  return result;
+}
+
+static Value PrimCatched(Value tag) { return Bool(IsTagCaught(tag)); }
+
+static Value PrimThrow(Value tag, Value value) { Throw(tag, value); }
+
+static Value PrimToplevel() { Throw(toplevelSymbol, NIL); }
+
+static Value PrimQuit() { throw KEr_Quit(); }
+
+static Value PrimDebugger(Value value) {
+  ShowErrorAlert(StringText(string(value)));
+  return value;
+}
+
+// --- module ---
+
+namespace {
+class ErrorModule : public Module {
+ public:
+  ErrorModule() : Module("Kernel/Error") {}
+  void Init() override {
+    Module::Init();
+    errorHandlerSymbol = InternSymbolValue("Error-Handler", NIL);
+    toplevelSymbol = InternSymbol("toplevel");
+    cancelSymbol = InternSymbol("cancel");
+    errorTrapSymbol = InternSymbol("error-trap");
+    DefineSpecialForm("catch", PrimCatch);
+    DefineSpecialForm("unwind-protect", PrimUnwindProtect);
+    DefinePrimitive1("catched?", PrimCatched);
+    DefinePrimitive2("throw", PrimThrow);
+    DefinePrimitive0("toplevel", PrimToplevel);
+    DefinePrimitive0("quit", PrimQuit);
+    DefinePrimitive0("do-quit", PrimQuit);
+    DefinePrimitive1("debugger", PrimDebugger);
+  }
+};
+ErrorModule module;
+}  // namespace
+Module& KernelErrorModule = module;

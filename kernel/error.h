@@ -1,0 +1,47 @@
+// Numbered errors, language throws, catch and quit.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/value.h"
+
+constexpr int32_t kKernelErrorKind = 1010;
+constexpr int32_t kDatabaseErrorKind = 1011;
+
+enum KernelError : int32_t {
+  kErrProgram = 0,
+  kErrBadArgument = 2,
+  kErrNotApplicable = 5,
+  kErrUnbound = 6,
+  kErrMemory = 9,
+  kErrNotPermanent = 15,
+  kErrNoCatch = 17,
+  kErrEndOfInput = 25,
+  kErrNotSupported = 47,
+  kErrDivisionByZero = 58,
+  kErrPurgedHandle = 60,
+};
+
+// The error being signalled, kept for the error hooks.
+struct ErrorRecord {
+  int32_t kind;
+  int32_t code;
+  Value culprit;
+};
+extern ErrorRecord LastError;
+// The message of the error being signalled: "Error: kind-code, culprit, self, nil, nil".
+extern char ErrorMessage[1024];
+
+// Each broadcasts the error hook, reports the error to Error-Handler or the error alert, then
+// throws to toplevel, or quits when nothing catches toplevel. None returns.
+[[noreturn]] void SignalError(int32_t kind, int32_t code, Value culprit);
+[[noreturn]] void RaiseError(int32_t code, Value culprit);
+[[noreturn]] void RaiseDatabaseError(int32_t code, Value culprit);
+
+// Kernel error 17 when no frame catches the tag; else a KEr_Thrower.
+[[noreturn]] void Throw(Value tag, Value value);
+[[noreturn]] void ThrowCancel();
+// A throw to toplevel when a frame catches it, else the end of the program.
+[[noreturn]] void ThrowToToplevel();
+// Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit.
+void ShowErrorAlert(const char* message);

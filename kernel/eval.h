@@ -1,0 +1,37 @@
+// The evaluator: eval, the call operations by tag of the operator, and the apply operations.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/value.h"
+
+Value Eval(Value form);
+// Calls a function value on an array of evaluated arguments ended by END; culprit for error 5.
+Value ApplyValue(Value function, Value* array, Value culprit);
+// A symbol is first replaced by its value as seen from CurrentSelf.
+Value ApplyToArray(Value function, Value* array);
+// Native callers: the arguments follow the function, ended by END.
+Value CallFunction(Value function, ...);
+Value EvalBody(Value forms);
+void EvalForms(Value forms);
+
+// LispStack arrays: each ends with END and lives until the enclosing StackFrame is left.
+Value* PushEvaluatedArgs(Value forms);
+Value* PushArrayCopy(const Value* array);
+Value ArrayToList(const Value* array);
+Value EvalRestList(Value forms);
+
+// Compiled functions: the header word and its fields.
+struct FunctionHeader {
+  int required;
+  bool closure;
+  bool rest;
+  int captures;
+  int locals;
+};
+FunctionHeader ReadHeader(Value function);
+// A closed gamma holding the present values of the gamma's captures.
+Value CloseGamma(Value gamma);
+
+// Polls the message queue at most every 100 ms while the event flag is below 1.
+void PollIfDue();

@@ -1,0 +1,100 @@
+// The dynamic frame chain: scoped records on the native stack from CurrentFrame down to TopFrame.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/value.h"
+
+class LambdaFrame;
+
+enum FrameKind { kLambdaFrame = 0, kPrimitiveFrame = 1, kSelfFrame = 2, kCatchFrame = 3,
+                 kUnwindProtectFrame = 4, kPlainFrame = 7, kLogicFrame = 8 };
+
+// Constructing a frame records its parent; its user makes it current. Destroying it makes the
+// parent current, also while an exception unwinds through it.
+class DynamicFrame {
+ public:
+  DynamicFrame();
+  virtual ~DynamicFrame();
+  DynamicFrame(const DynamicFrame&) = delete;
+  DynamicFrame& operator=(const DynamicFrame&) = delete;
+  virtual int Kind() const { return kPlainFrame; }
+  virtual bool Catches(Value) const { return false; }
+  void MakeCurrent();
+
+  DynamicFrame* parent;
+  LambdaFrame* lexical;
+};
+
+extern DynamicFrame* CurrentFrame;
+extern LambdaFrame* TopFrame;
+extern uint32_t* LispStackTop;
+// The object as seen from which symbols are read and written; ROOT_CLASS for the global context.
+extern Value CurrentSelf;
+
+class StackFrame : public DynamicFrame {
+ public:
+  StackFrame();
+  ~StackFrame() override;
+  uint32_t* savedTop;
+  uint32_t* base;
+};
+
+class LambdaFrame : public StackFrame {
+ public:
+  LambdaFrame();
+  int Kind() const override { return kLambdaFrame; }
+  Value function = NIL;
+  LambdaFrame* staticLink = nullptr;
+};
+
+class PrimitiveFrame : public StackFrame {
+ public:
+  explicit PrimitiveFrame(Value calleeValue) : callee(calleeValue) {}
+  int Kind() const override { return kPrimitiveFrame; }
+  Value callee;
+};
+
+class SelfFrame : public DynamicFrame {
+ public:
+  SelfFrame() : savedSelf(CurrentSelf) {}
+  ~SelfFrame() override { CurrentSelf = savedSelf; }
+  int Kind() const override { return kSelfFrame; }
+  Value savedSelf;
+};
+
+class CatchFrame : public DynamicFrame {
+ public:
+  explicit CatchFrame(Value catchTag) : tag(catchTag) {}
+  int Kind() const override { return kCatchFrame; }
+  bool Catches(Value t) const override { return t == tag; }
+  Value tag;
+};
+
+// Marks a region whose cleanup runs when it is left; the users run the cleanup themselves with
+// catch-and-rethrow, so that a cleanup that throws replaces the pending exit and no destructor throws.
+class UnwindProtectFrame : public DynamicFrame {
+ public:
+  int Kind() const override { return kUnwindProtectFrame; }
+};
+
+// True when a frame of the chain below the top catches a throw to tag.
+bool IsTagCaught(Value tag);
+
+// Bytes by which a frame lies below TopFrame; closures store these, not addresses.
+inline uint32_t FrameDistance(const DynamicFrame* f) {
+  return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(TopFrame) - reinterpret_cast<const uint8_t*>(f));
+}
+inline LambdaFrame* FrameAtDistance(uint32_t d) {
+  return reinterpret_cast<LambdaFrame*>(reinterpret_cast<uint8_t*>(TopFrame) - d);
+}
+// True when f is a lambda frame of the current chain, so a closure naming it may use it.
+bool IsLiveLambdaFrame(const DynamicFrame* f);
+
+// The slot of a variable reference: `depth` static links up from the frame's lexical frame.
+uint32_t* GetFrameSlot(Value variable, DynamicFrame* frame);
+
+// Pushes on the LispStack; an overflow is an orderly error, never a write past the stack.
+void PushLisp(Value v);
+// Runaway recursion ends in an orderly error before the native stack runs out.
+void CheckNativeStack();

@@ -1,0 +1,55 @@
+// String values, counted strings, case and accent operations, string order and the text of any value.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kernel/value.h"
+
+constexpr uint32_t kMaxPStrLength = 255;  // a counted string is a length byte and at most 255 bytes
+constexpr uint32_t kPStrBufferSize = kMaxPStrLength + 1;
+
+// Makes n + 1 bytes available at TempString; may collect, grow memory or end in the out-of-memory alert.
+void ReserveTempBuffer(uint32_t n);
+// A string from zero-ended text; text lying at TempString is claimed in place, other text copied.
+Value NewString(const char* text);
+Value NewStringCopy(const char* text);
+// A string of printf-formatted text.
+Value NewStringFormat(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+// A string of a counted string's bytes, up to a zero byte among them.
+Value NewStringFromPStr(const uint8_t* pstr);
+
+// The zero-ended text of a string value; valid until the next allocation.
+const char* StringText(Value string);
+uint32_t StringLength(Value string);
+bool IsStaticString(Value string);
+
+// Counted strings. The results of StringToPStr, PStrToCStr and CStrToPStr lie in a buffer of
+// each, valid until its next call; text over 255 bytes is cut at 255.
+const uint8_t* StringToPStr(Value string);
+const char* PStrToCStr(const uint8_t* pstr);
+const uint8_t* CStrToPStr(const char* text);
+// In place: C2PStr stores the length modulo 256 in front of the text; P2CStr ends the text with a zero.
+uint8_t* C2PStr(char* buffer);
+char* P2CStr(uint8_t* buffer);
+// Copies the length byte and the text; the destination holds kPStrBufferSize bytes.
+void CopyPStr(const uint8_t* source, uint8_t* destination);
+
+// Equality with or without regard to case and to accents.
+bool EqualCString(const char* a, const char* b, bool caseSensitive, bool diacriticSensitive);
+bool EqualString(const uint8_t* a, const uint8_t* b, bool caseSensitive, bool diacriticSensitive);
+// -1, 0 or +1: folded text first (case and accents ignored), then the first differing raw byte.
+int CompareStrings(const char* a, const char* b);
+
+// Characters are byte codes.
+bool IsAlphaNum(int c);
+uint8_t UpperChar(uint8_t c);
+uint8_t LowerChar(uint8_t c);
+// Removes accents in place; with blank, a byte left at 0x80 or above becomes a blank.
+void RemoveAccents(char* text, bool blank);
+
+// The text of any value, zero-ended at TempString; valid until the next allocation.
+const char* ValueToText(Value v);
+// A string for any value: strings themselves, a symbol's own name string, the text of numbers,
+// the printed form of everything else.
+Value string(Value v);

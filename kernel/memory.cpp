@@ -1,0 +1,373 @@
+// The kernel block: layout of the five zones, cell and heap-block allocation, and the memory primitives.
+#include "kernel/memory.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "kernel/alert.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/heap.h"
+#include "kernel/list.h"
+#include "kernel/module.h"
+#include "kernel/native_stack.h"
+#include "kernel/number.h"
+#include "kernel/symbol.h"
+#include "storage/settings.h"
+
+Value T = NIL;
+uint8_t* NodeSpaceBase = nullptr;
+uint8_t* KernelBlock = nullptr;
+
+uint8_t* SymbolTableBase = nullptr;
+int32_t SymbolTableSize = 0;
+int32_t FreeSymbolCount = 0;
+uint32_t* LispStackBase = nullptr;
+uint32_t* LispStackLimit = nullptr;
+uint32_t* LispStackEnd = nullptr;
+uint32_t* PrologStackBase = nullptr;
+uint32_t* TrailTop = nullptr;
+int32_t CellCount = 0;
+uint32_t FreeListHead = 0;
+int32_t FreeCellCount = 0;
+uint8_t* IndirectStart = nullptr;
+uint8_t* TempString = nullptr;
+uint8_t* IndirectEnd = nullptr;
+uint32_t KernelBlockSize = 0;
+bool MemoryGrowable = true;
+Value EmptyString = NIL;
+
+static uint32_t chainTail;       // empty cell that the next heap allocation turns into a boxed node
+static uint8_t* nativeStackLimit;
+
+constexpr int16_t kAlertMemoryStartup = 5000;
+constexpr int16_t kAlertOutOfMemory = 5600;
+constexpr int16_t kAlertOkButton = 1;
+constexpr int64_t kVirtualMemoryKeep = 1000000;  // left to the system when the budget is capped
+constexpr int32_t kNativeStackMargin = 2000;     // taken off the native stack size for the limit
+constexpr int32_t kZoneAlignment = 32;           // alignment slack of the zones, counted in the budget
+constexpr int32_t kMaxCellsAtStart = 0x100000;
+constexpr int32_t kCellLimit = 0x200000;         // the highest cell offset must fit the 24-bit payload
+constexpr int32_t kMaxSymbolEntries = 1 << 20;   // entry offsets must fit the 24-bit payload
+constexpr int32_t kMinGrowth = 5000;
+constexpr int32_t kHeapGrowthBonus = 100000;     // grow-heap gives this much more when it can
+constexpr int32_t kLowCells = 5000;              // below this a failed reservation grows the node space
+constexpr int32_t kLispStackSlack = 500;         // words before the end where the statistics stop
+
+// --- native operations ---
+
+static int64_t AvailableVirtualMemory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  GlobalMemoryStatusEx(&status);
+  return static_cast<int64_t>(status.ullAvailVirtual);
+}
+
+[[noreturn]] static void MemoryTooSmall(int64_t kilobytes) {
+  char text[32];
+  wsprintfA(text, "%ld", static_cast<long>(kilobytes));
+  ParamText(text, "", "", "");
+  Alert(kAlertMemoryStartup);
+  throw KEr_Quit();
+}
+
+// OK abandons the current work by a throw to toplevel; Quit, or closing the alert, ends the program.
+[[noreturn]] void OutOfMemory() {
+  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel();
+  throw KEr_Quit();
+}
+
+// Sizes from the settings block must lay out a usable block: positive zone sizes, a symbol table
+// whose offsets fit the symbol payload, percentages of the surplus that add up to at most 100.
+static bool SettingsAreSound(const PrefSettingsBlock& s) {
+  const int32_t sizes[] = {s.lispStackWords, s.prologStackWords, s.cells, s.minIndirectBytes, s.handleReserve};
+  for (int32_t size : sizes)
+    if (size <= 0) return false;
+  return s.symbolEntries > 0 && s.symbolEntries <= kMaxSymbolEntries && s.cells < kCellLimit &&
+         s.cellSurplusPercent >= 0 && s.handleSurplusPercent >= 0 &&
+         s.cellSurplusPercent + s.handleSurplusPercent <= 100 && s.nativeStackBytes >= 0;
+}
+
+static uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<uint8_t*>((a + alignment - 1) & ~(alignment - 1));
+}
+
+// Chains cells first..last in address order; the last one ends the chain.
+static void ChainFreeCells(int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; i++) {
+    Node* cell = reinterpret_cast<Node*>(NodeSpaceBase + CellOffset(i));
+    cell->first = NIL;
+    cell->second = i < last ? CellOffset(i + 1) : 0;
+  }
+}
+
+// Never collects: NewIndirect relies on it while a new block waits at TempString.
+static uint32_t TakeFreeCell(uint32_t first, uint32_t second) {
+  uint32_t offset = FreeListHead;
+  Node* cell = reinterpret_cast<Node*>(NodeSpaceBase + offset);
+  FreeListHead = cell->second;
+  FreeCellCount--;
+  cell->first = first;
+  cell->second = second;
+  return offset;
+}
+
+void InitMemory() {
+  PrefSettingsBlock& s = PrefSettings;
+  CollectorTorture = GetEnvironmentVariableA("KAVREL_GC_TORTURE", nullptr, 0) > 0;
+  int64_t budget = MemoryBudget;
+  int64_t available = AvailableVirtualMemory() - kVirtualMemoryKeep;
+  if (budget > available) budget = available;
+
+  s.nativeStackBytes -= kNativeStackMargin;
+  uint8_t* stackTop = TopFrame ? reinterpret_cast<uint8_t*>(TopFrame) : reinterpret_cast<uint8_t*>(StackBounds().top);
+  nativeStackLimit = stackTop - s.nativeStackBytes;
+
+  if (!SettingsAreSound(s)) MemoryTooSmall(budget / 1024);
+  int64_t fixedZones = 16LL * s.symbolEntries + 4LL * s.lispStackWords + kZoneAlignment +
+                       4LL * s.prologStackWords;
+  int64_t surplus = budget - (s.handleReserve + fixedZones + 8LL * s.cells + s.minIndirectBytes);
+  if (surplus < 0) MemoryTooSmall(1 - surplus / 1024);
+
+  int64_t cells = s.cells + (surplus / 800) * s.cellSurplusPercent;
+  if (cells > kMaxCellsAtStart) cells = kMaxCellsAtStart;
+  s.cells = static_cast<int32_t>(cells);
+  s.handleReserve += static_cast<int32_t>((surplus / 100) * s.handleSurplusPercent);
+  int64_t blockSize = budget - s.handleReserve;
+  s.minIndirectBytes = static_cast<int32_t>(blockSize - (fixedZones + 8LL * s.cells));
+
+  uint8_t* block = static_cast<uint8_t*>(NewPtr(static_cast<int32_t>(blockSize)));
+  if (!block) MemoryTooSmall(blockSize / 1024);
+  KernelBlock = block;
+  KernelBlockSize = static_cast<uint32_t>(blockSize);
+
+  SymbolTableBase = AlignUp(block, 16);
+  SymbolTableSize = s.symbolEntries;
+  LispStackBase = reinterpret_cast<uint32_t*>(SymbolTableBase + 16 * SymbolTableSize);
+  LispStackEnd = LispStackBase + s.lispStackWords;
+  LispStackLimit = LispStackEnd - kLispStackSlack;
+  PrologStackBase = LispStackEnd;
+  NodeSpaceBase = AlignUp(reinterpret_cast<uint8_t*>(PrologStackBase + s.prologStackWords), 8);
+  CellCount = s.cells;
+  IndirectStart = NodeSpaceBase + CellOffset(CellCount + 1);
+  IndirectEnd = block + blockSize;
+  s.minIndirectBytes = static_cast<int32_t>(IndirectEnd - IndirectStart);
+
+  Node* cell0 = reinterpret_cast<Node*>(NodeSpaceBase);
+  cell0->first = cell0->second = 0xFFFFFFFF;
+
+  for (int32_t i = 0; i < SymbolTableSize; i++) {
+    SymbolEntry* e = reinterpret_cast<SymbolEntry*>(SymbolTableBase) + i;
+    *e = SymbolEntry{0, 0, 0, -1, -1};
+  }
+  FreeSymbolCount = SymbolTableSize;
+
+  LispStackTop = LispStackBase;
+  TrailTop = PrologStackBase + s.prologStackWords - 1;
+  *TrailTop = END;
+
+  ChainFreeCells(1, CellCount);
+  FreeListHead = CellCount > 0 ? CellOffset(1) : 0;
+  FreeCellCount = CellCount;
+
+  chainTail = TakeFreeCell(NIL, NIL);
+  TempString = IndirectStart;
+  *TempString = 0;
+  EmptyString = NewIndirect(1, TAG_STRING, NODE_STRING);
+
+  CurrentSelf = ROOT_CLASS;
+  InternSymbolValue("nil", NIL);
+  T = InternSymbol("t");
+  SymbolEntryOf(T)->value = T;
+}
+
+void DisposeMemory() {
+  if (!KernelBlock) return;
+  DisposePtr(KernelBlock);
+  KernelBlock = nullptr;
+  NodeSpaceBase = nullptr;
+  DisposeAllHandles();
+}
+
+uint32_t IndirectChainTail() { return chainTail; }
+void SetIndirectChainTail(uint32_t offset) { chainTail = offset; }
+
+static bool RoomFor(uint32_t n) {
+  return n <= static_cast<uint64_t>(IndirectEnd - TempString) && FreeCellCount >= 2;
+}
+
+void ReserveIndirect(uint32_t n) {
+  if (RoomFor(n) && !CollectorTorture) return;
+  CollectGarbage();
+  if (FreeCellCount < kLowCells) GrowNodes(1);
+  if (RoomFor(n)) return;
+  OutOfMemory();
+}
+
+
+Value NewNode(Value tag, uint32_t first, uint32_t second) {
+  if (FreeCellCount < 2 || CollectorTorture) {
+    CollectGarbage();
+    if (FreeCellCount < kLowCells) GrowNodes(1);
+    if (FreeCellCount < 2) OutOfMemory();
+  }
+  return tag | TakeFreeCell(first, second);
+}
+
+Value NewIndirect(uint32_t n, Value valueTag, Value nodeTag) {
+  uint32_t fresh = TakeFreeCell(NIL, NIL);
+  uint32_t node = chainTail;
+  Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
+  boxed->first = nodeTag | fresh;
+  boxed->second = BlockOffset(TempString);
+  TempString += (n + 1) & ~1u;
+  chainTail = fresh;
+  return valueTag | node;
+}
+
+Value NewRawBlock(uint32_t n) {
+  uint32_t total = n + 4;
+  ReserveIndirect(total);
+  memcpy(TempString, &total, 4);
+  return NewIndirect(total, TAG_RAW_BLOCK, NODE_RAW);
+}
+
+bool GrowNodes(int32_t n) {
+  if (!MemoryGrowable) return false;
+  if (n <= kMinGrowth) n = kMinGrowth;
+  if (static_cast<int64_t>(CellCount) + n >= kCellLimit) return false;
+  uint32_t bytes = 8u * static_cast<uint32_t>(n);
+  if (!MoveIndirects(bytes)) return false;
+  ChainFreeCells(CellCount + 1, CellCount + n);
+  if (FreeListHead == 0) {
+    FreeListHead = CellOffset(CellCount + 1);
+  } else {
+    uint32_t last = FreeListHead;
+    while (reinterpret_cast<Node*>(NodeSpaceBase + last)->second)
+      last = reinterpret_cast<Node*>(NodeSpaceBase + last)->second;
+    reinterpret_cast<Node*>(NodeSpaceBase + last)->second = CellOffset(CellCount + 1);
+  }
+  FreeCellCount += n;
+  CellCount += n;
+  PrefSettings.cells = CellCount;
+  return true;
+}
+
+// Refuses a slide larger than the free part, which would overwrite blocks in use.
+bool MoveIndirects(uint32_t n) {
+  if (static_cast<uint32_t>(IndirectEnd - TempString) < n) return false;
+  memmove(IndirectStart + n, IndirectStart, TempString - IndirectStart);
+  IndirectStart += n;
+  TempString += n;
+  PrefSettings.minIndirectBytes -= n;
+  for (uint32_t node = GetPayload(EmptyString); node != chainTail;) {
+    Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
+    boxed->second += n;
+    node = boxed->first & kPayloadMask;
+  }
+  return true;
+}
+
+// --- primitives ---
+
+static Value List7(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f, int64_t g) {
+  const int64_t figures[] = {a, b, c, d, e, f, g};
+  Value list = NIL;
+  for (int i = 6; i >= 0; i--) list = Cons(LongToValue(static_cast<int32_t>(figures[i])), list);
+  return list;
+}
+
+static Value PrimMemoryGrowable() { return Bool(MemoryGrowable); }
+
+static Value PrimSetMemoryGrowable(Value flag) {
+  MemoryGrowable = IsTrue(flag);
+  return NO_VALUE;
+}
+
+static Value PrimGrowNodes(Value n) {
+  int32_t count = ValueToLong(n);
+  CollectGarbage();
+  return Bool(GrowNodes(count));
+}
+
+// Gives the free end of the IndirectHeap back to the handle reserve; the block shrinks in place.
+static Value PrimGrowHeap(Value n) {
+  int32_t bytes = ValueToLong(n);
+  if (bytes < 0) RaiseError(kErrBadArgument, n);
+  int64_t free = IndirectEnd - TempString;
+  if (!MemoryGrowable || free < bytes) return NIL;
+  if (free >= static_cast<int64_t>(bytes) + kHeapGrowthBonus) bytes += kHeapGrowthBonus;
+  else if (free >= 2LL * bytes) bytes *= 2;
+  if (SetPtrSize(KernelBlock, static_cast<int32_t>(KernelBlockSize - bytes)) != KernelBlock) return NIL;
+  KernelBlockSize -= bytes;
+  IndirectEnd -= bytes;
+  PrefSettings.minIndirectBytes -= bytes;
+  PrefSettings.handleReserve += bytes;
+  return T;
+}
+
+static Value PrimMoveIndirects(Value n) {
+  int32_t bytes = ValueToLong(n);
+  if (bytes < 0 || !MoveIndirects(static_cast<uint32_t>(bytes))) RaiseError(kErrBadArgument, n);
+  return NO_VALUE;
+}
+
+// The symbol table and the node space are followed by zones in use: the only move that leaves
+// every zone intact is none.
+static Value PrimMoveZone(Value n) {
+  if (ValueToLong(n) != 0) RaiseError(kErrBadArgument, n);
+  return NO_VALUE;
+}
+
+static Value PrimMoveStack(Value n) {
+  ValueToLong(n);
+  return NO_VALUE;
+}
+
+static Value PrimSpace() {
+  const PrefSettingsBlock& s = PrefSettings;
+  return List7(s.symbolEntries, s.lispStackWords, s.prologStackWords, s.cells, s.minIndirectBytes,
+               s.handleReserve, s.nativeStackBytes);
+}
+
+static Value PrimFreeSpace() {
+  volatile uint8_t here = 0;
+  int64_t reserve = PrefSettings.handleReserve < FreeMem() ? PrefSettings.handleReserve : FreeMem();
+  return List7(FreeSymbolCount, LispStackLimit - LispStackTop, TrailTop - PrologStackBase, FreeCellCount,
+               IndirectEnd - TempString, reserve, const_cast<uint8_t*>(&here) - nativeStackLimit);
+}
+
+static Value PrimSpaceSize() { return List7(16, 4, 4, 8, 1, 1, 1); }
+
+static Value PrimPrintTraceString(Value) { return NO_VALUE; }
+
+// --- module ---
+
+namespace {
+class MemoryModule : public Module {
+ public:
+  MemoryModule() : Module("Kernel/Memory") {}
+  void Init() override {
+    Module::Init();
+    DefinePrimitive0("memory-growable?", PrimMemoryGrowable);
+    DefinePrimitive1("set-memory-growable?", PrimSetMemoryGrowable);
+    DefinePrimitive1("grow-nodes", PrimGrowNodes);
+    DefinePrimitive1("grow-heap", PrimGrowHeap);
+    DefinePrimitive1("move-indirects", PrimMoveIndirects);
+    DefinePrimitive1("move-symbols", PrimMoveZone);
+    DefinePrimitive1("move-nodes", PrimMoveZone);
+    DefinePrimitive1("move-lisp-stack", PrimMoveStack);
+    DefinePrimitive1("move-prolog-stack", PrimMoveStack);
+    DefinePrimitive0("space-subr", PrimSpace);
+    DefinePrimitive0("free-space-subr", PrimFreeSpace);
+    DefinePrimitive0("space-size-subr", PrimSpaceSize);
+    DefinePrimitive1("print-trace-string", PrimPrintTraceString);
+  }
+};
+MemoryModule module;
+}  // namespace
+Module& KernelMemoryModule = module;

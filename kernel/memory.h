@@ -1,0 +1,50 @@
+// The kernel block and its five zones: symbol table, LispStack, PrologStack, node space, IndirectHeap.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/value.h"
+
+// Zone state; every address below lies inside the kernel block.
+extern uint8_t* SymbolTableBase;
+extern int32_t SymbolTableSize;   // S entries
+extern int32_t FreeSymbolCount;
+extern uint32_t* LispStackBase;
+extern uint32_t* LispStackLimit;   // 500 words before the end; statistics only
+extern uint32_t* LispStackEnd;
+extern uint32_t* PrologStackBase;
+extern uint32_t* TrailTop;
+extern int32_t CellCount;          // N: cells 1 to N follow cell 0
+extern uint32_t FreeListHead;      // offset of the first free cell, 0 when empty
+extern int32_t FreeCellCount;
+extern uint8_t* IndirectStart;
+extern uint8_t* TempString;        // allocation pointer of the IndirectHeap
+extern uint8_t* IndirectEnd;
+extern uint32_t KernelBlockSize;
+extern bool MemoryGrowable;
+extern Value EmptyString;
+
+// Lays out the kernel block from PrefSettings and MemoryBudget; alert 5000 and KEr_Quit when too small.
+void InitMemory();
+// Frees the kernel block, then every handle still allocated.
+void DisposeMemory();
+
+// Makes n bytes free at TempString and at least two cells free; may collect or grow the node space.
+void ReserveIndirect(uint32_t n);
+// Claims n bytes at TempString for a new boxed value of the given tags; ReserveIndirect(n) first.
+Value NewIndirect(uint32_t n, Value valueTag, Value nodeTag);
+// A raw block of n bytes after its leading int32 total size.
+Value NewRawBlock(uint32_t n);
+// Takes a cell from the free list and fills it; may collect. Answers tag | offset.
+Value NewNode(Value tag, uint32_t first, uint32_t second);
+bool GrowNodes(int32_t n);
+// Alert 5600: its OK button throws to toplevel, its Quit button quits.
+[[noreturn]] void OutOfMemory();
+// Slides the used part of the IndirectHeap n bytes towards its end; false when the free part is smaller.
+bool MoveIndirects(uint32_t n);
+
+// The empty cell that ends the indirect chain; the next heap allocation turns it into a boxed node.
+uint32_t IndirectChainTail();
+void SetIndirectChainTail(uint32_t offset);
+
+inline uint32_t CellOffset(int32_t index) { return static_cast<uint32_t>(index) * 8; }

@@ -1,0 +1,217 @@
+// The one ordered list of the runtime's modules and the modules each must be inited after.
+#include "kernel/module_list.h"
+
+// Modules without native code of their own keep the base hooks.
+namespace {
+Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
+Module InterfacPictureModuleObject("Interfac/Picture");
+Module KApplModuleObject("KAppl");
+Module KernelDatabaseModuleObject("Kernel/Database");
+Module InterfacFileModuleObject("Interfac/File");
+Module InterfacFileGUIModuleObject("Interfac/FileGUI");
+Module InterfacPathnameModuleObject("Interfac/Pathname");
+Module InterfacKLoadModuleObject("Interfac/KLoad");
+Module InterfacKLSFileModuleObject("Interfac/KLS_File");
+Module InterfacResourceModuleObject("Interfac/Resource");
+Module KernelCompareModuleObject("Kernel/Compare");
+Module InterfacCaptionModuleObject("Interfac/Caption");
+Module InterfacCheckboxModuleObject("Interfac/Checkbox");
+Module InterfacChoiceModuleObject("Interfac/Choice");
+Module InterfacClippingModuleObject("Interfac/Clipping");
+Module InterfacColorModuleObject("Interfac/Color");
+Module InterfacDragModuleObject("Interfac/Drag");
+Module InterfacDrawingModuleObject("Interfac/Drawing");
+Module InterfacEffectsModuleObject("Interfac/Effects");
+Module InterfacFontModuleObject("Interfac/Font");
+Module InterfacGrafportModuleObject("Interfac/Grafport");
+Module InterfacKeyboardModuleObject("Interfac/Keyboard");
+Module InterfacMenuModuleObject("Interfac/Menu");
+Module InterfacMovieModuleObject("Interfac/Movie");
+Module InterfacPenModuleObject("Interfac/Pen");
+Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
+Module KLWTextXmlModuleObject("KLW_TextXml");
+Module KMouseModuleObject("KMouse");
+Module KPlainTextModuleObject("KPlainText");
+Module KTextModuleObject("KText");
+Module InterfacScrollModuleObject("Interfac/Scroll");
+Module InterfacTableModuleObject("Interfac/Table");
+Module WindowModuleObject("Window");
+Module KernelNumberModuleObject("Kernel/Number");
+Module KernelPrologModuleObject("Kernel/Prolog");
+Module KernelSymbolModuleObject("Kernel/Symbol");
+Module InterfacBootingModuleObject("Interfac/Booting");
+Module InterfacEncodingModuleObject("Interfac/Encoding");
+Module InterfacMorvaModuleObject("Interfac/Morva");
+Module InterfacInternetModuleObject("Interfac/Internet");
+Module InterfacIntlModuleObject("Interfac/Intl");
+Module KApplicationModuleObject("KApplication");
+Module InterfacKCompressModuleObject("Interfac/KCompress");
+Module InterfacKExprModuleObject("Interfac/KExpr");
+Module KernelKprocessModuleObject("Kernel/Kprocess");
+Module InterfacPrintingModuleObject("Interfac/Printing");
+Module KernelProfilerModuleObject("Kernel/Profiler");
+Module ScrapModuleObject("Scrap");
+Module KernelSearchModuleObject("Kernel/Search");
+Module InterfacSoundModuleObject("Interfac/Sound");
+Module InterfacTimeModuleObject("Interfac/Time");
+Module InterfacPointModuleObject("Interfac/Point");
+Module InterfacPolyModuleObject("Interfac/Poly");
+Module InterfacRectModuleObject("Interfac/Rect");
+Module InterfacRegionModuleObject("Interfac/Region");
+}  // namespace
+
+Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
+Module& InterfacPictureModule = InterfacPictureModuleObject;
+Module& KApplModule = KApplModuleObject;
+Module& KernelDatabaseModule = KernelDatabaseModuleObject;
+Module& InterfacFileModule = InterfacFileModuleObject;
+Module& InterfacFileGUIModule = InterfacFileGUIModuleObject;
+Module& InterfacPathnameModule = InterfacPathnameModuleObject;
+Module& InterfacKLoadModule = InterfacKLoadModuleObject;
+Module& InterfacKLSFileModule = InterfacKLSFileModuleObject;
+Module& InterfacResourceModule = InterfacResourceModuleObject;
+Module& KernelCompareModule = KernelCompareModuleObject;
+Module& InterfacCaptionModule = InterfacCaptionModuleObject;
+Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
+Module& InterfacChoiceModule = InterfacChoiceModuleObject;
+Module& InterfacClippingModule = InterfacClippingModuleObject;
+Module& InterfacColorModule = InterfacColorModuleObject;
+Module& InterfacDragModule = InterfacDragModuleObject;
+Module& InterfacDrawingModule = InterfacDrawingModuleObject;
+Module& InterfacEffectsModule = InterfacEffectsModuleObject;
+Module& InterfacFontModule = InterfacFontModuleObject;
+Module& InterfacGrafportModule = InterfacGrafportModuleObject;
+Module& InterfacKeyboardModule = InterfacKeyboardModuleObject;
+Module& InterfacMenuModule = InterfacMenuModuleObject;
+Module& InterfacMovieModule = InterfacMovieModuleObject;
+Module& InterfacPenModule = InterfacPenModuleObject;
+Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
+Module& KLWTextXmlModule = KLWTextXmlModuleObject;
+Module& KMouseModule = KMouseModuleObject;
+Module& KPlainTextModule = KPlainTextModuleObject;
+Module& KTextModule = KTextModuleObject;
+Module& InterfacScrollModule = InterfacScrollModuleObject;
+Module& InterfacTableModule = InterfacTableModuleObject;
+Module& WindowModule = WindowModuleObject;
+Module& KernelNumberModule = KernelNumberModuleObject;
+Module& KernelPrologModule = KernelPrologModuleObject;
+Module& KernelSymbolModule = KernelSymbolModuleObject;
+Module& InterfacBootingModule = InterfacBootingModuleObject;
+Module& InterfacEncodingModule = InterfacEncodingModuleObject;
+Module& InterfacMorvaModule = InterfacMorvaModuleObject;
+Module& InterfacInternetModule = InterfacInternetModuleObject;
+Module& InterfacIntlModule = InterfacIntlModuleObject;
+Module& KApplicationModule = KApplicationModuleObject;
+Module& InterfacKCompressModule = InterfacKCompressModuleObject;
+Module& InterfacKExprModule = InterfacKExprModuleObject;
+Module& KernelKprocessModule = KernelKprocessModuleObject;
+Module& InterfacPrintingModule = InterfacPrintingModuleObject;
+Module& KernelProfilerModule = KernelProfilerModuleObject;
+Module& ScrapModule = ScrapModuleObject;
+Module& KernelSearchModule = KernelSearchModuleObject;
+Module& InterfacSoundModule = InterfacSoundModuleObject;
+Module& InterfacTimeModule = InterfacTimeModuleObject;
+Module& InterfacPointModule = InterfacPointModuleObject;
+Module& InterfacPolyModule = InterfacPolyModuleObject;
+Module& InterfacRectModule = InterfacRectModuleObject;
+Module& InterfacRegionModule = InterfacRegionModuleObject;
+
+namespace {
+struct ModuleEntry {
+  Module* module;
+  Module* dependencies[2];
+};
+
+// Table order is the order of static initialisation; dependencies are inited first.
+const ModuleEntry kModuleOrder[] = {
+    {&LexerLexInterfaceModule, {&PersistModule}},
+    {&InterfacPictureModule, {&WindowModule}},
+    {&KernelObjectModule, {}},
+    {&KApplModule, {&InterfacResourceModule}},
+    {&PersistModule, {&KernelObjectModule}},
+    {&KernelStreamModule, {&PersistModule}},
+    {&KernelDatabaseModule, {}},
+    {&InterfacFileModule, {&InterfacPathnameModule}},
+    {&InterfacFileGUIModule, {&InterfacPathnameModule}},
+    {&InterfacPathnameModule, {}},
+    {&InterfacKLoadModule, {}},
+    {&InterfacKLSFileModule, {&PersistModule}},
+    {&InterfacResourceModule, {&InterfacKLSFileModule}},
+    {&KernelCompareModule, {}},
+    {&InterfacCaptionModule, {&WindowModule}},
+    {&InterfacCheckboxModule, {&WindowModule}},
+    {&InterfacChoiceModule, {&WindowModule}},
+    {&InterfacClippingModule, {&WindowModule}},
+    {&InterfacColorModule, {&WindowModule}},
+    {&InterfacDragModule, {&WindowModule}},
+    {&InterfacDrawingModule, {&WindowModule}},
+    {&InterfacEffectsModule, {&WindowModule}},
+    {&InterfacEventModule, {&KApplModule}},
+    {&InterfacFontModule, {&WindowModule, &KernelKStringModule}},
+    {&InterfacGrafportModule, {&WindowModule}},
+    {&InterfacKeyboardModule, {}},
+    {&InterfacMenuModule, {&PersistModule, &InterfacResourceModule}},
+    {&InterfacMovieModule, {&WindowModule, &InterfacPathnameModule}},
+    {&InterfacPenModule, {&WindowModule}},
+    {&InterfacKLWTextCloneModule, {&KPlainTextModule}},
+    {&KLWTextXmlModule, {&KPlainTextModule}},
+    {&KMouseModule, {&WindowModule}},
+    {&KPlainTextModule, {&WindowModule}},
+    {&KTextModule, {&KPlainTextModule, &KernelDatabaseModule}},
+    {&InterfacScrollModule, {&WindowModule}},
+    {&InterfacTableModule, {&WindowModule}},
+    {&WindowModule, {&PersistModule, &InterfacEventModule}},
+    {&KernelBindingModule, {}},
+    {&KernelDefineModule, {}},
+    {&KernelErrorModule, {}},
+    {&KernelEvalModule, {}},
+    {&KernelHashModule, {}},
+    {&InterfacHeapModule, {&KKTypeDispatcherModule}},
+    {&KernelListModule, {}},
+    {&KernelLogicalModule, {}},
+    {&KernelMemoryModule, {}},
+    {&KernelNumberModule, {&KKTypeDispatcherModule}},
+    {&KernelKArrayModule, {&KKTypeDispatcherModule}},
+    {&KKTypeDispatcherModule, {}},
+    {&KernelPrinterModule, {}},
+    {&KernelPrologModule, {&KKTypeDispatcherModule}},
+    {&KernelKStringModule, {}},
+    {&KernelReaderModule, {}},
+    {&KernelRecycleModule, {}},
+    {&KernelSetModule, {}},
+    {&KernelSymbolModule, {}},
+    {&KernelTypeModule, {}},
+    {&KernelVectorModule, {&KKTypeDispatcherModule}},
+    {&KernelWalkerModule, {}},
+    {&InterfacBootingModule, {}},
+    {&InterfacKAlertModule, {}},
+    {&InterfacEncodingModule, {}},
+    {&InterfacMorvaModule, {&WindowModule}},
+    {&KernelFormatModule, {}},
+    {&InterfacInternetModule, {}},
+    {&InterfacIntlModule, {}},
+    {&KApplicationModule, {}},
+    {&InterfacKCompressModule, {}},
+    {&InterfacKExprModule, {}},
+    {&KernelKprocessModule, {}},
+    {&InterfacPrintingModule, {&WindowModule}},
+    {&KernelProfilerModule, {}},
+    {&ScrapModule, {}},
+    {&KernelSearchModule, {}},
+    {&InterfacSoundModule, {&InterfacEventModule}},
+    {&InterfacTimeModule, {}},
+    {&InterfacPointModule, {}},
+    {&InterfacPolyModule, {&WindowModule}},
+    {&InterfacRectModule, {}},
+    {&InterfacRegionModule, {}},
+};
+}  // namespace
+
+void BuildModuleTable() {
+  if (ModuleTable.count) return;
+  for (const ModuleEntry& entry : kModuleOrder) {
+    ModuleTable.modules[ModuleTable.count++] = entry.module;
+    for (Module* dependency : entry.dependencies)
+      if (dependency) entry.module->AddDependency(dependency);
+  }
+}

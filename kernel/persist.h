@@ -1,0 +1,36 @@
+// Interface objects: layered configurations, native peers linked to language objects, ObjInterface.
+#pragma once
+
+#include "kernel/cpp_object.h"
+#include "kernel/value.h"
+
+// The native side of obj-interface: windows, menus and drawing ports specialise it.
+class ObjInterface : public CppObject {
+ public:
+  bool IsObjInterface() const override { return true; }
+  virtual void Show() {}
+  virtual void Hide() {}
+  virtual void Enable() {}
+  virtual void Disable() {}
+  virtual bool IsEnabled() { return true; }
+  virtual void Hilite() {}
+  virtual void Dehilite() {}
+  // NIL without a title reference, else the application's resolve-string of it.
+  virtual Value GetTitle();
+  virtual Value GetTitleRef() { return NIL; }
+  virtual void SetTitle(Value, bool) {}
+};
+
+class ObjBehavior : public ObjInterface {
+ public:
+  bool IsObjBehavior() const override { return true; }
+};
+
+// The native peer of a language object; kernel error 69 with the value when it has none, or
+// when its peer has been destroyed.
+CppObject* PeerOfValue(Value v);
+// The option value for the object: the first configuration of its constructor list that has the
+// symbol's keyword, else the slot's initial value in the class of the current object.
+Value SearchObjectProperty(Value object, Value symbol);
+// The property-list tail that holds the keyword, or NIL.
+Value SearchConstructor(Value object, Value keyword);

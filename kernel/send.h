@@ -1,0 +1,23 @@
+// Symbols read and written as seen from the current object, and message sending from native code.
+#pragma once
+
+#include "kernel/value.h"
+
+// While set (the shutdown of native peers), Send calls nothing and answers no-value.
+extern bool LanguageCallbacksBlocked;
+
+// The symbol's override, method, slot or global value as seen from CurrentSelf; may call
+// find-link or a linker for a linked slot.
+Value GetSymbolValue(Value symbol);
+bool IsSymbolBound(Value symbol);
+// Kernel error 6 with the symbol when it is unbound.
+Value GetBoundValue(Value symbol);
+void SetSymbolValue(Value symbol, Value value);
+// Kernel error 2 with the value unless it is the root class, a class or an instance.
+void SetSelf(Value object);
+Value GetSymbolValueIn(Value object, Value symbol);
+// The value an object's class gives a symbol, overrides left aside.
+Value GetClassLevelValue(Value object, Value symbol);
+// The receiver becomes the current object and the selector's value there is applied to the
+// arguments, ended by END.
+Value Send(Value receiver, Value selector, ...);

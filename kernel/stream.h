@@ -1,0 +1,54 @@
+// The output state every print and format operation writes through, stream lookup, block copy and loading from a stream.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "kernel/cpp_object.h"
+#include "kernel/value.h"
+
+// The stream that every print and format operation writes to; null when none is set.
+extern CppObject* CurrentOutputStream;
+// The stream that printing uses when no stream is named; null when none is set.
+extern CppObject* DefaultOutputStream;
+
+// The native stream behind a language object; kernel error 69 when it has none. There is no
+// kind check: a peer that is not a stream answers the stream operations with error 47.
+CppObject* GetInputStream(Value object);
+CppObject* GetOutputStream(Value object);
+
+// Polls events when due, then writes the byte to the current output stream; with no current
+// output stream the byte is dropped.
+void WriteOutputChar(uint8_t byte);
+// nil selects the default output stream when one is set (else nothing changes); any other value
+// selects its stream.
+void SetCurrentOutput(Value v);
+
+// A scoped change of the current output stream. Its end flushes the current output stream and
+// restores the one it replaced, also when an exception passes; bindings nest strictly.
+class OutputBinding {
+ public:
+  OutputBinding() : saved_(CurrentOutputStream) {}
+  ~OutputBinding() noexcept(false);
+  OutputBinding(const OutputBinding&) = delete;
+  OutputBinding& operator=(const OutputBinding&) = delete;
+
+  void FromValue(Value v) { SetCurrentOutput(v); }
+  void FromStream(CppObject* stream) { CurrentOutputStream = stream; }
+
+ private:
+  CppObject* saved_;
+  int uncaught_ = std::uncaught_exceptions();  // exceptions in flight when the binding began
+};
+
+// Receives each chunk that CopyStreamBytes moves, before it is written.
+typedef void (*ChunkCallback)(uint8_t* buffer, uint32_t count);
+
+// Copies count bytes from source to destination in chunks; a short read is kernel error 36 with
+// -1. fn, when not nil, is called with the size of each chunk.
+void CopyStreamBytes(CppObject* source, CppObject* destination, uint32_t count,
+                     ChunkCallback callback = nullptr, Value fn = NIL);
+
+// Reads and evaluates every datum of the stream at the global context; a stray closing
+// parenthesis or bracket is kernel error 25.
+void LoadFromStream(CppObject* stream);

@@ -1,0 +1,484 @@
+// The string primitives of the language: building, converting, comparing, searching and stripping text.
+#include "kernel/string_primitives.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/char_tables.h"
+#include "kernel/error.h"
+#include "kernel/heap.h"
+#include "kernel/kstring.h"
+#include "kernel/list.h"
+#include "kernel/memory.h"
+#include "kernel/native_table.h"
+#include "kernel/number.h"
+#include "kernel/pointer_type.h"
+#include "kernel/string_matching.h"
+#include "kernel/symbol.h"
+
+namespace {
+
+constexpr uint8_t kDefaultStripSet[] = {' ', '\t', 0x0A, 0x0D};  // blank, tab, line feed, carriage return
+
+// Static texts made writable, by the native-table index of their string; they live as long as the program.
+std::unordered_map<uint32_t, std::unique_ptr<char[]>> writableStatics;
+
+// The text of any value, copied out of the heap so that it outlives allocations.
+std::string TextCopy(Value v) {
+  if (GetTag(v) == TAG_STRING) return StringText(v);
+  if (GetTag(v) == TAG_SYMBOL) return SymbolName(v);
+  return ValueToText(v);
+}
+
+Value StringArgument(Value v) {
+  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
+  return v;
+}
+
+uint8_t ByteArgument(Value c) { return static_cast<uint8_t>(ValueToLong(c)); }
+
+// A string's text for writing in place. The text of a symbol's static name lies in the program's
+// read-only data: it is first copied to memory of its own, which the name then keeps.
+char* WritableText(Value s) {
+  if (!IsStaticString(s)) return reinterpret_cast<char*>(DataOf(s));
+  uint32_t index = GetNodeData(s);
+  auto known = writableStatics.find(index);
+  if (known != writableStatics.end() && NativeRef(index) == known->second.get()) return known->second.get();
+  const char* text = static_cast<const char*>(NativeRef(index));
+  size_t size = strlen(text) + 1;
+  std::unique_ptr<char[]> copy(new char[size]);
+  memcpy(copy.get(), text, size);
+  char* writable = copy.get();
+  writableStatics[index] = std::move(copy);
+  SetNativeRef(index, writable);
+  return writable;
+}
+
+// The text of x at TempString, changed in place and made a new string there.
+template <typename Change>
+Value ChangedText(Value x, Change change) {
+  char* text = const_cast<char*>(ValueToText(x));
+  change(text, strlen(text));
+  return NewString(text);
+}
+
+void MapBytes(char* text, size_t length, const CharTable& table) {
+  for (size_t i = 0; i < length; i++) text[i] = static_cast<char>(table[static_cast<uint8_t>(text[i])]);
+}
+
+// A set of byte codes from a list of integers; elements that are no byte code match nothing.
+typedef std::array<bool, 256> ByteSet;
+
+ByteSet ListByteSet(Value list) {
+  ByteSet set{};
+  for (; IsPair(list); list = Cdr(list)) {
+    Value c = Car(list);
+    if (IsFixnum(c) && GetFixnum(c) >= 0 && GetFixnum(c) <= UINT8_MAX) set[GetFixnum(c)] = true;
+  }
+  return set;
+}
+
+ByteSet StripSet(Value chars) {
+  if (chars != NIL) return ListByteSet(chars);
+  ByteSet set{};
+  for (uint8_t c : kDefaultStripSet) set[c] = true;
+  return set;
+}
+
+// The bytes a buffer argument names: a string's text, the data of a handle kind (locked while
+// the window lives), a block of NewPtr, or a plain pointer, whose size is unknown. A string's text
+// stays where it is only until the next allocation.
+class ByteWindow {
+ public:
+  ByteWindow(Value buffer, bool writing) {
+    if (GetTag(buffer) == TAG_STRING) {
+      data_ = reinterpret_cast<uint8_t*>(writing ? WritableText(buffer) : const_cast<char*>(StringText(buffer)));
+      size_ = StringLength(buffer);
+      return;
+    }
+    if (GetTag(buffer) != TAG_POINTER) RaiseError(kErrBadArgument, buffer);
+    const PointerType& type = PointerTypeOf(buffer);
+    void* raw = PointerType::GetRawPointer(buffer);
+    if (type.IsHandleKind()) {
+      Handle h = GetRawHandle(buffer);
+      if (!IsLiveHandle(h)) RaiseError(kErrBadArgument, buffer);
+      ReloadPurgedHandle(h);
+      size_ = GetHandleSize(h);
+      if (size_ > 0) data_ = static_cast<uint8_t*>(lock_.emplace(h).Address());
+    } else if (type.Index() == kMemoryPointerType) {
+      if (!PtrHandle(raw)) RaiseError(kErrBadArgument, buffer);
+      data_ = static_cast<uint8_t*>(raw);
+      size_ = GetPtrSize(raw);
+    } else if (type.Index() == kGenericPointerType && raw) {
+      data_ = static_cast<uint8_t*>(raw);
+    } else {
+      RaiseError(kErrBadArgument, buffer);
+    }
+  }
+  uint8_t* Data() const { return data_; }
+  // Kernel error 2 with the culprit when the window is known to hold fewer than n bytes.
+  void Need(uint64_t n, Value culprit) const {
+    if (size_ >= 0 && n > static_cast<uint64_t>(size_)) RaiseError(kErrBadArgument, culprit);
+  }
+
+ private:
+  std::optional<HandleLock> lock_;
+  uint8_t* data_ = nullptr;
+  int64_t size_ = -1;
+};
+
+// Entries (name replacement [encodable]) whose name and replacement are strings; kernel error 2
+// with any other entry.
+std::vector<EntityEntry> EntityTable(Value table) {
+  std::vector<EntityEntry> entries;
+  for (; IsPair(table); table = Cdr(table)) {
+    Value entry = Car(table);
+    Value name = FirstOf(entry), replacement = FirstOf(RestOf(entry));
+    if (GetTag(name) != TAG_STRING || GetTag(replacement) != TAG_STRING) RaiseError(kErrBadArgument, entry);
+    Value flag = RestOf(RestOf(entry));
+    entries.push_back(EntityEntry{StringText(name), StringText(replacement), IsPair(flag) && Car(flag) != NIL});
+  }
+  return entries;
+}
+
+template <typename Convert>
+Value ConvertEntities(Value s, Value table, Convert convert) {
+  std::string source = StringText(StringArgument(s));
+  if (table == NIL) return s;
+  std::string result;
+  if (!convert(source, EntityTable(table), &result)) return s;
+  return NewStringCopy(result.c_str());
+}
+
+std::vector<std::string> ListTexts(Value list) {
+  std::vector<std::string> texts;
+  for (; IsPair(list); list = Cdr(list)) texts.push_back(TextCopy(Car(list)));
+  return texts;
+}
+
+}  // namespace
+
+// --- primitives ---
+
+static Value PrimIsChar(Value x) { return Bool(IsFixnum(x)); }
+
+// Leading arguments that are EmptyString itself are skipped; a single one left is answered as
+// its string, more are joined into a new string.
+static Value PrimStringAppend(Value* rest) {
+  while (*rest != END && *rest == EmptyString) rest++;
+  if (*rest == END) return EmptyString;
+  if (rest[1] == END) return string(*rest);
+  std::string text;
+  for (; *rest != END; rest++) text += TextCopy(*rest);
+  return NewStringCopy(text.c_str());
+}
+
+static Value PrimChar(Value c) {
+  char text[2] = {static_cast<char>(ByteArgument(c)), 0};
+  return text[0] ? NewStringCopy(text) : EmptyString;
+}
+
+static Value PrimCopyString(Value x) { return NewString(ValueToText(x)); }
+
+static Value PrimStringReverse(Value x) {
+  return ChangedText(x, [](char* text, size_t length) { std::reverse(text, text + length); });
+}
+
+static Value PrimAscii(Value s) { return MakeFixnum(static_cast<uint8_t>(StringText(StringArgument(s))[0])); }
+
+static Value PrimCapitalizeWord(Value x) {
+  return ChangedText(x, [](char* text, size_t length) { MapBytes(text, length ? 1 : 0, UpperCaseTable); });
+}
+
+static Value PrimUpperString(Value x) {
+  return ChangedText(x, [](char* text, size_t length) { MapBytes(text, length, UpperCaseTable); });
+}
+
+static Value PrimRemoveAccent(Value x) {
+  return ChangedText(x, [](char* text, size_t) { RemoveAccents(text, false); });
+}
+
+static Value PrimUpperChar(Value c) { return MakeFixnum(UpperChar(ByteArgument(c))); }
+
+static Value PrimLowerString(Value x) {
+  return ChangedText(x, [](char* text, size_t length) { MapBytes(text, length, LowerCaseTable); });
+}
+
+static Value PrimLowerChar(Value c) { return MakeFixnum(LowerChar(ByteArgument(c))); }
+static Value PrimString(Value x) { return string(x); }
+static Value PrimIsString(Value x) { return Bool(GetTag(x) == TAG_STRING); }
+
+static int Compare(Value a, Value b) { return CompareStrings(TextCopy(a).c_str(), TextCopy(b).c_str()); }
+static Value PrimStringLess(Value a, Value b) { return Bool(Compare(a, b) < 0); }
+static Value PrimStringLessEqual(Value a, Value b) { return Bool(Compare(a, b) <= 0); }
+static Value PrimStringEqual(Value a, Value b) { return Bool(TextCopy(a) == TextCopy(b)); }
+static Value PrimStringNotEqual(Value a, Value b) { return Bool(TextCopy(a) != TextCopy(b)); }
+
+static Value PrimStringNocaseEqual(Value a, Value b, Value ignoreAccents) {
+  return Bool(EqualCString(TextCopy(a).c_str(), TextCopy(b).c_str(), false, !IsTrue(ignoreAccents)));
+}
+
+static Value PrimStringGreaterEqual(Value a, Value b) { return Bool(Compare(a, b) >= 0); }
+static Value PrimStringGreater(Value a, Value b) { return Bool(Compare(a, b) > 0); }
+
+// A negative index counts from the end, and below 0 becomes 0; an end past the text stops there.
+static Value PrimSubstring(Value s, Value start, Value end) {
+  char* text = const_cast<char*>(ValueToText(s));
+  int64_t length = static_cast<int64_t>(strlen(text));
+  auto index = [length](int64_t i) { return std::min(length, std::max<int64_t>(0, i < 0 ? length + i : i)); };
+  int64_t from = index(ValueToLong(start));
+  int64_t to = end == NIL ? length : index(ValueToLong(end));
+  if (from >= to) return EmptyString;
+  memmove(text, text + from, static_cast<size_t>(to - from));
+  text[to - from] = 0;
+  return NewString(text);
+}
+
+static Value PrimMemstring(Value a, Value b, Value nocase) {
+  std::string pattern = TextCopy(a), text = TextCopy(b);
+  if (pattern.size() > text.size()) return NIL;
+  auto same = [nocase](char x, char y) {
+    return IsTrue(nocase) ? UpperCaseTable[static_cast<uint8_t>(x)] == UpperCaseTable[static_cast<uint8_t>(y)] : x == y;
+  };
+  auto at = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), same);
+  if (at == text.end() && !pattern.empty()) return NIL;
+  if (at == text.begin()) return string(b);
+  return NewStringCopy(&*at);
+}
+
+static Value PrimStringLength(Value x) {
+  return LongToValue(static_cast<int32_t>(GetTag(x) == TAG_STRING ? StringLength(x) : strlen(ValueToText(x))));
+}
+
+// The name is copied out of the heap first: interning may make room and move the string.
+static Value PrimStringToSymbol(Value s) {
+  std::string name = StringText(StringArgument(s));
+  return InternCopiedName(name.c_str(), NO_VALUE);
+}
+
+static Value PrimSymbolToString(Value symbol) {
+  if (GetTag(symbol) != TAG_SYMBOL) RaiseError(kErrBadArgument, symbol);
+  return SymbolEntryOf(symbol)->name;
+}
+
+// Built from the last character back; the text is read again after every pair.
+static Value PrimStringToList(Value s) {
+  Value list = NIL;
+  for (uint32_t i = StringLength(StringArgument(s)); i > 0; i--)
+    list = Cons(MakeFixnum(static_cast<uint8_t>(StringText(s)[i - 1])), list);
+  return list;
+}
+
+static Value PrimListToString(Value list) {
+  uint32_t n = static_cast<uint32_t>(ListLength(list));
+  ReserveTempBuffer(n);
+  char* text = reinterpret_cast<char*>(TempString);
+  for (uint32_t i = 0; i < n; i++, list = Cdr(list)) text[i] = static_cast<char>(ByteArgument(Car(list)));
+  text[n] = 0;
+  return NewString(text);
+}
+
+static Value PrimMakeString(Value n) {
+  uint32_t length = ValueToULong(n);
+  ReserveTempBuffer(length);
+  char* text = reinterpret_cast<char*>(TempString);
+  memset(text, ' ', length);
+  text[length] = 0;
+  return NewString(text);
+}
+
+// An index below the length: kernel error 2 with the index otherwise.
+static uint32_t StringIndex(Value s, Value i) {
+  uint32_t index = ValueToULong(i);
+  if (index >= StringLength(StringArgument(s))) RaiseError(kErrBadArgument, i);
+  return index;
+}
+
+static Value PrimStringSet(Value s, Value i, Value c) {
+  uint32_t index = StringIndex(s, i);
+  WritableText(s)[index] = static_cast<char>(ByteArgument(c));
+  return c;
+}
+
+static Value PrimStringRef(Value s, Value i) {
+  uint32_t index = StringIndex(s, i);
+  return MakeFixnum(static_cast<uint8_t>(StringText(s)[index]));
+}
+
+static Value PrimIsAlphaChar(Value c) { return Bool(IsAlphaNum(ByteArgument(c))); }
+static Value PrimIsEmptyString(Value x) { return Bool(GetTag(x) == TAG_STRING && StringLength(x) == 0); }
+
+// The search runs from start to the end of the text, never past it.
+static Value PrimStringPosition(Value c, Value s, Value, Value, Value start) {
+  uint8_t byte = ByteArgument(c);
+  std::string text = TextCopy(s);
+  uint32_t from = start == NIL ? 0 : ValueToULong(start);
+  if (from >= text.size()) return NIL;
+  size_t at = text.find(static_cast<char>(byte), from);
+  return at == std::string::npos ? NIL : LongToValue(static_cast<int32_t>(at));
+}
+
+static Value PrimPtrToString(Value p) {
+  ByteWindow window(p, false);
+  window.Need(1, p);
+  window.Need(1u + window.Data()[0], p);
+  return NewStringFromPStr(window.Data());
+}
+
+static Value PrimTextToString(Value p, Value n) {
+  uint32_t count = ValueToULong(n);
+  ByteWindow window(p, false);
+  window.Need(count, n);
+  const char* bytes = reinterpret_cast<const char*>(window.Data());
+  std::string text(bytes, count ? strnlen(bytes, count) : 0);
+  return NewStringCopy(text.c_str());
+}
+
+static Value PrimPutString(Value s, Value p) {
+  uint32_t length = std::min(StringLength(StringArgument(s)), kMaxPStrLength);
+  ByteWindow window(p, true);
+  window.Need(1 + length, p);
+  memmove(window.Data() + 1, StringText(s), length);
+  window.Data()[0] = static_cast<uint8_t>(length);
+  return NO_VALUE;
+}
+
+static Value PrimPutStringText(Value s, Value p) {
+  uint32_t length = StringLength(StringArgument(s));
+  ByteWindow window(p, true);
+  window.Need(length, p);
+  memmove(window.Data(), StringText(s), length);
+  return NO_VALUE;
+}
+
+static Value PrimStringToHandle(Value s) {
+  int32_t length = static_cast<int32_t>(StringLength(StringArgument(s)));
+  Handle h = NewHandleOrError(length);
+  if (length > 0) {
+    HandleLock lock(h);
+    memcpy(lock.Address(), StringText(s), static_cast<size_t>(length));
+  }
+  try {
+    return PointerTypeAt(kHandleType).NewHandlePointer(h);
+  } catch (...) {
+    DisposeHandle(h);
+    throw;
+  }
+}
+
+// Room for the text is made before the handle is locked; a zero byte in the data ends the string.
+static Value PrimHandleToString(Value h) {
+  if (GetTag(h) != TAG_POINTER || !PointerTypeOf(h).IsHandleKind()) RaiseError(kErrBadArgument, h);
+  Handle handle = GetRawHandle(h);
+  if (!IsLiveHandle(handle)) RaiseError(kErrBadArgument, h);
+  ReloadPurgedHandle(handle);
+  uint32_t size = static_cast<uint32_t>(GetHandleSize(handle));
+  ReserveTempBuffer(size);
+  char* text = reinterpret_cast<char*>(TempString);
+  if (size > 0) {
+    HandleLock lock(handle);
+    memcpy(text, lock.Address(), size);
+  }
+  text[size] = 0;
+  return NewString(text);
+}
+
+static Value PrimStripSpaces(Value s, Value chars) {
+  ByteSet strip = StripSet(chars);
+  std::string text = StringText(StringArgument(s));
+  auto kept = [&strip](char c) { return !strip[static_cast<uint8_t>(c)]; };
+  auto first = std::find_if(text.begin(), text.end(), kept);
+  auto last = std::find_if(text.rbegin(), text.rend(), kept).base();
+  if (first == text.begin() && last == text.end()) return s;
+  if (first >= last) return EmptyString;
+  return NewStringCopy(std::string(first, last).c_str());
+}
+
+static Value PrimStripAllSpaces(Value s, Value chars) {
+  ByteSet strip = StripSet(chars);
+  std::string text = StringText(StringArgument(s));
+  std::string kept;
+  for (char c : text)
+    if (!strip[static_cast<uint8_t>(c)]) kept += c;
+  if (kept.size() == text.size()) return s;
+  if (kept.empty()) return EmptyString;
+  return NewStringCopy(kept.c_str());
+}
+
+static Value PrimStringEvery(Value chars, Value s, Value start, Value end) {
+  ByteSet members = ListByteSet(chars);
+  uint32_t length = StringLength(StringArgument(s));
+  uint32_t from = start == NIL ? 0 : ValueToULong(start);
+  uint32_t to = end == NIL ? length : std::min(ValueToULong(end), length);
+  for (uint32_t i = from; i < to; i++)
+    if (!members[static_cast<uint8_t>(StringText(s)[i])]) return NIL;
+  return T;
+}
+
+static Value PrimDecodeEntities(Value s, Value table) { return ConvertEntities(s, table, DecodeEntities); }
+static Value PrimEncodeEntities(Value s, Value table) { return ConvertEntities(s, table, EncodeEntities); }
+
+// The common count in percent of the longer list, truncated.
+static Value PrimMatchSegmentPercentage(Value a, Value b) {
+  std::vector<std::string> p = ListTexts(a), q = ListTexts(b);
+  if (p.empty() || q.empty()) return MakeFixnum(0);
+  int64_t common = SegmentMatchCount(p, q);
+  return LongToValue(static_cast<int32_t>(common * 100 / static_cast<int64_t>(std::max(p.size(), q.size()))));
+}
+
+// --- registration ---
+
+void RegisterStringPrimitives(Module& m) {
+  m.DefinePrimitive1("char?", PrimIsChar);
+  m.DefinePrimitiveRest("string-append", PrimStringAppend);
+  m.DefinePrimitive1("char", PrimChar);
+  m.DefinePrimitive1("copy-string", PrimCopyString);
+  m.DefinePrimitive1("string-reverse", PrimStringReverse);
+  m.DefinePrimitive1("ascii", PrimAscii);
+  m.DefinePrimitive1("capitalize-word", PrimCapitalizeWord);
+  m.DefinePrimitive1("upper-string", PrimUpperString);
+  m.DefinePrimitive1("remove-accent", PrimRemoveAccent);
+  m.DefinePrimitive1("upper-char", PrimUpperChar);
+  m.DefinePrimitive1("lower-string", PrimLowerString);
+  m.DefinePrimitive1("lower-char", PrimLowerChar);
+  m.DefinePrimitive1("string", PrimString);
+  m.DefinePrimitive1("string?", PrimIsString);
+  m.DefinePrimitive2("string<?", PrimStringLess);
+  m.DefinePrimitive2("string<=?", PrimStringLessEqual);
+  m.DefinePrimitive2("string=?", PrimStringEqual);
+  m.DefinePrimitive2("string/=?", PrimStringNotEqual);
+  m.DefinePrimitive3("string-nocase=?", PrimStringNocaseEqual);
+  m.DefinePrimitive2("string>=?", PrimStringGreaterEqual);
+  m.DefinePrimitive2("string>?", PrimStringGreater);
+  m.DefinePrimitive3("substring", PrimSubstring);
+  m.DefinePrimitive3("memstring", PrimMemstring);
+  m.DefinePrimitive1("string-length", PrimStringLength);
+  m.DefinePrimitive1("string->symbol", PrimStringToSymbol);
+  m.DefinePrimitive1("symbol->string", PrimSymbolToString);
+  m.DefinePrimitive1("string->list", PrimStringToList);
+  m.DefinePrimitive1("list->string", PrimListToString);
+  m.DefinePrimitive1("make-string", PrimMakeString);
+  m.DefinePrimitive3("string-set!", PrimStringSet);
+  m.DefinePrimitive2("string-ref", PrimStringRef);
+  m.DefinePrimitive1("alpha-char?", PrimIsAlphaChar);
+  m.DefinePrimitive1("empty-string?", PrimIsEmptyString);
+  m.DefinePrimitive5("string-position", PrimStringPosition);
+  m.DefinePrimitive1("ptr->string", PrimPtrToString);
+  m.DefinePrimitive2("text->string", PrimTextToString);
+  m.DefinePrimitive2("put-string", PrimPutString);
+  m.DefinePrimitive2("put-string-text", PrimPutStringText);
+  m.DefinePrimitive1("string->handle", PrimStringToHandle);
+  m.DefinePrimitive1("handle->string", PrimHandleToString);
+  m.DefinePrimitive2("strip-spaces", PrimStripSpaces);
+  m.DefinePrimitive2("strip-all-spaces", PrimStripAllSpaces);
+  m.DefinePrimitive4("string-every", PrimStringEvery);
+  m.DefinePrimitive2("decode-entities", PrimDecodeEntities);
+  m.DefinePrimitive2("encode-entities", PrimEncodeEntities);
+  m.DefinePrimitive2("match-segment-pourcentage", PrimMatchSegmentPercentage);
+}

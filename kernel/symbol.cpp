@@ -1,0 +1,112 @@
+// The symbol table: an open-addressing table of fixed size in the kernel block, and keywords.
+#include "kernel/symbol.h"
+
+#include <cstring>
+
+#include "kernel/error.h"
+#include "kernel/kstring.h"
+#include "kernel/memory.h"
+#include "kernel/native_table.h"
+
+constexpr size_t kKeywordBufferSize = 256;  // ':' + at most 254 characters + the ending zero
+
+SymbolEntry* SymbolEntryOf(Value symbol) {
+  return reinterpret_cast<SymbolEntry*>(SymbolTableBase + GetPayload(symbol));
+}
+
+const char* SymbolName(Value symbol) { return StringText(SymbolEntryOf(symbol)->name); }
+
+uint32_t HashName(const char* text) {
+  uint32_t h = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = h * 2 + *p;
+  return h % static_cast<uint32_t>(SymbolTableSize);
+}
+
+static SymbolEntry* EntryAt(int32_t index) {
+  return reinterpret_cast<SymbolEntry*>(SymbolTableBase) + index;
+}
+
+// The index of the entry holding text, or of the free entry where it belongs; -1 when the table
+// is full and the name is absent, so the probe always ends.
+static int32_t Probe(const char* text) {
+  int32_t i = static_cast<int32_t>(HashName(text));
+  for (int32_t tries = 0; tries < SymbolTableSize; tries++) {
+    SymbolEntry* e = EntryAt(i);
+    if (e->name == 0 || strcmp(StringText(e->name), text) == 0) return i;
+    if (++i == SymbolTableSize) i = 0;
+  }
+  return -1;
+}
+
+// The text is kept in writable memory of its own, never freed: string-set! may change a name.
+Value NewStaticString(const char* text) {
+  return NewNode(TAG_STRING, NODE_STRING | kPermanentBit, NewNativeRef(_strdup(text)));
+}
+
+Value InternName(const char* text, Value value, bool isStatic) {
+  int32_t i = Probe(text);
+  if (i < 0) RaiseError(kErrMemory, NIL);
+  SymbolEntry* e = EntryAt(i);
+  if (e->name != 0) {
+    if (e->value == NO_VALUE) e->value = value;
+    return SymbolAt(i);
+  }
+  Value name = isStatic ? NewStaticString(text) : NewString(text);
+  NodeOf(name)->first |= kPermanentBit;
+  e = EntryAt(i);
+  e->name = name;
+  e->value = value;
+  FreeSymbolCount--;
+  return SymbolAt(i);
+}
+
+Value InternSymbol(const char* staticText) { return InternName(staticText, NO_VALUE, true); }
+
+Value InternSymbolValue(const char* staticText, Value value) {
+  return InternName(staticText, value, true);
+}
+
+// The text is copied to TempString first, so that the copy becomes the name in place.
+Value InternCopiedName(const char* text, Value value) {
+  int32_t i = Probe(text);
+  if (i >= 0 && EntryAt(i)->name != 0) return InternName(text, value, false);
+  size_t length = strlen(text);
+  ReserveTempBuffer(static_cast<uint32_t>(length));
+  memmove(TempString, text, length + 1);
+  return InternName(reinterpret_cast<const char*>(TempString), value, false);
+}
+
+Value MakeKeyword(const char* name) {
+  char buffer[kKeywordBufferSize];
+  buffer[0] = ':';
+  size_t length = strlen(name);
+  if (length > kKeywordBufferSize - 2) RaiseError(kErrBadArgument, NIL);
+  memcpy(buffer + 1, name, length);
+  buffer[length + 1] = 0;
+  Value keyword = InternCopiedName(buffer, NO_VALUE);
+  SymbolEntryOf(keyword)->value = keyword;
+  return keyword;
+}
+
+Value InternKeyword(const char* staticText) { return MakeKeyword(staticText + 1); }
+
+Value SymbolToKeyword(Value symbol) {
+  SymbolEntry* e = SymbolEntryOf(symbol);
+  if (e->keywordLink >= 0) return SymbolAt(e->keywordLink);
+  char name[kKeywordBufferSize];
+  strncpy(name, SymbolName(symbol), sizeof name - 1);
+  name[sizeof name - 1] = 0;
+  Value keyword = MakeKeyword(name);
+  // The link is 16 bits: symbols of larger tables recompute their keyword instead of caching it.
+  if (SymbolIndex(keyword) <= INT16_MAX)
+    SymbolEntryOf(symbol)->keywordLink = static_cast<int16_t>(SymbolIndex(keyword));
+  return keyword;
+}
+
+Value FindSymbol(const char* text) {
+  int32_t i = Probe(text);
+  if (i < 0 || EntryAt(i)->name == 0) return NIL;
+  return SymbolAt(i);
+}
+
+bool IsKeyword(Value v) { return GetTag(v) == TAG_SYMBOL && SymbolName(v)[0] == ':'; }

@@ -1,0 +1,8 @@
+// The Windows program entry of the runtime.
+#include <windows.h>
+
+#include "storage/entry.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+  return ProgramEntry(instance, commandLine, show);
+}

@@ -1,0 +1,325 @@
+// String values: making strings, counted strings, equality, order, case, accents and value text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/exceptions.h"
+#include "kernel/kstring.h"
+#include "kernel/memory.h"
+#include "kernel/number.h"
+#include "kernel/number_text.h"
+#include "kernel/symbol.h"
+#include "storage/settings.h"
+#include "tests/support/dialog_driver.h"
+
+namespace {
+
+constexpr int kOkButton = 1;
+
+class KStringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    InitMemory();
+  }
+  void TearDown() override { DisposeMemory(); }
+};
+
+char* Temp() { return reinterpret_cast<char*>(TempString); }
+
+// f must raise the kernel error code with the culprit; its alert is answered with OK.
+void ExpectKernelError(const std::function<void()>& f, int32_t code, Value culprit) {
+  DialogDriver driver(kOkButton);
+  EXPECT_THROW(f(), KEr_Quit);
+  driver.Wait();
+  EXPECT_EQ(LastError.kind, kKernelErrorKind);
+  EXPECT_EQ(LastError.code, code);
+  EXPECT_EQ(LastError.culprit, culprit);
+}
+
+std::string PStr(const uint8_t* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
+
+// --- making strings ---
+
+TEST_F(KStringTest, NewStringClaimsTextAtTempStringInPlace) {
+  ReserveTempBuffer(5);
+  uint8_t* at = TempString;
+  strcpy(Temp(), "hello");
+  Value s = NewString(Temp());
+  EXPECT_EQ(GetTag(s), TAG_STRING);
+  EXPECT_EQ(DataOf(s), at);
+  EXPECT_EQ(TempString, at + 6);
+  EXPECT_STREQ(StringText(s), "hello");
+}
+
+TEST_F(KStringTest, NewStringCopiesTextFromElsewhere) {
+  const char text[] = "elsewhere";
+  Value s = NewString(text);
+  EXPECT_NE(StringText(s), text);
+  EXPECT_STREQ(StringText(s), text);
+  EXPECT_EQ(StringLength(s), 9u);
+  EXPECT_EQ(StringLength(EmptyString), 0u);
+}
+
+TEST_F(KStringTest, NewStringFormatKeepsTextLongerThanItsBuffer) {
+  EXPECT_STREQ(StringText(NewStringFormat("%d-%s", -5, "x")), "-5-x");
+  const std::string longText(600, 'q');
+  EXPECT_EQ(StringText(NewStringFormat("<%s>", longText.c_str())), "<" + longText + ">");
+}
+
+TEST_F(KStringTest, NewStringFromPStrStopsAtTheLengthOrAZeroByte) {
+  const uint8_t hello[] = {5, 'h', 'e', 'l', 'l', 'o', 'X'};
+  const uint8_t withZero[] = {3, 'a', 0, 'c'};
+  const uint8_t empty[] = {0, 'X'};
+  EXPECT_STREQ(StringText(NewStringFromPStr(hello)), "hello");
+  EXPECT_STREQ(StringText(NewStringFromPStr(withZero)), "a");
+  EXPECT_STREQ(StringText(NewStringFromPStr(empty)), "");
+}
+
+// Each operation runs on a fresh memory whose node space grows at the first reservation made
+// with the torture flag, which slides the whole heap and reuses its bottom for cells.
+constexpr int32_t kFewCells = 1000;
+const char kHeapText[] = "text that lives in the heap";
+
+std::string RunWhileHeapMoves(const std::function<std::string(Value)>& operation) {
+  ResetSettings();
+  PrefSettings.cells = kFewCells;
+  InitMemory();
+  Value source = NewStringCopy(kHeapText);
+  uint8_t* before = DataOf(source);
+  CollectorTorture = true;
+  std::string result = operation(source);
+  CollectorTorture = false;
+  EXPECT_NE(DataOf(source), before) << "the heap did not move";
+  DisposeMemory();
+  return result;
+}
+
+TEST(KStringMovingHeap, TextFromTheHeapSurvivesTheRoomMadeForItsCopy) {
+  EXPECT_EQ(RunWhileHeapMoves([](Value s) { return StringText(NewStringCopy(StringText(s))); }), kHeapText);
+  EXPECT_EQ(RunWhileHeapMoves([](Value s) { return ValueToText(s); }), kHeapText);
+}
+
+// --- counted strings ---
+
+TEST_F(KStringTest, CountedStringsOfLongTextAreCutAt255) {
+  const std::string longText(300, 'w');
+  const uint8_t* fromString = StringToPStr(NewStringCopy(longText.c_str()));
+  EXPECT_EQ(PStr(fromString), longText.substr(0, 255));
+  const uint8_t* fromText = CStrToPStr(longText.c_str());
+  EXPECT_EQ(PStr(fromText), longText.substr(0, 255));
+  EXPECT_EQ(PStr(StringToPStr(NewStringCopy("name"))), "name");
+  EXPECT_EQ(PStr(CStrToPStr("")), "");
+}
+
+TEST_F(KStringTest, EachCountedStringResultKeepsItsOwnBuffer) {
+  const uint8_t* p = StringToPStr(NewStringCopy("first"));
+  const uint8_t* q = CStrToPStr("second");
+  const uint8_t third[] = {5, 't', 'h', 'i', 'r', 'd'};
+  const char* c = PStrToCStr(third);
+  EXPECT_EQ(PStr(p), "first");
+  EXPECT_EQ(PStr(q), "second");
+  EXPECT_STREQ(c, "third");
+  EXPECT_STREQ(PStrToCStr(CStrToPStr("round trip")), "round trip");
+}
+
+TEST_F(KStringTest, StringToPStrRefusesAValueThatIsNotAString) {
+  Value five = MakeFixnum(5);
+  ExpectKernelError([five] { StringToPStr(five); }, kErrBadArgument, five);
+}
+
+// The conversions in place write only where the text and its zero stood.
+TEST(CountedStrings, InPlaceConversionsStayInsideTheText) {
+  char text[] = "abc\0S";
+  EXPECT_EQ(C2PStr(text), reinterpret_cast<uint8_t*>(text));
+  EXPECT_EQ(std::string(text, 5), std::string("\3abcS", 5));
+
+  uint8_t counted[] = {3, 'a', 'b', 'c', 'S'};
+  EXPECT_STREQ(P2CStr(counted), "abc");
+  EXPECT_EQ(counted[4], 'S');
+
+  std::string longText(300, 'x');
+  longText += '\0';
+  longText += 'S';
+  C2PStr(&longText[0]);
+  EXPECT_EQ(static_cast<uint8_t>(longText[0]), 300 % 256);
+  EXPECT_EQ(longText.substr(1, 300), std::string(300, 'x'));
+  EXPECT_EQ(longText[301], 'S');
+
+  uint8_t destination[8] = {0, 0, 0, 0, 'S', 'S', 'S', 'S'};
+  const uint8_t source[] = {3, 'x', 'y', 'z', 'Q'};
+  CopyPStr(source, destination);
+  EXPECT_EQ(PStr(destination), "xyz");
+  EXPECT_EQ(destination[4], 'S');
+}
+
+// --- equality and order ---
+
+struct EqualCase {
+  const char* a;
+  const char* b;
+  bool caseSensitive;
+  bool diacriticSensitive;
+  bool expected;
+};
+
+TEST(EqualCString, FoldsThroughTheTableTheFlagsChoose) {
+  const EqualCase cases[] = {
+      {"\xE9", "E", false, false, true},   // é and E: neither case nor accent counts
+      {"\xE9", "E", true, false, false},   // case counts
+      {"\xE9", "E", false, true, false},   // accents count
+      {"\xE9", "E", true, true, false},
+      {"\xE9", "e", true, false, true},    // same case, accent ignored
+      {"\xE9", "\xC9", false, true, true}, // é É: same accent, case ignored
+      {"abc", "ABC", false, true, true},
+      {"abc", "ABC", true, true, false},
+      {"abc", "abc", true, true, true},
+      {"ab", "abc", false, false, false},
+      {"abc", "ab", false, false, false},
+      {"", "", false, false, true},
+      {"\xE6", "\xC6", false, false, false},  // æ Æ do not fold together
+  };
+  for (const EqualCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.caseSensitive << c.diacriticSensitive);
+    EXPECT_EQ(EqualCString(c.a, c.b, c.caseSensitive, c.diacriticSensitive), c.expected);
+    std::string a = std::string(1, static_cast<char>(strlen(c.a))) + c.a;
+    std::string b = std::string(1, static_cast<char>(strlen(c.b))) + c.b;
+    EXPECT_EQ(EqualString(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()),
+                          c.caseSensitive, c.diacriticSensitive),
+              c.expected);
+  }
+}
+
+TEST(EqualString, ComparesOnlyTheCountedBytes) {
+  const uint8_t a[] = {2, 'a', 'b', 'X'};
+  const uint8_t b[] = {2, 'A', 'B', 'Y'};
+  EXPECT_TRUE(EqualString(a, b, false, false));
+  EXPECT_FALSE(EqualString(a, b, true, true));
+}
+
+TEST(CompareStrings, OrdersByFoldedTextThenByTheFirstDifferingByte) {
+  const struct {
+    const char* a;
+    const char* b;
+    int expected;
+  } cases[] = {
+      {"abc", "ABD", -1}, {"a", "A", 1},     {"A", "a", -1},          {"ab", "abc", -1},
+      {"abc", "ab", 1},   {"abc", "abc", 0}, {"", "", 0},             {"", "a", -1},
+      {"a", "", 1},       {"\xE9", "E", 1},  {"e", "\xE9", -1},       {"\xE9" "a", "Eb", -1},
+      {"Ab", "aBc", -1},  {"b", "A", 1},     {"\xE0" "b", "ab", 1},  {"10", "9", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+    EXPECT_EQ(CompareStrings(c.a, c.b), c.expected);
+  }
+}
+
+// --- characters ---
+
+TEST(Characters, AlphaNumIsAsciiLettersDigitsAndTheWindows1252Letters) {
+  for (int c : std::initializer_list<int>{'0', '9', 'A', 'Z', 'a', 'z', 0x8C, 0x9C, 0x9F, 0xC0, 0xD6, 0xD8, 0xF6, 0xF8, 0xFF}) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(IsAlphaNum(c));
+  }
+  for (int c : std::initializer_list<int>{0, ' ', '_', '@', '[', '`', '{', 0x7F, 0x8A, 0x9A, 0xAA, 0xBF, 0xD7, 0xF7, -1, 0x141}) {
+    SCOPED_TRACE(c);
+    EXPECT_FALSE(IsAlphaNum(c));
+  }
+}
+
+TEST(Characters, UpperAndLowerGoThroughTheCaseTables) {
+  EXPECT_EQ(UpperChar(0xE4), 0xC4);
+  EXPECT_EQ(UpperChar(0xFF), 0x9F);
+  EXPECT_EQ(UpperChar('1'), '1');
+  EXPECT_EQ(LowerChar(0xC4), 0xE4);
+  EXPECT_EQ(LowerChar(0x9F), 0xFF);
+  EXPECT_EQ(LowerChar('Q'), 'q');
+}
+
+TEST(Characters, RemoveAccentsKeepsCaseAndBlanksWhatHasNoBase) {
+  const struct {
+    const char* text;
+    bool blank;
+    const char* expected;
+  } cases[] = {
+      {"\xC9\xE7\xE0", false, "Eca"},
+      {"\xE6\xE9", true, " e"},          // æ has no base letter
+      {"\xE6\xE9", false, "\xE6" "e"},
+      {"\x9F\xFF\xDD", false, "Yy\xDD"},
+      {"\x9F\xFF\xDD", true, "Yy "},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::string text = std::string(c.text) + '\0' + 'S';
+    RemoveAccents(&text[0], c.blank);
+    EXPECT_STREQ(text.c_str(), c.expected);
+    EXPECT_EQ(text.back(), 'S');
+  }
+}
+
+// --- the text of values ---
+
+TEST_F(KStringTest, StringAnswersStringsAndSymbolNamesThemselves) {
+  Value s = NewStringCopy("itself");
+  EXPECT_EQ(string(s), s);
+  Value symbol = InternSymbol("some-symbol");
+  EXPECT_EQ(string(symbol), SymbolEntryOf(symbol)->name);
+  EXPECT_STREQ(StringText(string(symbol)), "some-symbol");
+}
+
+TEST_F(KStringTest, ValueToTextWritesAtTempString) {
+  Value s = NewStringCopy("copied");
+  const char* text = ValueToText(s);
+  EXPECT_EQ(text, Temp());
+  EXPECT_STREQ(text, "copied");
+  EXPECT_NE(text, StringText(s));
+  EXPECT_STREQ(ValueToText(InternSymbol("sym")), "sym");
+}
+
+TEST_F(KStringTest, IntegerTextsAreTheSignedPayload) {
+  const struct {
+    Value v;
+    const char* expected;
+  } cases[] = {
+      {MakeFixnum(-5), "-5"},
+      {MakeFixnum(0), "0"},
+      {MakeFixnum(kFixnumMax), "8388607"},
+      {MakeFixnum(kFixnumMin), "-8388608"},
+      {TAG_ADDRESS | 0xFFFFFF, "-1"},
+      {0x01000000 | 42, "42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_STREQ(ValueToText(c.v), c.expected);
+  }
+  Value minusFive = string(MakeFixnum(-5));
+  EXPECT_EQ(GetTag(minusFive), TAG_STRING);
+  EXPECT_STREQ(StringText(minusFive), "-5");
+}
+
+TEST_F(KStringTest, RealTextsUseTheDecimalMark) {
+  const char savedMark = DotMark;
+  const struct {
+    double d;
+    char mark;
+    const char* expected;
+  } cases[] = {
+      {3.0, '.', "3.0"}, {3.0, ',', "3,0"}, {0.5, '.', "0.5"}, {1e20, '.', "1e+020"}, {-2.5, ',', "-2,5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    DotMark = c.mark;
+    Value real = NewReal(c.d);
+    EXPECT_STREQ(ValueToText(real), c.expected);
+    EXPECT_STREQ(StringText(string(real)), c.expected);
+  }
+  DotMark = savedMark;
+}
+
+}  // namespace

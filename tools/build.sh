@@ -1,0 +1,14 @@
+#!/bin/bash
+# Installs what is missing, then builds the x86_64 program with its tests and the shipped i686 program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/third_party/setup-deps.sh"
+jobs=$(nproc)
+for arch in x86_64 i686; do
+  tests=ON
+  [ "$arch" = i686 ] && tests=OFF   # i686 code cannot run on these machines; it is built, not tested
+  cmake -S "$root" -B "$root/build/$arch" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
+    -DKAVREL_TESTS=$tests >/dev/null
+  ninja -C "$root/build/$arch" -j "$jobs"
+done

@@ -1,0 +1,142 @@
+// Runs Kavrel source files: reads each form, evaluates it, and writes its value on standard output,
+// one per line; alerts are answered with their default button and their texts written out.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/cpp_object.h"
+#include "kernel/eval.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/printer.h"
+#include "kernel/reader.h"
+#include "kernel/stream.h"
+#include "kernel/string_streams.h"
+#include "kernel/symbol.h"
+#include "windows/event.h"
+
+namespace {
+
+constexpr UINT kAlertPollMilliseconds = 50;
+constexpr Value kEndOfStream = 15;
+constexpr int kDetailsButton = 3;  // the reader's token for the end of its input
+
+// Standard output as a stream; the language's newline (carriage return) becomes a line feed.
+class StandardOutput : public CppObject {
+ public:
+  bool IsOutputStream() const override { return true; }
+  bool EndOfStream() override { return true; }
+  void WriteChar(uint8_t byte) override { fputc(byte == '\r' ? '\n' : byte, stdout); }
+};
+
+BOOL CALLBACK AnswerDialog(HWND window, LPARAM) {
+  char className[16];
+  if (!IsWindowVisible(window) || !GetClassNameA(window, className, sizeof className) ||
+      strcmp(className, "#32770") != 0)
+    return TRUE;
+  std::string texts;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[1024];
+    GetClassNameA(child, className, sizeof className);
+    if (_stricmp(className, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
+      if (!texts.empty()) texts += " | ";
+      texts += text;
+    }
+  }
+  // The error alert's message is shown by its Details dialog: ask for it and write that one.
+  HWND details = GetDlgItem(window, kDetailsButton);
+  if (details && (!GetClassNameA(details, className, sizeof className) || _stricmp(className, "Button") != 0))
+    details = nullptr;
+  if (!details) {
+    printf("alert: %s\n", texts.c_str());
+    fflush(stdout);
+  }
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(details ? kDetailsButton : IDOK, BN_CLICKED), 0);
+  return TRUE;
+}
+
+// A thread timer, dispatched by the modal loop of every alert, answers it with OK.
+void CALLBACK PollForAlerts(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), AnswerDialog, 0);
+}
+
+bool ReadFile(const char* path, std::string* text) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  fclose(f);
+  return true;
+}
+
+// Every form is evaluated under a catch for toplevel, so an error ends only its own form.
+void RunSource(const std::string& source) {
+  Value toplevel = InternSymbol("toplevel");
+  InputStreamString stream;
+  stream.FromString(NewStringCopy(source.c_str()));
+  for (;;) {
+    CatchFrame frame(toplevel);
+    frame.MakeCurrent();
+    try {
+      Value datum = ReadDatum(&stream);
+      if (datum == kEndOfStream) return;
+      Value value = Eval(datum);
+      if (value != NO_VALUE) {
+        PrintValue(value);
+        WriteOutputChar('\r');
+      }
+      CurrentOutputStream->FlushStream();
+    } catch (const KEr_Thrower&) {
+      // Only toplevel gets here: a throw that nothing catches is an error, which throws to toplevel.
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: kvrun file.kv ...\n");
+    return 2;
+  }
+  SetTimer(nullptr, 0, kAlertPollMilliseconds, PollForAlerts);
+  BuildModuleTable();
+  LambdaFrame top;
+  TopFrame = &top;
+  CurrentFrame = &top;
+  int status = 0;
+  try {
+    InitMemory();
+    BroadcastInit();
+    StandardOutput out;
+    CurrentOutputStream = DefaultOutputStream = &out;
+    EventLockCount = 1;
+    for (int i = 1; i < argc; i++) {
+      std::string source;
+      if (!ReadFile(argv[i], &source)) {
+        fprintf(stderr, "kvrun: cannot read %s\n", argv[i]);
+        status = 2;
+        continue;
+      }
+      RunSource(source);
+    }
+    CurrentOutputStream = DefaultOutputStream = nullptr;
+    BroadcastExit();
+  } catch (const KEr_Quit&) {
+    printf("quit\n");
+    try {
+      BroadcastExit();
+    } catch (const KEr_Quit&) {
+    }
+  }
+  fflush(stdout);
+  DisposeMemory();
+  TopFrame = nullptr;
+  return status;
+}

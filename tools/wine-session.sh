@@ -1,0 +1,23 @@
+# Sourced by the run and test scripts: one display, one throwaway Wine prefix and one persistent
+# wineserver for the whole session, all ended when the calling script exits.
+wine_session_dir=$(mktemp -d /tmp/kavrel-wine.XXXXXX)
+export WINEPREFIX=$wine_session_dir/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no .NET or Gecko installer prompts in a fresh prefix
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
+  display_number=$((90 + RANDOM % 400))
+  Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display_number"
+fi
+end_wine_session() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  rm -rf "$wine_session_dir"
+}
+trap end_wine_session EXIT
+wineserver -p
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+# Without a window manager Wine waits 2 s on every window it hides: let it manage none.
+/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
