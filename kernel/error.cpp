@@ -32,6 +32,11 @@ Value cancelSymbol = NIL;
 Value errorTrapSymbol = NIL;
 Value errorHandlerSymbol = NIL;
 bool errorPrinting = false;
+bool handlingError = false;  // set while error-trap runs
+
+bool IsObject(Value v) {
+  return (GetTag(v) == TAG_INSTANCE || GetTag(v) == TAG_CLASS) && v != ROOT_CLASS;
+}
 
 // The texts of culprit and self; an error while they are printed gives "Unprintable error". The
 // flag is cleared however the printing ends, also by a language throw out of a printer.
@@ -69,11 +74,19 @@ void SignalError(int32_t kind, int32_t code, Value culprit) {
   LastError = ErrorRecord{kind, code, culprit};
   FormatErrorMessage(kind, code, culprit);
   Value handler = errorHandlerSymbol == NIL ? NIL : GetSymbolValue(errorHandlerSymbol);
-  if (handler == NIL || handler == NO_VALUE) {
+  // An error raised by the handler itself, or a handler that is no object, goes to the alert:
+  // otherwise a failing error-trap would signal without end.
+  if (!IsObject(handler) || handlingError) {
     ShowErrorAlert(ErrorMessage);
   } else {
-    Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf,
-         NIL, NIL, END);
+    handlingError = true;
+    try {
+      Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf, NIL, NIL, END);
+    } catch (...) {
+      handlingError = false;
+      throw;
+    }
+    handlingError = false;
   }
   ThrowToToplevel();
 }

@@ -1,6 +1,7 @@
 // The evaluator's primitives: eval, the mapping primitives, void, mapatoms, the slot references and text.
 #include "kernel/eval_primitives.h"
 
+#include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
@@ -18,8 +19,12 @@ struct ArgumentRows {
   Value cursors[kMaxRowLists];
   int count = 0;
 
+  // A row holds at most five values: a sixth list argument is refused.
   explicit ArgumentRows(const Value* lists) {
-    for (; *lists != END && count < kMaxRowLists; lists++) cursors[count++] = *lists;
+    for (; *lists != END; lists++) {
+      if (count == kMaxRowLists) RaiseError(kErrBadArgument, *lists);
+      cursors[count++] = *lists;
+    }
   }
   // One value of each argument; false when an argument list is exhausted or none is a list.
   bool Next(Value* row) {

@@ -13,6 +13,8 @@
 #include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
+#include "kernel/printer.h"
+#include "kernel/type_printer.h"
 #include "storage/settings.h"
 
 constexpr int32_t kHandleTableGrowth = 32;        // entries added at each growth
@@ -20,6 +22,7 @@ constexpr int32_t kMaxHandleEntries = INT16_MAX;  // the entry count is a 16-bit
 constexpr int64_t kVirtualMemoryKeep = 1000000;   // left to the system by FreeMem
 constexpr int32_t kPtrHeaderSize = 4;             // the handle word before a NewPtr address
 constexpr int32_t kMaxPtrSize = INT32_MAX - kPtrHeaderSize;
+constexpr size_t kPointerTextSize = 512;  // a kind's name, a resource or record name of 255 characters, numbers
 
 namespace {
 
@@ -84,20 +87,12 @@ void GrowHandleTable() {
   int32_t count = HandleTable.count + kHandleTableGrowth;
   if (count > kMaxHandleEntries) RaiseError(kErrMemory, NIL);
   SIZE_T bytes = static_cast<SIZE_T>(count) * sizeof(HandleEntry);
-  HGLOBAL block;
-  if (!HandleTable.block) {
-    block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  } else {
-    GlobalUnlock(HandleTable.block);
-    block = GlobalReAlloc(HandleTable.block, bytes, GMEM_MOVEABLE);
-    if (!block) {
-      HandleTable.entries = static_cast<HandleEntry*>(GlobalLock(HandleTable.block));
-      RaiseError(kErrMemory, NIL);
-    }
-  }
-  if (!block) RaiseError(kErrMemory, NIL);
-  HandleTable.block = block;
-  HandleTable.entries = static_cast<HandleEntry*>(GlobalLock(block));
+  HGLOBAL block = HandleTable.block;
+  if (block) GlobalUnlock(block);
+  HGLOBAL grown = block ? GlobalReAlloc(block, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (grown) HandleTable.block = grown;
+  if (HandleTable.block) HandleTable.entries = static_cast<HandleEntry*>(GlobalLock(HandleTable.block));
+  if (!grown) RaiseError(kErrMemory, NIL);  // the table stays as it was
   // Pushed in rising order, so the highest new entry is handed out first.
   for (int32_t h = HandleTable.count; h < count; h++) PushFree(static_cast<Handle>(h));
   HandleTable.count = count;
@@ -542,6 +537,18 @@ Value PrimMsetIbm(Value code, Value value, Value* rest) { return WriteMemory(cod
 
 Value PrimResetStackFlag() { return NO_VALUE; }
 
+// Display prints the same form; there is no readable form.
+class PointerPrinter : public TypePrinter {
+ public:
+  void Print(Value v) override {
+    char text[kPointerTextSize];
+    FormatPointer(text, sizeof text, v);
+    PrintCString(text);
+  }
+};
+
+PointerPrinter pointerPrinter;
+
 // --- module ---
 
 class HeapModule : public Module {
@@ -549,6 +556,7 @@ class HeapModule : public Module {
   HeapModule() : Module("Interfac/Heap") {}
   void Init() override {
     Module::Init();
+    SetTypePrinter(TAG_POINTER, &pointerPrinter);
     DefinePrimitive1("new-ptr", PrimNewPtr);
     DefinePrimitive1("dispose-ptr", PrimDisposePtr);
     DefinePrimitive1("new-handle", PrimNewHandle);

@@ -32,9 +32,11 @@ Value NthFromEnd(Value list, int32_t n) {
   return Car(list);
 }
 
+// The element of the last pair, also of an improper list.
 Value Last(Value list) {
-  Value pair = LastPair(list);
-  return IsPair(pair) ? Car(pair) : NIL;
+  if (!IsPair(list)) return NIL;
+  while (IsPair(Cdr(list))) list = Cdr(list);
+  return Car(list);
 }
 
 Value LastPair(Value v) {

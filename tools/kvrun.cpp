@@ -1,5 +1,6 @@
 // Runs Kavrel source files: reads each form, evaluates it, and writes its value on standard output,
-// one per line; alerts are answered with their default button and their texts written out.
+// one per line; alerts are answered with their default button and their texts written out. The
+// exit code is 1 when an error reached the top level, 2 when a file could not be read.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,6 +76,8 @@ bool ReadFile(const char* path, std::string* text) {
   return true;
 }
 
+bool errorEscaped = false;
+
 // Every form is evaluated under a catch for toplevel, so an error ends only its own form.
 void RunSource(const std::string& source) {
   Value toplevel = InternSymbol("toplevel");
@@ -94,6 +97,7 @@ void RunSource(const std::string& source) {
       CurrentOutputStream->FlushStream();
     } catch (const KEr_Thrower&) {
       // Only toplevel gets here: a throw that nothing catches is an error, which throws to toplevel.
+      errorEscaped = true;
     }
   }
 }
@@ -138,5 +142,5 @@ int main(int argc, char** argv) {
   fflush(stdout);
   DisposeMemory();
   TopFrame = nullptr;
-  return status;
+  return status ? status : errorEscaped ? 1 : 0;
 }

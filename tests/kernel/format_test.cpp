@@ -121,9 +121,9 @@ TEST_F(FormatTest, DirectivesWriteTheirArguments) {
 }
 
 TEST_F(FormatTest, FloatsWriteTheDecimalMark) {
+  Value args[] = {NewReal(3.14159), END};
   DotMark = ',';
-  EXPECT_EQ(Formatted("~,2f", "3.14159"), "3,14");
-  EXPECT_EQ(Formatted("~.", ""), ",");
+  EXPECT_EQ(CaptureOutput([&] { FormatOutput(NewStringCopy("~,2f ~."), args); }), "3,14 ,");
 }
 
 TEST_F(FormatTest, BadControlsRaiseError2) {

@@ -15,10 +15,13 @@
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/number.h"
+#include "kernel/kstring.h"
 #include "kernel/pointer_type.h"
+#include "kernel/printer.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/kernel_fixture.h"
 
 namespace {
 
@@ -337,6 +340,14 @@ TEST_F(HandleErrorTest, OrErrorVariantsRaiseError9) {
   ExpectKernelError([] { SetHandleSizeOrError(NewHandle(1), -1); }, kErrMemory);
 }
 
+TEST_F(HandleErrorTest, AFullTableRaisesError9) {
+  int made = 0;
+  ExpectKernelError([&] {
+    for (;; made++) NewHandle(0);
+  }, kErrMemory);
+  EXPECT_EQ(made, 32735 - 1);  // entries 1 to 32735 of 32736, less the kernel block's
+}
+
 TEST_F(HandleErrorTest, TheKernelBlockIsANewPtrBlock) {
   Handle h = PtrHandle(KernelBlock);
   ASSERT_NE(h, 0);
@@ -620,6 +631,15 @@ TEST_F(HeapPrimitiveTest, WithLockedHandleLendsTheDataToAFunction) {
   EXPECT_EQ(Call<Prim2>("with-locked-handle", NIL, probe), NIL);
   EXPECT_EQ(Call<Prim2>("with-locked-handle", PointerTypeAt(kHandleType).NewPointer(nullptr), probe), NIL);
   EXPECT_EQ(probePointer, NIL);
+}
+
+class HeapPrinterTest : public KernelTest {};
+
+TEST_F(HeapPrinterTest, PointerValuesPrintButAreNotReadable) {
+  Value v = NewGenericPointer(reinterpret_cast<void*>(0x12ab));
+  EXPECT_STREQ(StringText(PrintToString(v)), "<pointer 12ab>");
+  EXPECT_STREQ(StringText(PrintToString(PointerTypeAt(kHandleType).NewPointer(nullptr))), "<null handle>");
+  ExpectKernelError([&] { WriteValue(v); }, kErrBadArgument, v);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // A test fixture with the kernel memory laid out and every module inited, as the program has it.
 #include "tests/support/kernel_fixture.h"
 
+#include "kernel/eval.h"
+#include "kernel/kstring.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/reader.h"
+#include "kernel/string_streams.h"
 #include "storage/settings.h"
 
 void MemoryTest::SetUp() {
@@ -23,4 +27,26 @@ void KernelTest::SetUp() {
 void KernelTest::TearDown() {
   BroadcastExit();
   DisposeMemory();
+}
+
+Value ReadForm(const char* text) {
+  InputStreamString stream;
+  stream.FromString(NewStringCopy(text));
+  return ReadDatum(&stream);
+}
+
+TopLevelScope::TopLevelScope() {
+  if (TopFrame) return;
+  owner_ = true;
+  TopFrame = &frame_;
+  CurrentFrame = &frame_;
+}
+
+TopLevelScope::~TopLevelScope() {
+  if (owner_) TopFrame = nullptr;
+}
+
+Value EvalText(const char* text) {
+  TopLevelScope top;
+  return Eval(ReadForm(text));
 }

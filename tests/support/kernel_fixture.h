@@ -17,3 +17,20 @@ class MemoryTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 };
+
+// Makes a bottom frame on the caller's stack the program's TopFrame while it lives (when there is
+// none), so that catches, closures and the collector's stack scan work as they do in the program.
+class TopLevelScope {
+ public:
+  TopLevelScope();
+  ~TopLevelScope();
+
+ private:
+  LambdaFrame frame_;
+  bool owner_ = false;
+};
+
+// The first datum of a program text, as the reader reads it.
+Value ReadForm(const char* text);
+// Reads and evaluates a program text of one form at the top level.
+Value EvalText(const char* text);

@@ -1,0 +1,149 @@
+// The evaluator from native code: primitives of every arity, event polling, events sent to language
+// functions with their throws parked across the Win32 dispatch.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <vector>
+
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/list.h"
+#include "kernel/module.h"
+#include "kernel/symbol.h"
+#include "tests/support/kernel_fixture.h"
+#include "windows/event.h"
+
+namespace {
+
+using EvalTest = KernelTest;
+
+// What the last test primitive received, in order; the rest array's words up to END included.
+std::vector<Value> received;
+
+Value Record(std::initializer_list<Value> values) {
+  received.assign(values);
+  return T;
+}
+Value RecordRest(std::initializer_list<Value> fixed, const Value* rest) {
+  received.assign(fixed);
+  for (; *rest != END; rest++) received.push_back(*rest);
+  received.push_back(END);
+  return T;
+}
+
+Value P0() { return Record({}); }
+Value P2(Value a, Value b) { return Record({a, b}); }
+Value P9(Value a, Value b, Value c, Value d, Value e, Value f, Value g, Value h, Value i) {
+  return Record({a, b, c, d, e, f, g, h, i});
+}
+Value R0(Value* rest) { return RecordRest({}, rest); }
+Value R1(Value a, Value* rest) { return RecordRest({a}, rest); }
+Value R2(Value a, Value b, Value* rest) { return RecordRest({a, b}, rest); }
+
+class Primitives : public Module {
+ public:
+  Primitives() : Module("Test/Primitives") {}
+  void Register() {
+    DefinePrimitive0("t-p0", P0);
+    DefinePrimitive2("t-p2", P2);
+    DefinePrimitive9("t-p9", P9);
+    DefinePrimitiveRest("t-r0", R0);
+    DefinePrimitive1Rest("t-r1", R1);
+    DefinePrimitive2Rest("t-r2", R2);
+  }
+};
+
+Value Sym(const char* name) { return InternSymbol(name); }
+
+TEST_F(EvalTest, PrimitivesOfEveryArityTakeTheirArgumentsAsTheRulesSay) {
+  Primitives primitives;
+  primitives.Register();
+  Value a = Sym("a"), b = Sym("b"), c = Sym("c");
+  struct Case {
+    const char* form;
+    std::vector<Value> expected;
+  } cases[] = {
+      {"(t-p0 'a)", {}},
+      {"(t-p2 'a)", {a, NIL}},
+      {"(t-p2 'a 'b (error-if-evaluated))", {a, b}},
+      {"(t-p9 'a 'b)", {a, b, NIL, NIL, NIL, NIL, NIL, NIL, NIL}},
+      {"(t-r0)", {END}},
+      {"(t-r0 'a 'b)", {a, b, END}},
+      {"(t-r1)", {NIL, END}},
+      {"(t-r2 'a 'b 'c)", {a, b, c, END}},
+      {"(apply t-r1 'a '(b c))", {a, b, c, END}},
+      {"(apply t-p2 '(a))", {a, NIL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    received.clear();
+    EXPECT_EQ(EvalText(c.form), T);
+    EXPECT_EQ(received, c.expected);
+  }
+}
+
+// A thread timer at 10 ms is dispatched only when the evaluator polls the queue.
+int timerTicks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { timerTicks++; }
+
+TEST_F(EvalTest, CallsPollAtMostEveryHundredMillisecondsAndOnlyWhenTheFlagAllows) {
+  EvalText("(define (noop) nil)");
+  Value call = ReadForm("(noop)");
+  for (int32_t flag : {1, 0}) {
+    SCOPED_TRACE(flag);
+    EventLockCount = flag;
+    timerTicks = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, CountTick);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 450) Eval(call);
+    KillTimer(nullptr, timer);
+    if (flag == 1) EXPECT_EQ(timerTicks, 0);
+    else EXPECT_LE(timerTicks, 6);
+  }
+  EventLockCount = 1;
+}
+
+TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
+  EventLockCount = 0;
+  PostQuitMessage(0);
+  EXPECT_THROW(EvalText("(while t)"), KEr_Quit);
+  EventLockCount = 1;
+}
+
+// The window procedure sends an event whose handler throws; the throw waits until the dispatch
+// has returned, then reaches the catch around the pump.
+LRESULT CALLBACK SendingProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_USER + 1) {
+    SendEvent(ROOT_CLASS, InternSymbol("throwing-handler"), END);
+    return 0;
+  }
+  return DefWindowProcA(window, message, w, l);
+}
+
+TEST_F(EvalTest, AThrowLeavingAnEventHandlerIsParkedAndThrownAfterTheDispatch) {
+  EvalText("(define (throwing-handler) (throw 'outer 'from-handler))");
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SendingProc;
+  wc.lpszClassName = "KavrelSendingTest";
+  wc.hInstance = GetModuleHandleA(nullptr);
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA("KavrelSendingTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  PostMessageA(window, WM_USER + 1, 0, 0);
+  TopLevelScope top;
+  Value tag = Sym("outer");
+  CatchFrame frame(tag);
+  frame.MakeCurrent();
+  Value caught = NIL;
+  try {
+    PollEvents();
+  } catch (const KEr_Thrower& thrown) {
+    caught = thrown.value;
+  }
+  EXPECT_EQ(caught, Sym("from-handler"));
+  DestroyWindow(window);
+}
+
+}  // namespace
