@@ -42,14 +42,14 @@ void BindPattern(Value pattern, Value value) {
   }
 }
 
-struct Spec {
+struct Option {
   Value target;
   Value dflt;  // a form; NIL without one
 };
 
-Spec ReadSpec(Value spec) {
-  if (IsPair(spec)) return Spec{Car(spec), Second(spec)};
-  return Spec{spec, NIL};
+Option ReadOption(Value option) {
+  if (IsPair(option)) return Option{Car(option), Second(option)};
+  return Option{option, NIL};
 }
 
 const char* TargetName(Value target) {
@@ -80,8 +80,8 @@ static Value PrimBind(Value forms) {
 
 static Value PrimBindKeywords(Value forms) {
   Value list = Eval(Second(forms));
-  for (Value specs = Car(forms); specs != NIL; specs = Cdr(specs)) {
-    Spec s = ReadSpec(Car(specs));
+  for (Value options = Car(forms); options != NIL; options = Cdr(options)) {
+    Option s = ReadOption(Car(options));
     Value value = FindKeywordValue(TargetName(s.target), list);
     if (value == NO_VALUE) value = Eval(s.dflt);
     AssignTarget(s.target, value);
@@ -91,8 +91,8 @@ static Value PrimBindKeywords(Value forms) {
 
 static Value PrimBindOptionals(Value forms) {
   Value list = Eval(Second(forms));
-  for (Value specs = Car(forms); specs != NIL; specs = Cdr(specs)) {
-    Spec s = ReadSpec(Car(specs));
+  for (Value options = Car(forms); options != NIL; options = Cdr(options)) {
+    Option s = ReadOption(Car(options));
     Value value;
     if (list == NIL) {
       value = Eval(s.dflt);

@@ -187,8 +187,8 @@ Value Quasiquote(Value forms) { return ExpandQuasiquote(Car(forms)); }
 Value Typecase(Value forms) {
   Value key = Eval(Car(forms));
   for (Value clauses = Cdr(forms); clauses != NIL; clauses = Cdr(clauses)) {
-    Value spec = Car(Car(clauses));
-    if (spec == elseSymbol || IsOfType(key, spec)) return EvalBody(Cdr(Car(clauses)));
+    Value type = Car(Car(clauses));
+    if (type == elseSymbol || IsOfType(key, type)) return EvalBody(Cdr(Car(clauses)));
   }
   return NO_VALUE;
 }

@@ -17,6 +17,7 @@ end_wine_session() {
   rm -rf "$wine_session_dir"
 }
 trap end_wine_session EXIT
+mkdir -p "$WINEPREFIX"
 wineserver -p
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 # Without a window manager Wine waits 2 s on every window it hides: let it manage none.
