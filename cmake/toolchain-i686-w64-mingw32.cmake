@@ -1,15 +1,7 @@
-# Cross-compiling for i686 Windows with the MinGW-w64 posix-thread compilers.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling the shipped 32-bit program for i686 Windows.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(KAVREL_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${KAVREL_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KAVREL_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${KAVREL_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${KAVREL_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 # SSE2 arithmetic, so that both builds compute floating point alike.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -17,6 +17,7 @@
 #include "kernel/number.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
+#include "windows/event.h"
 
 Value T = NIL;
 uint8_t* NodeSpaceBase = nullptr;
@@ -76,7 +77,12 @@ static int64_t AvailableVirtualMemory() {
 
 // OK abandons the current work by a throw to toplevel; Quit, or closing the alert, ends the program.
 [[noreturn]] void OutOfMemory() {
-  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel();
+  int16_t answer;
+  {
+    LanguageEventsBlocked blocked;
+    answer = Alert(kAlertOutOfMemory);
+  }
+  if (answer == kAlertOkButton) ThrowToToplevel();
   throw KEr_Quit();
 }
 

@@ -108,6 +108,7 @@ void ProcessEvents(uint16_t mask, uint32_t deadline) {
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
 
 Value SendEvent(Value receiver, Value selector, ...) {
+  if (LanguageEventsBlocked::Active()) return NO_VALUE;
   Value args[kMaxEventArguments + 1];
   int n = 0;
   va_list list;
