@@ -2,11 +2,15 @@
 #include "kernel/symbol.h"
 
 #include <cstring>
+#include <string>
 
 #include "kernel/error.h"
+#include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
+#include "kernel/module.h"
 #include "kernel/native_table.h"
+#include "kernel/send.h"
 
 constexpr size_t kKeywordBufferSize = 256;  // ':' + at most 254 characters + the ending zero
 
@@ -110,3 +114,72 @@ Value FindSymbol(const char* text) {
 }
 
 bool IsKeyword(Value v) { return GetTag(v) == TAG_SYMBOL && SymbolName(v)[0] == ':'; }
+
+// --- primitives ---
+
+// A symbol, or the symbol a variable reference names; error 2 for anything else.
+static Value SymbolOf(Value v) {
+  if (GetTag(v) == TAG_VARIABLE) return Cdr(v);
+  if (GetTag(v) != TAG_SYMBOL) RaiseError(kErrBadArgument, v);
+  return v;
+}
+
+static Value PrimSymbolValue(Value symbol) { return GetBoundValue(SymbolOf(symbol)); }
+
+static Value PrimSet(Value symbol, Value value) {
+  SetSymbolValue(SymbolOf(symbol), value);
+  return value;
+}
+
+static bool IsBound(Value v) {
+  if (GetTag(v) == TAG_VARIABLE) return *GetFrameSlot(v, CurrentFrame) != NO_VALUE;
+  if (GetTag(v) != TAG_SYMBOL) RaiseError(kErrBadArgument, v);
+  return IsSymbolBound(v);
+}
+
+static Value PrimBound(Value v) { return Bool(IsBound(v)); }
+static Value PrimUnbound(Value v) { return Bool(!IsBound(v)); }
+
+static Value PrimFindSymbol(Value v) {
+  std::string name = StringText(string(v));
+  return FindSymbol(name.c_str());
+}
+
+static Value PrimSymbolToKeyword(Value v) { return SymbolToKeyword(SymbolOf(v)); }
+
+static Value PrimKeywordToSymbol(Value keyword) {
+  SymbolEntry* e = SymbolEntryOf(SymbolOf(keyword));
+  if (e->keywordLink >= 0) return SymbolAt(e->keywordLink);
+  std::string name = SymbolName(keyword);
+  Value symbol = InternCopiedName(name.empty() ? "" : name.c_str() + 1, NO_VALUE);
+  if (SymbolIndex(symbol) <= INT16_MAX) SymbolEntryOf(keyword)->keywordLink = static_cast<int16_t>(SymbolIndex(symbol));
+  return symbol;
+}
+
+static Value PrimIsSymbol(Value v) { return Bool(GetTag(v) == TAG_SYMBOL); }
+static Value PrimIsKeyword(Value v) { return Bool(IsKeyword(v)); }
+
+// --- module ---
+
+namespace {
+class SymbolModule : public Module {
+ public:
+  SymbolModule() : Module("Kernel/Symbol") {}
+  void Init() override {
+    Module::Init();
+    InternSymbol("select");
+    InternSymbolValue("Loaded-File", NIL);
+    DefinePrimitive1("symbol->value", PrimSymbolValue);
+    DefinePrimitive2("set", PrimSet);
+    DefinePrimitive1("bound?", PrimBound);
+    DefinePrimitive1("unbound?", PrimUnbound);
+    DefinePrimitive1("find-symbol", PrimFindSymbol);
+    DefinePrimitive1("symbol->keyword", PrimSymbolToKeyword);
+    DefinePrimitive1("keyword->symbol", PrimKeywordToSymbol);
+    DefinePrimitive1("symbol?", PrimIsSymbol);
+    DefinePrimitive1("keyword?", PrimIsKeyword);
+  }
+};
+SymbolModule module;
+}  // namespace
+Module& KernelSymbolModule = module;
