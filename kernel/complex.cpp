@@ -18,8 +18,14 @@ double ToDouble(Value v) { return static_cast<double>(ValueToLongDouble(v)); }
 
 enum class PartOperation { kAdd, kSubtract, kMultiply, kDivide };
 
-// One part: exact arithmetic when both inputs are exact, else a new real of the doubles.
+// One part: exact arithmetic when both inputs are exact, else a new real of the doubles. Small
+// integers, the common parts, are worked natively.
 Value Combine(Value a, Value b, PartOperation operation) {
+  if (IsFixnum(a) && IsFixnum(b) && operation != PartOperation::kDivide) {
+    int64_t x = GetFixnum(a), y = GetFixnum(b);
+    if (operation == PartOperation::kAdd) return Int64ToValue(x + y);
+    return Int64ToValue(operation == PartOperation::kSubtract ? x - y : x * y);
+  }
   if (IsExactReal(a) && IsExactReal(b)) {
     Rational x, y;
     x.FromValue(a);
@@ -110,9 +116,14 @@ void Complex::Subtract(const Complex& other) {
   imag_ = Combine(imag_, other.imag_, PartOperation::kSubtract);
 }
 
-// (a + bi)(c + di) = (ac - bd) + (ad + cb)i
+// (a + bi)(c + di) = (ac - bd) + (ad + cb)i. Two numbers whose imaginary parts are the exact 0
+// multiply as real numbers: in doubles an infinite part times that 0 would make a NaN imaginary part.
 void Complex::Multiply(const Complex& other) {
   Value a = real_, b = imag_, c = other.real_, d = other.imag_;
+  if (b == MakeFixnum(0) && d == MakeFixnum(0)) {
+    real_ = Combine(a, c, PartOperation::kMultiply);
+    return;
+  }
   if (IsExact() && other.IsExact()) {
     real_ = Combine(Combine(a, c, PartOperation::kMultiply), Combine(b, d, PartOperation::kMultiply),
                     PartOperation::kSubtract);

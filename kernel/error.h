@@ -17,6 +17,7 @@ enum KernelError : int32_t {
   kErrNotPermanent = 15,
   kErrNoCatch = 17,
   kErrEndOfInput = 25,
+  kErrNoArgument = 42,
   kErrNotSupported = 47,
   kErrDivisionByZero = 58,
   kErrPurgedHandle = 60,

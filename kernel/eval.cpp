@@ -12,6 +12,7 @@
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/prolog.h"
 #include "kernel/send.h"
 #include "kernel/special_forms.h"
 #include "windows/event.h"
@@ -230,6 +231,7 @@ struct CallTables {
     Set(TAG_FUNCTION, CallLambda, CallLambdaWithArray);
     Set(TAG_PRIMITIVE, CallPrimitive, CallPrimitiveWithArray);
     Set(TAG_SPECIAL, CallSpecialForm, CallSpecialFormWithArray);
+    Set(TAG_PREDICATE, CallPredicate, NotApplicable);
     Set(TAG_LEXICAL, CallClosure, CallClosureWithArray);
     Set(TAG_CLOSED, CallClosedGamma, CallClosedGammaWithArray);
     for (int i = 0; i < 64; i++) {
@@ -261,6 +263,7 @@ Value CloseLambda(Value function) {
 Value EvalVariable(Value variable) {
   Value v = *GetFrameSlot(variable, CurrentFrame);
   if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
+  if (IsBindingCell(v)) return DerefBinding(v);
   return v;
 }
 

@@ -27,6 +27,8 @@ constexpr uint8_t kTilde = '~';
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kBlank = ' ';
 constexpr int kEndOfControl = -1;
+constexpr Value kLowByte = 0xFF;     // the character of a c argument
+constexpr Value kLowWord = 0xFFFF;   // the clause number of a [ argument, a signed 16-bit number
 
 enum Presence : uint16_t { kAbsent = 0, kGivenNumber = 1, kGivenCharacter = 2 };
 
@@ -110,7 +112,7 @@ class FormatRun {
       case 'y': DisplayValue(Required()); return;
       case 'c': {
         Value c = Required();
-        Repeat(static_cast<uint8_t>(c & 0xFF), Param(0, 1));
+        Repeat(static_cast<uint8_t>(c & kLowByte), Param(0, 1));
         return;
       }
       case '%': Repeat(kNewline, Param(0, 1)); return;
@@ -221,7 +223,7 @@ class FormatRun {
     } else if (colon_) {
       if (Required() != NIL) SkipPast(';');
     } else {
-      int32_t k = Given(0) ? params_[0].value : static_cast<int16_t>(Required() & 0xFFFF);
+      int32_t k = Given(0) ? params_[0].value : static_cast<int16_t>(Required() & kLowWord);
       if (k > 0) SkipClauses(k);
     }
     inConditional_ = true;

@@ -23,6 +23,10 @@ StackFrame::~StackFrame() { LispStackTop = savedTop; }
 
 LambdaFrame::LambdaFrame() { lexical = this; }
 
+LogicFrame::~LogicFrame() {
+  if (savedTrail) TrailTop = savedTrail;
+}
+
 bool IsTagCaught(Value tag) {
   for (DynamicFrame* f = CurrentFrame; f && f->parent; f = f->parent)
     if (f->Catches(tag)) return true;

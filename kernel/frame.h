@@ -48,6 +48,16 @@ class LambdaFrame : public StackFrame {
   LambdaFrame* staticLink = nullptr;
 };
 
+// A frame of the logic engine: for a goal (the goal's frame as lexical frame, no slots of its
+// own) or for a clause tried (the clause variables as its slots). The trail top saved by its user
+// comes back when it is left; nothing on the trail is undone by the frame itself.
+class LogicFrame : public LambdaFrame {
+ public:
+  ~LogicFrame() override;
+  int Kind() const override { return kLogicFrame; }
+  uint32_t* savedTrail = nullptr;
+};
+
 class PrimitiveFrame : public StackFrame {
  public:
   explicit PrimitiveFrame(Value calleeValue) : callee(calleeValue) {}

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Values whose node is a pair of two Values; car and cdr read them, and nothing else.
+// Values whose node is a pair of two Values, and NIL (tag list), whose element and rest are NIL.
 bool IsPairKind(Value v) {
   switch (GetTag(v)) {
     case TAG_VARIABLE: case TAG_SYNTAX: case TAG_FUNCTION: case TAG_PREDICATE: case TAG_LEXICAL:
@@ -22,7 +22,7 @@ bool IsPairKind(Value v) {
   }
 }
 
-// A value without a pair node would be read at an offset that names no node: kernel error 2.
+// Any other value would be read at an offset that names no pair: kernel error 2.
 Value CarOf(Value v) {
   if (!IsPairKind(v)) RaiseError(kErrBadArgument, v);
   return Car(v);
@@ -68,8 +68,8 @@ class ListBuilder {
 static Value PrimIsPair(Value x) { return Bool(IsPair(x)); }
 static Value PrimIsList(Value x) { return Bool(GetTag(x) == TAG_LIST); }
 static Value PrimIsAtom(Value x) { return Bool(!IsPair(x)); }
-static Value PrimCar(Value x) { return x == NIL ? NIL : CarOf(x); }
-static Value PrimCdr(Value x) { return x == NIL ? NIL : CdrOf(x); }
+static Value PrimCar(Value x) { return CarOf(x); }
+static Value PrimCdr(Value x) { return CdrOf(x); }
 
 namespace {
 // The steps are given as the letters between c and r and taken from right to left.

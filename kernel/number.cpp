@@ -1,13 +1,20 @@
-// Conversions between language numbers and native numbers, real boxes, and the number kinds' questions.
+// Kernel/Number: conversions between language and native numbers, real boxes, the kinds' questions, the printers.
 #include "kernel/number.h"
 
 #include <cstring>
+#include <vector>
 
 #include "kernel/big_integer.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/math_primitives.h"
 #include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/number_primitives.h"
+#include "kernel/number_text.h"
+#include "kernel/printer.h"
 #include "kernel/rational.h"
+#include "kernel/type_printer.h"
 
 namespace {
 
@@ -54,6 +61,15 @@ uint32_t ValueToULong(Value v) {
 Value ULongToValue(uint32_t n) {
   if (n <= static_cast<uint32_t>(kFixnumMax)) return MakeFixnum(static_cast<int32_t>(n));
   return BigInteger(n).ToValue();
+}
+
+Value Int64ToValue(int64_t n) {
+  if (n >= INT32_MIN && n <= INT32_MAX) return LongToValue(static_cast<int32_t>(n));
+  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  BigInteger b;
+  b.SetUInt64(static_cast<uint32_t>(magnitude >> 32), static_cast<uint32_t>(magnitude));
+  if (n < 0) b.Negate();
+  return b.ToValue();
 }
 
 long double ValueToLongDouble(Value v) {
@@ -123,3 +139,50 @@ bool NumberEqual(Value a, Value b) {
       return false;
   }
 }
+
+// --- module ---
+
+namespace {
+
+// Every number prints as its text in all three modes. The text is made whole in a buffer of its
+// own, so that a number of any length prints entire and writing may allocate.
+class NumberPrinter : public TypePrinter {
+ public:
+  void Print(Value v) override {
+    if (IsFixnum(v)) {
+      char text[kIntegerTextRoom + 1];
+      IntegerText(GetFixnum(v), text);
+      PrintCString(text);
+      return;
+    }
+    std::vector<char> text(NumberTextRoom(v) + 1);
+    WriteNumberText(v, text.data(), text.size());
+    PrintCString(text.data());
+  }
+  void Write(Value v) override { Print(v); }
+};
+
+class IntegerPrinter : public NumberPrinter {};
+
+class NumberModule : public Module {
+ public:
+  NumberModule() : Module("Kernel/Number") {}
+  void Init() override {
+    Module::Init();
+    SetTypePrinter(TAG_INTEGER, &integerPrinter_);
+    for (Value tag : {TAG_REAL, TAG_RATIONAL, TAG_COMPLEX, TAG_BIG_POSITIVE, TAG_BIG_NEGATIVE})
+      SetTypePrinter(tag, &numberPrinter_);
+    RegisterArithmeticPrimitives(*this);
+    RegisterMathPrimitives(*this);
+  }
+
+ private:
+  NumberPrinter numberPrinter_;
+  IntegerPrinter integerPrinter_;
+};
+
+NumberModule module;
+
+}  // namespace
+
+Module& KernelNumberModule = module;

@@ -34,8 +34,12 @@ Value LongToValue(int32_t n);
 // Error 2 with v for anything but a non-negative integer or big integer of at most 32 bits.
 uint32_t ValueToULong(Value v);
 Value ULongToValue(uint32_t n);
+// A small integer within -8388608..8388607, else a big integer: the native sums of the arithmetic.
+Value Int64ToValue(int64_t n);
 // Error 2 with v for anything but an integer, big integer, rational or real.
 long double ValueToLongDouble(Value v);
+// ValueToLongDouble rounded to a double, with its errors.
+inline double ValueToDouble(Value v) { return static_cast<double>(ValueToLongDouble(v)); }
 // A new real: every real result is a new box.
 Value NewReal(double d);
 double RealValue(Value real);

@@ -10,14 +10,14 @@
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/number.h"
 #include "kernel/object_primitives.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/slots.h"
 #include "kernel/symbol.h"
 
-Value NameSymbol = NIL, InitializeSymbol = NIL, FindLinkSymbol = NIL, InvalidateSymbol = NIL, CloseSymbol = NIL;
+Value NameSymbol = NIL, InitializeSymbol = NIL, FindLinkSymbol = NIL, InvalidateSymbol = NIL;
+Value CloseSymbol = NIL;
 
 namespace {
 
@@ -83,14 +83,14 @@ void LinkSuperclass(Value cls, Value name, Value superclass) {
 }
 
 void PassOn(Value cls, Value symbol, Value value, Value old, int mode) {
-  for (Value subclasses = BlockWord(cls, kClassSubclasses); IsPair(subclasses); subclasses = Cdr(subclasses))
-    SetClassEntry(Car(subclasses), symbol, value, old, mode);
+  for (Value l = BlockWord(cls, kClassSubclasses); IsPair(l); l = Cdr(l))
+    SetClassEntry(Car(l), symbol, value, old, mode);
 }
 
 // --- collector support ---
 
-constexpr uint32_t kClassValueFields[] = {kObjectClass,       kObjectPeer,       kObjectOverrides, kClassName,
-                                          kClassTable,        kClassSuperclasses, kClassSubclasses, kClassGenealogy};
+constexpr uint32_t kClassValueFields[] = {kObjectClass, kObjectPeer,        kObjectOverrides, kClassName,
+                                          kClassTable,  kClassSuperclasses, kClassSubclasses, kClassGenealogy};
 
 uint32_t ClassBlockSize(Value) { return kClassRecordSize; }
 
@@ -188,7 +188,9 @@ bool ClassIsA(Value cls, Value name) {
   return false;
 }
 
-bool ObjectIsA(Value object, Value name) { return HasObjectRecord(object) && ClassIsA(ClassOf(object), name); }
+bool ObjectIsA(Value object, Value name) {
+  return HasObjectRecord(object) && ClassIsA(ClassOf(object), name);
+}
 
 bool IsMixinClass(Value v) { return v != ROOT_CLASS && !ClassIsA(v, objRootSymbol); }
 
@@ -353,7 +355,8 @@ Value MakeInstance(Value cls) {
   int32_t size = MethodTableSize(cls);
   for (int32_t i = 0; i < size; i++) {
     Value entry = MethodTableEntry(cls, i);
-    if (IsSlotEntry(entry) && SlotHasFlag(entry, kSlotAllocate)) WriteSlot(object, entry, SlotField(entry, kSlotDefault));
+    if (IsSlotEntry(entry) && SlotHasFlag(entry, kSlotAllocate))
+      WriteSlot(object, entry, SlotField(entry, kSlotDefault));
   }
   return object;
 }
@@ -371,6 +374,7 @@ bool IsObjectOpened(Value object) { return GetObjectPeer(object) != NIL; }
 void SetObjectPeer(Value object, Value word) {
   if (!HasObjectRecord(object)) RaiseError(kErrBadArgument, object);
   Value old = BlockWord(object, kObjectPeer);
+  if (old == word) return;
   if (GetTag(old) == TAG_POINTER && PointerTypeOf(old).Index() == kCppObjectType)
     PointerType::SetRawPointer(old, nullptr);
   SetBlockWord(object, kObjectPeer, word);

@@ -55,8 +55,14 @@ Value NewUnitedClass(Value name, const Value* superclasses, bool underObjRoot) {
 
 // --- primitives ---
 
-static Value PrimNewClass(Value name, Value* superclasses) { return NewUnitedClass(name, superclasses, true); }
-static Value PrimNewMixin(Value name, Value* superclasses) { return NewUnitedClass(name, superclasses, false); }
+static Value PrimNewClass(Value name, Value* superclasses) {
+  return NewUnitedClass(name, superclasses, true);
+}
+
+static Value PrimNewMixin(Value name, Value* superclasses) {
+  return NewUnitedClass(name, superclasses, false);
+}
+
 static Value PrimMakeInstance(Value cls) { return MakeInstance(cls); }
 static Value PrimSelf() { return CurrentSelf; }
 static Value PrimIsObject(Value v) { return Bool(IsObjectValue(v)); }

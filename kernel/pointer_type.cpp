@@ -173,13 +173,19 @@ void FormatPointer(char* buffer, size_t size, Value pointer) {
     snprintf(buffer, size, "<null %s>", type.Name());
 }
 
+// A peer's language object and name died with its pointer value, so the peer forgets them before
+// it is destroyed.
 void FinalizeForeignPointer(Value pointer) {
   const PointerType& type = PointerTypeOf(pointer);
   if (void* raw = PointerType::GetRawPointer(pointer)) {
-    if (type.Index() == kCppObjectType)
-      static_cast<CppObject*>(raw)->Destroy();
-    else if (type.IsOwned())
+    if (type.Index() == kCppObjectType) {
+      CppObject* peer = static_cast<CppObject*>(raw);
+      peer->boundInstance = NIL;
+      peer->name = NIL;
+      peer->Destroy();
+    } else if (type.IsOwned()) {
       type.DisposePointer(pointer);
+    }
   }
   PointerType::SetRawPointer(pointer, nullptr);
 }

@@ -20,18 +20,6 @@
 
 namespace {
 
-constexpr std::array<Value, 256> NilTable() {
-  std::array<Value, 256> table{};
-  for (Value& entry : table) entry = NIL;
-  return table;
-}
-
-}  // namespace
-
-std::array<Value, 256> MacroTable = NilTable();
-
-namespace {
-
 constexpr int32_t kMaxReadDepth = 2000;  // nesting far beyond program text, well within the native stack
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
@@ -124,13 +112,6 @@ Value ReadElement(CppObject* stream) {
   return datum;
 }
 
-Value ReadInputStreamArgument(Value stream) {
-  Value datum = ReadDatum(GetInputStream(stream));
-  if (datum == kTokenClose || datum == kTokenCloseBrace) RaiseError(kErrEndOfInput, NIL);
-  if (datum == kTokenDot) RaiseError(kErrBadArgument, NIL);
-  return datum == kTokenEnd || datum == kTokenNothing ? NIL : datum;
-}
-
 // Puts the decimal mark back however the scope is left.
 class DotMarkScope {
  public:
@@ -145,7 +126,15 @@ class DotMarkScope {
 
 uint8_t LowByte(Value v) { return static_cast<uint8_t>(v & kLowByte); }
 
+constexpr std::array<Value, kByteValues> NilTable() {
+  std::array<Value, kByteValues> table{};
+  for (Value& entry : table) entry = NIL;
+  return table;
+}
+
 }  // namespace
+
+std::array<Value, kByteValues> MacroTable = NilTable();
 
 // --- native operations ---
 
@@ -247,7 +236,14 @@ Value NewVariableRef(Value symbol) { return NewNode(TAG_VARIABLE, MakeFixnum(0),
 
 // --- primitives ---
 
-static Value PrimRead(Value stream) { return ReadInputStreamArgument(stream); }
+// A close with nothing open is kernel error 25 and a lone dot kernel error 2; the end of the
+// stream and what reads nothing give nil.
+static Value PrimRead(Value stream) {
+  Value datum = ReadDatum(GetInputStream(stream));
+  if (datum == kTokenClose || datum == kTokenCloseBrace) RaiseError(kErrEndOfInput, NIL);
+  if (datum == kTokenDot) RaiseError(kErrBadArgument, NIL);
+  return datum == kTokenEnd || datum == kTokenNothing ? NIL : datum;
+}
 
 static Value PrimReadline(Value streamValue) {
   CppObject* stream = GetInputStream(streamValue);

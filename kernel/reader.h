@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "kernel/char_tables.h"
@@ -41,8 +42,10 @@ enum TextClass : uint8_t {
 
 constexpr uint32_t kMaxTokenLength = 255;  // characters of a symbol name, number or character name
 
+constexpr size_t kByteValues = 256;  // one entry per byte value in the reader's tables
+
 // One value per byte, set by set-macro-character; nil where the byte keeps its built-in meaning.
-extern std::array<Value, 256> MacroTable;
+extern std::array<Value, kByteValues> MacroTable;
 
 // What a token counts as it is collected, and so whether it can be a number.
 struct TokenCounts {

@@ -34,7 +34,8 @@ SlotOption slotOptions[] = {
 };
 
 Value defaultOption = NIL, allocateOption = NIL, typeOption = NIL;
-Value configurationSymbol = NIL, configPathnameSymbol = NIL, loadedFileSymbol = NIL, autoInitializeSymbol = NIL;
+Value configurationSymbol = NIL, configPathnameSymbol = NIL, loadedFileSymbol = NIL;
+Value autoInitializeSymbol = NIL;
 
 const SlotOption* FindOption(Value keyword) {
   for (const SlotOption& o : slotOptions)
@@ -137,7 +138,8 @@ void StoreSlotOption(Value option, Value entry, Value value) {
 
 // A subclass whose option already holds the new value (through a descriptor shared with the
 // class above) is left as it is and its subclasses are still visited.
-void SetSlotOption(Value cls, Value name, Value option, Value value, Value old, Value parentEntry, int mode) {
+void SetSlotOption(Value cls, Value name, Value option, Value value, Value old, Value parentEntry,
+                   int mode) {
   CheckClassRecord(cls);
   if (GetTag(name) != TAG_SYMBOL) RaiseError(kErrBadArgument, name);
   const SlotOption& o = OptionOf(option);
@@ -156,14 +158,14 @@ void SetSlotOption(Value cls, Value name, Value option, Value value, Value old, 
     cur = GetSlotOption(option, e);
     StoreClassEntry(cls, name, e);
   } else if (!alreadySet) {
-    if (IsLaidOut(cls) && (option == allocateOption || option == typeOption) && AsStored(o, value) != cur)
-      RaiseError(kErrSlotOptionAfterLayout, option);
+    bool fixedByLayout = option == allocateOption || option == typeOption;
+    if (IsLaidOut(cls) && fixedByLayout && AsStored(o, value) != cur) RaiseError(kErrSlotOptionAfterLayout, option);
     OwnSlotDescriptor(cls, e);
   }
   if (!alreadySet) StoreSlotOption(option, e, value);
   if (mode == 4) old = cur;
-  for (Value subclasses = BlockWord(cls, kClassSubclasses); IsPair(subclasses); subclasses = Cdr(subclasses))
-    SetSlotOption(Car(subclasses), name, option, value, old, e, 7);
+  for (Value l = BlockWord(cls, kClassSubclasses); IsPair(l); l = Cdr(l))
+    SetSlotOption(Car(l), name, option, value, old, e, 7);
 }
 
 // The allocated slots take one word each after the header, the highest selector index first.

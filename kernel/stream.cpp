@@ -2,7 +2,6 @@
 // the block copy between streams, loading from a stream, and the output-stream primitives.
 #include "kernel/stream.h"
 
-#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/filter_streams.h"
@@ -11,7 +10,7 @@
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/number.h"
-#include "kernel/pointer_type.h"
+#include "kernel/persist.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
@@ -23,16 +22,8 @@ CppObject* DefaultOutputStream = nullptr;
 namespace {
 
 constexpr int32_t kErrInputOutput = 36;  // any other input or output error
-constexpr int32_t kErrNoPeer = 69;       // object without native peer
 constexpr int32_t kCopyBufferFirst = 524288;  // the block copy tries this buffer size first, halving after each failure
 constexpr int32_t kCopyBufferLeast = 2048;    // below this the copy gives up with kernel error 9
-
-// A language object reaches its native stream through the "cpp object" value of its peer.
-CppObject* StreamPeer(Value object) {
-  if (GetTag(object) == TAG_POINTER && PointerTypeOf(object).Index() == kCppObjectType)
-    if (CppObject* peer = CppObjectOf(object)) return peer;
-  RaiseError(kErrNoPeer, object);
-}
 
 // Frees the copy buffer of CopyStreamBytes on every way out.
 class CopyBuffer {
@@ -69,9 +60,9 @@ class DefaultOutputScope {
 
 // --- native operations ---
 
-CppObject* GetInputStream(Value object) { return StreamPeer(object); }
+CppObject* GetInputStream(Value object) { return PeerOfValue(object); }
 
-CppObject* GetOutputStream(Value object) { return StreamPeer(object); }
+CppObject* GetOutputStream(Value object) { return PeerOfValue(object); }
 
 void WriteOutputChar(uint8_t byte) {
   PollIfDue();

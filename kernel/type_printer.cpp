@@ -6,6 +6,7 @@
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/object.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
@@ -136,14 +137,16 @@ class PrimitivePrinter : public TypePrinter {
   }
 };
 
-// The root class; the other classes print as the base printer prints.
+// A class that does not descend from obj-root is a mixin; the root class is KAVREL.
 class ClassPrinter : public TypePrinter {
  public:
   void Print(Value v) override {
+    PrintCString(IsMixinClass(v) ? "#<mixin " : "#<class ");
     if (v == ROOT_CLASS)
-      PrintCString("#<class KAVREL>");
+      PrintCString("KAVREL");
     else
-      TypePrinter::Print(v);
+      PrintValue(GetClassName(v));
+    PrintCString(">");
   }
 };
 

@@ -39,7 +39,7 @@ int32_t Operand(CppObject* stream) {
 
 int32_t WordOperand(CppObject* stream) {
   int32_t high = Operand(stream);
-  return high * 256 + Operand(stream);
+  return high * kCodePage + Operand(stream);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ Value ReadUnitCode(CppObject* stream, uint8_t byte, uint8_t codeClass) {
     case kClassFixedSymbolCode: return UnitSymbol(byte);
     case kClassShortSymbolCode: {
       int32_t page = byte - kCodeShortSymbol;
-      return UnitSymbol(page * 256 + Operand(stream) + kFixedUnitSymbols);
+      return UnitSymbol(page * kCodePage + Operand(stream) + kFixedUnitSymbols);
     }
     case kClassSymbolCode: return UnitSymbol(WordOperand(stream));
     case kClassByteCode: return MakeFixnum(static_cast<int8_t>(Operand(stream)));

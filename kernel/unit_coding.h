@@ -6,9 +6,9 @@
 #include "kernel/cpp_object.h"
 #include "kernel/value.h"
 
-constexpr int32_t kFixedUnitSymbols = 8;           // numbers 0 to 7 are fixed by the runtime
-constexpr int32_t kShortSymbolCodeCount = 4096;    // the short codes 0x10-0x1F name numbers 8 to 4103
-constexpr int32_t kMaxUnitSymbols = 65536;         // a symbol number is 16 bits
+constexpr int32_t kFixedUnitSymbols = 8;         // numbers 0 to 7 are fixed by the runtime
+constexpr int32_t kShortSymbolCodeCount = 4096;  // the short codes 0x10-0x1F name numbers 8 to 4103
+constexpr int32_t kCodePage = 256;               // a high operand byte counts 256 of the low one
 
 // Unit code bytes.
 constexpr uint8_t kCodeSymbol = 0x08;       // 0x08 HH LL: symbol HH*256+LL

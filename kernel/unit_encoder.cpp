@@ -61,19 +61,20 @@ std::string RealUnitText(Value real) {
 }
 
 // A symbol name as a text token: bytes the token would not take are escaped, and a name the
-// reader would take for a number or the dot gets its first byte escaped.
+// reader would take for a number or the dot gets its first byte escaped. A name that starts like a
+// number is read in number mode, where a constituent of class 3 ends the token.
 std::string SymbolText(Value symbol, bool variable) {
   std::string name = SymbolName(symbol);
-  bool keyword = !variable && !name.empty() && static_cast<uint8_t>(name[0]) == kKeywordMark;
   if (name.empty() && !variable) RaiseError(kErrBadArgument, symbol);
+  bool keyword = !variable && static_cast<uint8_t>(name[0]) == kKeywordMark;
   uint8_t firstClass = name.empty() ? 0 : CharClassTable[static_cast<uint8_t>(name[0])];
-  bool numberLike = !variable && (firstClass == kClassDigit || firstClass == kClassNumberConstituent) &&
-                    NumberFromToken(name.c_str(), CountTokenText(name.c_str())) != NIL;
+  bool numberMode = !variable && (firstClass == kClassDigit || firstClass == kClassNumberConstituent);
+  bool numberLike = numberMode && NumberFromToken(name.c_str(), CountTokenText(name.c_str())) != NIL;
   std::string text;
   for (size_t i = 0; i < name.size(); i++) {
     uint8_t byte = static_cast<uint8_t>(name[i]);
     uint8_t byteClass = CharClassTable[byte];
-    bool escape = !IsTokenClass(byteClass);
+    bool escape = !IsTokenClass(byteClass) || (numberMode && byteClass == kClassInnerConstituent);
     if (i == 0 && keyword) escape = false;
     if (i == 0 && !variable && (byteClass == kClassInnerConstituent || numberLike)) escape = true;
     if (escape) text.push_back(static_cast<char>(kEscapeByte));
@@ -143,7 +144,7 @@ void UnitEncoder::EncodeSymbol(Value symbol) {
   else if (n < kFixedUnitSymbols)
     Code(static_cast<uint8_t>(n), 0, 0);
   else if (n < kFixedUnitSymbols + kShortSymbolCodeCount)
-    Code(static_cast<uint8_t>(kCodeShortSymbol + ((n - kFixedUnitSymbols) >> 8)), (n - kFixedUnitSymbols) & 0xFF, 1);
+    Code(static_cast<uint8_t>(kCodeShortSymbol + (n - kFixedUnitSymbols) / kCodePage), (n - kFixedUnitSymbols) % kCodePage, 1);
   else
     Code(kCodeSymbol, n, 2);
 }

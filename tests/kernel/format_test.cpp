@@ -10,7 +10,6 @@
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"
-#include "kernel/pointer_type.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
@@ -26,10 +25,6 @@ namespace {
 
 class FormatTest : public KernelTest {
  protected:
-  void SetUp() override {
-    KernelTest::SetUp();
-    InstallNumberTextPrinters();
-  }
   void TearDown() override {
     DotMark = '.';
     KernelTest::TearDown();
@@ -165,7 +160,7 @@ TEST_F(FormatTest, ARunInsideAnotherLeavesTheOuterRunAsItWas) {
 TEST_F(FormatTest, DestinationsDecideWhereTheTextGoesAndWhatFormatAnswers) {
   Value format = GetSymbolValue(InternSymbol("format"));
   auto* peer = new StringOutputStream;
-  Value stream = NewCppObjectValue(peer);
+  Value stream = StreamObject(peer);
   EXPECT_EQ(CallFunction(format, stream, NewStringCopy("~a!"), MakeFixnum(3), END), T);
   EXPECT_STREQ(StringText(peer->GetString()), "3!");
 
@@ -177,7 +172,7 @@ TEST_F(FormatTest, DestinationsDecideWhereTheTextGoesAndWhatFormatAnswers) {
   EXPECT_STREQ(StringText(current.GetString()), "sym42");
   ExpectKernelError([&] { CallFunction(format, MakeFixnum(5), NewStringCopy("x"), END); }, 69, MakeFixnum(5));
   EXPECT_EQ(CurrentOutputStream, &current);
-  FinalizeForeignPointer(stream);
+  EndStreamObject(stream);
 }
 
 }  // namespace

@@ -60,6 +60,29 @@ TEST_F(NumberTest, LongToValueIsSmallExactlyWithin24Bits) {
   }
 }
 
+// The native sums and products of the arithmetic: small exactly within 24 bits, else every bit kept.
+TEST_F(NumberTest, Int64ToValueKeepsEveryBit) {
+  const struct {
+    int64_t n;
+    const char* text;
+  } cases[] = {
+      {kFixnumMin, "-8388608"},
+      {kFixnumMax + 1LL, "8388608"},
+      {INT_MIN, "-2147483648"},
+      {INT_MAX + 1LL, "2147483648"},
+      {4294967296LL, "4294967296"},
+      {-70368744177664LL, "-70368744177664"},
+      {LLONG_MAX, "9223372036854775807"},
+      {-LLONG_MAX, "-9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value v = Int64ToValue(c.n);
+    EXPECT_EQ(IsFixnum(v), c.n >= kFixnumMin && c.n <= kFixnumMax);
+    EXPECT_EQ(Text(v), c.text);
+  }
+}
+
 TEST_F(NumberTest, BigIntegerJustOutsideTheSmallRangeIsOneCell) {
   Value v = LongToValue(8388608);
   EXPECT_EQ(Cell(v)->first, NODE_DIGIT);

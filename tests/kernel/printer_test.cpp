@@ -12,7 +12,7 @@
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
-#include "kernel/pointer_type.h"
+#include "kernel/object.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
@@ -29,7 +29,6 @@ class PrinterTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    InstallNumberTextPrinters();
     savedClasses_ = CharClassTable;
   }
   void TearDown() override {
@@ -87,6 +86,9 @@ TEST_F(PrinterTest, EveryKernelKindInTheThreeModes) {
       {NIL, "()", "()", "()"},
       {NO_VALUE, "<no-value>", "<no-value>", nullptr},
       {ROOT_CLASS, "#<class KAVREL>", "#<class KAVREL>", nullptr},
+      {GetSymbolValue(InternSymbol("obj-kernel-class")), "#<class obj-kernel-class>", "#<class obj-kernel-class>",
+       nullptr},
+      {DefineClass("test-mixin", nullptr, NIL), "#<mixin test-mixin>", "#<mixin test-mixin>", nullptr},
       {PrimitiveValue(kArityRest | 1), "#<primitive 1 *>", "#<primitive 1 *>", nullptr},
       {PrimitiveValue(3), "#<primitive 3>", "#<primitive 3>", nullptr},
       {NewNode(TAG_SPECIAL, kPermanentBit | NODE_PRIMITIVE, 0), "#<special>", "#<special>", nullptr},
@@ -160,7 +162,7 @@ TEST_F(PrinterTest, NativeOperationsWriteToTheCurrentOutput) {
 
 TEST_F(PrinterTest, PrintPrimitivesWriteToTheNamedStream) {
   auto* peer = new StringOutputStream;
-  Value stream = NewCppObjectValue(peer);
+  Value stream = StreamObject(peer);
   Value x = NewStringCopy("a\"b");
   struct Case {
     const char* primitive;
@@ -178,7 +180,7 @@ TEST_F(PrinterTest, PrintPrimitivesWriteToTheNamedStream) {
     EXPECT_EQ(result, c.answersX ? x : NO_VALUE) << c.primitive;
     EXPECT_STREQ(StringText(peer->GetString()), c.output) << c.primitive;
   }
-  FinalizeForeignPointer(stream);
+  EndStreamObject(stream);
 }
 
 TEST_F(PrinterTest, PrintingWithoutAStreamUsesTheDefaultOutput) {

@@ -13,7 +13,6 @@
 #include "kernel/memory.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"
-#include "kernel/pointer_type.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
@@ -28,7 +27,6 @@ class ReaderTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    InstallNumberTextPrinters();
     savedClasses_ = CharClassTable;
   }
   void TearDown() override {
@@ -46,11 +44,13 @@ std::string ReadBack(const std::string& text) { return WrittenText(BytesInput(te
 
 Value Primitive(const char* name) { return GetSymbolValue(InternSymbol(name)); }
 
-// A string stream as a language value, as a stream object's peer value is.
+// A string stream as a language object. The stream gets its string once the object holds it, so
+// that the collector marks the string through the object.
 Value StringStreamValue(const char* text) {
   auto* stream = new InputStreamString;
+  Value object = StreamObject(stream);
   stream->FromString(NewStringCopy(text));
-  return NewCppObjectValue(stream);
+  return object;
 }
 
 TEST_F(ReaderTest, TextReadsAsTheDataItWrites) {

@@ -338,7 +338,7 @@ TEST_F(StreamTest, LoadFromStreamEvaluatesEachFormAndRefusesAStrayClose) {
 
 TEST_F(StreamTest, WithOutputToStreamRebindsTheDefaultForTheCall) {
   auto* peer = new StringOutputStream;
-  Value stream = NewCppObjectValue(peer);
+  Value stream = StreamObject(peer);
   Value seen = InternSymbolValue("seen-default", NIL);
   Value fn = Eval(BytesInput("(lambda () (set! seen-default 1) 5)").Read());
   Value with = GetSymbolValue(InternSymbol("with-output-to-stream"));
@@ -349,7 +349,8 @@ TEST_F(StreamTest, WithOutputToStreamRebindsTheDefaultForTheCall) {
   EXPECT_EQ(DefaultOutputStream, peer);
   DefaultOutputStream = nullptr;
   ExpectKernelError([&] { CallFunction(with, NIL, fn, END); }, kErrNoPeer, NIL);
-  FinalizeForeignPointer(stream);
+  ExpectKernelError([&] { CallFunction(with, MakeFixnum(1), fn, END); }, kErrNoPeer, MakeFixnum(1));
+  EndStreamObject(stream);
 }
 
 }  // namespace

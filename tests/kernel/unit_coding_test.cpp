@@ -31,10 +31,10 @@ class UnitCodingTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    InstallNumberTextPrinters();
     table_.resize(kFixedUnitSymbols);
     FillFixedUnitSymbols(table_.data());
-    for (int i = 0; i < kTableNames; i++) table_.push_back(InternCopiedName(("s" + std::to_string(i)).c_str(), NO_VALUE));
+    for (int i = 0; i < kTableNames; i++)
+      table_.push_back(InternCopiedName(("s" + std::to_string(i)).c_str(), NO_VALUE));
     SetUnitSymbolTable(table_.data(), static_cast<int32_t>(table_.size()));
   }
   void TearDown() override {
@@ -166,6 +166,18 @@ TEST_F(UnitCodingTest, EncodedDataDecodeToEqualData) {
       ExpectRoundTrip(encoder, datum);
     }
   }
+}
+
+TEST_F(UnitCodingTest, SymbolTextFollowsTheClassesOfTheMoment) {
+  CharTable saved = CharClassTable;
+  CharClassTable['%'] = kClassInnerConstituent;  // taken inside a symbol token, not inside a number
+  for (const char* name : {"1%a", "%b", "a%"}) {
+    Value symbol = InternCopiedName(name, NO_VALUE);
+    UnitEncoder encoder({}, false);
+    encoder.Encode(symbol);
+    ExpectRoundTrip(encoder, symbol);
+  }
+  CharClassTable = saved;
 }
 
 TEST_F(UnitCodingTest, EncodedVectorsDecodeWithEqualElements) {

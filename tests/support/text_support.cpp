@@ -3,31 +3,24 @@
 #include "tests/support/text_support.h"
 
 #include "kernel/kstring.h"
-#include "kernel/memory.h"
-#include "kernel/number_text.h"
+#include "kernel/object.h"
+#include "kernel/pointer_type.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
+#include "kernel/send.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
-#include "kernel/type_printer.h"
-
-namespace {
-
-class NumberTextPrinter : public TypePrinter {
- public:
-  void Print(Value v) override {
-    NumberToText(v);
-    std::string text = reinterpret_cast<const char*>(TempString);
-    PrintCString(text.c_str());
-  }
-  void Write(Value v) override { Print(v); }
-};
-
-NumberTextPrinter numberTextPrinter;
-
-}  // namespace
+#include "kernel/symbol.h"
 
 Value BytesInput::Read() { return ReadDatum(&stream_); }
+
+Value StreamObject(CppObject* peer) {
+  Value object = MakeInstance(GetSymbolValue(InternSymbol("obj-kernel-class")));
+  SetObjectPeer(object, NewCppObjectValue(peer));
+  return object;
+}
+
+void EndStreamObject(Value object) { FinalizeForeignPointer(GetObjectPeer(object)); }
 
 std::string CaptureOutput(const std::function<void()>& body) {
   StringOutputStream text;
@@ -49,13 +42,4 @@ std::string DisplayedText(Value v) {
 
 std::string WrittenText(Value v) {
   return CaptureOutput([v] { WriteValue(v); });
-}
-
-void InstallNumberTextPrinters() {
-  const TypePrinter* base = TypePrinterTable[TAG_END >> 24];
-  const TypePrinter* untyped = TypePrinterTable[TAG_ADDRESS >> 24];
-  for (Value tag : {TAG_INTEGER, TAG_REAL, TAG_RATIONAL, TAG_COMPLEX, TAG_BIG_POSITIVE, TAG_BIG_NEGATIVE}) {
-    const TypePrinter* current = TypePrinterTable[tag >> 24];
-    if (current == base || current == untyped) SetTypePrinter(tag, &numberTextPrinter);
-  }
 }

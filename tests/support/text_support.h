@@ -24,11 +24,13 @@ class BytesInput {
   ObjInputHandle stream_;
 };
 
+// A language stream object: an instance of obj-kernel-class whose native peer is the stream.
+Value StreamObject(CppObject* peer);
+// Ends the object's native peer, as the collector does when the object dies.
+void EndStreamObject(Value object);
+
 // Everything the body writes to the current output stream.
 std::string CaptureOutput(const std::function<void()>& body);
 std::string PrintedText(Value v);
 std::string DisplayedText(Value v);
 std::string WrittenText(Value v);
-
-// Numbers print by their text while no module has put a printer of its own in the table.
-void InstallNumberTextPrinters();

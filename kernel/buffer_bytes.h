@@ -1,0 +1,30 @@
+// The bytes that a buffer argument names: a string's text or the data behind a pointer value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "kernel/heap.h"
+#include "kernel/value.h"
+
+// A string's text, the data of a handle kind (locked while the object lives), a block of NewPtr,
+// or the address of a plain "pointer", whose size is not known. Anything else is kernel error 2.
+class BufferBytes {
+ public:
+  // For writing, a symbol's name (static text) is refused with kernel error 2.
+  explicit BufferBytes(Value buffer, bool writing = false);
+  BufferBytes(const BufferBytes&) = delete;
+  BufferBytes& operator=(const BufferBytes&) = delete;
+
+  // Fetched afresh at every call: a string's text moves when the heap is compacted.
+  uint8_t* Data() const;
+  // Kernel error 2 with the culprit when a known size is smaller than n or n is negative.
+  void Need(int64_t n, Value culprit) const;
+
+ private:
+  Value buffer_;
+  bool isString_ = false;
+  std::optional<HandleLock> lock_;
+  uint8_t* data_ = nullptr;
+  int64_t size_ = -1;  // -1: not known
+};

@@ -1,0 +1,290 @@
+// The logic engine: predicates made of clauses, queries solved depth first, left to right, with a cut.
+#include "kernel/prolog.h"
+
+#include <vector>
+
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/list.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/printer.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "kernel/type_printer.h"
+
+namespace {
+
+constexpr int32_t kErrObjectIsCurrent = 21;  // defclause or asserte while an object is current
+
+Value cutSymbol = NIL;
+Value newClauseSymbol = NIL;
+
+// What a query needs when it succeeds: where its bindings begin on the trail, where its own
+// frames begin on the LispStack, and the end of the slots of the enclosing query's clause (null
+// without one), whose slots it binds are recorded again on the enclosing query's trail.
+struct QueryState {
+  uint32_t* trailStart;
+  uint32_t* stackStart;
+  uint32_t* outerSlotsEnd;
+  std::vector<uint32_t> outerBindings;
+};
+
+// The end of the slots of the innermost clause being tried; null while no query runs.
+uint32_t* clauseSlotsEnd = nullptr;
+
+class ClauseSlotsScope {
+ public:
+  ClauseSlotsScope() : saved_(clauseSlotsEnd) { clauseSlotsEnd = LispStackTop; }
+  ~ClauseSlotsScope() { clauseSlotsEnd = saved_; }
+  ClauseSlotsScope(const ClauseSlotsScope&) = delete;
+  ClauseSlotsScope& operator=(const ClauseSlotsScope&) = delete;
+
+ private:
+  uint32_t* saved_;
+};
+
+// The continuation of the solver: a goal, the goals after it in its conjunction, the frame of
+// their variables and what follows the conjunction.
+struct GoalRecord {
+  Value goal;
+  Value rest;
+  LambdaFrame* frame;
+  const GoalRecord* next;  // null for the success record
+  bool final;              // the first goal of a clause body, or the query
+  QueryState* query;       // the success record's query
+};
+
+enum ClauseResult { kNoSolution, kSolved, kCommittedFailure };
+
+bool Solve(const GoalRecord& record);
+
+Value ClauseList(Value predicate) { return TAG_LIST | GetPayload(predicate); }
+
+int32_t ClauseVariableCount(Value clause) {
+  Value count = FirstOf(clause);
+  if (!IsFixnum(count) || GetFixnum(count) < 0) RaiseError(kErrBadArgument, clause);
+  return GetFixnum(count);
+}
+
+// Slots bound by the query that outlive it get copies of what their cells name, since the frames
+// of those terms go when the query ends. The slots of an enclosing query's clauses are kept to be
+// recorded again on its trail, so that its backtracking undoes them.
+void ResolveBindings(QueryState& query) {
+  for (uint32_t* entry = TrailTop; entry < query.trailStart; entry++) {
+    uint32_t* slot = SlotAt(*entry);
+    if (slot >= query.stackStart) continue;
+    if (IsBindingCell(*slot)) {
+      Value value = DerefBinding(*slot);
+      *slot = value;
+    }
+    if (query.outerSlotsEnd && slot < query.outerSlotsEnd) query.outerBindings.push_back(*entry);
+  }
+}
+
+// Variable references are passed unevaluated, other arguments evaluated; then the final tail
+// (NIL, or a dotted tail as it stands) and END.
+Value* EvalGoalArgs(Value forms) {
+  Value* first = reinterpret_cast<Value*>(LispStackTop);
+  for (; IsPair(forms); forms = Cdr(forms)) {
+    Value form = Car(forms);
+    Value argument = GetTag(form) == TAG_VARIABLE ? form : Eval(form);
+    PushLisp(argument);
+  }
+  PushLisp(forms);
+  PushLisp(END);
+  return first;
+}
+
+// A cut of this record's body reaching the body's first goal goes on as the final cut; every
+// other cut passes unchanged.
+[[noreturn]] void PassCut(const KPr_Cut& cut, const GoalRecord& record) {
+  if (record.final && cut.frame == record.frame) throw KPr_FinalCut{cut.result, cut.frame};
+  throw;
+}
+
+// Runs a goal inside a logic frame whose lexical frame is the goal's. Bindings made in it stay
+// when a solution has been found, also one that a cut carries; otherwise they are undone.
+template <typename Step>
+bool RunGoal(const GoalRecord& record, Step step) {
+  LogicFrame frame;
+  frame.lexical = record.frame;
+  frame.base = nullptr;
+  frame.savedTrail = TrailTop;
+  frame.MakeCurrent();
+  TrailScope bindings;
+  try {
+    bool solved = step();
+    if (solved) bindings.Keep();
+    return solved;
+  } catch (const KPr_Cut& cut) {
+    if (cut.result) bindings.Keep();
+    PassCut(cut, record);
+  } catch (const KPr_FinalCut& cut) {
+    if (cut.result) bindings.Keep();
+    throw;
+  }
+}
+
+// The head's arguments meet the goal's one by one; the head's final tail (NIL or a rest
+// variable) meets the goal's final tail, so heads and goals of different lengths do not match.
+bool MatchHead(Value head, const Value* args, LambdaFrame* clauseFrame, LambdaFrame* goalFrame) {
+  for (; args[1] != END && IsPair(head); head = Cdr(head), args++)
+    if (!Unify(Car(head), clauseFrame, *args, goalFrame)) return false;
+  return args[1] == END && Unify(head, clauseFrame, *args, goalFrame);
+}
+
+ClauseResult TryClause(Value clause, const Value* args, const GoalRecord& continuation, LambdaFrame* goalFrame) {
+  int32_t count = ClauseVariableCount(clause);
+  Value head = RestOf(FirstOf(RestOf(clause)));
+  Value body = RestOf(RestOf(clause));
+  LogicFrame frame;
+  frame.savedTrail = TrailTop;
+  TrailScope bindings;
+  for (int32_t i = 0; i < count; i++) PushLisp(NO_VALUE);
+  frame.MakeCurrent();
+  ClauseSlotsScope slots;
+  try {
+    if (!MatchHead(head, args, &frame, goalFrame)) return kNoSolution;
+    bool solved = IsPair(body) ? Solve(GoalRecord{Car(body), Cdr(body), &frame, &continuation, true, nullptr})
+                               : Solve(continuation);
+    if (solved) bindings.Keep();
+    return solved ? kSolved : kNoSolution;
+  } catch (const KPr_FinalCut& cut) {
+    if (cut.result) bindings.Keep();
+    if (cut.frame != &frame) throw;
+    return cut.result ? kSolved : kCommittedFailure;
+  } catch (const KPr_Cut& cut) {
+    if (cut.result) bindings.Keep();
+    throw;
+  }
+}
+
+bool SolvePredicateGoal(const GoalRecord& record, Value predicate, const GoalRecord& continuation) {
+  return RunGoal(record, [&] {
+    Value* args = EvalGoalArgs(RestOf(record.goal));
+    for (Value clauses = ClauseList(predicate); IsPair(clauses); clauses = Cdr(clauses)) {
+      ClauseResult result = TryClause(Car(clauses), args, continuation, record.frame);
+      if (result != kNoSolution) return result == kSolved;
+    }
+    return false;
+  });
+}
+
+bool SolveEvaluatedGoal(const GoalRecord& record, const GoalRecord& continuation) {
+  return RunGoal(record, [&] { return Eval(record.goal) != NIL && Solve(continuation); });
+}
+
+[[noreturn]] void SolveCut(const GoalRecord& record, const GoalRecord& continuation) {
+  bool result = false;
+  try {
+    result = Solve(continuation);
+  } catch (const KPr_Cut& cut) {
+    PassCut(cut, record);
+  }
+  if (record.final) throw KPr_FinalCut{result, record.frame};
+  throw KPr_Cut{result, record.frame};
+}
+
+bool Solve(const GoalRecord& record) {
+  PollIfDue();
+  CheckNativeStack();
+  if (!record.next) {
+    ResolveBindings(*record.query);
+    return true;
+  }
+  GoalRecord following{FirstOf(record.rest), RestOf(record.rest), record.frame, record.next, false, nullptr};
+  const GoalRecord& continuation = IsPair(record.rest) ? following : *record.next;
+  Value op = FirstOf(record.goal);
+  if (op == cutSymbol) SolveCut(record, continuation);
+  Value value = GetTag(op) == TAG_SYMBOL ? GetSymbolValue(op) : NIL;
+  if (GetTag(value) == TAG_PREDICATE) return SolvePredicateGoal(record, value, continuation);
+  return SolveEvaluatedGoal(record, continuation);
+}
+
+// definition: ((name . head arguments) body ...). The clause is compiled as a new-clause form,
+// whose head then takes the predicate's name, and appended to the predicate's clauses.
+Value DefineClause(Value definition) {
+  Value head = FirstOf(definition);
+  Value name = FirstOf(head);
+  Value clause = Eval(Cons(newClauseSymbol, Cons(RestOf(head), RestOf(definition))));
+  if (!IsPair(RestOf(clause)) || !IsPair(FirstOf(RestOf(clause)))) RaiseError(kErrBadArgument, definition);
+  SetCar(FirstOf(RestOf(clause)), name);
+  DeclareSelector(CurrentSelf, name, false);
+  if (CurrentSelf != ROOT_CLASS) RaiseError(kErrObjectIsCurrent, NIL);
+  Value value = GetSymbolValue(name);
+  Value clauses = GetTag(value) == TAG_PREDICATE ? ClauseList(value) : NIL;
+  clauses = NConc(clauses, Cons(clause, NIL));
+  SetSymbolValue(name, TAG_PREDICATE | GetPayload(clauses));
+  return name;
+}
+
+// The name in the head of the first clause.
+class PredicatePrinter : public TypePrinter {
+ public:
+  void Print(Value v) override {
+    PrintCString("#<predicate ");
+    PrintValue(FirstOf(FirstOf(RestOf(FirstOf(ClauseList(v))))));
+    PrintCString(">");
+  }
+};
+
+PredicatePrinter predicatePrinter;
+
+}  // namespace
+
+// --- native operations ---
+
+Value CallPredicate(Value predicate, Value, Value form) {
+  LambdaFrame* frame = CurrentFrame->lexical;
+  QueryState query{TrailTop, LispStackTop, clauseSlotsEnd, {}};
+  GoalRecord success{form, NIL, frame, nullptr, true, &query};
+  GoalRecord start{form, NIL, frame, &success, true, nullptr};
+  PollIfDue();
+  if (!SolvePredicateGoal(start, predicate, success)) return NIL;
+  for (uint32_t index : query.outerBindings) PushTrail(SlotAt(index));
+  return T;
+}
+
+// --- primitives ---
+
+static Value PrimDefclause(Value forms) { return DefineClause(forms); }
+
+static Value PrimAsserte(Value definition) { return DefineClause(definition); }
+
+static Value PrimIsClause(Value v) { return Bool(GetTag(v) == TAG_PREDICATE); }
+
+static Value PrimIsLogvar(Value v) { return Bool(GetTag(v) == TAG_VARIABLE); }
+
+// t when the variable's bindings end at an unbound slot.
+static Value PrimFree(Value forms) {
+  Value variable = FirstOf(forms);
+  if (GetTag(variable) != TAG_VARIABLE) return NIL;
+  uint32_t cells = 0;
+  return Bool(Deref(variable, CurrentFrame->lexical, &cells).slot != nullptr);
+}
+
+// --- module ---
+
+namespace {
+class PrologModule : public Module {
+ public:
+  PrologModule() : Module("Kernel/Prolog") {}
+  void Init() override {
+    Module::Init();
+    cutSymbol = InternSymbol("cut");
+    newClauseSymbol = InternSymbol("new-clause");
+    SetTypePrinter(TAG_PREDICATE, &predicatePrinter);
+    DefineSpecialForm("defclause", PrimDefclause);
+    DefinePrimitive1("asserte", PrimAsserte);
+    DefinePrimitive1("clause?", PrimIsClause);
+    DefinePrimitive1("logvar?", PrimIsLogvar);
+    DefineSpecialForm("free", PrimFree);
+  }
+};
+PrologModule module;
+}  // namespace
+Module& KernelPrologModule = module;

@@ -1,0 +1,124 @@
+// The logic engine from native code: queries leave the trail and the LispStack as they found them,
+// also when an error ends them, a full trail is an orderly error, and no clause is defined while
+// an object is current.
+#include <gtest/gtest.h>
+
+#include "kernel/error.h"
+#include "kernel/exceptions.h"
+#include "kernel/logical.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "storage/settings.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/kernel_fixture.h"
+
+namespace {
+
+constexpr int kOkButton = 1;
+constexpr int32_t kErrObjectIsCurrent = 21;
+constexpr int32_t kSmallTrailWords = 64;  // room for 63 bindings
+
+const char* const kDefinitions[] = {
+    "(defclause (digit 1))",
+    "(defclause (digit 2))",
+    "(defclause (digit 3))",
+    "(defclause (mark _x _x))",
+    "(defclause (late _x _y) (digit _y) (or (mark _x _y) t) (eq? _y 2))",
+    "(define (lt) (list (late _a _b) _a _b))",
+    "(defclause (conc () _l _l))",
+    "(defclause (conc (_x . _r) _l (_x . _r2)) (conc _r _l _r2))",
+    "(defclause (split-nonempty _a _b _l) (conc _a _b _l) (pair? _a))",
+    "(define (split2) (list (split-nonempty _a _b '(1 2)) _a _b))",
+    "(defclause (gate _x) (digit _x) (cut) (eq? _x 2))",
+    "(defclause (gate _x))",
+    "(defclause (throws (a _w)) (throw 'out 'thrown))",
+    "(define (caught) (list (catch 'out (throws _v)) (free? _v)))",
+    "(defclause (loop-term _x (a . _x)))",
+    "(define (cyclic) (loop-term _y _y) _y)",
+    "(defclause (countdown 0))",
+    "(defclause (countdown _n) (countdown (- _n 1)))",
+};
+
+void Define() {
+  for (const char* form : kDefinitions) EvalText(form);
+}
+
+class PrologTest : public KernelTest {};
+
+class SmallTrailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    PrefSettings.prologStackWords = kSmallTrailWords;
+    InitMemory();
+    BuildModuleTable();
+    ResetModuleFramework();
+    BroadcastInit();
+  }
+  void TearDown() override {
+    BroadcastExit();
+    DisposeMemory();
+  }
+};
+
+TEST_F(PrologTest, QueriesLeaveTheTrailAndTheLispStackAsTheyFoundThem) {
+  TopLevelScope top;
+  Define();
+  struct Case {
+    const char* query;
+    const char* value;
+  } cases[] = {
+      {"(lt)", "(t 2 2)"},
+      {"(split2)", "(t (1) (2))"},
+      {"(gate 1)", "()"},
+      {"(gate 2)", "t"},
+      {"(caught)", "(thrown t)"},
+      {"(countdown 20)", "t"},
+  };
+  for (const Case& c : cases) {
+    uint32_t* trail = TrailTop;
+    uint32_t* stack = LispStackTop;
+    EXPECT_TRUE(EqualValue(EvalText(c.query), ReadForm(c.value))) << c.query;
+    EXPECT_EQ(TrailTop, trail) << c.query;
+    EXPECT_EQ(LispStackTop, stack) << c.query;
+  }
+}
+
+TEST_F(PrologTest, AnErrorInAQueryLeavesNothingBehind) {
+  TopLevelScope top;
+  Define();
+  uint32_t* trail = TrailTop;
+  uint32_t* stack = LispStackTop;
+  DialogDriver driver(kOkButton);
+  EvalText("(catch 'toplevel (cyclic))");
+  driver.Wait();
+  EXPECT_EQ(LastError.code, kErrMemory);
+  EXPECT_EQ(TrailTop, trail);
+  EXPECT_EQ(LispStackTop, stack);
+  EXPECT_TRUE(EqualValue(EvalText("(lt)"), ReadForm("(t 2 2)")));
+}
+
+TEST_F(PrologTest, NoClauseIsDefinedWhileAnObjectIsCurrent) {
+  TopLevelScope top;
+  DialogDriver driver(kOkButton);
+  EXPECT_THROW(EvalText("(obj-root (defclause (zz 1)))"), KEr_Quit);
+  driver.Wait();
+  EXPECT_EQ(LastError.kind, kKernelErrorKind);
+  EXPECT_EQ(LastError.code, kErrObjectIsCurrent);
+  EXPECT_EQ(LastError.culprit, NIL);
+}
+
+TEST_F(SmallTrailTest, AFullTrailIsKernelError9) {
+  TopLevelScope top;
+  Define();
+  uint32_t* trail = TrailTop;
+  EXPECT_EQ(EvalText("(countdown 10)"), T);
+  DialogDriver driver(kOkButton);
+  EXPECT_THROW(EvalText("(countdown 100)"), KEr_Quit);
+  driver.Wait();
+  EXPECT_EQ(LastError.code, kErrMemory);
+  EXPECT_EQ(LastError.culprit, NIL);
+  EXPECT_EQ(TrailTop, trail);
+}
+
+}  // namespace
