@@ -11,6 +11,10 @@
 #include "kernel/printer.h"
 #include "kernel/type_printer.h"
 
+constexpr uint32_t kArrayCountBytes = 4;
+constexpr uint32_t kArrayRankBytes = 2;
+constexpr uint32_t kArrayDimensionBytes = 2;
+constexpr uint32_t kMaxArrayDimension = 0xFFFF;  // the largest size a 16-bit dimension holds
 constexpr uint32_t kHeaderBytes = kArrayCountBytes + kArrayRankBytes;
 constexpr int32_t kMaxRank = INT16_MAX;  // the rank is an int16 of the block
 // The count and the block size fit 31 bits, whatever the rank.

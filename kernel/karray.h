@@ -7,10 +7,6 @@
 
 // Block layout: int32 element count n, int16 number of dimensions d, d 16-bit dimension sizes
 // (read unsigned), then the n values.
-constexpr uint32_t kArrayCountBytes = 4;
-constexpr uint32_t kArrayRankBytes = 2;
-constexpr uint32_t kArrayDimensionBytes = 2;
-constexpr uint32_t kMaxArrayDimension = 0xFFFF;  // the largest size a 16-bit dimension holds
 
 bool IsArray(Value v);
 int32_t ArrayCount(Value array);

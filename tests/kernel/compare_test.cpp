@@ -20,17 +20,6 @@ LineDifference Compare(const std::string& a, const std::string& b) {
   return CompareLines(t1, t2);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); i++)
-    if (text[i] == kLineEnd) {
-      lines.push_back(text.substr(from, i + 1 - from));
-      from = i + 1;
-    }
-  return lines;
-}
-
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
@@ -88,7 +77,8 @@ std::vector<std::string> Edited(std::vector<std::string> lines, int edits, std::
     size_t at = random() % (lines.size() + 1);
     size_t removed = std::min<size_t>(random() % 4, lines.size() - at);
     size_t added = random() % 4;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(at + removed));
+    auto from = lines.begin() + static_cast<std::ptrdiff_t>(at);
+    lines.erase(from, from + static_cast<std::ptrdiff_t>(removed));
     for (size_t i = 0; i < added; i++)
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), vocabulary[random() % vocabulary.size()]);
   }

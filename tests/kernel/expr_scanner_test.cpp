@@ -41,7 +41,8 @@ TEST(ExprScannerTest, SkippingBlanksCommentsAndClosers) {
       {") ] x", false, 0},
   };
   for (const Case& c : cases) {
-    int32_t skipped = c.closers ? SkipClosers(Bytes(c.text), Length(c.text), 0) : SkipBlanks(Bytes(c.text), Length(c.text), 0);
+    const uint8_t* text = Bytes(c.text);
+    int32_t skipped = c.closers ? SkipClosers(text, Length(c.text), 0) : SkipBlanks(text, Length(c.text), 0);
     EXPECT_EQ(skipped, c.expected) << c.text;
   }
 }

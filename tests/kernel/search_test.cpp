@@ -88,7 +88,9 @@ void ExpectSameAsBruteForce(const Case& c, bool backward) {
   PatternMatch expected = BruteForce(c, backward);
   PatternMatch found = SearchPatterns(c.patterns, RangeOf(c), backward);
   ASSERT_EQ(found.pattern, expected.pattern) << c.text << " from " << c.start << " to " << c.end;
-  if (expected.pattern >= 0) EXPECT_EQ(found.offset, expected.offset) << c.text;
+  if (expected.pattern >= 0) {
+    EXPECT_EQ(found.offset, expected.offset) << c.text;
+  }
 }
 
 TEST(SearchTest, SeveralPatternsAgreeWithBruteForce) {
@@ -123,8 +125,9 @@ TEST(SearchTest, WildCardsAgreeWithBruteForce) {
   for (int round = 0; round < 4000; round++) {
     Case c = RandomCase(random);
     std::string pattern = c.patterns[0];
-    for (char& b : pattern)
+    for (char& b : pattern) {
       if (random() % 3 == 0) b = '?';
+    }
     int64_t expected = -1;
     for (int64_t s = c.start; expected < 0 && s + static_cast<int64_t>(pattern.size()) <= c.end; s++)
       if (MatchesAt(c, pattern, s, true)) expected = s;
