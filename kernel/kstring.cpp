@@ -11,6 +11,7 @@
 #include "kernel/error.h"
 #include "kernel/memory.h"
 #include "kernel/printer.h"
+#include "kernel/string_primitives.h"
 #include "kernel/module.h"
 #include "kernel/native_table.h"
 #include "kernel/number.h"
@@ -245,6 +246,10 @@ Value string(Value v) {
 class KStringModule : public Module {
  public:
   KStringModule() : Module("Kernel/KString") {}
+  void Init() override {
+    Module::Init();
+    RegisterStringPrimitives(*this);
+  }
   void MarkRoots() override { MarkValue(EmptyString); }
 };
 
