@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kErrObjectIsCurrent = 21;  // defclause or asserte while an object is current
 
 Value cutSymbol = NIL;
 Value newClauseSymbol = NIL;

@@ -40,6 +40,12 @@ enum TextClass : uint8_t {
   kClassBlank = 21,
 };
 
+// The classes a symbol token takes without an escape.
+inline bool IsTokenClass(uint8_t byteClass) {
+  return byteClass == kClassInnerConstituent || byteClass == kClassConstituent || byteClass == kClassDigit ||
+         byteClass == kClassNumberConstituent;
+}
+
 constexpr uint32_t kMaxTokenLength = 255;  // characters of a symbol name, number or character name
 
 constexpr size_t kByteValues = 256;  // one entry per byte value in the reader's tables

@@ -21,7 +21,6 @@ CppObject* DefaultOutputStream = nullptr;
 
 namespace {
 
-constexpr int32_t kErrInputOutput = 36;  // any other input or output error
 constexpr int32_t kCopyBufferFirst = 524288;  // the block copy tries this buffer size first, halving after each failure
 constexpr int32_t kCopyBufferLeast = 2048;    // below this the copy gives up with kernel error 9
 

@@ -29,11 +29,6 @@ bool printingInstance = false;  // set while an instance prints itself through p
 
 [[noreturn]] void Unreadable(Value v) { RaiseError(kErrBadArgument, v); }
 
-bool IsTokenClass(uint8_t byteClass) {
-  return byteClass == kClassInnerConstituent || byteClass == kClassConstituent || byteClass == kClassDigit ||
-         byteClass == kClassNumberConstituent;
-}
-
 TypePrinter basePrinter;
 
 // Tags 0 and 1: a raw word.

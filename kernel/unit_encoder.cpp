@@ -27,11 +27,6 @@ constexpr uint8_t kDoubleQuote = '"';
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kKeywordMark = ':';
 
-bool IsTokenClass(uint8_t byteClass) {
-  return byteClass == kClassInnerConstituent || byteClass == kClassConstituent || byteClass == kClassDigit ||
-         byteClass == kClassNumberConstituent;
-}
-
 // Units are written with "." as the decimal mark, whatever the mark of the moment.
 class DefaultDotMark {
  public:

@@ -88,7 +88,7 @@ void RunSource(const std::string& source) {
     frame.MakeCurrent();
     try {
       Value datum = ReadDatum(&stream);
-      if (datum == kEndOfStream) return;
+      if (datum == kTokenEnd) return;
       Value value = Eval(datum);
       if (value != NO_VALUE) {
         PrintValue(value);
