@@ -15,7 +15,7 @@ TARGETS=${KAVREL_DEPS_TARGETS:-"i686-w64-mingw32 x86_64-w64-mingw32"}
 JOBS=$(nproc)
 SRC_PACKAGES="libjpeg-turbo libpng1.6"
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 xvfb
-xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev"
+xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }
