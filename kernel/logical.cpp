@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/native_table.h"
@@ -76,6 +77,7 @@ bool EqualValue(Value a, Value b) {
       case TAG_POINTER:
         return tb == TAG_POINTER && NativeRef(GetNodeData(a)) == NativeRef(GetNodeData(b));
       case TAG_LIST:
+        CheckNativeStack();  // first elements may nest arbitrarily deep
         if (!IsPair(a) || !IsPair(b) || !EqualValue(Car(b), Car(a))) return false;
         {
           Value restA = Cdr(a);

@@ -70,13 +70,14 @@ Value InternSymbolValue(const char* staticText, Value value) {
   return InternName(staticText, value, true);
 }
 
-// The text is copied to TempString first, so that the copy becomes the name in place.
+// The text is copied to TempString first, so that the copy becomes the name in place. It is saved
+// outside the heap before room is made: the text may lie in the heap, which making room can move.
 Value InternCopiedName(const char* text, Value value) {
   int32_t i = Probe(text);
   if (i >= 0 && EntryAt(i)->name != 0) return InternName(text, value, false);
-  size_t length = strlen(text);
-  ReserveTempBuffer(static_cast<uint32_t>(length));
-  memmove(TempString, text, length + 1);
+  std::string saved = text;
+  ReserveTempBuffer(static_cast<uint32_t>(saved.size()));
+  memcpy(TempString, saved.c_str(), saved.size() + 1);
   return InternName(reinterpret_cast<const char*>(TempString), value, false);
 }
 

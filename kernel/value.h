@@ -104,11 +104,6 @@ inline bool IsKeywordWordTag(Value tag) {
   return (t >= 0x20 && t <= 0x22) || (t >= 0x24 && t <= 0x32) || t == 0x36;
 }
 
-// Value tags whose payload names a node that the collector traces.
-bool IsNodeValueTag(Value tag);
-// Value tags whose node is a pair of two Values.
-bool IsPairTag(Value tag);
-
 // An 8-byte node of the node space. For boxed data the second word is the byte offset of the
 // node's block from the kernel block base, so node words stay 32 bits on every build.
 struct Node {

@@ -100,8 +100,10 @@ TEST_F(EvalTest, CallsPollAtMostEveryHundredMillisecondsAndOnlyWhenTheFlagAllows
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 450) Eval(call);
     KillTimer(nullptr, timer);
+    // Unlimited polling would dispatch some 45 ticks of the 10 ms timer; one poll each 100 ms
+    // dispatches five or so (a slow poll may catch a second tick).
     if (flag == 1) EXPECT_EQ(timerTicks, 0);
-    else EXPECT_LE(timerTicks, 6);
+    else EXPECT_LE(timerTicks, 12);
   }
   EventLockCount = 1;
 }
