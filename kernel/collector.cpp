@@ -13,9 +13,9 @@
 #include "kernel/native_stack.h"
 #include "kernel/native_table.h"
 #include "kernel/pointer_type.h"
+#include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
-#include "windows/event.h"
 
 bool FullCollectionWanted = false;
 bool CollectorTorture = false;
@@ -262,7 +262,7 @@ void CompactIndirectHeap(uint32_t tail) {
     uint32_t size = BlockSize(NodeTagOf(node), c, block);
     if (size == UINT32_MAX) {
       // The heap is corrupt and the block cannot be sized: report it, then end the program.
-      LanguageEventsBlocked blocked;
+      LanguageCallbacksBlocked blocked;
       ShowErrorAlert("Wrong type in sweep_indirect");
       throw KEr_Quit();
     }

@@ -314,14 +314,19 @@ Value ApplyToArray(Value function, Value* array) {
   return ApplyValue(f, array, function);
 }
 
-Value CallFunction(Value function, ...) {
-  Value args[64];
+// More than kMaxNativeArguments is a fault of the native caller: the rest is dropped.
+void CollectArguments(va_list list, Value (&out)[kMaxNativeArguments + 1]) {
   int n = 0;
+  for (Value v = va_arg(list, Value); v != END && n < kMaxNativeArguments; v = va_arg(list, Value)) out[n++] = v;
+  out[n] = END;
+}
+
+Value CallFunction(Value function, ...) {
+  Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, function);
-  for (Value v = va_arg(list, Value); v != END && n < 63; v = va_arg(list, Value)) args[n++] = v;
+  CollectArguments(list, args);
   va_end(list);
-  args[n] = END;
   return ApplyToArray(function, args);
 }
 

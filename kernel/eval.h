@@ -1,6 +1,7 @@
 // The evaluator: eval, the call operations by tag of the operator, and the apply operations.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "kernel/value.h"
@@ -12,6 +13,10 @@ Value ApplyValue(Value function, Value* array, Value culprit);
 Value ApplyToArray(Value function, Value* array);
 // Native callers: the arguments follow the function, ended by END.
 Value CallFunction(Value function, ...);
+// Room for the native arguments of a call from native code, and their END.
+constexpr int kMaxNativeArguments = 63;
+// Copies variadic Value arguments up to their END into out, then END.
+void CollectArguments(va_list list, Value (&out)[kMaxNativeArguments + 1]);
 Value EvalBody(Value forms);
 void EvalForms(Value forms);
 

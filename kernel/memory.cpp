@@ -15,9 +15,9 @@
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/number.h"
+#include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
-#include "windows/event.h"
 
 Value T = NIL;
 uint8_t* NodeSpaceBase = nullptr;
@@ -79,7 +79,7 @@ static int64_t AvailableVirtualMemory() {
 [[noreturn]] void OutOfMemory() {
   int16_t answer;
   {
-    LanguageEventsBlocked blocked;
+    LanguageCallbacksBlocked blocked;
     answer = Alert(kAlertOutOfMemory);
   }
   if (answer == kAlertOkButton) ThrowToToplevel();

@@ -208,16 +208,17 @@ void DestroyLivePeers() {
   }
   std::sort(peers.begin(), peers.end());
   peers.erase(std::unique(peers.begin(), peers.end()), peers.end());
-  LanguageCallbacksBlocked = true;
   std::exception_ptr pending;
-  for (CppObject* peer : peers) {
-    try {
-      peer->Destroy();
-    } catch (...) {
-      if (!pending) pending = std::current_exception();
+  {
+    LanguageCallbacksBlocked blocked;
+    for (CppObject* peer : peers) {
+      try {
+        peer->Destroy();
+      } catch (...) {
+        if (!pending) pending = std::current_exception();
+      }
     }
   }
-  LanguageCallbacksBlocked = false;
   if (pending) std::rethrow_exception(pending);
 }
 
@@ -396,7 +397,6 @@ class PersistenceModule : public Module {
   PersistenceModule() : Module("Persist") {}
   void Init() override {
     Module::Init();
-    LanguageCallbacksBlocked = false;
     constructorList = lastConfiguration = NIL;
     InternSymbols();
     DefineClasses();

@@ -12,11 +12,9 @@
 #include "kernel/slots.h"
 #include "kernel/symbol.h"
 
-bool LanguageCallbacksBlocked = false;
 
 namespace {
 
-constexpr int kMaxSendArguments = 63;
 
 // Anything but a symbol would name a symbol entry outside the table.
 SymbolEntry* CheckedEntry(Value symbol) {
@@ -138,15 +136,12 @@ Value GetSymbolValueIn(Value object, Value symbol) {
 }
 
 Value Send(Value receiver, Value selector, ...) {
-  if (LanguageCallbacksBlocked) return NO_VALUE;
-  Value args[kMaxSendArguments + 1];
-  int n = 0;
+  if (LanguageCallbacksBlocked::Active()) return NO_VALUE;
+  Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, selector);
-  for (Value v = va_arg(list, Value); v != END && n < kMaxSendArguments; v = va_arg(list, Value))
-    args[n++] = v;
+  CollectArguments(list, args);
   va_end(list);
-  args[n] = END;
   SelfFrame frame;
   frame.MakeCurrent();
   if (GetTag(receiver) == TAG_SYMBOL) receiver = GetBoundValue(receiver);

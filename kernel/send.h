@@ -3,8 +3,20 @@
 
 #include "kernel/value.h"
 
-// While set (the shutdown of native peers), Send calls nothing and answers no-value.
-extern bool LanguageCallbacksBlocked;
+// While one lives, Send and SendEvent run no language code and answer no-value: native peers are
+// being shut down, or an alert shown from inside the allocator or the collector pumps messages
+// over a heap that is not in a state to run the application.
+class LanguageCallbacksBlocked {
+ public:
+  LanguageCallbacksBlocked() { depth++; }
+  ~LanguageCallbacksBlocked() { depth--; }
+  LanguageCallbacksBlocked(const LanguageCallbacksBlocked&) = delete;
+  LanguageCallbacksBlocked& operator=(const LanguageCallbacksBlocked&) = delete;
+  static bool Active() { return depth > 0; }
+
+ private:
+  static inline int depth = 0;
+};
 
 // The symbol's override, method, slot or global value as seen from CurrentSelf; may call
 // find-link or a linker for a linked slot.

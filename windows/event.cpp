@@ -20,7 +20,6 @@ int32_t EventLockCount = 0;
 
 namespace {
 
-constexpr int kMaxEventArguments = 15;
 constexpr uint16_t kActivateEvents = 0x0100;
 constexpr uint16_t kUpdateEvents = 0x0040;
 constexpr uint16_t kMouseEvents = 0x0002 | 0x0004;
@@ -108,15 +107,12 @@ void ProcessEvents(uint16_t mask, uint32_t deadline) {
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
 
 Value SendEvent(Value receiver, Value selector, ...) {
-  if (LanguageEventsBlocked::Active()) return NO_VALUE;
-  Value args[kMaxEventArguments + 1];
-  int n = 0;
+  if (LanguageCallbacksBlocked::Active()) return NO_VALUE;
+  Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, selector);
-  for (Value v = va_arg(list, Value); v != END && n < kMaxEventArguments; v = va_arg(list, Value))
-    args[n++] = v;
+  CollectArguments(list, args);
   va_end(list);
-  args[n] = END;
   SelfFrame frame;
   frame.lexical = nullptr;  // a handler starts without an enclosing lexical environment
   frame.MakeCurrent();

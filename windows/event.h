@@ -24,17 +24,3 @@ void DispatchEvent(MSG* message);
 Value SendEvent(Value receiver, Value selector, ...);
 
 uint32_t TickCount();
-
-// While one lives, SendEvent runs no language code: alerts shown from inside the allocator or
-// the collector pump messages over a heap that is not in a state to run the application.
-class LanguageEventsBlocked {
- public:
-  LanguageEventsBlocked() { depth++; }
-  ~LanguageEventsBlocked() { depth--; }
-  LanguageEventsBlocked(const LanguageEventsBlocked&) = delete;
-  LanguageEventsBlocked& operator=(const LanguageEventsBlocked&) = delete;
-  static bool Active() { return depth > 0; }
-
- private:
-  static inline int depth = 0;
-};

@@ -20,7 +20,7 @@ using CollectorTest = KernelTest;
 // conservative scan of the native stack would take for a reference.
 __attribute__((noinline)) void ScrubStack() {
   volatile char area[16384];
-  memset(const_cast<char*>(area), 0, sizeof area);
+  for (size_t i = 0; i < sizeof area; i++) area[i] = 0;  // volatile stores: the compiler keeps them
 }
 
 TEST_F(CollectorTest, StringHeldByALocalSurvivesAndItsBlockMoves) {
