@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "kernel/buffer_bytes.h"
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
 #include "kernel/heap.h"
@@ -26,9 +24,6 @@ namespace {
 
 constexpr uint8_t kDefaultStripSet[] = {' ', '\t', 0x0A, 0x0D};  // blank, tab, line feed, carriage return
 
-// Static texts made writable, by the native-table index of their string; they live as long as the program.
-std::unordered_map<uint32_t, std::unique_ptr<char[]>> writableStatics;
-
 // The text of any value, copied out of the heap so that it outlives allocations.
 std::string TextCopy(Value v) {
   if (GetTag(v) == TAG_STRING) return StringText(v);
@@ -43,22 +38,8 @@ Value StringArgument(Value v) {
 
 uint8_t ByteArgument(Value c) { return static_cast<uint8_t>(ValueToLong(c)); }
 
-// A string's text for writing in place. The text of a symbol's static name lies in the program's
-// read-only data: it is first copied to memory of its own, which the name then keeps.
-char* WritableText(Value s) {
-  if (!IsStaticString(s)) return reinterpret_cast<char*>(DataOf(s));
-  uint32_t index = GetNodeData(s);
-  auto known = writableStatics.find(index);
-  if (known != writableStatics.end() && NativeRef(index) == known->second.get()) return known->second.get();
-  const char* text = static_cast<const char*>(NativeRef(index));
-  size_t size = strlen(text) + 1;
-  std::unique_ptr<char[]> copy(new char[size]);
-  memcpy(copy.get(), text, size);
-  char* writable = copy.get();
-  writableStatics[index] = std::move(copy);
-  SetNativeRef(index, writable);
-  return writable;
-}
+// A string's text for writing in place; symbol names live in writable memory of their own.
+char* WritableText(Value s) { return const_cast<char*>(StringText(s)); }
 
 // The text of x at TempString, changed in place and made a new string there.
 template <typename Change>
@@ -91,47 +72,6 @@ ByteSet StripSet(Value chars) {
   return set;
 }
 
-// The bytes a buffer argument names: a string's text, the data of a handle kind (locked while
-// the window lives), a block of NewPtr, or a plain pointer, whose size is unknown. A string's text
-// stays where it is only until the next allocation.
-class ByteWindow {
- public:
-  ByteWindow(Value buffer, bool writing) {
-    if (GetTag(buffer) == TAG_STRING) {
-      data_ = reinterpret_cast<uint8_t*>(writing ? WritableText(buffer) : const_cast<char*>(StringText(buffer)));
-      size_ = StringLength(buffer);
-      return;
-    }
-    if (GetTag(buffer) != TAG_POINTER) RaiseError(kErrBadArgument, buffer);
-    const PointerType& type = PointerTypeOf(buffer);
-    void* raw = PointerType::GetRawPointer(buffer);
-    if (type.IsHandleKind()) {
-      Handle h = GetRawHandle(buffer);
-      if (!IsLiveHandle(h)) RaiseError(kErrBadArgument, buffer);
-      ReloadPurgedHandle(h);
-      size_ = GetHandleSize(h);
-      if (size_ > 0) data_ = static_cast<uint8_t*>(lock_.emplace(h).Address());
-    } else if (type.Index() == kMemoryPointerType) {
-      if (!PtrHandle(raw)) RaiseError(kErrBadArgument, buffer);
-      data_ = static_cast<uint8_t*>(raw);
-      size_ = GetPtrSize(raw);
-    } else if (type.Index() == kGenericPointerType && raw) {
-      data_ = static_cast<uint8_t*>(raw);
-    } else {
-      RaiseError(kErrBadArgument, buffer);
-    }
-  }
-  uint8_t* Data() const { return data_; }
-  // Kernel error 2 with the culprit when the window is known to hold fewer than n bytes.
-  void Need(uint64_t n, Value culprit) const {
-    if (size_ >= 0 && n > static_cast<uint64_t>(size_)) RaiseError(kErrBadArgument, culprit);
-  }
-
- private:
-  std::optional<HandleLock> lock_;
-  uint8_t* data_ = nullptr;
-  int64_t size_ = -1;
-};
 
 // Entries (name replacement [encodable]) whose name and replacement are strings; kernel error 2
 // with any other entry.
@@ -325,7 +265,7 @@ static Value PrimStringPosition(Value c, Value s, Value, Value, Value start) {
 }
 
 static Value PrimPtrToString(Value p) {
-  ByteWindow window(p, false);
+  BufferBytes window(p, false);
   window.Need(1, p);
   window.Need(1u + window.Data()[0], p);
   return NewStringFromPStr(window.Data());
@@ -333,7 +273,7 @@ static Value PrimPtrToString(Value p) {
 
 static Value PrimTextToString(Value p, Value n) {
   uint32_t count = ValueToULong(n);
-  ByteWindow window(p, false);
+  BufferBytes window(p, false);
   window.Need(count, n);
   const char* bytes = reinterpret_cast<const char*>(window.Data());
   std::string text(bytes, count ? strnlen(bytes, count) : 0);
@@ -342,7 +282,7 @@ static Value PrimTextToString(Value p, Value n) {
 
 static Value PrimPutString(Value s, Value p) {
   uint32_t length = std::min(StringLength(StringArgument(s)), kMaxPStrLength);
-  ByteWindow window(p, true);
+  BufferBytes window(p, true);
   window.Need(1 + length, p);
   memmove(window.Data() + 1, StringText(s), length);
   window.Data()[0] = static_cast<uint8_t>(length);
@@ -351,7 +291,7 @@ static Value PrimPutString(Value s, Value p) {
 
 static Value PrimPutStringText(Value s, Value p) {
   uint32_t length = StringLength(StringArgument(s));
-  ByteWindow window(p, true);
+  BufferBytes window(p, true);
   window.Need(length, p);
   memmove(window.Data(), StringText(s), length);
   return NO_VALUE;
