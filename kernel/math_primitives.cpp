@@ -113,29 +113,16 @@ static Value PrimMakePolar(Value magnitude, Value angle) {
   return z.ToValue();
 }
 
-static Value PrimRealPart(Value x) {
+static Complex ComplexOf(Value x) {
   Complex z;
   z.FromValue(x);
-  return z.Real();
+  return z;
 }
 
-static Value PrimImagPart(Value x) {
-  Complex z;
-  z.FromValue(x);
-  return z.Imag();
-}
-
-static Value PrimMagnitude(Value x) {
-  Complex z;
-  z.FromValue(x);
-  return z.Magnitude();
-}
-
-static Value PrimAngle(Value x) {
-  Complex z;
-  z.FromValue(x);
-  return z.Angle();
-}
+static Value PrimRealPart(Value x) { return ComplexOf(x).Real(); }
+static Value PrimImagPart(Value x) { return ComplexOf(x).Imag(); }
+static Value PrimMagnitude(Value x) { return ComplexOf(x).Magnitude(); }
+static Value PrimAngle(Value x) { return ComplexOf(x).Angle(); }
 
 static Value PrimExactToInexact(Value x) { return NewReal(ValueToDouble(x)); }
 
