@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "kernel/char_tables.h"
+#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/heap.h"
 #include "kernel/number.h"
+#include "kernel/persist.h"
+#include "kernel/send.h"
+#include "kernel/stream.h"
 
 Value BadCharacterTag = NIL;
 
@@ -46,12 +50,23 @@ struct PtrDisposer {
 
 // --- FilterStream ---
 
+// A filter over itself would recurse without end: kernel error 2.
+void FilterStream::Open() {
+  CppObject::Open();
+  Value object = GetSymbolValue(StreamSlot);
+  if (PeerOfValue(object) == this) RaiseError(kErrBadArgument, object);
+  targetObject_ = object;
+  target_ = nullptr;
+}
+
 void FilterStream::Mark() {
   CppObject::Mark();
+  MarkValue(targetObject_);
   if (target_) target_->Mark();
 }
 
 CppObject* FilterStream::Target() {
+  if (targetObject_ != NIL) return PeerOfValue(targetObject_);
   if (!target_) RaiseError(kErrNotSupported, NIL);
   return target_;
 }

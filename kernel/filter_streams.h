@@ -15,6 +15,9 @@ extern Value BadCharacterTag;
 class FilterStream : public CppObject {
  public:
   void SetTarget(CppObject* target) { target_ = target; }
+  // The target becomes the native peer of the object in slot stream, looked up at every use so
+  // that a destroyed target is kernel error 69 rather than a dangling stream.
+  void Open() override;
 
   bool IsInputStream() const override { return true; }
   bool IsOutputStream() const override { return true; }
@@ -29,6 +32,7 @@ class FilterStream : public CppObject {
 
  private:
   CppObject* target_ = nullptr;
+  Value targetObject_ = NIL;  // the language object whose peer is the target, when opened
 };
 
 // Windows-1252 text passes unchanged; a character without a Mac OS Roman equivalent is refused.

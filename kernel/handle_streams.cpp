@@ -5,7 +5,10 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/number.h"
 #include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/stream.h"
 
 constexpr int16_t kEndOfStream = -1;
 
@@ -21,10 +24,18 @@ constexpr uint64_t kMaxCapacity = INT32_MAX;  // a handle's size is a signed 32-
 
 ObjInputHandle::~ObjInputHandle() { Release(); }
 
+// A handle value disposes through the value, so that the value reads null afterwards.
 void ObjInputHandle::Release() {
   if (handle_ && size_) HUnlock(handle_);
-  if (handle_ && dispose_) DisposeHandle(handle_);
+  if (handle_ && dispose_) {
+    if (handleValue_ != NIL)
+      DisposeHandleValue(handleValue_);
+    else
+      DisposeHandle(handle_);
+  }
   handle_ = 0;
+  handleValue_ = NIL;
+  memoryValue_ = NIL;
   data_ = nullptr;
   size_ = 0;
   position_ = 0;
@@ -42,6 +53,52 @@ void ObjInputHandle::FromPointer(const void* address, uint32_t count) {
   Release();
   data_ = static_cast<const uint8_t*>(address);
   size_ = count;
+}
+
+void ObjInputHandle::Mark() {
+  CppObject::Mark();
+  MarkValue(handleValue_);
+  MarkValue(memoryValue_);
+}
+
+void ObjInputHandle::Open() {
+  CppObject::Open();
+  Value handle = GetSymbolValue(HandleSlot);
+  if (IsTrue(handle))
+    FromHandleValue(handle, IsTrue(GetSymbolValue(DisposeHandleSlot)));
+  else if (IsTrue(GetSymbolValue(PointerSlot)))
+    FromPointerValue(GetSymbolValue(PointerSlot), GetSymbolValue(PointerSizeSlot));
+}
+
+// Anything but a live handle of a handle kind is kernel error 2. Opened again on the same handle,
+// the stream keeps it.
+void ObjInputHandle::FromHandleValue(Value handle, bool dispose) {
+  if (handle == handleValue_) dispose_ = false;
+  Release();
+  if (GetTag(handle) != TAG_POINTER || !PointerTypeOf(handle).IsHandleKind()) RaiseError(kErrBadArgument, handle);
+  Handle h = GetRawHandle(handle);
+  if (!IsLiveHandle(h)) RaiseError(kErrBadArgument, handle);
+  ReloadPurgedHandle(h);
+  FromHandle(h);
+  handleValue_ = handle;
+  dispose_ = dispose;
+}
+
+// Only memory that does not move is read: a block of new-ptr, whose size bounds the count, or a
+// plain pointer; anything else is kernel error 2.
+void ObjInputHandle::FromPointerValue(Value pointer, Value size) {
+  uint32_t count = ValueToULong(size);
+  if (GetTag(pointer) != TAG_POINTER) RaiseError(kErrBadArgument, pointer);
+  uint32_t type = PointerTypeOf(pointer).Index();
+  void* raw = PointerType::GetRawPointer(pointer);
+  if (type == kMemoryPointerType) {
+    if (!PtrHandle(raw)) RaiseError(kErrBadArgument, pointer);
+    if (count > static_cast<uint32_t>(GetPtrSize(raw))) RaiseError(kErrBadArgument, size);
+  } else if (type != kGenericPointerType || !raw) {
+    RaiseError(kErrBadArgument, pointer);
+  }
+  FromPointer(raw, count);
+  memoryValue_ = pointer;
 }
 
 void ObjInputHandle::SetStreamPos(uint32_t position) { position_ = position < size_ ? position : size_; }

@@ -11,8 +11,14 @@
 class ObjInputHandle : public CppObject {
  public:
   ObjInputHandle() = default;
-  // Unlocks the handle and, when the dispose flag is set, disposes it.
+  // Unlocks the handle and, when the dispose flag is set, disposes it (through its handle value
+  // when it has one).
   ~ObjInputHandle() override;
+
+  // Reads the handle value in slot handle (disposed at the end when slot dispose-handle? is
+  // true), else the memory of the pointer value in slot pointer, slot pointer-size bytes long.
+  void Open() override;
+  void Mark() override;
 
   // Position 0 over the whole handle; the handle is locked (unless empty) and not disposed.
   void FromHandle(Handle h);
@@ -33,11 +39,15 @@ class ObjInputHandle : public CppObject {
 
  private:
   void Release();
+  void FromHandleValue(Value handle, bool dispose);
+  void FromPointerValue(Value pointer, Value size);
 
   uint32_t position_ = 0;
   uint32_t size_ = 0;
   const uint8_t* data_ = nullptr;
   Handle handle_ = 0;
+  Value handleValue_ = NIL;  // the language handle value the stream was opened on, or nil
+  Value memoryValue_ = NIL;  // the pointer value whose memory is read, kept alive with the stream
   bool dispose_ = false;
 };
 

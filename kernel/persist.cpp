@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "kernel/collector.h"
@@ -170,13 +169,6 @@ Value FindSelfConfig(Value configurations) {
 }
 
 // --- native peers ---
-
-template <class Peer>
-Value CreatePeer() {
-  Peer* peer = new (std::nothrow) Peer;
-  if (!peer) RaiseError(kErrMemory, NIL);
-  return NewCppObjectValue(peer);
-}
 
 CppObject* LivePeer(Value object) {
   Value peer = GetObjectPeer(object);

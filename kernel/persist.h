@@ -1,7 +1,11 @@
 // Interface objects: layered configurations, native peers linked to language objects, ObjInterface.
 #pragma once
 
+#include <new>
+
 #include "kernel/cpp_object.h"
+#include "kernel/error.h"
+#include "kernel/pointer_type.h"
 #include "kernel/value.h"
 
 // The native side of obj-interface: windows, menus and drawing ports specialise it.
@@ -25,6 +29,15 @@ class ObjBehavior : public ObjInterface {
  public:
   bool IsObjBehavior() const override { return true; }
 };
+
+// A class creator: a new native object of the kind as a "cpp object" value; kernel error 9 when
+// it cannot be allocated.
+template <class Peer>
+Value CreatePeer() {
+  Peer* peer = new (std::nothrow) Peer;
+  if (!peer) RaiseError(kErrMemory, NIL);
+  return NewCppObjectValue(peer);
+}
 
 // The native peer of a language object; kernel error 69 with the value when it has none, or
 // when its peer has been destroyed.

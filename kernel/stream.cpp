@@ -1,28 +1,39 @@
 // The stream module: the current and default output streams, the output binding, stream lookup,
-// the block copy between streams, loading from a stream, and the output-stream primitives.
+// the block copy between streams, loading from a stream, the language stream classes and their methods.
 #include "kernel/stream.h"
 
+#include "kernel/buffer_bytes.h"
+#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/filter_streams.h"
 #include "kernel/frame.h"
+#include "kernel/handle_streams.h"
 #include "kernel/heap.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/number.h"
+#include "kernel/object.h"
 #include "kernel/persist.h"
+#include "kernel/pointer_type.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
+#include "kernel/string_streams.h"
 #include "kernel/symbol.h"
 #include "windows/event.h"
 
 CppObject* CurrentOutputStream = nullptr;
 CppObject* DefaultOutputStream = nullptr;
+Value HandleSlot = NIL, DisposeHandleSlot = NIL, PointerSlot = NIL, PointerSizeSlot = NIL, StreamSlot = NIL,
+      TargetStringSlot = NIL;
 
 namespace {
 
 constexpr int32_t kCopyBufferFirst = 524288;  // the block copy tries this buffer size first, halving after each failure
 constexpr int32_t kCopyBufferLeast = 2048;    // below this the copy gives up with kernel error 9
+
+// The language stream classes, kept alive whatever happens to their names.
+Value streamClasses[5] = {NIL, NIL, NIL, NIL, NIL};
 
 // Frees the copy buffer of CopyStreamBytes on every way out.
 class CopyBuffer {
@@ -120,6 +131,65 @@ void LoadFromStream(CppObject* stream) {
 
 // --- primitives ---
 
+// Methods of obj-kernel-class: they act on the stream of the receiver, the current object.
+
+static Value MethodEndOfStream() { return Bool(GetInputStream(CurrentSelf)->EndOfStream()); }
+
+// The memory of the buffer is fetched after the stream is found: finding it may allocate.
+static Value MethodReadBlock(Value buffer, Value count) {
+  CppObject* stream = GetInputStream(CurrentSelf);
+  BufferBytes bytes(buffer, true);
+  uint32_t n = ValueToULong(count);
+  bytes.Need(n, count);
+  return ULongToValue(stream->ReadBlock(bytes.Data(), n));
+}
+
+static Value MethodWriteBlock(Value buffer, Value count) {
+  CppObject* stream = GetOutputStream(CurrentSelf);
+  BufferBytes bytes(buffer);
+  uint32_t n = ValueToULong(count);
+  bytes.Need(n, count);
+  stream->WriteBlock(bytes.Data(), n);
+  return NO_VALUE;
+}
+
+static Value MethodWriteBlockCrLf(Value buffer, Value count) {
+  CppObject* stream = GetOutputStream(CurrentSelf);
+  BufferBytes bytes(buffer);
+  uint32_t n = ValueToULong(count);
+  bytes.Need(n, count);
+  stream->WriteBlockCrLf(bytes.Data(), n);
+  return NO_VALUE;
+}
+
+static Value MethodGetStreamPos() { return ULongToValue(GetInputStream(CurrentSelf)->GetStreamPos()); }
+
+static Value MethodSetStreamPos(Value position) {
+  GetInputStream(CurrentSelf)->SetStreamPos(ValueToULong(position));
+  return position;
+}
+
+static Value MethodGetStreamLength() { return ULongToValue(GetInputStream(CurrentSelf)->GetStreamLength()); }
+
+static Value MethodLoadFromStream() {
+  LoadFromStream(GetInputStream(CurrentSelf));
+  return NO_VALUE;
+}
+
+// Methods of obj-output-handle; a receiver whose peer is of another kind is kernel error 69.
+
+static ObjOutputHandle* OutputHandlePeer() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsObjOutputHandle()) RaiseError(kErrNoNativePeer, CurrentSelf);
+  return static_cast<ObjOutputHandle*>(peer);
+}
+
+static Value MethodGetHandle() { return OutputHandlePeer()->GetHandleValue(); }
+
+static Value MethodRemoveHandle() {
+  return PointerTypeAt(kHandleType).NewHandlePointer(OutputHandlePeer()->RemoveHandle());
+}
+
 static Value PrimSetDefaultOutputStream(Value stream) {
   DefaultOutputStream = GetOutputStream(stream);
   return NO_VALUE;
@@ -139,15 +209,52 @@ class StreamModule : public Module {
   StreamModule() : Module("Kernel/Stream") {}
   void Init() override {
     Module::Init();
-    BadCharacterTag = InternSymbol("bad-character");
+    DefineClasses();
+    InternSymbols();
+    DefineMethods();
     DefinePrimitive1("set-default-output-stream", PrimSetDefaultOutputStream);
     DefinePrimitive2("with-output-to-stream", PrimWithOutputToStream);
   }
   void MarkRoots() override {
     if (DefaultOutputStream) DefaultOutputStream->Mark();
+    for (Value cls : streamClasses) MarkValue(cls);
   }
   void OnError() override {
     if (CurrentOutputStream) CurrentOutputStream->FlushStream();
+  }
+
+ private:
+  // Every class is a subclass of obj-kernel-class whose creator makes its native stream.
+  static void DefineClasses() {
+    Value kernelClass = GetSymbolValue(InternSymbol("obj-kernel-class"));
+    streamClasses[0] = DefineClass("PC-Stream", CreatePeer<PCStream>, kernelClass);
+    streamClasses[1] = DefineClass("Mac-Stream", CreatePeer<MacStream>, kernelClass);
+    streamClasses[2] = DefineClass("obj-input-handle", CreatePeer<ObjInputHandle>, kernelClass);
+    streamClasses[3] = DefineClass("Input-Stream-String", CreatePeer<InputStreamString>, kernelClass);
+    streamClasses[4] = DefineClass("obj-output-handle", CreatePeer<ObjOutputHandle>, kernelClass);
+  }
+  static void InternSymbols() {
+    HandleSlot = InternSymbol("handle");
+    DisposeHandleSlot = InternSymbol("dispose-handle?");
+    PointerSlot = InternSymbol("pointer");
+    PointerSizeSlot = InternSymbol("pointer-size");
+    StreamSlot = InternSymbol("stream");
+    TargetStringSlot = InternSymbol("target-string");
+    BadCharacterTag = InternSymbol("bad-character");
+  }
+  void DefineMethods() {
+    Value kernelClass = GetSymbolValue(InternSymbol("obj-kernel-class"));
+    DefineClassPrimitive0(kernelClass, "end-of-stream?", MethodEndOfStream);
+    DefineClassPrimitive2(kernelClass, "read-block", MethodReadBlock);
+    DefineClassPrimitive2(kernelClass, "write-block", MethodWriteBlock);
+    DefineClassPrimitive2(kernelClass, "write-block-cr-lf", MethodWriteBlockCrLf);
+    DefineClassPrimitive0(kernelClass, "get-stream-pos", MethodGetStreamPos);
+    DefineClassPrimitive1(kernelClass, "set-stream-pos", MethodSetStreamPos);
+    DefineClassPrimitive0(kernelClass, "get-stream-length", MethodGetStreamLength);
+    DefineClassPrimitive0(kernelClass, "load-from-stream", MethodLoadFromStream);
+    Value outputHandle = streamClasses[4];
+    DefineClassPrimitive0(outputHandle, "get-handle", MethodGetHandle);
+    DefineClassPrimitive0(outputHandle, "remove-handle", MethodRemoveHandle);
   }
 };
 StreamModule module;

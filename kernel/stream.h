@@ -12,6 +12,9 @@ extern CppObject* CurrentOutputStream;
 // The stream that printing uses when no stream is named; null when none is set.
 extern CppObject* DefaultOutputStream;
 
+// The slots that the language stream classes read when they are opened.
+extern Value HandleSlot, DisposeHandleSlot, PointerSlot, PointerSizeSlot, StreamSlot, TargetStringSlot;
+
 // The native stream behind a language object; kernel error 69 when it has none. There is no
 // kind check: a peer that is not a stream answers the stream operations with error 47.
 CppObject* GetInputStream(Value object);

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "kernel/collector.h"
+#include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
+#include "kernel/send.h"
+#include "kernel/stream.h"
 
 constexpr int16_t kEndOfStream = -1;
 
@@ -25,6 +28,13 @@ void InputStreamString::FromString(Value string) {
   string_ = string;
   length_ = StringLength(string);
   position_ = 0;
+}
+
+void InputStreamString::Open() {
+  CppObject::Open();
+  Value string = GetSymbolValue(TargetStringSlot);
+  if (GetTag(string) != TAG_STRING) RaiseError(kErrBadArgument, string);
+  FromString(string);
 }
 
 void InputStreamString::Mark() {

@@ -12,6 +12,8 @@ class InputStreamString : public CppObject {
  public:
   // Length of the text as it is now, position 0.
   void FromString(Value string);
+  // Reads the string in slot target-string; anything else there is kernel error 2.
+  void Open() override;
 
   bool IsInputStream() const override { return true; }
   bool IsInputStreamString() const override { return true; }
