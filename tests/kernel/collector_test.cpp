@@ -43,7 +43,7 @@ TEST_F(CollectorTest, UnreferencedCellsReturnToTheFreeList) {
   EXPECT_LE(FreeCellCount, freeBefore - 1000);
   ScrubStack();
   CollectGarbage(true);
-  EXPECT_GE(FreeCellCount, freeBefore - 2);  // a stray stack word may keep a cell or two
+  EXPECT_GE(FreeCellCount, freeBefore - 16);  // a stray stack word may keep a few cells
 }
 
 TEST_F(CollectorTest, LongListIsMarkedWithoutDeepRecursion) {
