@@ -3,6 +3,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/eval.h"
+#include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
@@ -54,8 +55,9 @@ TEST_F(MemoryPrimitives, FreeSpaceReturnsToItsFiguresAfterEachCollection) {
   Value before = CallFunction(Global("free-space-subr"), END);
   int32_t cellsBefore = ValueToLong(Nth(before, 3));
   int32_t heapBefore = ValueToLong(Nth(before, 4));
+  // Each round builds and drops a million strings, pairs and boxed numbers in all.
   for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 200000; i++) Cons(LongToValue(i), NewReal(i));
+    for (int i = 0; i < 350000; i++) Cons(NewStringCopy("dropped"), NewReal(i));
     CollectGarbage(true);
     Value after = CallFunction(Global("free-space-subr"), END);
     EXPECT_NEAR(ValueToLong(Nth(after, 3)), cellsBefore, 64);
