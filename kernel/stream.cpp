@@ -144,22 +144,22 @@ static Value MethodReadBlock(Value buffer, Value count) {
   return ULongToValue(stream->ReadBlock(bytes.Data(), n));
 }
 
-static Value MethodWriteBlock(Value buffer, Value count) {
+// Writes count bytes of the buffer to the stream of self through one of its block writers.
+static Value WriteBlockWith(void (CppObject::*write)(const void*, uint32_t), Value buffer, Value count) {
   CppObject* stream = GetOutputStream(CurrentSelf);
   BufferBytes bytes(buffer);
   uint32_t n = ValueToULong(count);
   bytes.Need(n, count);
-  stream->WriteBlock(bytes.Data(), n);
+  (stream->*write)(bytes.Data(), n);
   return NO_VALUE;
 }
 
+static Value MethodWriteBlock(Value buffer, Value count) {
+  return WriteBlockWith(&CppObject::WriteBlock, buffer, count);
+}
+
 static Value MethodWriteBlockCrLf(Value buffer, Value count) {
-  CppObject* stream = GetOutputStream(CurrentSelf);
-  BufferBytes bytes(buffer);
-  uint32_t n = ValueToULong(count);
-  bytes.Need(n, count);
-  stream->WriteBlockCrLf(bytes.Data(), n);
-  return NO_VALUE;
+  return WriteBlockWith(&CppObject::WriteBlockCrLf, buffer, count);
 }
 
 static Value MethodGetStreamPos() { return ULongToValue(GetInputStream(CurrentSelf)->GetStreamPos()); }
