@@ -12,13 +12,13 @@ if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
   export DISPLAY=":$display_number"
 fi
 end_wine_session() {
-  wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
   rm -rf "$wine_session_dir"
 }
 trap end_wine_session EXIT
 mkdir -p "$WINEPREFIX"
-wineserver -p
+/usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 # Without a window manager Wine waits 2 s on every window it hides: let it manage none.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
