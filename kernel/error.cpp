@@ -8,6 +8,7 @@
 #include "kernel/alert.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
+#include "kernel/format.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
@@ -74,6 +75,8 @@ void SignalError(int32_t kind, int32_t code, Value culprit) {
   LastError = ErrorRecord{kind, code, culprit};
   FormatErrorMessage(kind, code, culprit);
   Value handler = errorHandlerSymbol == NIL ? NIL : GetSymbolValue(errorHandlerSymbol);
+  // A symbol stands for its value, as for any receiver of Send.
+  if (GetTag(handler) == TAG_SYMBOL && IsSymbolBound(handler)) handler = GetSymbolValue(handler);
   // An error raised by the handler itself, or a handler that is no object, goes to the alert:
   // otherwise a failing error-trap would signal without end.
   if (!IsObject(handler) || handlingError) {
@@ -147,6 +150,8 @@ static Value PrimToplevel() { Throw(toplevelSymbol, NIL); }
 
 static Value PrimQuit() { throw KEr_Quit(); }
 
+static Value PrimError(Value control, Value* args) { RaiseError(kErrProgram, FormatToString(control, args)); }
+
 static Value PrimDebugger(Value value) {
   ShowErrorAlert(StringText(string(value)));
   return value;
@@ -171,6 +176,7 @@ class ErrorModule : public Module {
     DefinePrimitive0("toplevel", PrimToplevel);
     DefinePrimitive0("quit", PrimQuit);
     DefinePrimitive0("do-quit", PrimQuit);
+    DefinePrimitive1Rest("error", PrimError);
     DefinePrimitive1("debugger", PrimDebugger);
   }
 };

@@ -278,11 +278,9 @@ void FormatOutput(Value control, Value* args) {
   if (CurrentOutputStream) CurrentOutputStream->FlushStream();
 }
 
-// --- primitives ---
-
 // Destination t collects the text into a new string; any other destination selects the output
 // as SetCurrentOutput does, and the result is t.
-static Value PrimFormat(Value destination, Value control, Value* args) {
+static Value FormatTo(Value destination, Value control, Value* args) {
   if (CurrentOutputStream) CurrentOutputStream->FlushStream();
   StringOutputStream text;
   OutputBinding binding;
@@ -293,6 +291,12 @@ static Value PrimFormat(Value destination, Value control, Value* args) {
   FormatOutput(string(control), args);
   return destination == T ? text.GetString() : T;
 }
+
+Value FormatToString(Value control, Value* args) { return FormatTo(T, control, args); }
+
+// --- primitives ---
+
+static Value PrimFormat(Value destination, Value control, Value* args) { return FormatTo(destination, control, args); }
 
 // --- module ---
 

@@ -7,3 +7,6 @@
 // ended by END, to the current output stream, then flushes that stream. A run inside another
 // leaves the outer run's state as it was.
 void FormatOutput(Value control, Value* args);
+// The text that (format t control args...) answers: a new string, written with the current output
+// bound to a string stream for the run.
+Value FormatToString(Value control, Value* args);
