@@ -211,7 +211,7 @@ Value ApplySend(Value, Value* array, Value culprit) {
   SelfFrame frame;
   frame.MakeCurrent();
   CurrentSelf = receiver;
-  return ApplyValue(Eval(selector), array, selector);
+  return ApplyValue(SelectorValue(selector), array, selector);
 }
 
 Value NotApplicableForm(Value, Value, Value form) { RaiseError(kErrNotApplicable, form); }
@@ -312,6 +312,10 @@ Value ApplyValue(Value function, Value* array, Value culprit) {
 Value ApplyToArray(Value function, Value* array) {
   Value f = GetTag(function) == TAG_SYMBOL ? GetSymbolValue(function) : function;
   return ApplyValue(f, array, function);
+}
+
+Value SelectorValue(Value selector) {
+  return GetTag(selector) == TAG_SYMBOL ? GetSymbolValue(selector) : Eval(selector);
 }
 
 // More than kMaxNativeArguments is a fault of the native caller: the rest is dropped.

@@ -11,6 +11,9 @@ Value Eval(Value form);
 Value ApplyValue(Value function, Value* array, Value culprit);
 // A symbol is first replaced by its value as seen from CurrentSelf.
 Value ApplyToArray(Value function, Value* array);
+// The value that a send's selector form names for the current object: a symbol's value as seen
+// from it, bound there or not (no-value when it has none), else the form's value.
+Value SelectorValue(Value selector);
 // Native callers: the arguments follow the function, ended by END.
 Value CallFunction(Value function, ...);
 // Room for the native arguments of a call from native code, and their END.

@@ -96,7 +96,8 @@ Value Syntax(Value, Value, Value form) { return TAG_SYNTAX | GetPayload(CompileF
 Value Gamma(Value, Value, Value form) { return CloseGamma(TAG_GAMMA | GetPayload(CompileForm(form))); }
 
 // The receiver is evaluated first; NIL answers NIL at once. The arguments are evaluated before
-// the receiver becomes the current object; the selector is looked up there.
+// the receiver becomes the current object; the selector is looked up there, so a method that
+// another class owns, or a global function, answers a selector the receiver's class lacks.
 Value SendWord(Value, Value args, Value) {
   PrimitiveFrame frame(NIL);
   Value receiver = Eval(Car(args));
@@ -107,7 +108,7 @@ Value SendWord(Value, Value args, Value) {
   SelfFrame self;
   self.MakeCurrent();
   SetSelf(receiver);
-  return ApplyValue(Eval(selector), array, selector);
+  return ApplyValue(SelectorValue(selector), array, selector);
 }
 
 // Symbols get their saved values back, in binding order, however the form is left.
