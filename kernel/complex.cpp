@@ -23,8 +23,8 @@ enum class PartOperation { kAdd, kSubtract, kMultiply, kDivide };
 Value Combine(Value a, Value b, PartOperation operation) {
   if (IsFixnum(a) && IsFixnum(b) && operation != PartOperation::kDivide) {
     int64_t x = GetFixnum(a), y = GetFixnum(b);
-    if (operation == PartOperation::kAdd) return Int64ToValue(x + y);
-    return Int64ToValue(operation == PartOperation::kSubtract ? x - y : x * y);
+    if (operation == PartOperation::kAdd) return ExactIntegerToValue(x + y);
+    return ExactIntegerToValue(operation == PartOperation::kSubtract ? x - y : x * y);
   }
   if (IsExactReal(a) && IsExactReal(b)) {
     Rational x, y;

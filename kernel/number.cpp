@@ -72,6 +72,11 @@ Value Int64ToValue(int64_t n) {
   return b.ToValue();
 }
 
+Value ExactIntegerToValue(int64_t n) {
+  if (n == kFixnumMin) return BigInteger(static_cast<int32_t>(n)).ToValue();
+  return Int64ToValue(n);
+}
+
 long double ValueToLongDouble(Value v) {
   if (IsFixnum(v)) return GetFixnum(v);
   if (IsReal(v)) return RealValue(v);

@@ -36,6 +36,9 @@ uint32_t ValueToULong(Value v);
 Value ULongToValue(uint32_t n);
 // A small integer within -8388608..8388607, else a big integer: the native sums of the arithmetic.
 Value Int64ToValue(int64_t n);
+// The form that exact arithmetic gives an integer (BigInteger::ToValue): a small integer for
+// magnitudes up to 8388607, else a big integer, so -8388608 is a big integer here.
+Value ExactIntegerToValue(int64_t n);
 // Error 2 with v for anything but an integer, big integer, rational or real.
 long double ValueToLongDouble(Value v);
 // ValueToLongDouble rounded to a double, with its errors.

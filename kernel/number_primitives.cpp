@@ -355,7 +355,7 @@ Value NumberProduct(const Value* args) {
       if (next == 0) return kZero;
       small = next;
     }
-    first = Int64ToValue(small);
+    first = ExactIntegerToValue(small);
     if (*args == END) return first;
     if (IsExactReal(*args)) {
       Rational exact;
