@@ -321,10 +321,8 @@ static Value PrimHandleToString(Value h) {
   uint32_t size = static_cast<uint32_t>(GetHandleSize(handle));
   ReserveTempBuffer(size);
   char* text = reinterpret_cast<char*>(TempString);
-  if (size > 0) {
-    HandleLock lock(handle);
-    memcpy(text, lock.Address(), size);
-  }
+  HandleLock lock(handle);  // an empty handle cannot be locked: kernel error 60
+  memcpy(text, lock.Address(), size);
   text[size] = 0;
   return NewString(text);
 }
