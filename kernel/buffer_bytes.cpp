@@ -5,7 +5,7 @@
 #include "kernel/kstring.h"
 #include "kernel/pointer_type.h"
 
-BufferBytes::BufferBytes(Value buffer, bool writing) : buffer_(buffer) {
+BufferBytes::BufferBytes(Value buffer, bool writing) : buffer_(buffer), writing_(writing) {
   if (GetTag(buffer) == TAG_STRING) {
     if (writing && IsStaticString(buffer)) RaiseError(kErrBadArgument, buffer);
     isString_ = true;
@@ -37,6 +37,8 @@ uint8_t* BufferBytes::Data() const {
   return data_;
 }
 
+// A plain pointer's size is not known: its bytes must be memory that may be read (or written).
 void BufferBytes::Need(int64_t n, Value culprit) const {
   if (n < 0 || (size_ >= 0 && n > size_)) RaiseError(kErrBadArgument, culprit);
+  if (size_ < 0 && !IsMemoryAccessible(data_, static_cast<size_t>(n), writing_)) RaiseError(kErrBadArgument, buffer_);
 }

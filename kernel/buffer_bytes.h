@@ -18,11 +18,13 @@ class BufferBytes {
 
   // Fetched afresh at every call: a string's text moves when the heap is compacted.
   uint8_t* Data() const;
-  // Kernel error 2 with the culprit when a known size is smaller than n or n is negative.
+  // Kernel error 2 with the culprit when a known size is smaller than n or n is negative, and
+  // with the buffer when the n bytes of a plain pointer are not memory that may be used.
   void Need(int64_t n, Value culprit) const;
 
  private:
   Value buffer_;
+  bool writing_;
   bool isString_ = false;
   std::optional<HandleLock> lock_;
   uint8_t* data_ = nullptr;

@@ -85,7 +85,7 @@ void ObjInputHandle::FromHandleValue(Value handle, bool dispose) {
 }
 
 // Only memory that does not move is read: a block of new-ptr, whose size bounds the count, or a
-// plain pointer; anything else is kernel error 2.
+// plain pointer to that many readable bytes; anything else is kernel error 2.
 void ObjInputHandle::FromPointerValue(Value pointer, Value size) {
   uint32_t count = ValueToULong(size);
   if (GetTag(pointer) != TAG_POINTER) RaiseError(kErrBadArgument, pointer);
@@ -94,7 +94,7 @@ void ObjInputHandle::FromPointerValue(Value pointer, Value size) {
   if (type == kMemoryPointerType) {
     if (!PtrHandle(raw)) RaiseError(kErrBadArgument, pointer);
     if (count > static_cast<uint32_t>(GetPtrSize(raw))) RaiseError(kErrBadArgument, size);
-  } else if (type != kGenericPointerType || !raw) {
+  } else if (type != kGenericPointerType || !IsMemoryAccessible(raw, count, false)) {
     RaiseError(kErrBadArgument, pointer);
   }
   FromPointer(raw, count);

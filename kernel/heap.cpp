@@ -334,6 +334,24 @@ void* SetPtrSize(void* address, int32_t bytes) {
   return failed ? nullptr : block + kPtrHeaderSize;
 }
 
+bool IsMemoryAccessible(const void* address, size_t length, bool writing) {
+  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  if (!address || at + length < at) return false;
+  uintptr_t end = at + length;
+  while (at < end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region)) return false;
+    if (region.State != MEM_COMMIT || (region.Protect & PAGE_GUARD) ||
+        !(region.Protect & (writing ? kWritable : kReadable)))
+      return false;
+    at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}
+
 // --- primitives ---
 
 namespace {
@@ -364,11 +382,11 @@ int64_t SumOffsets(const Value* offsets) {
 }
 
 // The bytes at a pointer value plus an offset. Blocks of known size (NewPtr blocks, and the data
-// of handle kinds, locked meanwhile) must hold them, else kernel error 2; a plain "pointer" is
-// taken as it is.
+// of handle kinds, locked meanwhile) must hold them; any other address must be memory that may be
+// read (or written); else kernel error 2.
 class RawAccess {
  public:
-  RawAccess(Value pointer, int64_t offset, uint32_t length) {
+  RawAccess(Value pointer, int64_t offset, uint32_t length, bool writing) {
     const PointerType& type = PointerTypeOf(PointerArgument(pointer));
     void* raw = PointerType::GetRawPointer(pointer);
     if (type.IsHandleKind()) {
@@ -380,6 +398,7 @@ class RawAccess {
       CheckBounds(pointer, offset, length, GetPtrSize(raw));
     }
     address_ = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(raw) + offset);
+    if (!raw || !IsMemoryAccessible(address_, length, writing)) RaiseError(kErrBadArgument, pointer);
   }
   uint8_t* Address() const { return address_; }
 
@@ -412,7 +431,7 @@ Width DecodeSize(Value codeValue, ByteOrder order, bool store) {
 
 Value ReadMemory(Value code, ByteOrder order, Value pointer, const Value* offsets) {
   Width w = DecodeSize(code, order, false);
-  RawAccess access(pointer, SumOffsets(offsets), w.bytes);
+  RawAccess access(pointer, SumOffsets(offsets), w.bytes, false);
   const uint8_t* p = access.Address();
   uint32_t n = 0;
   for (uint32_t i = 0; i < w.bytes; i++)
@@ -427,7 +446,7 @@ Value WriteMemory(Value code, ByteOrder order, Value value, const Value* rest) {
   Width w = DecodeSize(code, order, true);
   Value pointer = *rest == END ? NIL : *rest++;
   uint32_t n = w.bytes == 4 ? static_cast<uint32_t>(ValueToLong(value)) : GetPayload(value);
-  RawAccess access(pointer, SumOffsets(rest), w.bytes);
+  RawAccess access(pointer, SumOffsets(rest), w.bytes, true);
   uint8_t* p = access.Address();
   for (uint32_t i = 0; i < w.bytes; i++)
     p[i] = static_cast<uint8_t>(n >> (8 * (w.bigEndian ? w.bytes - 1 - i : i)));
@@ -489,7 +508,7 @@ Value PrimIsSpaceAvailable(Value bytes) { return Bool(ValueToLong(bytes) < FreeM
 Value PrimIsEqualBlock(Value a, Value b, Value count) {
   uint32_t n = ValueToULong(count);
   if (n == 0) return T;
-  RawAccess first(a, 0, n), second(b, 0, n);
+  RawAccess first(a, 0, n, false), second(b, 0, n, false);
   return Bool(memcmp(first.Address(), second.Address(), n) == 0);
 }
 
@@ -497,7 +516,7 @@ Value PrimBlockMove(Value source, Value destination, Value count) {
   int32_t n = ValueToLong(count);
   if (n < 0) RaiseError(kErrBadArgument, count);
   if (n == 0) return NO_VALUE;
-  RawAccess from(source, 0, static_cast<uint32_t>(n)), to(destination, 0, static_cast<uint32_t>(n));
+  RawAccess from(source, 0, static_cast<uint32_t>(n), false), to(destination, 0, static_cast<uint32_t>(n), true);
   memmove(to.Address(), from.Address(), static_cast<size_t>(n));
   return NO_VALUE;
 }

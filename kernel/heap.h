@@ -1,6 +1,7 @@
 // Mac-style handles over Win32 global memory, non-relocatable blocks, and byte swapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A handle is the index of its entry in the HandleTable, from 1; 0 is no handle.
@@ -47,6 +48,11 @@ Handle PtrHandle(const void* address);
 int32_t GetPtrSize(const void* address);
 // Answers the block's new address, or null on failure; a smaller size keeps the address.
 void* SetPtrSize(void* address, int32_t bytes);
+
+// True when every byte of the range is committed memory that may be read (and, when writing, written).
+// The memory primitives check the addresses the language computes with it: a null or unmapped
+// address is a kernel error, never a fault.
+bool IsMemoryAccessible(const void* address, size_t length, bool writing);
 
 // Owners of handles whose contents they can load again after a purge.
 enum HandleOwner : uint8_t { kNoOwner = 0, kResourceOwner = 1, kRecordOwner = 2, kHandleOwnerKinds = 3 };

@@ -487,6 +487,31 @@ TEST_F(HeapPrimitiveTest, AccessOutsideABlockRaisesError2) {
   ExpectKernelError([&] { Mref("mref", 1, p, 0); }, kErrBadArgument, p);
 }
 
+// A read-only page followed by a reserved one: a plain pointer reads the first, writes neither, and
+// a read that runs into the second is refused whole.
+TEST_F(HeapPrimitiveTest, PlainPointersReachOnlyMemoryThatMayBeUsed) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const int32_t page = static_cast<int32_t>(system.dwPageSize);
+  auto* region = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(VirtualAlloc(region, page, MEM_COMMIT, PAGE_READWRITE), nullptr);
+  region[page - 2] = 0x12;
+  region[page - 1] = 0x34;
+  DWORD old;
+  ASSERT_TRUE(VirtualProtect(region, page, PAGE_READONLY, &old));
+  Value p = NewGenericPointer(region);
+  EXPECT_EQ(Mref("mref-mac", 2, p, page - 2), MakeFixnum(0x1234));
+  ExpectKernelError([&] { Mset("mset", 1, MakeFixnum(0), p, 0); }, kErrBadArgument, p);
+  ExpectKernelError([&] { Mref("mref", 4, p, page - 2); }, kErrBadArgument, p);
+  ExpectKernelError([&] { Mref("mref", 1, p, page); }, kErrBadArgument, p);
+  EXPECT_TRUE(IsMemoryAccessible(region, page, false));
+  EXPECT_FALSE(IsMemoryAccessible(region, page, true));
+  EXPECT_FALSE(IsMemoryAccessible(region + page - 1, 2, false));
+  EXPECT_FALSE(IsMemoryAccessible(reinterpret_cast<void*>(UINTPTR_MAX - 1), 4, false));  // wraps
+  VirtualFree(region, 0, MEM_RELEASE);
+}
+
 TEST_F(HeapPrimitiveTest, HandleValuesReachTheirData) {
   Handle h = NewHandle(4);
   Value v = PointerTypeAt(kHandleType).NewHandlePointer(h);
