@@ -1,6 +1,8 @@
 // Runs Kavrel source files: reads each form, evaluates it, and writes its value on standard output,
 // one per line; alerts are answered with their default button and their texts written out. The
 // exit code is 1 when an error reached the top level, 2 when a file could not be read.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +35,8 @@ class StandardOutput : public CppObject {
   bool IsOutputStream() const override { return true; }
   bool EndOfStream() override { return true; }
   void WriteChar(uint8_t byte) override { fputc(byte == '\r' ? '\n' : byte, stdout); }
+  // Each form's output leaves the process at once: a pipe's buffer would die with a crash.
+  void FlushStream() override { fflush(stdout); }
 };
 
 BOOL CALLBACK AnswerDialog(HWND window, LPARAM) {
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: kvrun file.kv ...\n");
     return 2;
   }
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in a line feed alone, with no filter behind
   SetTimer(nullptr, 0, kAlertPollMilliseconds, PollForAlerts);
   BuildModuleTable();
   LambdaFrame top;
