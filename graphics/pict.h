@@ -1,0 +1,97 @@
+// QuickDraw pictures (PICT version 1 and 2): the walk over picture data that maps the picture's
+// frame onto a destination rect and hands every operation to a table of procedures.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "graphics/rgb_color.h"
+
+// Ends a walk: the code says why, the value what (the opcode for an unhandled one).
+struct KEr_Picture {
+  int16_t code;
+  int32_t value;
+};
+
+enum PictErrorCode : int16_t {
+  kPictDataEnd = 1,     // the data ends before the end opcode, or a size or length is impossible
+  kPictBadOpcode = 4,   // an opcode the walk does not handle
+  kPictBadPixMap = 5,   // pixel-image fields that describe no image the readers can hold
+  kPictNoMemory = 8,    // no memory for a pixel or row buffer
+};
+
+// Shape verbs: the low three bits of the shape opcodes.
+enum PictVerb : int { kPictFrame = 0, kPictPaint = 1, kPictErase = 2, kPictInvert = 3, kPictFill = 4 };
+
+// One pixel image, converted into rows that a DIB can take as they are: top-down, each row `stride`
+// bytes (a multiple of 4). Indexed images keep their indexes (2-bit ones widened to 4 bits) and
+// come with their colour table; 16-bit images arrive as blue-green-red bytes, 32-bit ones as
+// blue-green-red or blue-green-red-alpha.
+struct PictBits {
+  int16_t mode;            // transfer mode after the table's override and PictureMode
+  RECT destRect;           // in picture coordinates, not mapped
+  int32_t stride;
+  int32_t byteCount;       // stride × height
+  int16_t pixelSize;       // as stored: 1, 2, 4, 8, 16 or 32
+  uint8_t* rows;           // owned by the walk; valid during the call only
+  int32_t width;
+  int32_t height;
+  int32_t colorCount;      // 0 for direct images
+  const RGBColor* colors;
+  int16_t componentCount;  // bytes per pixel of direct rows (3 or 4); 1 for indexed images
+};
+
+// The procedures a walk calls. A null entry is skipped (its operands are still consumed). Rects and
+// points are in destination coordinates unless said otherwise.
+struct PictProcs {
+  void (*LineProc)(int32_t x, int32_t y) = nullptr;
+  void (*RectProc)(int verb, const RECT& rect) = nullptr;
+  // The oval size is in picture units, not mapped.
+  void (*RRectProc)(int verb, const RECT& rect, int16_t ovalWidth, int16_t ovalHeight) = nullptr;
+  void (*OvalProc)(int verb, const RECT& rect) = nullptr;
+  void (*ArcProc)(int verb, const RECT& rect, int16_t startAngle, int16_t arcAngle) = nullptr;
+  // The points live only during the call.
+  void (*PolyProc)(int verb, int16_t count, const POINT* points) = nullptr;
+  void (*BitsProc)(const PictBits& bits) = nullptr;
+  void (*BeginProc)() = nullptr;
+  void (*EndProc)() = nullptr;
+  void (*MoveToProc)(int32_t x, int32_t y) = nullptr;
+  void (*ClipProc)(RECT clip, RECT destination) = nullptr;
+  void (*PenSizeProc)(int16_t width, int16_t height) = nullptr;
+  void (*PenModeProc)(int16_t mode) = nullptr;
+  void (*PenPatProc)(const uint8_t* pattern) = nullptr;   // 8 bytes
+  void (*FillPatProc)(const uint8_t* pattern) = nullptr;  // 8 bytes
+  void (*ForeColorProc)(const RGBColor& color) = nullptr;
+  void (*BackColorProc)(const RGBColor& color) = nullptr;
+  void (*ErrorProc)(int16_t code, int32_t value) = nullptr;
+  int16_t modeOverride = -1;  // written into every pixel map's mode word during the walk; -1 none
+  uint16_t flags = 0;         // kPictAnyResolution
+};
+
+constexpr uint16_t kPictAnyResolution = 0x0001;  // a header resolution other than 72 dpi is no error
+
+// How picture coordinates become destination coordinates. Set by each walk's opening; it keeps its
+// values after the walk, for the drawing procedures that place pixel images.
+struct PictFrameMapping {
+  int32_t pictLeft = 0, pictTop = 0;
+  int32_t destLeft = 0, destTop = 0;
+  bool scaled = false;
+  int32_t destWidth = 1, destHeight = 1;
+  int32_t pictWidth = 1, pictHeight = 1;
+  bool offset = false;
+};
+extern PictFrameMapping PictMapping;
+
+int32_t MapPictH(int32_t x);
+int32_t MapPictV(int32_t y);
+// No scaling and no offset: mapped coordinates are the picture's own.
+void ResetPictMapping();
+
+// A transfer mode that replaces the mode of every pixel image while it is not -1.
+extern int16_t PictureMode;
+
+// Walks `length` bytes of picture data. The data is written to only when the table has a mode
+// override. Errors end the walk and reach the table's ErrorProc; a bad opening calls no procedure
+// but ErrorProc.
+void PlayPicture(uint8_t* data, int32_t length, const RECT& destination, const PictProcs& procs);

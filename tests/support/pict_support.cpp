@@ -1,0 +1,175 @@
+// Helpers of the picture tests: picture data built opcode by opcode, a recording table of
+// procedures, and guarded copies of picture data.
+#include "tests/support/pict_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::vector<std::string> Log;
+RecordedBits Last;
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
+void Add(const std::string& line) { Log.push_back(line); }
+
+std::string PatternText(const uint8_t* p) {
+  char text[17];
+  for (int i = 0; i < 8; i++) snprintf(text + 2 * i, 3, "%02x", p[i]);
+  return text;
+}
+
+std::string ColorText(const RGBColor& c) {
+  return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+}
+
+}  // namespace
+
+PictBuilder::PictBuilder(int version, RECT frame) : version_(version) {
+  Word(0);
+  Rect(frame);
+  if (version == 1) {
+    Byte(0x11).Byte(0x01);
+  } else {
+    Word(0x0011).Word(0x02FF);
+  }
+}
+
+PictBuilder& PictBuilder::Op(uint16_t opcode) { return version_ == 1 ? Byte(opcode) : Word(opcode); }
+
+PictBuilder& PictBuilder::Byte(int value) {
+  data_.push_back(static_cast<uint8_t>(value));
+  return *this;
+}
+
+PictBuilder& PictBuilder::Word(int value) { return Byte(value >> 8).Byte(value); }
+
+PictBuilder& PictBuilder::Long(uint32_t value) {
+  return Word(static_cast<int>(value >> 16)).Word(static_cast<int>(value & 0xFFFF));
+}
+
+PictBuilder& PictBuilder::Rect(RECT r) { return Word(r.top).Word(r.left).Word(r.bottom).Word(r.right); }
+
+PictBuilder& PictBuilder::Bytes(const std::vector<uint8_t>& bytes) {
+  data_.insert(data_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+PictBuilder& PictBuilder::AlignEven() { return data_.size() % 2 ? Byte(0) : *this; }
+
+PictBuilder& PictBuilder::End() { return Op(version_ == 1 ? 0xFF : 0x00FF); }
+
+void AppendPixelImage(PictBuilder& pict, const PixelImageSpec& s, const std::vector<uint8_t>& rows) {
+  pict.Op(s.opcode);
+  if (s.opcode == 0x9A) pict.Long(0xFF);
+  pict.Word(s.rowBytes | (s.pixMap ? 0x8000 : 0)).Rect(s.bounds);
+  if (s.pixMap) {
+    pict.Word(0).Word(s.packType).Long(0).Long(0x00480000).Long(0x00480000);
+    pict.Word(s.pixelSize > 8 ? 16 : 0).Word(s.pixelSize).Word(s.componentCount).Word(s.pixelSize > 8 ? 8 : s.pixelSize);
+    pict.Long(0).Long(0).Long(0);
+    if (s.pixelSize <= 8) {
+      pict.Long(0).Word(0).Word(static_cast<int>(s.colors.size()) - 1);
+      for (size_t i = 0; i < s.colors.size(); i++)
+        pict.Word(static_cast<int>(i)).Word(s.colors[i].red).Word(s.colors[i].green).Word(s.colors[i].blue);
+    }
+  }
+  pict.Rect(s.bounds).Rect(s.dest).Word(s.mode);
+  if (s.opcode == 0x99) {
+    if (s.region.empty())
+      pict.Word(10).Rect(s.bounds);
+    else
+      pict.Bytes(s.region);
+  }
+  pict.Bytes(rows);
+}
+
+std::vector<uint8_t> CountedRow(int rowBytes, const std::vector<uint8_t>& packed) {
+  std::vector<uint8_t> row;
+  int count = static_cast<int>(packed.size());
+  if (rowBytes > 250) row.push_back(static_cast<uint8_t>(count >> 8));
+  row.push_back(static_cast<uint8_t>(count));
+  row.insert(row.end(), packed.begin(), packed.end());
+  return row;
+}
+
+std::vector<uint8_t> PackLiteral(const std::vector<uint8_t>& bytes, int unit) {
+  std::vector<uint8_t> packed;
+  const size_t chunk = 128 * static_cast<size_t>(unit);
+  for (size_t i = 0; i < bytes.size(); i += chunk) {
+    size_t n = std::min(chunk, bytes.size() - i);
+    packed.push_back(static_cast<uint8_t>(n / unit - 1));
+    packed.insert(packed.end(), bytes.begin() + i, bytes.begin() + i + n);
+  }
+  return packed;
+}
+
+// Log lines: "begin", "end", "line x y", "moveto x y", "rect verb l t r b", "rrect verb l t r b w h",
+// "oval verb l t r b", "arc verb l t r b start arc", "poly verb n x y ...", "bits mode size w h",
+// "clip l t r b / l t r b", "pensize w h", "penmode m", "penpat hex", "fillpat hex", "fore r g b",
+// "back r g b", "error code value".
+PictProcs RecordingProcs() {
+  PictProcs p;
+  p.LineProc = [](int32_t x, int32_t y) { Add("line " + std::to_string(x) + " " + std::to_string(y)); };
+  p.RectProc = [](int verb, const RECT& r) { Add("rect " + std::to_string(verb) + " " + RectText(r)); };
+  p.RRectProc = [](int verb, const RECT& r, int16_t w, int16_t h) {
+    Add("rrect " + std::to_string(verb) + " " + RectText(r) + " " + std::to_string(w) + " " + std::to_string(h));
+  };
+  p.OvalProc = [](int verb, const RECT& r) { Add("oval " + std::to_string(verb) + " " + RectText(r)); };
+  p.ArcProc = [](int verb, const RECT& r, int16_t start, int16_t arc) {
+    Add("arc " + std::to_string(verb) + " " + RectText(r) + " " + std::to_string(start) + " " + std::to_string(arc));
+  };
+  p.PolyProc = [](int verb, int16_t count, const POINT* points) {
+    std::string line = "poly " + std::to_string(verb) + " " + std::to_string(count);
+    for (int i = 0; i < count; i++) line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+    Add(line);
+  };
+  p.BitsProc = [](const PictBits& bits) {
+    Add("bits " + std::to_string(bits.mode) + " " + std::to_string(bits.pixelSize) + " " +
+        std::to_string(bits.width) + " " + std::to_string(bits.height));
+    Last.bits = bits;
+    Last.rows.assign(bits.rows, bits.rows + bits.byteCount);
+    Last.colors.assign(bits.colors, bits.colors + bits.colorCount);
+    Last.bits.rows = nullptr;
+    Last.bits.colors = nullptr;
+  };
+  p.BeginProc = [] { Add("begin"); };
+  p.EndProc = [] { Add("end"); };
+  p.MoveToProc = [](int32_t x, int32_t y) { Add("moveto " + std::to_string(x) + " " + std::to_string(y)); };
+  p.ClipProc = [](RECT clip, RECT dest) { Add("clip " + RectText(clip) + " / " + RectText(dest)); };
+  p.PenSizeProc = [](int16_t w, int16_t h) { Add("pensize " + std::to_string(w) + " " + std::to_string(h)); };
+  p.PenModeProc = [](int16_t mode) { Add("penmode " + std::to_string(mode)); };
+  p.PenPatProc = [](const uint8_t* pattern) { Add("penpat " + PatternText(pattern)); };
+  p.FillPatProc = [](const uint8_t* pattern) { Add("fillpat " + PatternText(pattern)); };
+  p.ForeColorProc = [](const RGBColor& c) { Add("fore " + ColorText(c)); };
+  p.BackColorProc = [](const RGBColor& c) { Add("back " + ColorText(c)); };
+  p.ErrorProc = [](int16_t code, int32_t value) { Add("error " + std::to_string(code) + " " + std::to_string(value)); };
+  return p;
+}
+
+std::vector<std::string>& PictLog() { return Log; }
+RecordedBits& LastBits() { return Last; }
+
+void ClearPictLog() {
+  Log.clear();
+  Last = RecordedBits{};
+}
+
+GuardedBytes::GuardedBytes(const std::vector<uint8_t>& bytes) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  const size_t pages = (bytes.size() + page - 1) / page + 1;
+  base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!base_) throw std::runtime_error("VirtualAlloc failed");
+  DWORD old;
+  VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
+  data_ = base_ + (pages - 1) * page - bytes.size();
+  if (!bytes.empty()) memcpy(data_, bytes.data(), bytes.size());
+}
+
+GuardedBytes::~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }

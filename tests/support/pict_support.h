@@ -1,0 +1,83 @@
+// Helpers of the picture tests: picture data built opcode by opcode, a table of procedures that
+// records every call as text, and a copy of picture data that ends right before an unreadable page.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/pict.h"
+
+// Picture data, big-endian, after a version 1 or 2 opening.
+class PictBuilder {
+ public:
+  PictBuilder(int version, RECT frame);
+
+  PictBuilder& Op(uint16_t opcode);  // one byte in version 1, two in version 2
+  PictBuilder& Byte(int value);
+  PictBuilder& Word(int value);
+  PictBuilder& Long(uint32_t value);
+  PictBuilder& Rect(RECT r);         // stored as top, left, bottom, right
+  PictBuilder& Bytes(const std::vector<uint8_t>& bytes);
+  PictBuilder& AlignEven();
+  PictBuilder& End();                // the end opcode
+
+  std::vector<uint8_t>& Data() { return data_; }
+  int32_t Size() const { return static_cast<int32_t>(data_.size()); }
+
+ private:
+  int version_;
+  std::vector<uint8_t> data_;
+};
+
+// The header of a pixel image, written with default values that a test changes.
+struct PixelImageSpec {
+  uint16_t opcode = 0x98;
+  bool pixMap = true;
+  int rowBytes = 8;
+  RECT bounds{0, 0, 8, 1};
+  int packType = 0;
+  int pixelSize = 8;
+  int componentCount = 1;
+  std::vector<RGBColor> colors;  // written for pixel sizes up to 8
+  RECT dest{0, 0, 8, 1};
+  int mode = 0;
+  std::vector<uint8_t> region;   // PackBitsRgn's mask region, whole; a 10-byte one when empty
+};
+// Appends the opcode, the header and `rows` (stored rows, with their counts when packed).
+void AppendPixelImage(PictBuilder& pict, const PixelImageSpec& spec, const std::vector<uint8_t>& rows);
+
+// A stored packed row: its byte count (one byte up to 250 row bytes, else two), then the data.
+std::vector<uint8_t> CountedRow(int rowBytes, const std::vector<uint8_t>& packed);
+// PackBits data of only literal runs.
+std::vector<uint8_t> PackLiteral(const std::vector<uint8_t>& bytes, int unit = 1);
+
+// What the recording table saw of the last pixel image.
+struct RecordedBits {
+  PictBits bits{};
+  std::vector<uint8_t> rows;
+  std::vector<RGBColor> colors;
+};
+
+// A table whose every procedure appends a line to the log (see the .cpp for the forms).
+PictProcs RecordingProcs();
+std::vector<std::string>& PictLog();
+RecordedBits& LastBits();
+void ClearPictLog();
+
+// Picture data copied so that its last byte lies right before a page that may not be read or
+// written: a walk that reads past the end faults at once.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(const std::vector<uint8_t>& bytes);
+  ~GuardedBytes();
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  uint8_t* Data() const { return data_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
+};
