@@ -2,9 +2,14 @@
 // procedures, and guarded copies of picture data.
 #include "tests/support/pict_support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "graphics/pict_tables.h"
 
 namespace {
 
@@ -173,3 +178,84 @@ GuardedBytes::GuardedBytes(const std::vector<uint8_t>& bytes) {
 }
 
 GuardedBytes::~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
+
+std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, std::mt19937& random) {
+  static const uint8_t kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0xFE, 0x0A, 0x09};
+  static const uint16_t kWords[] = {0, 1, 9, 10, 250, 251, 0x7FFF, 0x8000, 0xFFFF, 0x8008, 0x00FF, 0x0C00};
+  std::vector<uint8_t> data = seed;
+  auto below = [&random](size_t n) { return static_cast<size_t>(random() % std::max<size_t>(n, 1)); };
+  for (int changes = 1 + static_cast<int>(below(3)); changes > 0 && !data.empty(); changes--) {
+    const size_t at = below(data.size());
+    switch (below(6)) {
+      case 0: data[at] ^= static_cast<uint8_t>(1 << below(8)); break;
+      case 1: data[at] = kBytes[below(sizeof kBytes)]; break;
+      case 2: {
+        uint16_t word = kWords[below(sizeof kWords / sizeof kWords[0])];
+        data[at] = static_cast<uint8_t>(word >> 8);
+        if (at + 1 < data.size()) data[at + 1] = static_cast<uint8_t>(word);
+        break;
+      }
+      case 3: data.resize(at); break;
+      case 4: data.erase(data.begin() + at, data.begin() + std::min(data.size(), at + 1 + below(16))); break;
+      default: {
+        std::vector<uint8_t> range(data.begin() + at, data.begin() + std::min(data.size(), at + 1 + below(32)));
+        data.insert(data.begin() + below(data.size()), range.begin(), range.end());
+      }
+    }
+  }
+  return data;
+}
+
+namespace {
+
+int Begins, Ends;
+
+void CheckBits(const PictBits& bits) {
+  EXPECT_GT(bits.width, 0);
+  EXPECT_GT(bits.height, 0);
+  EXPECT_EQ(bits.stride % 4, 0);
+  EXPECT_EQ(int64_t{bits.stride} * bits.height, bits.byteCount);
+  const int64_t bitsPerPixel = bits.pixelSize == 2 ? 4 : bits.pixelSize == 16 ? 24 : bits.pixelSize == 32 ? 8 * bits.componentCount : bits.pixelSize;
+  EXPECT_GE(int64_t{bits.stride} * 8, bits.width * bitsPerPixel);
+  EXPECT_LE(bits.colorCount, 256);
+  // Every byte of the rows and the colour table can be read.
+  unsigned sum = 0;
+  for (int32_t i = 0; i < bits.byteCount; i++) sum += bits.rows[i];
+  for (int32_t i = 0; i < bits.colorCount; i++) sum += bits.colors[i].red;
+  (void)sum;
+}
+
+PictProcs CheckingProcs() {
+  PictProcs p;
+  p.BeginProc = [] {
+    EXPECT_EQ(Begins, Ends);
+    Begins++;
+  };
+  p.EndProc = [] {
+    Ends++;
+    EXPECT_EQ(Begins, Ends);
+  };
+  p.BitsProc = CheckBits;
+  p.ErrorProc = [](int16_t, int32_t) {};
+  return p;
+}
+
+}  // namespace
+
+void WalkWithEveryTable(const std::vector<uint8_t>& data) {
+  const int32_t length = static_cast<int32_t>(data.size());
+  GuardedBytes guarded(data);
+  uint8_t* bytes = guarded.Data();
+  const RECT scaled{-3, 7, 250, 90};
+  Begins = Ends = 0;
+  PlayPicture(bytes, length, scaled, CheckingProcs());
+  EXPECT_EQ(Begins, Ends);
+  PlayPicture(bytes, length, scaled, RecordingProcs());
+  PlayPicture(bytes, length, scaled, PictProcs{});
+  RECT rect;
+  GetPictBitsRect(bytes, length, &rect);
+  GetPictBitsMode(bytes, length);
+  GetPictDepth(bytes, length);
+  SetPictBitsMode(bytes, length, 36);
+  ClearPictLog();
+}

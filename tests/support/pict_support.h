@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,3 +82,11 @@ class GuardedBytes {
   uint8_t* base_ = nullptr;
   uint8_t* data_ = nullptr;
 };
+
+// A mutant of picture data: one to three bit flips, telling bytes or words, cuts, deletions or
+// repeated ranges.
+std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, std::mt19937& random);
+// Walks the data (copied before a guard page) with a table that checks what it receives and with
+// every table of the system; fails the test when procedures are called out of order or a pixel
+// image is inconsistent.
+void WalkWithEveryTable(const std::vector<uint8_t>& data);
