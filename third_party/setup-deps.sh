@@ -15,9 +15,11 @@ TARGETS=${KAVREL_DEPS_TARGETS:-"i686-w64-mingw32 x86_64-w64-mingw32"}
 JOBS=$(nproc)
 SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # The X libraries after wine64 are ones its X11 driver loads when they are there (cursor images,
-# input, screens, composition): named, so that every machine's windows behave alike.
+# input, screens, composition): named, so that every machine's windows behave alike. ImageMagick
+# and netpbm make the independent test pictures.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
-libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time"
+libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
+imagemagick netpbm"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }
