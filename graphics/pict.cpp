@@ -21,9 +21,14 @@ constexpr uint16_t kHeaderOpcode = 0x0C00;
 constexpr uint16_t kHeaderExtended = 0xFFFE;  // header version with resolutions and a source rect
 constexpr uint16_t kHeaderPlain = 0xFFFF;
 constexpr int16_t kScreenResolution = 72;
+constexpr int16_t kHeaderVersionError = 1;     // reported to ErrorProc, the walk goes on
+constexpr int16_t kHeaderResolutionError = 2;
 constexpr int32_t kHeaderReservedSize = 4;
 constexpr int32_t kPatternSize = 8;
 constexpr int32_t kPolyPointSize = 4;
+
+// Coordinates that damaged data pushes out of range wrap around instead of overflowing.
+int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 bool Opens(const uint8_t* data, int32_t length, const uint8_t* opening, int32_t size) {
   if (length < kOpeningOffset + size) return false;
@@ -99,8 +104,8 @@ class PictWalk {
   void Origin() {
     int32_t dh = in_.S16();
     int32_t dv = in_.S16();
-    PictMapping.pictLeft += dh;
-    PictMapping.pictTop += dv;
+    PictMapping.pictLeft = Wrap(int64_t{PictMapping.pictLeft} + dh);
+    PictMapping.pictTop = Wrap(int64_t{PictMapping.pictTop} + dv);
     UpdateOffsetFlag();
   }
 
@@ -125,10 +130,10 @@ class PictWalk {
     const RECT source = in_.Rect();
     in_.Skip(kHeaderReservedSize);
     if (procs_.ErrorProc) {
-      if (version != kHeaderExtended && version != kHeaderPlain) procs_.ErrorProc(1, static_cast<int32_t>(NIL));
+      if (version != kHeaderExtended && version != kHeaderPlain) procs_.ErrorProc(kHeaderVersionError, static_cast<int32_t>(NIL));
       if (version == kHeaderExtended && !(procs_.flags & kPictAnyResolution) &&
           (hRes >> 16 != kScreenResolution || vRes >> 16 != kScreenResolution))
-        procs_.ErrorProc(2, static_cast<int32_t>(NIL));
+        procs_.ErrorProc(kHeaderResolutionError, static_cast<int32_t>(NIL));
     }
     // A source rect of no size cannot scale anything: the frame's size stays.
     const int32_t width = source.right - source.left, height = source.bottom - source.top;
@@ -142,8 +147,8 @@ class PictWalk {
     if (opcode == 0x20 || opcode == 0x21) {
       to = ReadPoint();
     } else {
-      to.x += in_.S8();
-      to.y += in_.S8();
+      to.x = Wrap(int64_t{to.x} + in_.S8());
+      to.y = Wrap(int64_t{to.y} + in_.S8());
     }
     if (!CanDrawLines()) return;
     MoveTo(from);
@@ -241,14 +246,14 @@ void PictWalk::Step(uint16_t opcode) {
 
 int32_t MapPictH(int32_t x) {
   const PictFrameMapping& m = PictMapping;
-  if (m.scaled) return static_cast<int32_t>(int64_t{x - m.pictLeft} * m.destWidth / m.pictWidth + m.destLeft);
-  return m.offset ? x + m.destLeft - m.pictLeft : x;
+  if (m.scaled) return Wrap((int64_t{x} - m.pictLeft) * m.destWidth / m.pictWidth + m.destLeft);
+  return m.offset ? Wrap(int64_t{x} + m.destLeft - m.pictLeft) : x;
 }
 
 int32_t MapPictV(int32_t y) {
   const PictFrameMapping& m = PictMapping;
-  if (m.scaled) return static_cast<int32_t>(int64_t{y - m.pictTop} * m.destHeight / m.pictHeight + m.destTop);
-  return m.offset ? y + m.destTop - m.pictTop : y;
+  if (m.scaled) return Wrap((int64_t{y} - m.pictTop) * m.destHeight / m.pictHeight + m.destTop);
+  return m.offset ? Wrap(int64_t{y} + m.destTop - m.pictTop) : y;
 }
 
 void ResetPictMapping() {

@@ -24,12 +24,11 @@ Log Play(std::vector<uint8_t> data, RECT dest = kFrame, PictProcs procs = Record
 Log Play(PictBuilder& pict, RECT dest = kFrame) { return Play(pict.Data(), dest); }
 
 // A 1-bit BitsRect image, 8 × 1, of one stored byte.
-void AppendSmallBitmap(PictBuilder& pict, int mode = 0) {
+void AppendSmallBitmap(PictBuilder& pict) {
   PixelImageSpec spec;
   spec.opcode = 0x90;
   spec.pixMap = false;
   spec.rowBytes = 1;
-  spec.mode = mode;
   AppendPixelImage(pict, spec, {0xA5});
 }
 
