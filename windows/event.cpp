@@ -51,8 +51,6 @@ bool PeekAny(MSG* message, std::initializer_list<Range> ranges) {
 
 }  // namespace
 
-uint32_t TickCount() { return GetTickCount() * 3 / 50; }
-
 // Ranges are tried in a fixed order, one message at a time, so that a caller asking for some
 // kinds of events leaves the others queued.
 bool PeekEvent(MSG* message, uint16_t mask) {

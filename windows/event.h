@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kernel/kprocess.h"  // TickCount, the scale of deadlines
 #include "kernel/value.h"
 
 // The event flag: while it is 1 or more the evaluator does not poll the message queue.
@@ -22,5 +23,3 @@ void DispatchEvent(MSG* message);
 // Sends an event from native code; a language throw leaving the handler is parked and thrown
 // again by the pump once the Win32 dispatch has returned. Arguments end with END.
 Value SendEvent(Value receiver, Value selector, ...);
-
-uint32_t TickCount();
