@@ -84,13 +84,19 @@ const PrimitiveName kPrimitives[] = {
     {"string->symbol", 1}, {"symbol->string", 1}, {"string->list", 1}, {"list->string", 1}, {"ptr->string", 1},
     {"text->string", 2}, {"put-string", 2}, {"put-string-text", 2}, {"string->handle", 1}, {"handle->string", 1},
     {"strip-spaces", 2}, {"strip-all-spaces", 2}, {"string-every", 4}, {"decode-entities", 2},
-    {"encode-entities", 2}, {"match-segment-pourcentage", 2},
+    {"encode-entities", 2}, {"match-segment-pourcentage", 2}, {"add-process", kRest1}, {"kill-process", 1},
+    {"get-processes", 0}, {"find-process", 1}, {"reset-process", 1}, {"wake-up-process", 1},
+    {"suspend-process", 1}, {"resume-process", 1}, {"process-suspended?", 1}, {"get-process-suspended?", 1},
+    {"get-process-running?", 1}, {"get-process-name", 1}, {"get-process-function", 1},
+    {"get-process-context", 1}, {"get-process-quantum", 1}, {"get-process-wake-up", 1},
+    {"set-process-quantum", 2}, {"give-time", 0}, {"cleanup-processes", 0}, {"get-profiler?", 0},
+    {"set-profiler?", 1}, {"cpu-counter", 0},
 };
 
 const char* const kSpecialForms[] = {
     "unless", "typecase", "prog1", "with", "try", "put!", "free?", "comment", "apply", "quasiquote", "bind",
     "bind-keywords", "bind-optionals", "bind-properties", "define", "catch", "unwind-protect", "defclause", "free",
-    "defslot", "overriden",
+    "defslot", "overriden", "profile",
 };
 
 struct SpecialWord {
