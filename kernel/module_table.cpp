@@ -16,17 +16,12 @@ Module InterfacResourceModuleObject("Interfac/Resource");
 Module InterfacCaptionModuleObject("Interfac/Caption");
 Module InterfacCheckboxModuleObject("Interfac/Checkbox");
 Module InterfacChoiceModuleObject("Interfac/Choice");
-Module InterfacClippingModuleObject("Interfac/Clipping");
-Module InterfacColorModuleObject("Interfac/Color");
 Module InterfacDragModuleObject("Interfac/Drag");
-Module InterfacDrawingModuleObject("Interfac/Drawing");
 Module InterfacEffectsModuleObject("Interfac/Effects");
 Module InterfacFontModuleObject("Interfac/Font");
-Module InterfacGrafportModuleObject("Interfac/Grafport");
 Module InterfacKeyboardModuleObject("Interfac/Keyboard");
 Module InterfacMenuModuleObject("Interfac/Menu");
 Module InterfacMovieModuleObject("Interfac/Movie");
-Module InterfacPenModuleObject("Interfac/Pen");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
 Module KMouseModuleObject("KMouse");
@@ -46,10 +41,6 @@ Module InterfacPrintingModuleObject("Interfac/Printing");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 Module InterfacTimeModuleObject("Interfac/Time");
-Module InterfacPointModuleObject("Interfac/Point");
-Module InterfacPolyModuleObject("Interfac/Poly");
-Module InterfacRectModuleObject("Interfac/Rect");
-Module InterfacRegionModuleObject("Interfac/Region");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
@@ -65,17 +56,12 @@ Module& InterfacResourceModule = InterfacResourceModuleObject;
 Module& InterfacCaptionModule = InterfacCaptionModuleObject;
 Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
 Module& InterfacChoiceModule = InterfacChoiceModuleObject;
-Module& InterfacClippingModule = InterfacClippingModuleObject;
-Module& InterfacColorModule = InterfacColorModuleObject;
 Module& InterfacDragModule = InterfacDragModuleObject;
-Module& InterfacDrawingModule = InterfacDrawingModuleObject;
 Module& InterfacEffectsModule = InterfacEffectsModuleObject;
 Module& InterfacFontModule = InterfacFontModuleObject;
-Module& InterfacGrafportModule = InterfacGrafportModuleObject;
 Module& InterfacKeyboardModule = InterfacKeyboardModuleObject;
 Module& InterfacMenuModule = InterfacMenuModuleObject;
 Module& InterfacMovieModule = InterfacMovieModuleObject;
-Module& InterfacPenModule = InterfacPenModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
 Module& KMouseModule = KMouseModuleObject;
@@ -95,10 +81,6 @@ Module& InterfacPrintingModule = InterfacPrintingModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;
 Module& InterfacTimeModule = InterfacTimeModuleObject;
-Module& InterfacPointModule = InterfacPointModuleObject;
-Module& InterfacPolyModule = InterfacPolyModuleObject;
-Module& InterfacRectModule = InterfacRectModuleObject;
-Module& InterfacRegionModule = InterfacRegionModuleObject;
 
 namespace {
 struct ModuleEntry {

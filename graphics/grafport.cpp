@@ -1,0 +1,150 @@
+// The drawing port and the current-port state: making ports current and giving them back, the
+// fore colour, the error hook that gives a window DC back, and set-alpha-param.
+#include "graphics/grafport.h"
+
+#include <cmath>
+
+#include "graphics/composite.h"
+#include "graphics/screen_palette.h"
+#include "kernel/error.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+
+PortState CurrentPortState;
+
+// --- native operations ---
+
+// A current port whose language object has been closed is left alone, so that no GDI call is
+// made for a stale object.
+static bool IsStalePort(GrafPort* port) { return port && !IsObjectOpened(port->boundInstance); }
+
+void GrafPort::SuspendCurrentPort(PortState* saveArea) {
+  *saveArea = CurrentPortState;
+  if (CurrentPortState.hdc && CurrentPortState.port) {
+    saveArea->savedForeColor = CurrentPortState.port->GetForeColor();
+    CurrentPortState.dcOwner->EndDrawing();
+  }
+}
+
+void GrafPort::BeginDrawing() {
+  if (IsStalePort(CurrentPortState.port)) return;
+  HDC dc = CurrentPortState.hdc;
+  SetWindowOrgEx(dc, -CurrentPortState.originH, -CurrentPortState.originV, &CurrentPortState.oldWindowOrigin);
+  if (ScreenPalette) {
+    SelectPalette(dc, ScreenPalette, FALSE);
+    RealizePalette(dc);
+  }
+  SelectObject(dc, CreatePenIndirect(&pen));
+  SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
+  if (font) SelectObject(dc, font);
+  ResetClip();
+}
+
+void GrafPort::EndDrawing() {
+  GrafPort* current = CurrentPortState.port;
+  if (IsStalePort(current)) return;
+  HDC dc = CurrentPortState.hdc;
+  SetWindowOrgEx(dc, CurrentPortState.oldWindowOrigin.x, CurrentPortState.oldWindowOrigin.y, nullptr);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  if (CurrentPortState.releaseDC)
+    (current ? current : this)->ReleaseWindowDC(dc);
+  else
+    ResetClip();
+}
+
+void GrafPort::RestorePort(const PortState& saved) {
+  EndDrawing();
+  CurrentPortState = saved;
+  GrafPort* current = CurrentPortState.port;
+  if (saved.releaseDC) CurrentPortState.hdc = current ? current->FetchWindowDC() : nullptr;
+  if (CurrentPortState.hdc && current) {
+    current->BeginDrawing();
+    current->RGBForeColor(saved.savedForeColor);
+  }
+}
+
+void GrafPort::ApplyPen() {
+  HPEN fresh = CreatePenIndirect(&pen);
+  HGDIOBJ replaced = SelectObject(CurrentDC(), fresh);
+  DeleteObject(replaced ? replaced : fresh);
+}
+
+void GrafPort::RGBForeColor(RGBColor colour) {
+  foreColor = colour;
+  pen.lopnColor = RGBColorToColorRef(colour);
+  ApplyPen();
+  SetTextColor(CurrentDC(), pen.lopnColor);
+}
+
+RGBColor GrafPort::GetCPixel(int32_t h, int32_t v) {
+  PortSaver saver(this);
+  COLORREF pixel = GetPixel(CurrentDC(), h, v);
+  return RGBColor{static_cast<uint16_t>(GetRValue(pixel) * 256), static_cast<uint16_t>(GetGValue(pixel) * 256),
+                  static_cast<uint16_t>(GetBValue(pixel) * 256)};
+}
+
+PortSaver::PortSaver() : saved_(CurrentPortState) {
+  CurrentPortState.port = nullptr;
+  CurrentPortState.renderPort = nullptr;
+  CurrentPortState.dcOwner = nullptr;
+  CurrentPortState.releaseDC = 0;
+}
+
+PortSaver::PortSaver(GrafPort* port, GrafPort* drawingView) : port_(port) { port->SetPort(&saved_, drawingView); }
+
+PortSaver::~PortSaver() {
+  if (port_) {
+    port_->RestorePort(saved_);
+    return;
+  }
+  if (CurrentPortState.port) CurrentPortState.port->EndDrawing();
+  CurrentPortState = saved_;
+}
+
+GrafPort* ValueToPort(Value object) {
+  if (!IsObjectValue(object)) RaiseError(kErrBadArgument, object);
+  CppObject* peer = PeerOfValue(object);
+  if (!peer->IsGrafPort()) RaiseError(kErrBadArgument, object);
+  return static_cast<GrafPort*>(peer);
+}
+
+GrafPort* CurrentDrawingPort() { return CurrentPortState.port ? CurrentPortState.port : CurrentPortState.dcOwner; }
+
+// A window DC held when an error is raised is given back before the throw unwinds; the guards
+// that run then find no DC to give back.
+static void ReleasePortDC() {
+  if (!CurrentPortState.releaseDC) return;
+  HDC dc = CurrentPortState.hdc;
+  DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+  if (GrafPort* current = CurrentDrawingPort()) current->ReleaseWindowDC(dc);
+  CurrentPortState.hdc = nullptr;
+  CurrentPortState.releaseDC = 0;
+}
+
+// --- primitives ---
+
+static Value PrimSetAlphaParam(Value colour, Value level) {
+  RGBColor c = ValueToRGBColor(colour);
+  SetAlphaParameters(c, static_cast<double>(ValueToLongDouble(level)));
+  return NO_VALUE;
+}
+
+// --- module ---
+
+namespace {
+class GrafportModule : public Module {
+ public:
+  GrafportModule() : Module("Interfac/Grafport") {}
+  void Init() override {
+    Module::Init();
+    DefinePrimitive2("set-alpha-param", PrimSetAlphaParam);
+  }
+  void OnError() override { ReleasePortDC(); }
+};
+GrafportModule module;
+}  // namespace
+
+Module& InterfacGrafportModule = module;

@@ -1,0 +1,147 @@
+// The drawing port, the one current-port record, and the guards that make a port current.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "graphics/color.h"
+#include "graphics/point.h"
+#include "graphics/rect.h"
+#include "kernel/persist.h"
+
+struct PatternBrush;
+class GrafPort;
+
+// Which port is current, the DC it draws into and where its local (0, 0) lies in that DC.
+struct PortState {
+  GrafPort* port;        // whose coordinates, clip and fore colour drawing uses
+  GrafPort* renderPort;  // set while a view tree is rendered into an offscreen or a printout
+  GrafPort* dcOwner;     // the port whose BeginDrawing prepared the DC
+  HDC hdc;
+  int32_t originH;
+  int32_t originV;
+  POINT oldWindowOrigin;    // the DC's window origin before BeginDrawing
+  RGBColor savedForeColor;  // in a saved copy: the fore colour of the port current then
+  uint8_t releaseDC;        // hdc came from GetDC or GetWindowDC and is given back by EndDrawing
+};
+
+// All zero at start; changed only through PortSaver guards and by code that renders a view tree.
+extern PortState CurrentPortState;
+inline HDC CurrentDC() { return CurrentPortState.hdc; }
+
+// Everything that can be drawn into: windows and views derive from it, offscreens are one.
+class GrafPort : public ObjInterface {
+ public:
+  bool IsGrafPort() const override { return true; }
+
+  // --- port operations ---
+  // Saves the PortState into the save area, ends drawing on the current port and makes this one
+  // current; with a drawing view, this port is drawn through that view.
+  virtual void SetPort(PortState* saveArea, GrafPort* drawingView) = 0;
+  virtual void ResetClip();
+  virtual void ClipRect(const Rect& r);
+  // Takes the region over: it is deleted whatever happens.
+  virtual void ClipRegion(HRGN region);
+  virtual int32_t GetTransferMode() { return transferMode; }
+  virtual int16_t GetPictureModeOverride() { return -1; }
+  // Window ports answer the window DC they draw into and give it back; others have none.
+  virtual HDC FetchWindowDC() { return nullptr; }
+  virtual void ReleaseWindowDC(HDC) {}
+  // A point of this port in the coordinates of another port; the same point for ports that are
+  // not windows.
+  virtual Point MapPointTo(GrafPort*, Point p) { return p; }
+
+  // Prepares the PortState's DC for this port: origin, palette, pen, text alignment, font, clip.
+  void BeginDrawing();
+  // Undoes BeginDrawing and gives back a window DC.
+  void EndDrawing();
+  // Ends drawing on this port and makes the saved state current again.
+  void RestorePort(const PortState& saved);
+
+  RGBColor GetForeColor() const { return foreColor; }
+  // The fore colour, the pen colour and the DC's text colour.
+  void RGBForeColor(RGBColor colour);
+  // Selects a new pen made from `pen` into the current DC and deletes the one it replaces.
+  void ApplyPen();
+  void SetTransferMode(int32_t mode) { transferMode = mode; }
+  // The pixel with each 8-bit channel times 256.
+  RGBColor GetCPixel(int32_t h, int32_t v);
+  Value WithForeColor(Value colour, Value function);
+
+  // --- pens and patterns ---
+  void PenSize(int16_t width);
+  void PenMode(int16_t code);
+  Value WithPattern(int16_t resourceId, int16_t index, Value function);
+
+  // --- shapes, on the current DC in this port's coordinates ---
+  void MoveTo(int32_t h, int32_t v);
+  void Move(int32_t dh, int32_t dv);
+  void LineTo(int32_t h, int32_t v);
+  void Line(int32_t dh, int32_t dv);
+  void FrameRect(const Rect& r);
+  void FrameOval(const Rect& r);
+  void FrameRoundRect(const Rect& r, int16_t ovalWidth, int16_t ovalHeight);
+  void FrameArc(const Rect& r, int16_t start, int16_t arc);
+  // A null colour paints with the port's pattern.
+  void PaintRect(const Rect& r, const RGBColor* colour);
+  void PaintOval(const Rect& r, const RGBColor* colour);
+  void PaintRoundRect(const Rect& r, int16_t ovalWidth, int16_t ovalHeight, const RGBColor* colour);
+  void PaintArc(const Rect& r, int16_t start, int16_t arc, const RGBColor* colour);
+  void EraseRect(const Rect& r);
+  void EraseOval(const Rect& r);
+  void InvertRect(const Rect& r);
+  void InvertOval(const Rect& r);
+  void FillRectDim(const Rect& r);
+  void FramePoly(Value polygon);
+  void PaintPoly(Value polygon);
+
+  uint8_t closedShapes = 1;  // frame-poly closes polygons back to their first point
+  HDC hdc = nullptr;         // the port's own memory DC (offscreens only)
+  PatternBrush* patternBrush = nullptr;  // null: the built-in black pattern
+  int32_t transferMode = SRCCOPY;
+  RGBColor foreColor = {0, 0, 0};
+  HFONT font = nullptr;  // null leaves the DC's font
+  LOGPEN pen = {PS_INSIDEFRAME, {1, 1}, RGB(0, 0, 0)};
+  Rect rect = {0, 0, 0, 0};       // the port's bounds in its own coordinates
+  Rect dirtyRect = {0, 0, 0, 0};  // what is still to be redrawn into an offscreen cache
+
+ protected:
+  // The steps every SetPort begins with: save the state and end drawing on the current port.
+  static void SuspendCurrentPort(PortState* saveArea);
+};
+
+// Makes a port current for the life of the scope and gives the previous state back after, also
+// when a throw passes.
+class PortSaver {
+ public:
+  // Saves the state and clears the port fields, for code that fills the PortState by hand.
+  PortSaver();
+  explicit PortSaver(GrafPort* port, GrafPort* drawingView = nullptr);
+  ~PortSaver();
+  PortSaver(const PortSaver&) = delete;
+  PortSaver& operator=(const PortSaver&) = delete;
+
+ private:
+  GrafPort* port_ = nullptr;
+  PortState saved_;
+};
+
+// Gives a port its fore colour back at scope end.
+class ForeColorSaver {
+ public:
+  explicit ForeColorSaver(GrafPort* port) : port_(port), colour_(port->GetForeColor()) {}
+  ~ForeColorSaver() { port_->RGBForeColor(colour_); }
+  ForeColorSaver(const ForeColorSaver&) = delete;
+  ForeColorSaver& operator=(const ForeColorSaver&) = delete;
+
+ private:
+  GrafPort* port_;
+  RGBColor colour_;
+};
+
+// The port behind a language object: kernel error 69 when the object has no native peer, 2 when
+// the value is no object or its peer is no port.
+GrafPort* ValueToPort(Value object);
+// The port current drawing goes to: the current port, else the owner of the DC; null when none.
+GrafPort* CurrentDrawingPort();
