@@ -1,0 +1,196 @@
+// The 'clut' and 'PAT#' readers: their layouts, their bounds, missing resources, and a seeded
+// mutation loop that reads every mutant from just before an unreadable page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "graphics/offscreen.h"
+#include "graphics/pen.h"
+#include "graphics/resource_data.h"
+#include "kernel/number.h"
+#include "tests/support/graphics_support.h"
+
+namespace {
+
+// A 'clut' of the declared size word with `present` entries: entry i has red i × 257, green
+// 0x8000 + i, blue 0xFF00 - i × 256.
+std::string ColorTable(uint16_t sizeWord, int present) {
+  std::string bytes = std::string(4, '\0') + Word(0) + Word(sizeWord);
+  for (int i = 0; i < present; i++)
+    bytes += Word(static_cast<uint16_t>(i)) + Word(static_cast<uint16_t>(i * 257)) +
+             Word(static_cast<uint16_t>(0x8000 + i)) + Word(static_cast<uint16_t>(0xFF00 - i * 256));
+  return bytes;
+}
+
+// A 'PAT#' of the count with `present` patterns; pattern n (from 1) is eight bytes of n.
+std::string PatternList(uint16_t count, int present) {
+  std::string bytes = Word(count);
+  for (int n = 1; n <= present; n++) bytes += std::string(kPatternBytes, static_cast<char>(n));
+  return bytes;
+}
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+TEST(ColorTableTest, CountsAndEntries) {
+  struct Case {
+    uint16_t sizeWord;
+    int present;
+    uint32_t count;
+    int filled;
+  } cases[] = {
+      {300, 257, 256, 256},  // beyond 256 entries: 256
+      {15, 16, 16, 16},
+      {15, 10, 16, 10},      // a short resource: the entries it holds, the count it declares
+      {0xFFFF, 3, 0, 0},     // size -1: no entry
+      {0x8000, 3, 0, 0},     // a negative size
+  };
+  for (const Case& c : cases) {
+    std::string bytes = ColorTable(c.sizeWord, c.present);
+    RGBQUAD entries[kMaxColorTableEntries] = {};
+    EXPECT_EQ(ReadColorTable(Bytes(bytes), bytes.size(), entries), c.count) << c.sizeWord;
+    for (int i = 0; i < c.filled; i++) {
+      EXPECT_EQ(entries[i].rgbRed, i) << i;
+      EXPECT_EQ(entries[i].rgbGreen, 0x80) << i;
+      EXPECT_EQ(entries[i].rgbBlue, static_cast<uint8_t>(0xFF - i)) << i;
+    }
+    if (c.filled < static_cast<int>(kMaxColorTableEntries)) {
+      EXPECT_EQ(entries[c.filled].rgbGreen, 0) << c.sizeWord;
+    }
+  }
+  RGBQUAD entries[kMaxColorTableEntries] = {};
+  EXPECT_EQ(ReadColorTable(Bytes(ColorTable(15, 0)), 7, entries), 0u);  // no room for the size word
+}
+
+TEST(PatternListTest, IndexesWithinCountAndData) {
+  struct Case {
+    uint16_t count;
+    int present;
+    int index;
+    bool found;
+  } cases[] = {
+      {3, 3, 1, true}, {3, 3, 3, true}, {3, 3, 4, false},  // a count of 3 asked for 4
+      {3, 3, 0, false}, {3, 3, -1, false},
+      {5, 2, 3, false},  // the count claims more than the data holds
+      {0, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = PatternList(c.count, c.present);
+    uint8_t pattern[kPatternBytes];
+    memset(pattern, 0xEE, sizeof pattern);
+    EXPECT_EQ(ReadIndPattern(Bytes(bytes), bytes.size(), c.index, pattern), c.found) << c.index;
+    EXPECT_EQ(pattern[7], c.found ? c.index : 0xEE) << c.index;
+  }
+}
+
+using PatternResourceTest = GraphicsTest;
+
+TEST_F(PatternResourceTest, GetIndPatternReadsBuiltInsAndResources) {
+  TestResources resources;
+  resources.Add(kPatternListResource, 128, PatternList(3, 3));
+  resources.Add(kPatternListResource, 129, "");
+  struct Case {
+    int16_t id;
+    int16_t index;
+    uint8_t row0;
+    uint8_t row1;
+  } cases[] = {
+      {0, 1, 0xFF, 0xFF}, {0, 4, 0xAA, 0x55}, {0, 20, 0x00, 0x00},
+      {0, 2, 0xEE, 0xEE},     // no built-in 2: the buffer is left
+      {128, 2, 2, 2}, {128, 4, 0xEE, 0xEE},
+      {129, 1, 0xEE, 0xEE},   // an empty resource
+      {130, 1, 0xEE, 0xEE},   // a missing one
+      {128, 0, 0xEE, 0xEE},
+  };
+  for (const Case& c : cases) {
+    uint8_t pattern[kPatternBytes];
+    memset(pattern, 0xEE, sizeof pattern);
+    GetIndPattern(pattern, c.id, c.index);
+    EXPECT_EQ(pattern[0], c.row0) << c.id << " " << c.index;
+    EXPECT_EQ(pattern[1], c.row1) << c.id << " " << c.index;
+  }
+}
+
+// Bytes placed so that the first byte past them lies on a page that cannot be read: a read past
+// the end faults at once.
+class GuardedBytes {
+ public:
+  GuardedBytes() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+  }
+  ~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  const uint8_t* Place(const std::string& bytes) {
+    uint8_t* at = base_ + page_ - bytes.size();
+    memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+
+ private:
+  uint8_t* base_;
+  size_t page_;
+};
+
+std::string Mutate(std::string bytes, std::mt19937& random) {
+  switch (random() % 4) {
+    case 0:  // truncate
+      bytes.resize(random() % (bytes.size() + 1));
+      break;
+    case 1:  // flip bytes
+      for (int n = 1 + random() % 4; n > 0 && !bytes.empty(); n--) bytes[random() % bytes.size()] = static_cast<char>(random());
+      break;
+    case 2:  // an extreme size or count word
+      if (bytes.size() >= 8) bytes.replace(random() % 2 ? 6 : 0, 2, Word(random() % 2 ? 0x7FFF : 0xFFFF));
+      break;
+    default:  // random tail
+      bytes += std::string(random() % 16, static_cast<char>(random()));
+      break;
+  }
+  return bytes;
+}
+
+TEST(ResourceMutationTest, ReadersStayWithinTheirBytes) {
+  std::mt19937 random(22);
+  GuardedBytes guard;
+  const std::string seeds[] = {ColorTable(15, 16), ColorTable(300, 40), PatternList(3, 3), PatternList(40, 2)};
+  for (int round = 0; round < 20000; round++) {
+    std::string bytes = Mutate(seeds[round % 4], random);
+    const uint8_t* data = guard.Place(bytes);
+    RGBQUAD entries[kMaxColorTableEntries];
+    EXPECT_LE(ReadColorTable(data, bytes.size(), entries), kMaxColorTableEntries);
+    uint8_t pattern[kPatternBytes];
+    ReadIndPattern(data, bytes.size(), static_cast<int32_t>(random() % 50) - 2, pattern);
+  }
+}
+
+using ResourceHandleMutationTest = GraphicsTest;
+
+// Through the resource handles: 8-bit offscreens take their colours from mutated 'clut' data, and
+// with-pattern-style reads take mutated 'PAT#' data.
+TEST_F(ResourceHandleMutationTest, MutatedResourcesThroughHandles) {
+  std::mt19937 random(2022);
+  for (int round = 0; round < 300; round++) {
+    TestResources resources;
+    std::string clut = Mutate(ColorTable(static_cast<uint16_t>(random() % 300), 1 + random() % 40), random);
+    resources.Add(kColorTableResource, 1, clut);
+    resources.Add(kPatternListResource, 1, Mutate(PatternList(static_cast<uint16_t>(random() % 9), random() % 9), random));
+    if (!clut.empty()) {
+      OffscreenPort* offscreen = NewOffscreen(MakeRect(0, 0, 2, 2), 8, nullptr, 1, MakeFixnum(1));
+      EXPECT_LE(offscreen->bitmapInfo->bmiHeader.biClrUsed, kMaxColorTableEntries);
+      DeleteOffscreen(offscreen);
+    }
+    uint8_t pattern[kPatternBytes] = {};
+    GetIndPattern(pattern, 1, static_cast<int16_t>(random() % 10));
+  }
+}
+
+}  // namespace
