@@ -59,6 +59,8 @@ void GraphicsTest::TearDown() {
 }
 
 void GraphicsTest::BindPort(const char* symbol, GrafPort* port) {
+  auto bound = ports_.find(symbol);
+  if (bound != ports_.end()) SetObjectPeer(bound->second, NIL);
   Value object = MakeInstance(GetSymbolValue(InternSymbol("test-port")));
   SetObjectPeer(object, NewCppObjectValue(port));
   SetSymbolValue(InternSymbol(symbol), object);
