@@ -4,39 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/dc_state.h"
 #include "graphics/dib.h"
-#include "windows/frame_window.h"
 
 namespace {
 constexpr int kDefaultPaletteEntries = 256;
 constexpr WORD kPaletteVersion = 0x300;
 constexpr int64_t kMaxPackedBytes = INT32_MAX;  // global blocks are sized in 32 bits on the shipped build
-
-// The screen DC for the life of the scope, with a palette selected and realised while it lives.
-class ScreenWithPalette {
- public:
-  explicit ScreenWithPalette(HPALETTE palette) : dc_(GetDC(FrameWindow)), palette_(palette) {
-    if (palette_) {
-      previous_ = SelectPalette(dc_, palette_, FALSE);
-      RealizePalette(dc_);
-    }
-  }
-  ~ScreenWithPalette() {
-    if (palette_) {
-      SelectPalette(dc_, previous_, FALSE);
-      DeleteObject(palette_);
-    }
-    ReleaseDC(FrameWindow, dc_);
-  }
-  ScreenWithPalette(const ScreenWithPalette&) = delete;
-  ScreenWithPalette& operator=(const ScreenWithPalette&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-  HPALETTE palette_;
-  HPALETTE previous_ = nullptr;
-};
 
 // Moves a bottom-up image of width × height pixels into the rotated block: source column x,
 // top-down row y goes to column y, top-down row width - 1 - x.
@@ -52,11 +26,13 @@ void RotateRows(const uint8_t* from, int32_t width, int32_t height, int32_t cell
 }  // namespace
 
 HPALETTE GetSystemPalette() {
-  HDC screen = GetDC(FrameWindow);
-  int entries = GetDeviceCaps(screen, SIZEPALETTE);
-  if (entries == 0) entries = GetDeviceCaps(screen, NUMCOLORS);
-  if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) || entries <= 0) entries = kDefaultPaletteEntries;
-  ReleaseDC(FrameWindow, screen);
+  int entries;
+  {
+    ScreenDC screen;
+    entries = GetDeviceCaps(screen.Get(), SIZEPALETTE);
+    if (entries == 0) entries = GetDeviceCaps(screen.Get(), NUMCOLORS);
+    if (!(GetDeviceCaps(screen.Get(), RASTERCAPS) & RC_PALETTE) || entries <= 0) entries = kDefaultPaletteEntries;
+  }
   size_t size = sizeof(LOGPALETTE) + static_cast<size_t>(entries) * sizeof(PALETTEENTRY);
   LOGPALETTE* logical = static_cast<LOGPALETTE*>(::operator new(size, std::nothrow));
   if (!logical) return nullptr;
@@ -73,10 +49,9 @@ HBITMAP CopyDCRectToBitmap(HDC dc, const Rect& r) {
   if (EmptyRect(r)) return nullptr;
   Rect area = SectRect(r, MakeRect(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)));
   if (EmptyRect(area)) return nullptr;
-  HDC screen = GetDC(FrameWindow);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, area.right - area.left, area.bottom - area.top);
-  HDC memory = CreateCompatibleDC(screen);
-  ReleaseDC(FrameWindow, screen);
+  ScreenDC screen;
+  HBITMAP bitmap = CreateCompatibleBitmap(screen.Get(), area.right - area.left, area.bottom - area.top);
+  HDC memory = CreateCompatibleDC(screen.Get());
   if (bitmap && memory) {
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top, dc, area.left, area.top, SRCCOPY);
@@ -91,7 +66,7 @@ HGLOBAL BitmapToPackedDib(HBITMAP bitmap, bool rotate) {
   if (!GetObject(bitmap, sizeof image, &image)) return nullptr;
   int32_t bits = image.bmPlanes * image.bmBitsPixel;
   if (rotate && bits < 8) return nullptr;
-  ScreenWithPalette screen(bits <= 8 ? GetSystemPalette() : nullptr);
+  ScreenDC screen(bits <= 8 ? GetSystemPalette() : nullptr, true);
   BITMAPINFOHEADER read, result;
   InitBitmapInfoHeader(&read, image.bmWidth, image.bmHeight, bits);
   InitBitmapInfoHeader(&result, rotate ? image.bmHeight : image.bmWidth, rotate ? image.bmWidth : image.bmHeight, bits);

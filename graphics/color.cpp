@@ -4,6 +4,7 @@
 
 #include <commdlg.h>
 
+#include "graphics/dc_state.h"
 #include "graphics/grafport.h"
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
@@ -95,12 +96,7 @@ COLORREF SnapToPaletteColor(COLORREF colour) {
   return snapped;
 }
 
-int GetScreenDepth() {
-  HDC screen = GetDC(FrameWindow);
-  int depth = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(FrameWindow, screen);
-  return depth;
-}
+int GetScreenDepth() { return GetDeviceCaps(ScreenDC().Get(), BITSPIXEL); }
 
 Value GrafPort::WithForeColor(Value colour, Value function) {
   ForeColorSaver saver(this);
@@ -156,9 +152,8 @@ class ColorModule : public Module {
     Module::Init();
     symbolicColorSymbol = InternSymbol("symbolic-color");
     for (SystemColorEntry& entry : systemColors) entry.symbol = InternKeyword(entry.keyword);
-    HDC screen = GetDC(FrameWindow);
-    if (GetDeviceCaps(screen, BITSPIXEL) == kPaletteDepth) CreateScreenPalette(screen);
-    ReleaseDC(FrameWindow, screen);
+    ScreenDC screen;
+    if (GetDeviceCaps(screen.Get(), BITSPIXEL) == kPaletteDepth) CreateScreenPalette(screen.Get());
     DefinePrimitive0("get-depth", PrimGetDepth);
     DefinePrimitive1("has-depth", PrimHasDepth);
     DefinePrimitive1("set-depth", PrimSetDepth);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "graphics/composite.h"
+#include "graphics/dc_state.h"
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
 #include "graphics/pen.h"
@@ -21,30 +21,6 @@ namespace {
 constexpr double kDegreesToRadians = 3.14159 / 180;
 constexpr COLORREF kDimText = RGB(192, 192, 192);
 constexpr int kViewpointCoordinates = 3;
-
-// Selects an object into the current DC for the life of the scope.
-class Selected {
- public:
-  Selected(HGDIOBJ object) : previous_(SelectObject(CurrentDC(), object)) {}
-  ~Selected() { SelectObject(CurrentDC(), previous_); }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HGDIOBJ previous_;
-};
-
-// A raster mode of the current DC for the life of the scope.
-class RasterMode {
- public:
-  explicit RasterMode(int mode) : previous_(SetROP2(CurrentDC(), mode)) {}
-  ~RasterMode() { SetROP2(CurrentDC(), previous_); }
-  RasterMode(const RasterMode&) = delete;
-  RasterMode& operator=(const RasterMode&) = delete;
-
- private:
-  int previous_;
-};
 
 // The brush a paint uses: a solid brush of the colour, deleted at scope end, or the port's pattern.
 class PaintBrush {
@@ -115,24 +91,24 @@ void GrafPort::Line(int32_t dh, int32_t dv) {
 
 void GrafPort::FrameRect(const Rect& r) {
   if (EmptyRect(r)) return;
-  Selected brush(Stock(NULL_BRUSH));
+  SelectedObject brush(CurrentDC(), Stock(NULL_BRUSH));
   Rectangle(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 void GrafPort::FrameOval(const Rect& r) {
-  Selected brush(Stock(NULL_BRUSH));
+  SelectedObject brush(CurrentDC(), Stock(NULL_BRUSH));
   Ellipse(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 void GrafPort::FrameRoundRect(const Rect& r, int16_t ovalWidth, int16_t ovalHeight) {
-  Selected brush(Stock(NULL_BRUSH));
+  SelectedObject brush(CurrentDC(), Stock(NULL_BRUSH));
   RoundRect(CurrentDC(), r.left, r.top, r.right, r.bottom, ovalWidth, ovalHeight);
 }
 
 void GrafPort::FrameArc(const Rect& r, int16_t start, int16_t arc) {
   if (arc == 0) return;
   ArcRays rays = ArcGeometry(r, start, arc);
-  Selected brush(Stock(NULL_BRUSH));
+  SelectedObject brush(CurrentDC(), Stock(NULL_BRUSH));
   Arc(CurrentDC(), r.left, r.top, r.right, r.bottom, rays.from.x, rays.from.y, rays.to.x, rays.to.y);
 }
 
@@ -143,7 +119,7 @@ void GrafPort::PaintRect(const Rect& r, const RGBColor* colour) {
     return;
   }
   {
-    RasterMode mode(R2_COPYPEN);
+    RasterMode mode(CurrentDC(), R2_COPYPEN);
     FillRect(CurrentDC(), &r, brush.Get());
   }
   SelectObject(CurrentDC(), Stock(BLACK_BRUSH));
@@ -151,14 +127,14 @@ void GrafPort::PaintRect(const Rect& r, const RGBColor* colour) {
 
 void GrafPort::PaintOval(const Rect& r, const RGBColor* colour) {
   PaintBrush brush(patternBrush, colour);
-  Selected noPen(Stock(NULL_PEN));
-  Selected fill(brush.Get());
+  SelectedObject noPen(CurrentDC(), Stock(NULL_PEN));
+  SelectedObject fill(CurrentDC(), brush.Get());
   Ellipse(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 void GrafPort::PaintRoundRect(const Rect& r, int16_t ovalWidth, int16_t ovalHeight, const RGBColor* colour) {
   PaintBrush brush(patternBrush, colour);
-  Selected fill(brush.Get());
+  SelectedObject fill(CurrentDC(), brush.Get());
   RoundRect(CurrentDC(), r.left, r.top, r.right, r.bottom, ovalWidth, ovalHeight);
 }
 
@@ -166,28 +142,28 @@ void GrafPort::PaintArc(const Rect& r, int16_t start, int16_t arc, const RGBColo
   if (arc == 0) return;
   ArcRays rays = ArcGeometry(r, start, arc);
   PaintBrush brush(patternBrush, colour);
-  Selected fill(brush.Get());
+  SelectedObject fill(CurrentDC(), brush.Get());
   Pie(CurrentDC(), r.left, r.top, r.right, r.bottom, rays.from.x, rays.from.y, rays.to.x, rays.to.y);
 }
 
 // In the DC's background colour, whatever the fore colour.
 void GrafPort::EraseRect(const Rect& r) {
-  RasterMode mode(R2_COPYPEN);
+  RasterMode mode(CurrentDC(), R2_COPYPEN);
   FillRect(CurrentDC(), &r, WhitePattern->brush);
 }
 
 void GrafPort::EraseOval(const Rect& r) {
-  Selected noPen(Stock(NULL_PEN));
-  Selected fill(WhitePattern->brush);
+  SelectedObject noPen(CurrentDC(), Stock(NULL_PEN));
+  SelectedObject fill(CurrentDC(), WhitePattern->brush);
   Ellipse(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 void GrafPort::InvertRect(const Rect& r) { ::InvertRect(CurrentDC(), &r); }
 
 void GrafPort::InvertOval(const Rect& r) {
-  RasterMode mode(R2_NOT);
-  Selected noPen(Stock(NULL_PEN));
-  Selected fill(Stock(BLACK_BRUSH));
+  RasterMode mode(CurrentDC(), R2_NOT);
+  SelectedObject noPen(CurrentDC(), Stock(NULL_PEN));
+  SelectedObject fill(CurrentDC(), Stock(BLACK_BRUSH));
   Ellipse(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
@@ -243,27 +219,11 @@ void LineToProjection(Value transformation, Value x, Value y, Value z) {
 
 }  // namespace
 
-static Value MethodMove(Value dh, Value dv) {
-  Point delta = PointArguments(dh, dv);
-  Receiver()->Move(delta.h, delta.v);
-  return NO_VALUE;
-}
-
-static Value MethodMoveTo(Value h, Value v) {
-  Point p = PointArguments(h, v);
-  Receiver()->MoveTo(p.h, p.v);
-  return NO_VALUE;
-}
-
-static Value MethodLine(Value dh, Value dv) {
-  Point delta = PointArguments(dh, dv);
-  Receiver()->Line(delta.h, delta.v);
-  return NO_VALUE;
-}
-
-static Value MethodLineTo(Value h, Value v) {
-  Point p = PointArguments(h, v);
-  Receiver()->LineTo(p.h, p.v);
+// Pen moves and lines: (h v), or a point alone.
+template <void (GrafPort::*pen)(int32_t, int32_t)>
+Value MethodPen(Value a, Value b) {
+  Point p = PointArguments(a, b);
+  (Receiver()->*pen)(p.h, p.v);
   return NO_VALUE;
 }
 
@@ -381,10 +341,10 @@ DrawingModule module;
 Module& InterfacDrawingModule = module;
 
 void DefineDrawingMethods(Value windowClass) {
-  module.DefineClassPrimitive2(windowClass, "move", MethodMove);
-  module.DefineClassPrimitive2(windowClass, "move-to", MethodMoveTo);
-  module.DefineClassPrimitive2(windowClass, "line", MethodLine);
-  module.DefineClassPrimitive2(windowClass, "line-to", MethodLineTo);
+  module.DefineClassPrimitive2(windowClass, "move", MethodPen<&GrafPort::Move>);
+  module.DefineClassPrimitive2(windowClass, "move-to", MethodPen<&GrafPort::MoveTo>);
+  module.DefineClassPrimitive2(windowClass, "line", MethodPen<&GrafPort::Line>);
+  module.DefineClassPrimitive2(windowClass, "line-to", MethodPen<&GrafPort::LineTo>);
   module.DefineClassPrimitive1(windowClass, "frame-rect", MethodRectShape<&GrafPort::FrameRect>);
   module.DefineClassPrimitive1(windowClass, "frame-oval", MethodRectShape<&GrafPort::FrameOval>);
   module.DefineClassPrimitive3(windowClass, "frame-round-rect", MethodFrameRoundRect);

@@ -8,6 +8,7 @@
 
 #include "graphics/capture.h"
 #include "graphics/composite.h"
+#include "graphics/dc_state.h"
 #include "graphics/dib.h"
 #include "graphics/resource_data.h"
 #include "graphics/screen_palette.h"
@@ -15,7 +16,6 @@
 #include "kernel/heap.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
-#include "windows/frame_window.h"
 
 namespace {
 constexpr int16_t kMonochromeDepth = 1;
@@ -24,24 +24,6 @@ constexpr uint32_t kColorTableBytes = 256 * sizeof(RGBQUAD);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 bool IsScreenDepth(int16_t depth) { return depth == 0 || depth == -1; }
-
-// The screen DC for the life of the scope, with the screen palette realised in it.
-class ScreenDC {
- public:
-  ScreenDC() : dc_(GetDC(FrameWindow)) {
-    if (ScreenPalette) {
-      SelectPalette(dc_, ScreenPalette, FALSE);
-      RealizePalette(dc_);
-    }
-  }
-  ~ScreenDC() { ReleaseDC(FrameWindow, dc_); }
-  ScreenDC(const ScreenDC&) = delete;
-  ScreenDC& operator=(const ScreenDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
 
 // The 'clut' of that id into the colour table; kernel error 60 when it is missing.
 uint32_t ReadColorTableResource(int16_t id, RGBQUAD* table) {
@@ -70,25 +52,6 @@ class ChainUnderConstruction {
  private:
   OffscreenPort* head_ = nullptr;
   OffscreenPort* tail_ = nullptr;
-};
-
-// Selects the stock colours a monochrome mask needs while it is blitted onto a colour DC: its
-// 0 bits black, its 1 bits white.
-class MaskColours {
- public:
-  explicit MaskColours(HDC dc)
-      : dc_(dc), text_(SetTextColor(dc, RGB(0, 0, 0))), background_(SetBkColor(dc, kWhite)) {}
-  ~MaskColours() {
-    SetTextColor(dc_, text_);
-    SetBkColor(dc_, background_);
-  }
-  MaskColours(const MaskColours&) = delete;
-  MaskColours& operator=(const MaskColours&) = delete;
-
- private:
-  HDC dc_;
-  COLORREF text_;
-  COLORREF background_;
 };
 
 // A packed DIB in global memory, locked for the life of the scope and freed after.
@@ -137,7 +100,7 @@ bool OffscreenPort::Build(const Rect& r, int16_t depth, Value colorTable) {
   int32_t width = r.right - r.left;
   int32_t height = r.bottom - r.top;
   {
-    ScreenDC screen;
+    ScreenDC screen(ScreenPalette);
     hdc = CreateCompatibleDC(screen.Get());
     if (!hdc) return false;
     if (IsScreenDepth(depth)) {
@@ -292,7 +255,9 @@ void CopyBits(HDC source, const OffscreenPort* sourceMask, HDC destination, cons
   };
   if (mode == kModeTransparent) {
     {
-      MaskColours colours(destination);
+      // The mask's 0 bits black and its 1 bits white on a colour DC, whatever its colours were.
+      TextColour text(destination, RGB(0, 0, 0));
+      BackgroundColour background(destination, kWhite);
       blit(sourceMask->hdc, SRCPAINT);
     }
     mode = SRCAND;

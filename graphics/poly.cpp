@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/dc_state.h"
 #include "graphics/grafport.h"
 #include "graphics/pen.h"
 #include "graphics/point.h"
@@ -86,12 +87,10 @@ void GrafPort::PaintPoly(Value polygon) {
   if (polygon == NIL) return;
   PolygonPoints points(polygon);
   HDC dc = CurrentDC();
-  HGDIOBJ previousPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  HGDIOBJ previousBrush = SelectObject(dc, PaintBrushOf(patternBrush));
+  SelectedObject noPen(dc, GetStockObject(NULL_PEN));
+  SelectedObject fill(dc, PaintBrushOf(patternBrush));
   SetPolyFillMode(dc, WINDING);
   Polygon(dc, points.Data(), points.Count());
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
 }
 
 HRGN PolyToRegion(Value polygon) {

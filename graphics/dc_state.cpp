@@ -1,0 +1,17 @@
+// The screen's DC held for a scope.
+#include "graphics/dc_state.h"
+
+#include "windows/frame_window.h"
+
+ScreenDC::ScreenDC(HPALETTE palette, bool ownsPalette)
+    : dc_(GetDC(FrameWindow)), palette_(palette), ownsPalette_(ownsPalette) {
+  if (!palette_) return;
+  previous_ = SelectPalette(dc_, palette_, FALSE);
+  RealizePalette(dc_);
+}
+
+ScreenDC::~ScreenDC() {
+  if (palette_) SelectPalette(dc_, previous_, FALSE);
+  ReleaseDC(FrameWindow, dc_);
+  if (palette_ && ownsPalette_) DeleteObject(palette_);
+}
