@@ -1,18 +1,13 @@
-// Colours of the graphics layer: the 16-bit-per-channel RGBColor, its language form and its
-// conversions for GDI, and the screen's depth.
+// Colours of the graphics layer: the language form of RGBColor, its conversions for GDI, and the
+// screen's depth.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "graphics/rgb_color.h"
 #include "kernel/value.h"
-
-struct RGBColor {
-  uint16_t red;
-  uint16_t green;
-  uint16_t blue;
-};
 
 inline bool operator==(RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
