@@ -23,7 +23,7 @@ void GrafPort::SuspendCurrentPort(PortState* saveArea) {
   *saveArea = CurrentPortState;
   if (CurrentPortState.hdc && CurrentPortState.port) {
     saveArea->savedForeColor = CurrentPortState.port->GetForeColor();
-    CurrentPortState.dcOwner->EndDrawing();
+    if (CurrentPortState.dcOwner) CurrentPortState.dcOwner->EndDrawing();
   }
 }
 

@@ -270,6 +270,21 @@ TEST_F(OffscreenTest, ANestedPortGivesTheWindowDCBackAndFetchesItAgain) {
   EXPECT_EQ(CurrentPortState.hdc, nullptr);
 }
 
+TEST_F(OffscreenTest, AnErrorGivesAHeldWindowDCBackBeforeTheGuardsRun) {
+  CountingWindow window;
+  window.boundInstance = OpenedObject("window-object");
+  ExpectKernelErrorCode(
+      [&] {
+        PortSaver saver(&window);
+        RaiseError(kErrBadArgument, NIL);
+      },
+      kErrBadArgument);
+  EXPECT_EQ(window.fetched, 1);
+  EXPECT_EQ(window.released, 1);
+  static const PortState zero = {};
+  EXPECT_EQ(memcmp(&CurrentPortState, &zero, sizeof zero), 0);
+}
+
 TEST_F(OffscreenTest, GetCPixelGivesChannelsTimes256) {
   TestOffscreen offscreen(2, 2, 24);
   SetPixel(offscreen->hdc, 1, 1, kRed);
