@@ -2,7 +2,6 @@
 // fore colour, the error hook that gives a window DC back, and set-alpha-param.
 #include "graphics/grafport.h"
 
-#include <cmath>
 
 #include "graphics/composite.h"
 #include "graphics/screen_palette.h"
