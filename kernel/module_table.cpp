@@ -7,11 +7,8 @@ Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
 Module InterfacPictureModuleObject("Interfac/Picture");
 Module KApplModuleObject("KAppl");
 Module KernelDatabaseModuleObject("Kernel/Database");
-Module InterfacFileModuleObject("Interfac/File");
 Module InterfacFileGUIModuleObject("Interfac/FileGUI");
-Module InterfacPathnameModuleObject("Interfac/Pathname");
 Module InterfacKLoadModuleObject("Interfac/KLoad");
-Module InterfacKLSFileModuleObject("Interfac/KLS_File");
 Module InterfacResourceModuleObject("Interfac/Resource");
 Module InterfacCaptionModuleObject("Interfac/Caption");
 Module InterfacCheckboxModuleObject("Interfac/Checkbox");
@@ -40,18 +37,14 @@ Module InterfacKCompressModuleObject("Interfac/KCompress");
 Module InterfacPrintingModuleObject("Interfac/Printing");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
-Module InterfacTimeModuleObject("Interfac/Time");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
 Module& InterfacPictureModule = InterfacPictureModuleObject;
 Module& KApplModule = KApplModuleObject;
 Module& KernelDatabaseModule = KernelDatabaseModuleObject;
-Module& InterfacFileModule = InterfacFileModuleObject;
 Module& InterfacFileGUIModule = InterfacFileGUIModuleObject;
-Module& InterfacPathnameModule = InterfacPathnameModuleObject;
 Module& InterfacKLoadModule = InterfacKLoadModuleObject;
-Module& InterfacKLSFileModule = InterfacKLSFileModuleObject;
 Module& InterfacResourceModule = InterfacResourceModuleObject;
 Module& InterfacCaptionModule = InterfacCaptionModuleObject;
 Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
@@ -80,7 +73,6 @@ Module& InterfacKCompressModule = InterfacKCompressModuleObject;
 Module& InterfacPrintingModule = InterfacPrintingModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;
-Module& InterfacTimeModule = InterfacTimeModuleObject;
 
 namespace {
 struct ModuleEntry {

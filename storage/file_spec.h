@@ -1,0 +1,126 @@
+// File specifications: one file or folder named by a pathname, with every file operation below the
+// level of streams (existence, removal, creation, attributes, times, Mac type and creator,
+// temporary files and QuickTime's file record).
+#pragma once
+
+#include <windows.h>
+// FileSpec::CreateFile keeps its name: Win32's own is called as CreateFileA.
+#undef CreateFile
+
+#include <cstdint>
+#include <optional>
+
+#include "services/quicktime_library.h"
+#include "storage/os_type.h"
+#include "storage/pathname.h"
+
+// Whether a failing file operation raises its kernel error or only reports the failure.
+enum class RaiseMode : bool { kQuiet, kRaise };
+
+// File times in the time scale of GetDateTime: 100-ns units since 1601 to seconds, rounded down,
+// with no time-zone conversion. Seconds before 1970 wrap as unsigned 32-bit values.
+uint32_t FileTimeToSeconds(const FILETIME& time);
+FILETIME SecondsToFileTime(uint32_t seconds);
+
+struct FileTimes {
+  uint32_t creation;
+  uint32_t modification;
+};
+
+// The file-information block handed to the language: type and creator in character order, then
+// the three file times as Windows keeps them.
+struct FileInfoBlock {
+  OSType type;
+  OSType creator;
+  uint8_t unused[8];  // not written
+  FILETIME creation;
+  FILETIME lastAccess;
+  FILETIME lastWrite;
+};
+static_assert(sizeof(FileInfoBlock) == 40, "the file-information block is 40 bytes");
+
+// The Finder-information block: the type then the creator.
+struct FinderInfo {
+  OSType type;
+  OSType creator;
+};
+static_assert(sizeof(FinderInfo) == 8, "the Finder-information block is 8 bytes");
+
+class FileSpec : public Pathname {
+ public:
+  FileSpec() = default;
+  static FileSpec FromValue(Value v);
+  static FileSpec FromOSPath(const char* path);
+
+  // As Pathname's, and QuickTime's record is no longer valid.
+  void SetValue(Value v) override;
+  void SetOSPath(const char* path) override;
+
+  // An existing file that is not a folder; an existing folder.
+  bool FileExists();
+  bool DirExists();
+  // 0, or -1 when the file cannot be deleted (kernel error 36 with -1 when raising).
+  int RemoveFile(RaiseMode raise);
+  bool RemoveEmptyDir();
+
+  // Visibility is the hidden attribute clear, the lock the read-only attribute set; a missing
+  // file reads as invisible and locked. The setters keep the other attributes.
+  bool IsVisible();
+  void SetVisible(bool visible);
+  bool IsLocked();
+  void SetLocked(bool locked);
+
+  // Creation and last-write times; none when the file cannot be opened for reading.
+  std::optional<FileTimes> GetFileTimes();
+  // A time of 0 is left unchanged; false when the file cannot be opened for writing or the
+  // system refuses the times.
+  bool SetFileTimes(uint32_t creation, uint32_t modification);
+
+  // The type and creator kept in the header of a resource file or record database (through its
+  // open stream when there is one); else the type by the extension and the creator "    ".
+  OSType GetFileType();
+  OSType GetFileCreator();
+  // Written into the header of a resource file or record database; a plain file is unchanged.
+  void SetFileType(OSType type);
+  void SetFileCreator(OSType creator);
+  FinderInfo GetFinderInfo();
+  void SetFinderInfo(const FinderInfo& info);
+  // The file opened for reading (writing for Set), raising when it cannot be: its three times,
+  // type and creator.
+  FileInfoBlock GetFileInfo();
+  void SetFileInfo(const FileInfoBlock& info);
+
+  // Both open the file, raising when it cannot be opened.
+  uint32_t GetFileLength();
+  bool SetFileLength(uint32_t length);
+
+  // The drive of the path is a CD-ROM drive.
+  bool IsOnCDROM();
+  // Not on a CD-ROM, and the file opens for reading and writing with no sharing: nothing else,
+  // this process's temporary files included, has it open.
+  bool IsErasable();
+
+  // Creates an empty file (hidden when invisible), never replacing one: for a nil pathname under
+  // a new temporary name, held until this process removes it or ends. An existing file is
+  // kernel error 33 with the pathname; a failure raises by RaiseFileError; quiet, both answer false.
+  bool CreateFile(bool invisible, RaiseMode raise);
+  // Takes the first name "kavrel<n>.tmp" (n from 1) that nothing in the temporary folder has;
+  // false when the folder cannot be had.
+  bool MakeTempFileName();
+
+  // QuickTime's record of the file: 0 and the record; -35, -43 or -120 with the record filled as
+  // far as it goes. Any other code is kernel error 36 with the code (31 with the pathname for 2);
+  // without QuickTime the code is -4, for a path over 255 characters -37.
+  int16_t GetFSSpec(QuickTimeFileRecord* result);
+
+  // A C runtime error number as the kernel error of files: 2 gives 31, 17 gives 33, 28 gives 46
+  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number.
+  void RaiseFileError(int32_t code);
+
+ private:
+  QuickTimeFileRecord record_ = {};
+  bool recordValid_ = false;
+};
+
+// The C runtime's error number for a system error code, for RaiseFileError.
+int32_t FileErrorFromSystem(DWORD error);

@@ -1,0 +1,280 @@
+// File streams: a native stream over one Win32 file handle, with an origin that every position and
+// length is relative to; the language class obj-file, copy-file, and four-character codes.
+#include "storage/obj_file.h"
+
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/module.h"
+#include "kernel/module_list.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/persist.h"
+#include "kernel/send.h"
+#include "kernel/stream.h"
+#include "kernel/symbol.h"
+
+ObjFile* OpenFileStreams = nullptr;
+
+namespace {
+
+constexpr int16_t kEndOfStream = -1;
+
+Value modeSlot = NIL, pathnameSlot = NIL, inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
+Value objFileClass = NIL;  // kept alive whatever happens to its name
+
+}  // namespace
+
+// --- ObjFile ---
+
+ObjFile::ObjFile() : next_(OpenFileStreams) { OpenFileStreams = this; }
+
+// The path was made when the file was opened, so removing it raises nothing.
+ObjFile::~ObjFile() {
+  for (ObjFile** link = &OpenFileStreams; *link; link = &(*link)->next_) {
+    if (*link != this) continue;
+    *link = next_;
+    break;
+  }
+  bool remove = deleteOnClose_ && handle_;
+  CloseHandle();
+  if (remove) spec_.RemoveFile(RaiseMode::kQuiet);
+}
+
+void ObjFile::FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind) {
+  kind_ = kind;
+  Open(spec, mode, raise);
+}
+
+// With the old file of mode 2 not removed, opening it would keep its bytes: that is a failure.
+void ObjFile::Open(const FileSpec& spec, OpenMode mode, RaiseMode raise) {
+  CloseHandle();
+  spec_ = spec;
+  lastError_ = 0;
+  spec_.GetOSPath();
+  if (mode == OpenMode::kRead) {
+    OpenHandle(false);
+    if (!handle_) Fail(raise);
+    return;
+  }
+  if (spec_.IsOnCDROM()) return Fail(raise);
+  if (mode == OpenMode::kReplace && spec_.FileExists() && spec_.RemoveFile(raise) != 0) return Fail(raise);
+  if ((mode == OpenMode::kReplace || mode == OpenMode::kReadWrite) && !spec_.FileExists() &&
+      !spec_.CreateFile(false, RaiseMode::kQuiet))
+    return Fail(raise);
+  OpenHandle(true);
+  if (!handle_) Fail(raise);
+}
+
+void ObjFile::Fail(RaiseMode raise) {
+  lastError_ = kOpenFailed;
+  if (raise == RaiseMode::kRaise) FileError(kOpenFailed);
+}
+
+// Open has refused writable opens on a CD-ROM drive already.
+void ObjFile::OpenHandle(bool writable) {
+  HANDLE h = CreateFileA(spec_.GetOSPath(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  handle_ = h;
+  writable_ = writable;
+}
+
+void ObjFile::CloseHandle() {
+  if (handle_) ::CloseHandle(handle_);
+  handle_ = nullptr;
+  writable_ = false;
+}
+
+void ObjFile::Open() {
+  CppObject::Open();
+  Value mode = GetSymbolValue(modeSlot);
+  OpenMode openMode;
+  if (mode == NIL || mode == inputSymbol)
+    openMode = OpenMode::kRead;
+  else if (mode == outputSymbol)
+    openMode = OpenMode::kReplace;
+  else if (mode == inputOutputSymbol)
+    openMode = OpenMode::kReadWrite;
+  else
+    RaiseError(kErrBadArgument, mode);
+  kind_ = ObjFileKind::kPlain;
+  Open(FileSpec::FromValue(GetSymbolValue(pathnameSlot)), openMode, RaiseMode::kRaise);
+}
+
+void ObjFile::Mark() {
+  CppObject::Mark();
+  spec_.Mark();
+}
+
+void ObjFile::FileError(int32_t code) { spec_.RaiseFileError(code); }
+
+int64_t ObjFile::Seek(uint32_t position) {
+  LARGE_INTEGER to, now;
+  to.QuadPart = static_cast<int64_t>(position) + origin_;
+  if (!handle_ || !SetFilePointerEx(handle_, to, &now, FILE_BEGIN)) return -1;
+  return now.QuadPart - origin_;
+}
+
+void ObjFile::SetStreamPos(uint32_t position) {
+  if (Seek(position) != position) FileError(kOpenFailed);
+}
+
+uint32_t ObjFile::GetStreamPos() {
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  if (!handle_ || !SetFilePointerEx(handle_, zero, &now, FILE_CURRENT)) FileError(kOpenFailed);
+  return static_cast<uint32_t>(now.QuadPart - origin_);
+}
+
+bool ObjFile::EndOfStream() { return GetStreamPos() >= GetStreamLength(); }
+
+int16_t ObjFile::ReadChar() {
+  uint8_t byte;
+  return ReadData(&byte, 1) == 1 ? byte : kEndOfStream;
+}
+
+int16_t ObjFile::PeekChar() {
+  uint32_t position = GetStreamPos();
+  uint8_t byte;
+  if (ReadData(&byte, 1) != 1) return kEndOfStream;
+  SetStreamPos(position);
+  return byte;
+}
+
+uint32_t ObjFile::ReadData(void* buffer, uint32_t count) {
+  DWORD read = 0;
+  if (handle_) ReadFile(handle_, buffer, count, &read, nullptr);
+  return read;
+}
+
+uint32_t ObjFile::WriteData(const void* buffer, uint32_t count) {
+  DWORD written = 0;
+  if (handle_) WriteFile(handle_, buffer, count, &written, nullptr);
+  return written;
+}
+
+void ObjFile::WriteChar(uint8_t byte) {
+  if (WriteData(&byte, 1) != 1) FileError(kOpenFailed);
+}
+
+void ObjFile::WriteOrFail(const void* buffer, uint32_t count) {
+  if (WriteData(buffer, count) == count) return;
+  lastError_ = kShortWrite;
+  FileError(kShortWrite);
+}
+
+uint32_t ObjFile::GetLength() {
+  LARGE_INTEGER size;
+  if (!handle_ || !GetFileSizeEx(handle_, &size)) FileError(kOpenFailed);
+  int64_t length = size.QuadPart - origin_;
+  return length < 0 ? 0 : length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
+bool ObjFile::SetFileLength(uint32_t length, RaiseMode raise) {
+  if (Seek(length) == length && SetEndOfFile(handle_)) return true;
+  if (raise == RaiseMode::kRaise) FileError(kOpenFailed);
+  return false;
+}
+
+ObjFile* FindObjFileBySpec(FileSpec& spec) {
+  for (ObjFile* file = OpenFileStreams; file; file = file->Next())
+    if (file->IsOpen() && file->Spec().Equal(spec)) return file;
+  return nullptr;
+}
+
+// --- four-character codes ---
+
+OSType StringToOSType(Value string) {
+  if (GetTag(string) != TAG_STRING) RaiseError(kErrBadArgument, string);
+  const char* text = StringText(string);
+  OSType code = 0;
+  for (int i = 0; i < 4 && text[i]; i++) code |= static_cast<OSType>(static_cast<uint8_t>(text[i])) << (8 * i);
+  return code;
+}
+
+Value OSTypeToString(OSType code) {
+  char text[5] = {};
+  for (int i = 0; i < 4; i++) {
+    char c = static_cast<char>(code >> (8 * i));
+    text[i] = c ? c : ' ';
+  }
+  return NewStringCopy(text);
+}
+
+// --- primitives ---
+
+// Methods of obj-file find their stream in the receiver's peer; a peer of another kind is kernel
+// error 69.
+static ObjFile* FilePeer() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsObjFile()) RaiseError(kErrNoNativePeer, CurrentSelf);
+  return static_cast<ObjFile*>(peer);
+}
+
+static Value MethodSetLength(Value length) {
+  FilePeer()->SetFileLength(ValueToULong(length), RaiseMode::kRaise);
+  return T;
+}
+
+static Value MethodIsReadOnly() { return Bool(!FilePeer()->IsWritable()); }
+
+static Value MethodFlush() {
+  FilePeer();
+  return NO_VALUE;
+}
+
+static Value MethodSetFileOrigin(Value origin) {
+  FilePeer()->SetOrigin(ValueToULong(origin));
+  return NO_VALUE;
+}
+
+// The destination is deleted when the copy does not end, whatever stops it. The file information
+// is taken from the files as the streams opened them (a nil destination names a temporary file).
+static Value PrimCopyFile(Value source, Value destination, Value callback) {
+  FileSpec from, to;
+  {
+    ObjFile in;
+    in.FromFileSpec(FileSpec::FromValue(source), OpenMode::kRead, RaiseMode::kRaise, ObjFileKind::kPlain);
+    ObjFile out;
+    out.FromFileSpec(FileSpec::FromValue(destination), OpenMode::kReplace, RaiseMode::kRaise, ObjFileKind::kPlain);
+    out.SetDeleteOnClose(true);
+    CopyStreamBytes(&in, &out, in.GetLength(), nullptr, callback);
+    out.SetDeleteOnClose(false);
+    from = in.Spec();
+    to = out.Spec();
+  }
+  to.SetFileInfo(from.GetFileInfo());
+  return NO_VALUE;
+}
+
+// --- module ---
+
+namespace {
+class FileStreamModule : public Module {
+ public:
+  FileStreamModule() : Module("Interfac/KLS_File") {}
+  void Init() override {
+    Module::Init();
+    modeSlot = InternSymbol("mode");
+    pathnameSlot = InternSymbol("pathname");
+    inputSymbol = InternSymbol("input");
+    outputSymbol = InternSymbol("output");
+    inputOutputSymbol = InternSymbol("input-output");
+    objFileClass = DefineClass("obj-file", CreatePeer<ObjFile>, GetSymbolValue(InternSymbol("obj-kernel-class")));
+    DefineClassPrimitive1(objFileClass, "set-length", MethodSetLength);
+    DefineClassPrimitive0(objFileClass, "read-only?", MethodIsReadOnly);
+    DefineClassPrimitive0(objFileClass, "flush", MethodFlush);
+    DefineClassPrimitive1(objFileClass, "set-file-origin", MethodSetFileOrigin);
+    DefinePrimitive3("copy-file", PrimCopyFile);
+  }
+  // An open file keeps its pathname alive; its language object lives or dies on its own.
+  void MarkRoots() override {
+    for (ObjFile* file = OpenFileStreams; file; file = file->Next()) file->Spec().Mark();
+    MarkValue(objFileClass);
+  }
+};
+FileStreamModule module;
+}  // namespace
+Module& InterfacKLSFileModule = module;

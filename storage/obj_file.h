@@ -1,0 +1,118 @@
+// File streams: a native stream over one Win32 file handle, with an origin that every position and
+// length is relative to; the list of open file streams; four-character codes as strings.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/cpp_object.h"
+#include "kernel/value.h"
+#include "storage/file_spec.h"
+#include "storage/os_type.h"
+
+enum class OpenMode : int16_t {
+  kRead = 1,               // an existing file, read only
+  kReplace = 2,            // an existing file is deleted, a new one created; read and write
+  kReadWrite = 3,          // created when missing; read and write
+  kReadWriteExisting = 4,  // read and write; nothing created
+};
+
+// What a stream's file is to the runtime; resource files and record databases keep a Mac type
+// and creator in their header.
+enum class ObjFileKind : int16_t { kPlain = 0, kResourceFile = 1, kDatabase = 2 };
+
+// The native object of obj-file and the stream of every native reader and writer of files. From
+// construction to destruction it is on the list of open file streams. Made on the native stack it
+// closes its file on leaving the scope, also when an error passes.
+class ObjFile : public CppObject {
+ public:
+  // The last error after a failure: 0, kOpenFailed, or kShortWrite.
+  static constexpr int32_t kOpenFailed = -1;  // cannot be opened, created or positioned
+  static constexpr int32_t kShortWrite = 28;  // fewer bytes written than asked (no space left)
+
+  ObjFile();
+  // Unlinks the stream, closes the file and, when asked, deletes it (never raising).
+  ~ObjFile() override;
+
+  // Takes a copy of the spec and the kind, then opens the file as Open does.
+  void FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind);
+  // Opens the file of the spec, closing a file the stream had open. Quiet, a failure leaves last
+  // error -1 and no handle; raising, it is kernel error 36 with -1, except that removing the old
+  // file of mode 2 raises as FileSpec::RemoveFile does. Writable modes on a CD-ROM drive fail
+  // before anything is removed or created.
+  void Open(const FileSpec& spec, OpenMode mode, RaiseMode raise);
+
+  // The language class's open: reads the slots mode (nil or input, output, input-output) and
+  // pathname, then opens raising, as a plain file.
+  void Open() override;
+  void Mark() override;
+
+  bool IsInputStream() const override { return true; }
+  bool IsOutputStream() const override { return true; }
+  bool IsObjFile() const override { return true; }
+
+  // Stream operations; positions and lengths are relative to the origin. The raising ones end in
+  // FileError(-1) when the system fails them.
+  void SetStreamPos(uint32_t position) override;
+  uint32_t GetStreamPos() override;
+  bool EndOfStream() override;
+  int16_t ReadChar() override;
+  int16_t PeekChar() override;
+  // Up to count bytes at the file pointer; answers the count read and never raises.
+  uint32_t ReadBlock(void* buffer, uint32_t count) override { return ReadData(buffer, count); }
+  uint32_t GetStreamLength() override { return GetLength(); }
+  void WriteChar(uint8_t byte) override;
+  // Fewer bytes written than count: last error 28 and kernel error 46 with the pathname.
+  void WriteBlock(const void* buffer, uint32_t count) override { WriteOrFail(buffer, count); }
+
+  // Sets the file pointer to position + origin; answers it less the origin, or -1, never raising.
+  int64_t Seek(uint32_t position);
+  uint32_t ReadData(void* buffer, uint32_t count);
+  uint32_t WriteData(const void* buffer, uint32_t count);
+  void WriteOrFail(const void* buffer, uint32_t count);
+  // The file size less the origin (0 when the origin lies beyond the end).
+  uint32_t GetLength();
+  // Ends the file at length; false on failure, or FileError(-1) when raising.
+  bool SetFileLength(uint32_t length, RaiseMode raise);
+  // Positions taken before are not adjusted.
+  void SetOrigin(uint32_t origin) { origin_ = origin; }
+  uint32_t Origin() const { return origin_; }
+  void SetDeleteOnClose(bool remove) { deleteOnClose_ = remove; }
+
+  // The spec's RaiseFileError: 0 returns, 2, 17, 24 and 28 raise as files do, any other code
+  // kernel error 36 with the code.
+  void FileError(int32_t code);
+
+  bool IsOpen() const { return handle_ != nullptr; }
+  bool IsWritable() const { return writable_; }
+  HANDLE Handle() const { return handle_; }
+  int32_t LastError() const { return lastError_; }
+  ObjFileKind Kind() const { return kind_; }
+  FileSpec& Spec() { return spec_; }
+  ObjFile* Next() const { return next_; }
+
+ private:
+  void OpenHandle(bool writable);
+  void CloseHandle();
+  void Fail(RaiseMode raise);
+
+  FileSpec spec_;
+  HANDLE handle_ = nullptr;
+  bool writable_ = false;
+  bool deleteOnClose_ = false;
+  int32_t lastError_ = 0;
+  uint32_t origin_ = 0;
+  ObjFileKind kind_ = ObjFileKind::kPlain;
+  ObjFile* next_ = nullptr;
+};
+
+// The newest open file stream.
+extern ObjFile* OpenFileStreams;
+
+// The newest open file stream whose spec equals this one (Pathname::Equal), or null.
+ObjFile* FindObjFileBySpec(FileSpec& spec);
+
+// The first four characters of a string, the first one first in memory; missing ones are zero
+// bytes. Anything but a string is kernel error 2.
+OSType StringToOSType(Value string);
+// A new string of the code's four bytes in order, a zero byte shown as a blank.
+Value OSTypeToString(OSType code);
