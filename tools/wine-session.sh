@@ -22,3 +22,13 @@ mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 # Without a window manager Wine waits 2 s on every window it hides: let it manage none.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A folder that the prefix shows as a CD-ROM drive, for the tests of files on read-only volumes. The
+# drive manager reads drive types when it starts: the server and the prefix's services start again.
+mkdir -p "$wine_session_dir/cdrom"
+ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
+/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
+/usr/lib/wine/wineserver -k
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
+export KAVREL_CDROM_DRIVE=R:
