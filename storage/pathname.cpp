@@ -62,7 +62,7 @@ void Pathname::SetValue(Value v) {
 void Pathname::SetOSPath(const char* path) {
   size_t length = strlen(path);
   if (length > kMaxOSPath) RaiseError(kErrBadArgument, NewStringCopy(path));
-  memcpy(osPath_, path, length + 1);
+  memmove(osPath_, path, length + 1);  // the path may be this one's own
   value_ = NIL;
   osPathValid_ = true;
   valueValid_ = false;

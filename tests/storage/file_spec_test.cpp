@@ -112,6 +112,8 @@ TEST_F(FileSpecTest, TimesAreSecondsSince1904WithoutZoneShift) {
   FILETIME creationBefore, creationAfter, lastWriteBefore, lastWrite;
   RawTimes(scratch.File("times.txt"), &creationBefore, &lastWriteBefore);
   ASSERT_TRUE(file.SetFileTimes(0, 0));
+  RawTimes(scratch.File("times.txt"), &creationAfter, &lastWrite);
+  EXPECT_EQ(FileTimeUnits(creationAfter), FileTimeUnits(creationBefore));
   ASSERT_TRUE(file.SetFileTimes(k1970 + 5, 0));
   RawTimes(scratch.File("times.txt"), &creationAfter, &lastWrite);
   EXPECT_EQ(FileTimeUnits(lastWrite), FileTimeUnits(lastWriteBefore));
