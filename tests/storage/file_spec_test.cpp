@@ -148,8 +148,8 @@ TEST_F(FileSpecTest, TemporaryNamesTakeTheFirstFreeNumber) {
   }
 }
 
-// Starting another runtime removes leftovers; the temporary files this process made stay while
-// it holds them.
+// Another runtime starting (kvrun, which starts every module as the program does) removes
+// leftovers; the temporary files this process made stay while it holds them.
 TEST_F(FileSpecTest, AnotherRuntimeStartingPurgesOnlyLeftovers) {
   WriteWholeFile(scratch.File("kavrel1.tmp"), "left over");
   CreateDirectoryA(scratch.File("kavrel7.tmp").c_str(), nullptr);
@@ -168,9 +168,13 @@ TEST_F(FileSpecTest, AnotherRuntimeStartingPurgesOnlyLeftovers) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  std::string program = RuntimeProgramPath();
-  ASSERT_TRUE(CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  WriteWholeFile(scratch.File("empty.kv"), "");
+  std::string command = "\"" + BuiltProgramPath("kvrun.exe") + "\" \"" + scratch.File("empty.kv") + "\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
   ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 

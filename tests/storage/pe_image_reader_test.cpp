@@ -140,7 +140,7 @@ TEST_F(ImageReaderTest, BuiltProgramsEndAtTheirLastSection) {
 // offset lies inside the file, or as no image, and no read asks for bytes past the end.
 TEST_F(ImageReaderTest, MutantsOfTheProgramReadNothingPastTheFile) {
   ScratchFolder scratch;
-  std::string program = ReadWholeFile(RuntimeProgramPath());
+  std::string program = ReadWholeFile(BuiltProgramPath("kavrel.exe"));
   ASSERT_GT(program.size(), kMutatedHead);
   const std::string head = program.substr(0, kMutatedHead);
   auto field16 = [&](uint32_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(head[at]) | static_cast<uint8_t>(head[at + 1]) << 8); };

@@ -79,5 +79,5 @@ std::string TestProgramFolder() {
   return folder.substr(0, folder.rfind('\\') + 1);
 }
 
-// Tests are built into the tests folder of the build, beside which the program lies.
-std::string RuntimeProgramPath() { return TestProgramFolder() + "..\\kavrel.exe"; }
+// Tests are built into the tests folder of the build, beside which the programs lie.
+std::string BuiltProgramPath(const char* name) { return TestProgramFolder() + "..\\" + name; }

@@ -27,5 +27,5 @@ std::string ReadWholeFile(const std::string& path);
 bool PathExists(const std::string& path);
 // The folder of the running test program, ending in '\'.
 std::string TestProgramFolder();
-// The runtime program of the same build as the tests.
-std::string RuntimeProgramPath();
+// A program of the same build as the tests ("kavrel.exe", "kvrun.exe").
+std::string BuiltProgramPath(const char* name);
