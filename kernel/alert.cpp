@@ -6,12 +6,24 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/module.h"
+#include "kernel/send.h"
 #include "storage/settings.h"
 #include "windows/frame_window.h"
 
 constexpr UINT kTextCodePage = 1252;  // the runtime's texts are Windows-1252, whatever the system's
 
 static char paramBuffers[kAlertParamCount][kAlertParamMax + 1];
+
+namespace {
+// The modal loop of an alert; it ends when a callback of the loop parks an exception. The dialog
+// learns of it through its initialisation parameter.
+struct AlertLoop : RuntimeModalLoop {
+  void End() noexcept override {
+    if (dialog) EndDialog(dialog, 0);
+  }
+  HWND dialog = nullptr;
+};
+}  // namespace
 
 // --- native operations ---
 
@@ -68,22 +80,23 @@ static void FillInMarkers(HWND dialog) {
   }
 }
 
-INT_PTR CALLBACK AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  return GuardCallback<INT_PTR>(FALSE, [&]() -> INT_PTR {
-    switch (message) {
-      case WM_INITDIALOG:
-        FillInMarkers(dialog);
-        return TRUE;
-      case WM_COMMAND:
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
-      default:
-        return FALSE;
-    }
-  });
+// An exception parked before the dialog existed ends it as soon as it does.
+INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      if (lParam) reinterpret_cast<AlertLoop*>(lParam)->dialog = dialog;
+      FillInMarkers(dialog);
+      if (ThrowPending()) EndDialog(dialog, 0);
+      return TRUE;
+    case WM_COMMAND:
+      EndDialog(dialog, LOWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 // The windows above the frame that it owns, from the frame upwards, up to the first one it does
@@ -115,13 +128,15 @@ int16_t Alert(int16_t base) {
         if (IsWindow(window)) EnableWindow(window, TRUE);
     }
   } restore;
+  LanguageCallbacksBlocked blocked;
   FrontActivationEnabled = 0;
   BroadcastBeforeAlert();
   restore.disabled = DisableFloatingWindows();
-  INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr),
-                                   MAKEINTRESOURCEW(AlertResource(base)), FrameWindow,
-                                   AlertDialogProc, 0);
-  RethrowParkedException();
+  AlertLoop loop;
+  INT_PTR result = CallWin32([&] {
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), FrameWindow,
+                           GuardedCallback<AlertDialogProc>, reinterpret_cast<LPARAM>(&loop));
+  });
   return static_cast<int16_t>(result);
 }
 

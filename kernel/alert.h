@@ -17,11 +17,12 @@ void ParamText(const char* p0, const char* p1, const char* p2, const char* p3);
 
 // Shows alert `base` of the current language modally over the frame window and answers the
 // number of the control that closed it, 0 when it was closed from the system menu, and -1 when
-// the dialog does not exist.
+// the dialog does not exist. No language code runs while it is up; an exception parked by a
+// callback of its modal loop ends it and is thrown from here.
 int16_t Alert(int16_t base);
 
 // The dialog procedure of Alert: fills the markers in, ends the dialog on a command or a close.
-INT_PTR CALLBACK AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Replaces ^0, ^1, ^2 and ^3 in this order, each wherever it occurs, by its parameter; the search
 // goes on after the inserted text, and a replacement that would make the text reach

@@ -1,20 +1,97 @@
-// The one guard of every Win32 callback: an exception is parked, never let through a Win32 frame.
+// The one road of every Win32 callback into the program (window, dialog, timer, hook and
+// enumeration procedures): nothing thrown crosses a Win32 frame. An exception that leaves a
+// callback is parked in one slot and delivered once the Win32 call that ran the callback returns.
 #pragma once
 
-#include <exception>
+#include <windows.h>
 
-// Keeps an exception that left a callback; the first one wins until it is rethrown.
-void ParkException(std::exception_ptr exception) noexcept;
-// Rethrows the parked exception, if any, once the Win32 call that ran the callback has returned.
-void RethrowParkedException();
+#include <cstdint>
+#include <type_traits>
 
-// Answers body(); an exception leaving it is parked and `fallback` answered instead.
-template <typename Result, typename Body>
-Result GuardCallback(Result fallback, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    ParkException(std::current_exception());
-    return fallback;
+// --- the parking slot ---
+
+extern bool ExceptionParked;
+
+// Inside a catch block: parks the exception being handled. A language throw keeps its tag and
+// value pinned; a quit replaces anything else parked; otherwise what was parked first stays.
+// Parking ends every runtime modal loop under way.
+void ParkCurrentException() noexcept;
+// While something is parked no language handler runs.
+inline bool ThrowPending() { return ExceptionParked; }
+// Delivers what is parked: a language throw through Throw (kernel error 17 once no frame catches
+// its tag any more), any other exception as it was.
+void DeliverParkedException();
+inline void DeliverParkedThrow() {
+  if (ExceptionParked) DeliverParkedException();
+}
+// Forgets what is parked (the memory its values lived in is released).
+void DropParkedException();
+
+// Calls a Win32 function that may send messages, and so run callbacks, then delivers what they parked.
+template <typename Call>
+auto CallWin32(Call&& call) -> decltype(call()) {
+  if constexpr (std::is_void_v<decltype(call())>) {
+    call();
+    DeliverParkedThrow();
+  } else {
+    auto result = call();
+    DeliverParkedThrow();
+    return result;
   }
 }
+
+// --- the runtime's own modal loops ---
+
+// While one lives (an alert dialog, a drag), parking an exception ends it, so that the exception
+// reaches its catch without waiting for the user.
+class RuntimeModalLoop {
+ public:
+  RuntimeModalLoop();
+  virtual ~RuntimeModalLoop();
+  RuntimeModalLoop(const RuntimeModalLoop&) = delete;
+  RuntimeModalLoop& operator=(const RuntimeModalLoop&) = delete;
+  virtual void End() noexcept = 0;
+  // Ends every runtime modal loop under way, innermost first.
+  static void EndAll() noexcept;
+
+ private:
+  RuntimeModalLoop* outer_;
+  static inline RuntimeModalLoop* innermost_ = nullptr;
+};
+
+// --- the adapter ---
+
+// Around the handler of every callback: in the collector's torture mode a collection on entry,
+// so that native code keeping a raw pointer into a block across a Win32 call reads poison; the
+// event flag as it was on entry however the handler ends.
+class CallbackScope {
+ public:
+  CallbackScope();
+  ~CallbackScope();
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+ private:
+  int32_t savedEventLock_;
+};
+
+template <auto Handler>
+struct CallbackAdapter;
+
+template <typename Result, typename... Args, Result (*Handler)(Args...)>
+struct CallbackAdapter<Handler> {
+  static Result CALLBACK Entry(Args... args) noexcept {
+    try {
+      CallbackScope scope;
+      return Handler(args...);
+    } catch (...) {
+      ParkCurrentException();
+      return Result();
+    }
+  }
+};
+
+// What Win32 is given for a handler: GuardedCallback<MyWindowProc>, a function with the calling
+// convention of callbacks, the handler's own parameters and result, and no exception escaping.
+template <auto Handler>
+constexpr auto GuardedCallback = &CallbackAdapter<Handler>::Entry;

@@ -1,17 +1,21 @@
 // The mark-and-sweep collector: marking from the roots, compaction of the IndirectHeap, node sweep.
 #include "kernel/collector.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"
+#include "kernel/main_thread.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/native_table.h"
+#include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
@@ -19,6 +23,8 @@
 
 bool FullCollectionWanted = false;
 bool CollectorTorture = false;
+uint32_t CollectionCount = 0;
+uint32_t RefusedCollections = 0;
 
 namespace {
 
@@ -26,10 +32,29 @@ constexpr Value kFullMask = kMarkBit;
 constexpr Value kOrdinaryMask = kMarkBit | kPermanentBit;  // permanent nodes count as marked
 constexpr Value kKindPair = 1;                              // the tag names a pair of Values
 constexpr Value kKindNone = 0;
+constexpr uint32_t kHashSlotsType = UINT32_MAX;  // a detached entry that is a hash table's slot array
+constexpr uint8_t kPoison = 0xDB;                // fills the bytes that blocks left in torture mode
+constexpr uint32_t kTortureGap = 64;             // between the old allocation pointer and the moved blocks
 
 Value markMask = kOrdinaryMask;
 std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
 bool draining = false;
+bool collecting = false;
+
+// Marks the collection under way; an exception that leaves it (the corrupt-heap alert's quit)
+// leaves no collection state behind.
+class CollectionScope {
+ public:
+  CollectionScope() { collecting = true; }
+  ~CollectionScope() {
+    collecting = false;
+    draining = false;
+    markStack.clear();
+    markMask = kOrdinaryMask;
+  }
+  CollectionScope(const CollectionScope&) = delete;
+  CollectionScope& operator=(const CollectionScope&) = delete;
+};
 
 struct BoxedKind {
   BlockSizeFunction size;
@@ -262,7 +287,6 @@ void CompactIndirectHeap(uint32_t tail) {
     uint32_t size = BlockSize(NodeTagOf(node), c, block);
     if (size == UINT32_MAX) {
       // The heap is corrupt and the block cannot be sized: report it, then end the program.
-      LanguageCallbacksBlocked blocked;
       ShowErrorAlert("Wrong type in sweep_indirect");
       throw KEr_Quit();
     }
@@ -274,31 +298,48 @@ void CompactIndirectHeap(uint32_t tail) {
   TempString = destination;
 }
 
-// Dead foreign pointers and hash tables are finalised once the free list is whole again, so a
-// finaliser that allocates finds a consistent heap.
-void FinalizeDeadNodes(const std::vector<uint32_t>& dead) {
-  for (uint32_t offset : dead) {
-    Node* n = NodeAtOffset(offset);
-    if (NodeTagOf(n) == NODE_HASH) {
-      if (void* slots = NativeRef(n->second)) DisposePtr(slots);
-    } else {
-      FinalizeForeignPointer(TAG_POINTER | offset);
-    }
-    FreeNativeRef(n->second);
+// In torture mode every live block moves at each collection and the bytes it left are poisoned,
+// so that a raw pointer kept across a collection reads poison. Collections alternate: one copies
+// the compacted blocks past the old allocation pointer and poisons everything below them; the
+// next one's compaction slides them all back down, and the bytes above them are poisoned. Each
+// step costs what the blocks in use cost, whatever the size of the heap.
+bool blocksCopiedUp = false;
+
+void MoveEveryBlock(uint8_t* oldTop) {
+  uint32_t head = GetPayload(EmptyString);
+  uint8_t* base = BlockAddress(NodeAtOffset(head)->second) + 2;
+  uint8_t* top = TempString;
+  uint32_t live = static_cast<uint32_t>(top - base);
+  uint8_t* destination = std::max(oldTop, top) + kTortureGap;
+  destination += reinterpret_cast<uintptr_t>(destination) & 1;
+  if (blocksCopiedUp || destination + live > IndirectEnd) {
+    if (oldTop > top) memset(top, kPoison, oldTop - top);
+    blocksCopiedUp = false;
+    return;
   }
-  for (uint32_t offset : dead) {
-    Node* n = NodeAtOffset(offset);
-    n->first = NIL;
-    n->second = FreeListHead;
-    FreeListHead = offset;
-    FreeCellCount++;
-  }
+  memcpy(destination, base, live);
+  uint32_t shift = static_cast<uint32_t>(destination - base);
+  uint32_t tail = IndirectChainTail();
+  for (uint32_t c = NodeAtOffset(head)->first & kPayloadMask; c != tail; c = NodeAtOffset(c)->first & kPayloadMask)
+    NodeAtOffset(c)->second += shift;
+  memset(base, kPoison, destination - base);
+  TempString = destination + live;
+  blocksCopiedUp = true;
 }
 
-void SweepNodeSpace() {
+// A dead foreign pointer or hash table gives up what it holds during the sweep (its native-table
+// entry released, its cell freed), so that nothing reaches it twice; what it held is finalised
+// once the collection has ended.
+DetachedPointer Detach(Node* n, uint32_t offset) {
+  if (NodeTagOf(n) == NODE_POINTER) return DetachForeignPointer(TAG_POINTER | offset);
+  DetachedPointer slots{kHashSlotsType, NativeRef(n->second)};
+  FreeNativeRef(n->second);
+  return slots;
+}
+
+void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
   FreeListHead = 0;
   FreeCellCount = 0;
-  std::vector<uint32_t> dead;
   for (int32_t i = 1; i <= CellCount; i++) {
     uint32_t offset = CellOffset(i);
     Node* n = NodeAtOffset(offset);
@@ -308,15 +349,33 @@ void SweepNodeSpace() {
     }
     Value tag = NodeTagOf(n);
     if ((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL) {
-      dead.push_back(offset);
-      continue;
+      DetachedPointer detached = Detach(n, offset);
+      if (detached.raw) dead->push_back(detached);
     }
     n->first = NIL;
     n->second = FreeListHead;
     FreeListHead = offset;
     FreeCellCount++;
   }
-  FinalizeDeadNodes(dead);
+}
+
+// Finalisers run no language code: a peer's destruction may send messages whose handlers would
+// otherwise run inside whatever allocation started the collection. Each runs even when one before
+// it failed; the first failure is passed on.
+void FinalizeDetached(const std::vector<DetachedPointer>& dead) {
+  LanguageCallbacksBlocked blocked;
+  std::exception_ptr failure;
+  for (const DetachedPointer& detached : dead) {
+    try {
+      if (detached.type == kHashSlotsType)
+        DisposePtr(detached.raw);
+      else
+        FinalizeDetachedPointer(detached);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -330,21 +389,39 @@ void MarkValue(Value v) {
   Drain();
 }
 
+// A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
+// collector shows) is refused: the marks and the heap are half done.
 void CollectGarbage(bool full) {
-  BroadcastBeforeCommand();
-  markMask = (full || FullCollectionWanted) ? kFullMask : kOrdinaryMask;
-  FullCollectionWanted = false;
-  BroadcastMarkRoots();
-  Drain();
-  MarkSymbolTable();
-  uint32_t tail = IndirectChainTail();
-  NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
-  NodeAtOffset(tail)->first |= kMarkBit;
-  ScanNativeStack();
-  MarkLispStack();
-  CompactIndirectHeap(tail);
-  SweepNodeSpace();
-  markMask = kOrdinaryMask;
+  if (collecting) {
+    RefusedCollections++;
+    return;
+  }
+  std::vector<DetachedPointer> dead;
+  {
+    CollectionScope scope;
+    uint8_t* oldTop = TempString;
+    BroadcastBeforeCommand();
+    markMask = (full || FullCollectionWanted) ? kFullMask : kOrdinaryMask;
+    FullCollectionWanted = false;
+    BroadcastMarkRoots();
+    MarkPinnedValues();
+    Drain();
+    MarkSymbolTable();
+    uint32_t tail = IndirectChainTail();
+    NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
+    NodeAtOffset(tail)->first |= kMarkBit;
+    ScanNativeStack();
+    MarkLispStack();
+    CompactIndirectHeap(tail);
+    if (CollectorTorture) MoveEveryBlock(oldTop);
+    SweepNodeSpace(&dead);
+    CollectionCount++;
+  }
+  FinalizeDetached(dead);
+}
+
+void CollectOnCallbackEntry() {
+  if (CollectorTorture && NodeSpaceBase && !collecting && IsMainThread()) CollectGarbage();
 }
 
 // --- primitives ---

@@ -7,10 +7,18 @@
 
 // Set by definitions: the next collection also reclaims permanent nodes.
 extern bool FullCollectionWanted;
-// Collect at every allocation (KAVREL_GC_TORTURE set in the environment): finds moved-block bugs.
+// KAVREL_GC_TORTURE set in the environment: a collection at every allocation (or every N-th, with
+// the value N) and on entry to every Win32 callback, every block moved by each collection and the
+// bytes it left poisoned. Finds raw pointers kept across anything that may allocate or call back.
 extern bool CollectorTorture;
+// Collections run, and collections refused because one was under way.
+extern uint32_t CollectionCount;
+extern uint32_t RefusedCollections;
 
+// Dead foreign pointers are finalised after the collection, with language callbacks blocked.
 void CollectGarbage(bool full = false);
+// The torture mode's collection on entry to a Win32 callback.
+void CollectOnCallbackEntry();
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.
 void MarkValue(Value v);
 

@@ -31,7 +31,7 @@ void CppObject::Open() {
 // The bound instance's peer word is cleared only while it still names this object; clearing it
 // nulls the pointer value, so the collector does not destroy the object a second time.
 void CppObject::DestroyC() {
-  if (DefaultOutputStream == this) DefaultOutputStream = nullptr;
+  OutputBinding::ForgetStream(this);
   Value peer = GetObjectPeer(boundInstance);
   if (GetTag(peer) == TAG_POINTER && CppObjectOf(peer) == this) SetObjectPeer(boundInstance, NIL);
   Destroy();

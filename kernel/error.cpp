@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/alert.h"
+#include "kernel/collector.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/format.h"
@@ -13,6 +14,7 @@
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/event.h"
@@ -42,7 +44,7 @@ bool IsObject(Value v) {
 // The texts of culprit and self; an error while they are printed gives "Unprintable error". The
 // flag is cleared however the printing ends, also by a language throw out of a printer.
 void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
-  errorPrinting = true;
+  Restore<bool> printing(errorPrinting, true);
   try {
     std::string culpritText = StringText(string(culprit));
     if (culpritText.size() > kCulpritTextLimit) culpritText.resize(kCulpritTextLimit);
@@ -52,11 +54,7 @@ void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
              static_cast<long>(code), culpritText.c_str(), selfText.c_str(), nilText.c_str(), nilText.c_str());
   } catch (const KEr_Printing&) {
     snprintf(ErrorMessage, sizeof ErrorMessage, "Unprintable error");
-  } catch (...) {
-    errorPrinting = false;
-    throw;
   }
-  errorPrinting = false;
 }
 
 }  // namespace
@@ -82,16 +80,21 @@ void SignalError(int32_t kind, int32_t code, Value culprit) {
   if (!IsObject(handler) || handlingError) {
     ShowErrorAlert(ErrorMessage);
   } else {
-    handlingError = true;
-    try {
-      Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf, NIL, NIL, END);
-    } catch (...) {
-      handlingError = false;
-      throw;
-    }
-    handlingError = false;
+    Restore<bool> handling(handlingError, true);
+    Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf, NIL, NIL, END);
   }
   ThrowToToplevel();
+}
+
+ErrorStateScope::ErrorStateScope() : printing_(errorPrinting), handling_(handlingError), last_(LastError) {
+  errorPrinting = false;
+  handlingError = false;
+}
+
+ErrorStateScope::~ErrorStateScope() {
+  errorPrinting = printing_;
+  handlingError = handling_;
+  LastError = last_;
 }
 
 void RaiseError(int32_t code, Value culprit) { SignalError(kKernelErrorKind, code, culprit); }
@@ -179,6 +182,7 @@ class ErrorModule : public Module {
     DefinePrimitive1Rest("error", PrimError);
     DefinePrimitive1("debugger", PrimDebugger);
   }
+  void MarkRoots() override { MarkValue(LastError.culprit); }
 };
 ErrorModule module;
 }  // namespace

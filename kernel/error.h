@@ -52,3 +52,18 @@ extern char ErrorMessage[1024];
 [[noreturn]] void ThrowToToplevel();
 // Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit.
 void ShowErrorAlert(const char* message);
+
+// An event handler starts with no error being printed or handled; the signaller's state, the
+// last error included, is back as it was when the handler ends, however it ends.
+class ErrorStateScope {
+ public:
+  ErrorStateScope();
+  ~ErrorStateScope();
+  ErrorStateScope(const ErrorStateScope&) = delete;
+  ErrorStateScope& operator=(const ErrorStateScope&) = delete;
+
+ private:
+  bool printing_;
+  bool handling_;
+  ErrorRecord last_;
+};

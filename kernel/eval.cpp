@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "kernel/callback_guard.h"
 #include "kernel/error.h"
 #include "kernel/eval_primitives.h"
 #include "kernel/frame.h"
@@ -66,7 +67,9 @@ Value CallPrimitive(Value op, Value args, Value) {
   int n = FixedCount(op);
   for (int i = 0; i < n && args != NIL; i++, args = Cdr(args)) a[i] = Eval(Car(args));
   Value* rest = (PrimitiveArity(op) & kArityRest) ? PushEvaluatedArgs(args) : nullptr;
-  return CallNative(op, a, rest);
+  Value result = CallNative(op, a, rest);
+  DeliverParkedThrow();  // a throw that a callback of the primitive's Win32 calls parked
+  return result;
 }
 
 Value CallPrimitiveWithArray(Value op, Value* array, Value) {
@@ -76,7 +79,9 @@ Value CallPrimitiveWithArray(Value op, Value* array, Value) {
   int n = FixedCount(op);
   for (int i = 0; i < n && *array != END; i++) a[i] = *array++;
   Value* rest = (PrimitiveArity(op) & kArityRest) ? PushArrayCopy(array) : nullptr;
-  return CallNative(op, a, rest);
+  Value result = CallNative(op, a, rest);
+  DeliverParkedThrow();
+  return result;
 }
 
 Value CallSpecialForm(Value op, Value args, Value) {

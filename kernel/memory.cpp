@@ -3,18 +3,22 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "kernel/alert.h"
+#include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"
 #include "kernel/list.h"
+#include "kernel/main_thread.h"
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/number.h"
+#include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
@@ -39,6 +43,7 @@ uint8_t* TempString = nullptr;
 uint8_t* IndirectEnd = nullptr;
 uint32_t KernelBlockSize = 0;
 bool MemoryGrowable = true;
+uint32_t TortureStride = 1;
 Value EmptyString = NIL;
 
 static uint32_t chainTail;       // empty cell that the next heap allocation turns into a boxed node
@@ -75,14 +80,29 @@ static int64_t AvailableVirtualMemory() {
   throw KEr_Quit();
 }
 
+// KAVREL_GC_TORTURE=N: a collection at every N-th allocation; a value that is no positive number
+// means every allocation.
+static void ReadTortureSetting() {
+  char text[16];
+  DWORD length = GetEnvironmentVariableA("KAVREL_GC_TORTURE", text, sizeof text);
+  CollectorTorture = length > 0;
+  TortureStride = 1;
+  if (CollectorTorture && length < sizeof text) {
+    long stride = strtol(text, nullptr, 10);
+    if (stride > 1) TortureStride = static_cast<uint32_t>(stride);
+  }
+}
+
+static bool TortureCollectionDue() {
+  static uint32_t allocations = 0;
+  if (!CollectorTorture || ++allocations < TortureStride) return false;
+  allocations = 0;
+  return true;
+}
+
 // OK abandons the current work by a throw to toplevel; Quit, or closing the alert, ends the program.
 [[noreturn]] void OutOfMemory() {
-  int16_t answer;
-  {
-    LanguageCallbacksBlocked blocked;
-    answer = Alert(kAlertOutOfMemory);
-  }
-  if (answer == kAlertOkButton) ThrowToToplevel();
+  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel();
   throw KEr_Quit();
 }
 
@@ -124,7 +144,8 @@ static uint32_t TakeFreeCell(uint32_t first, uint32_t second) {
 
 void InitMemory() {
   PrefSettingsBlock& s = PrefSettings;
-  CollectorTorture = GetEnvironmentVariableA("KAVREL_GC_TORTURE", nullptr, 0) > 0;
+  SetMainThread();
+  ReadTortureSetting();
   int64_t budget = MemoryBudget;
   int64_t available = AvailableVirtualMemory() - kVirtualMemoryKeep;
   if (budget > available) budget = available;
@@ -191,8 +212,11 @@ void InitMemory() {
   SymbolEntryOf(T)->value = T;
 }
 
+// The values that pins and the parking slot name die with the block.
 void DisposeMemory() {
   if (!KernelBlock) return;
+  DropParkedException();
+  ClearPins();
   DisposePtr(KernelBlock);
   KernelBlock = nullptr;
   NodeSpaceBase = nullptr;
@@ -207,7 +231,7 @@ static bool RoomFor(uint32_t n) {
 }
 
 void ReserveIndirect(uint32_t n) {
-  if (RoomFor(n) && !CollectorTorture) return;
+  if (RoomFor(n) && !TortureCollectionDue()) return;
   CollectGarbage();
   if (FreeCellCount < kLowCells) GrowNodes(1);
   if (RoomFor(n)) return;
@@ -216,7 +240,7 @@ void ReserveIndirect(uint32_t n) {
 
 
 Value NewNode(Value tag, uint32_t first, uint32_t second) {
-  if (FreeCellCount < 2 || CollectorTorture) {
+  if (FreeCellCount < 2 || TortureCollectionDue()) {
     CollectGarbage();
     if (FreeCellCount < kLowCells) GrowNodes(1);
     if (FreeCellCount < 2) OutOfMemory();

@@ -7,4 +7,5 @@
 uint32_t NewNativeRef(void* pointer);
 void* NativeRef(uint32_t index);
 void SetNativeRef(uint32_t index, void* pointer);
+// Releasing 0 does nothing; releasing an index that is not in use is kernel error 2.
 void FreeNativeRef(uint32_t index);

@@ -19,6 +19,9 @@ constexpr UINT kRegistryFullExitCode = static_cast<UINT>(-1);
 
 uintptr_t RawNumber(const void* raw) { return reinterpret_cast<uintptr_t>(raw); }
 
+// 0 for a raw pointer that is no handle number.
+Handle HandleOfRaw(const void* raw) { return RawNumber(raw) <= UINT16_MAX ? static_cast<Handle>(RawNumber(raw)) : 0; }
+
 class FlaggedPointerType : public PointerType {
  public:
   FlaggedPointerType(const char* name, bool handleKind, bool owned)
@@ -39,6 +42,7 @@ class MemoryPointerType : public PointerType {
              static_cast<int>(GetPtrSize(raw)));
   }
   void DisposePointer(Value pointer) const override { DisposePtrValue(pointer); }
+  void DisposeRaw(void* raw) const override { DisposePtr(raw); }
   bool IsOwned() const override { return true; }
 };
 
@@ -50,6 +54,7 @@ class HandlePointerType : public PointerType {
              static_cast<int>(GetHandleSize(static_cast<Handle>(RawNumber(raw)))));
   }
   void DisposePointer(Value pointer) const override { DisposeHandleValue(pointer); }
+  void DisposeRaw(void* raw) const override { DisposeHandle(HandleOfRaw(raw)); }
   bool IsHandleKind() const override { return true; }
   bool IsPureHandle() const override { return true; }
   bool IsOwned() const override { return true; }
@@ -101,8 +106,12 @@ void PointerType::PrintPointer(char* buffer, size_t size, void* raw) const {
 
 void PointerType::DisposePointer(Value pointer) const {
   if (!disposer_) return;
-  disposer_(GetRawPointer(pointer));
+  DisposeRaw(GetRawPointer(pointer));
   SetRawPointer(pointer, nullptr);
+}
+
+void PointerType::DisposeRaw(void* raw) const {
+  if (disposer_) disposer_(raw);
 }
 
 Value PointerType::NewPointer(void* raw) const {
@@ -148,10 +157,7 @@ Value NewCppObjectValue(CppObject* peer) { return PointerTypeAt(kCppObjectType).
 
 CppObject* CppObjectOf(Value pointer) { return static_cast<CppObject*>(PointerType::GetRawPointer(pointer)); }
 
-Handle GetRawHandle(Value pointer) {
-  uintptr_t raw = RawNumber(PointerType::GetRawPointer(pointer));
-  return raw <= UINT16_MAX ? static_cast<Handle>(raw) : 0;
-}
+Handle GetRawHandle(Value pointer) { return HandleOfRaw(PointerType::GetRawPointer(pointer)); }
 
 void DisposePointerValue(Value pointer) { PointerTypeOf(pointer).DisposePointer(pointer); }
 
@@ -173,19 +179,25 @@ void FormatPointer(char* buffer, size_t size, Value pointer) {
     snprintf(buffer, size, "<null %s>", type.Name());
 }
 
+DetachedPointer DetachForeignPointer(Value pointer) {
+  DetachedPointer detached{PointerTypeOf(pointer).Index(), PointerType::GetRawPointer(pointer)};
+  PointerType::SetRawPointer(pointer, nullptr);
+  return detached;
+}
+
 // A peer's language object and name died with its pointer value, so the peer forgets them before
 // it is destroyed.
-void FinalizeForeignPointer(Value pointer) {
-  const PointerType& type = PointerTypeOf(pointer);
-  if (void* raw = PointerType::GetRawPointer(pointer)) {
-    if (type.Index() == kCppObjectType) {
-      CppObject* peer = static_cast<CppObject*>(raw);
-      peer->boundInstance = NIL;
-      peer->name = NIL;
-      peer->Destroy();
-    } else if (type.IsOwned()) {
-      type.DisposePointer(pointer);
-    }
+void FinalizeDetachedPointer(const DetachedPointer& detached) {
+  if (!detached.raw) return;
+  const PointerType& type = PointerTypeAt(detached.type);
+  if (detached.type == kCppObjectType) {
+    CppObject* peer = static_cast<CppObject*>(detached.raw);
+    peer->boundInstance = NIL;
+    peer->name = NIL;
+    peer->Destroy();
+  } else if (type.IsOwned()) {
+    type.DisposeRaw(detached.raw);
   }
-  PointerType::SetRawPointer(pointer, nullptr);
 }
+
+void FinalizeForeignPointer(Value pointer) { FinalizeDetachedPointer(DetachForeignPointer(pointer)); }

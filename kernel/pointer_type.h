@@ -45,6 +45,8 @@ class PointerType {
   virtual void PrintPointer(char* buffer, size_t size, void* raw) const;
   // Releases what the value holds and nulls its raw pointer.
   virtual void DisposePointer(Value pointer) const;
+  // Releases what a raw pointer of this kind holds; the collector's end of an owned value.
+  virtual void DisposeRaw(void* raw) const;
   virtual bool IsHandleKind() const { return false; }
   virtual bool IsPureHandle() const { return false; }
   // True when the collector disposes a dead value of this kind.
@@ -91,6 +93,14 @@ void DisposeHandleValue(Value pointer);
 void DisposePtrValue(Value pointer);
 // The printed form of any pointer value, "<null kind>" for a null raw pointer.
 void FormatPointer(char* buffer, size_t size, Value pointer);
-// The collector's end of a dead value: the peer of a "cpp object" is destroyed, an owned kind
-// disposes what it holds; the raw pointer is null afterwards.
+// The collector's end of a dead value, in two steps: the raw pointer is first taken out of the
+// value (its native-table entry released), so that nothing reaches it twice; then the peer of a
+// "cpp object" is destroyed, or an owned kind disposes what the pointer holds.
+struct DetachedPointer {
+  uint32_t type;
+  void* raw;  // null when there is nothing to finalise
+};
+DetachedPointer DetachForeignPointer(Value pointer);
+void FinalizeDetachedPointer(const DetachedPointer& detached);
+// Both steps at once; the raw pointer is null afterwards.
 void FinalizeForeignPointer(Value pointer);

@@ -3,10 +3,12 @@
 
 #include <cstdarg>
 
+#include "kernel/callback_guard.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
+#include "kernel/main_thread.h"
 #include "kernel/memory.h"
 #include "kernel/object.h"
 #include "kernel/slots.h"
@@ -135,8 +137,11 @@ Value GetSymbolValueIn(Value object, Value symbol) {
   return GetSymbolValue(symbol);
 }
 
+bool LanguageCallbacksAllowed() { return !LanguageCallbacksBlocked::Active() && !ThrowPending(); }
+
 Value Send(Value receiver, Value selector, ...) {
-  if (LanguageCallbacksBlocked::Active()) return NO_VALUE;
+  CheckMainThread();
+  if (!LanguageCallbacksAllowed()) return NO_VALUE;
   Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, selector);

@@ -18,6 +18,10 @@ class LanguageCallbacksBlocked {
   static inline int depth = 0;
 };
 
+// False while callbacks are blocked or a throw parked by a Win32 callback waits for delivery: no
+// language handler runs then.
+bool LanguageCallbacksAllowed();
+
 // The symbol's override, method, slot or global value as seen from CurrentSelf; may call
 // find-link or a linker for a linked slot.
 Value GetSymbolValue(Value symbol);
@@ -31,5 +35,6 @@ Value GetSymbolValueIn(Value object, Value symbol);
 // The value an object's class gives a symbol, overrides left aside.
 Value GetClassLevelValue(Value object, Value symbol);
 // The receiver becomes the current object and the selector's value there is applied to the
-// arguments, ended by END.
+// arguments, ended by END. Main thread only; no-value without running anything while language
+// callbacks are not allowed.
 Value Send(Value receiver, Value selector, ...);

@@ -88,6 +88,7 @@ void SetCurrentOutput(Value v) {
 
 // A flush that fails while another exception is on its way out is dropped: that exception goes on.
 OutputBinding::~OutputBinding() noexcept(false) {
+  innermost_ = outer_;
   bool unwinding = std::uncaught_exceptions() > uncaught_;
   try {
     if (CurrentOutputStream) CurrentOutputStream->FlushStream();
@@ -97,6 +98,19 @@ OutputBinding::~OutputBinding() noexcept(false) {
     return;
   }
   CurrentOutputStream = saved_;
+}
+
+void OutputBinding::MarkOutputStreams() {
+  if (CurrentOutputStream) CurrentOutputStream->Mark();
+  for (OutputBinding* b = innermost_; b; b = b->outer_)
+    if (b->saved_) b->saved_->Mark();
+}
+
+void OutputBinding::ForgetStream(CppObject* stream) {
+  if (DefaultOutputStream == stream) DefaultOutputStream = nullptr;
+  if (CurrentOutputStream == stream) CurrentOutputStream = nullptr;
+  for (OutputBinding* b = innermost_; b; b = b->outer_)
+    if (b->saved_ == stream) b->saved_ = nullptr;
 }
 
 void CopyStreamBytes(CppObject* source, CppObject* destination, uint32_t count, ChunkCallback callback,
@@ -113,10 +127,8 @@ void CopyStreamBytes(CppObject* source, CppObject* destination, uint32_t count, 
   }
 }
 
-// The event flag is lowered only after a normal end: a catch that receives an exception restores
-// the flag it saved.
 void LoadFromStream(CppObject* stream) {
-  EventLockCount++;
+  EventLock lock;
   SelfFrame frame;
   frame.lexical = nullptr;  // the forms are evaluated at the global context
   frame.MakeCurrent();
@@ -126,7 +138,6 @@ void LoadFromStream(CppObject* stream) {
     if (datum == kTokenClose) RaiseError(kErrEndOfInput, NIL);
     if (!IsReaderToken(datum)) Eval(datum);
   }
-  EventLockCount--;
 }
 
 // --- primitives ---
@@ -217,6 +228,7 @@ class StreamModule : public Module {
   }
   void MarkRoots() override {
     if (DefaultOutputStream) DefaultOutputStream->Mark();
+    OutputBinding::MarkOutputStreams();
     for (Value cls : streamClasses) MarkValue(cls);
   }
   void OnError() override {

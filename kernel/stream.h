@@ -28,10 +28,11 @@ void WriteOutputChar(uint8_t byte);
 void SetCurrentOutput(Value v);
 
 // A scoped change of the current output stream. Its end flushes the current output stream and
-// restores the one it replaced, also when an exception passes; bindings nest strictly.
+// restores the one it replaced, also when an exception passes; bindings nest strictly. The
+// current stream and the streams the bindings will restore are roots of the collector.
 class OutputBinding {
  public:
-  OutputBinding() : saved_(CurrentOutputStream) {}
+  OutputBinding() : saved_(CurrentOutputStream), outer_(innermost_) { innermost_ = this; }
   ~OutputBinding() noexcept(false);
   OutputBinding(const OutputBinding&) = delete;
   OutputBinding& operator=(const OutputBinding&) = delete;
@@ -39,9 +40,15 @@ class OutputBinding {
   void FromValue(Value v) { SetCurrentOutput(v); }
   void FromStream(CppObject* stream) { CurrentOutputStream = stream; }
 
+  static void MarkOutputStreams();
+  // A stream destroyed while output is bound to it: output to it is dropped from then on.
+  static void ForgetStream(CppObject* stream);
+
  private:
   CppObject* saved_;
+  OutputBinding* outer_;
   int uncaught_ = std::uncaught_exceptions();  // exceptions in flight when the binding began
+  static inline OutputBinding* innermost_ = nullptr;
 };
 
 // Receives each chunk that CopyStreamBytes moves, before it is written.

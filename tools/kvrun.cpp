@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/callback_guard.h"
 #include "kernel/cpp_object.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
@@ -39,7 +40,7 @@ class StandardOutput : public CppObject {
   void FlushStream() override { fflush(stdout); }
 };
 
-BOOL CALLBACK AnswerDialog(HWND window, LPARAM) {
+BOOL AnswerDialog(HWND window, LPARAM) {
   char className[16];
   if (!IsWindowVisible(window) || !GetClassNameA(window, className, sizeof className) ||
       strcmp(className, "#32770") != 0)
@@ -66,8 +67,8 @@ BOOL CALLBACK AnswerDialog(HWND window, LPARAM) {
 }
 
 // A thread timer, dispatched by the modal loop of every alert, answers it with OK.
-void CALLBACK PollForAlerts(HWND, UINT, UINT_PTR, DWORD) {
-  EnumThreadWindows(GetCurrentThreadId(), AnswerDialog, 0);
+void PollForAlerts(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<AnswerDialog>, 0);
 }
 
 bool ReadFile(const char* path, std::string* text) {
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in a line feed alone, with no filter behind
-  SetTimer(nullptr, 0, kAlertPollMilliseconds, PollForAlerts);
+  SetTimer(nullptr, 0, kAlertPollMilliseconds, GuardedCallback<PollForAlerts>);
   BuildModuleTable();
   LambdaFrame top;
   TopFrame = &top;
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     BroadcastInit();
     StandardOutput out;
     CurrentOutputStream = DefaultOutputStream = &out;
-    EventLockCount = 1;
+    // As in the main loop, no polling; KAVREL_POLL_EVENTS set polls as an application may ask.
+    EventLockCount = GetEnvironmentVariableA("KAVREL_POLL_EVENTS", nullptr, 0) > 0 ? 0 : 1;
     for (int i = 1; i < argc; i++) {
       std::string source;
       if (!ReadFile(argv[i], &source)) {

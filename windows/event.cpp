@@ -12,8 +12,11 @@
 #include "kernel/frame.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/main_thread.h"
 #include "kernel/number.h"
+#include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/stream.h"
 #include "windows/frame_window.h"
 
 int32_t EventLockCount = 0;
@@ -30,17 +33,15 @@ constexpr UINT kDdeLast = 0x03E8;
 constexpr UINT kWaveFirst = 0x03BB;  // MM_WOM_OPEN ... MM_WIM_DATA
 constexpr UINT kWaveLast = 0x03C0;
 
-// The parked language throw: tag and value, both NIL when nothing is parked.
-Value deferredTag = NIL;
-Value deferredValue = NIL;
 MSG pumpMessage;
 
 struct Range {
   UINT first, last;
 };
 
+// Peeking dispatches messages sent from other threads, so it delivers what their callbacks parked.
 bool PeekRange(MSG* message, Range r) {
-  return PeekMessageA(message, nullptr, r.first, r.last, PM_REMOVE) != 0;
+  return CallWin32([&] { return PeekMessageA(message, nullptr, r.first, r.last, PM_REMOVE); }) != 0;
 }
 
 bool PeekAny(MSG* message, std::initializer_list<Range> ranges) {
@@ -77,50 +78,46 @@ void DispatchEvent(MSG* message) {
   if (FilterWindowMessage()) return;
   if (message->message == WM_QUIT) throw KEr_Quit();
   TranslateMessage(message);
-  DispatchMessageA(message);
-  RethrowParkedException();
-  if (deferredTag != NIL) {
-    Value tag = deferredTag, value = deferredValue;
-    deferredTag = deferredValue = NIL;
-    Throw(tag, value);
-  }
+  CallWin32([&] { return DispatchMessageA(message); });
 }
 
-// The count is lowered only after a normal end: a catch that receives an exception restores the
-// count it saved.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
-  EventLockCount++;
+  EventLock lock;
   while (PeekEvent(&pumpMessage, mask)) DispatchEvent(&pumpMessage);
   BroadcastIdle();
   if (deadline && FrameWindow) {
     int32_t rest = static_cast<int32_t>(deadline - TickCount());
     if (rest > 0) {
       SetTimer(FrameWindow, 0, static_cast<UINT>(rest) * 50 / 3, nullptr);
-      if (GetMessageA(&pumpMessage, nullptr, 0, 0) >= 0) DispatchEvent(&pumpMessage);
+      if (CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); }) >= 0) DispatchEvent(&pumpMessage);
     }
   }
-  EventLockCount--;
 }
 
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
 
+// An unbound receiver symbol raises its error outside the protection, towards the caller.
 Value SendEvent(Value receiver, Value selector, ...) {
-  if (LanguageCallbacksBlocked::Active()) return NO_VALUE;
+  CheckMainThread();
+  if (!LanguageCallbacksAllowed()) return NO_VALUE;
   Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, selector);
   CollectArguments(list, args);
   va_end(list);
+  Restore<int32_t> eventLock(EventLockCount);
+  ErrorStateScope errorState;
   SelfFrame frame;
   frame.lexical = nullptr;  // a handler starts without an enclosing lexical environment
   frame.MakeCurrent();
   if (GetTag(receiver) == TAG_SYMBOL) receiver = GetBoundValue(receiver);
   SetSelf(receiver);
   try {
+    OutputBinding output;
+    output.FromStream(DefaultOutputStream);
     return ApplyToArray(selector, args);
-  } catch (const KEr_Thrower& thrown) {
-    deferredTag = thrown.tag;
-    deferredValue = thrown.value;
+  } catch (...) {
+    ParkCurrentException();
     return NO_VALUE;
   }
 }
@@ -135,10 +132,8 @@ static Value PrimSetEventFlag(Value flag) {
 }
 
 static Value PrimWithoutEvent(Value forms) {
-  EventLockCount++;
-  Value result = EvalBody(forms);
-  EventLockCount--;
-  return result;
+  EventLock lock;
+  return EvalBody(forms);
 }
 
 // --- module ---
@@ -152,10 +147,6 @@ class EventModule : public Module {
     DefinePrimitive0("get-event-flag", PrimGetEventFlag);
     DefinePrimitive1("set-event-flag", PrimSetEventFlag);
     DefineSpecialForm("without-event", PrimWithoutEvent);
-  }
-  void MarkRoots() override {
-    MarkValue(deferredTag);
-    MarkValue(deferredValue);
   }
 };
 EventModule module;

@@ -29,7 +29,7 @@ TEST_F(CollectorTest, StringHeldByALocalSurvivesAndItsBlockMoves) {
   uint32_t before = GetNodeData(kept);
   CollectGarbage(true);
   EXPECT_STREQ(StringText(kept), "kept alive by a native local");
-  EXPECT_LT(GetNodeData(kept), before);
+  EXPECT_NE(GetNodeData(kept), before);
 }
 
 __attribute__((noinline)) void MakeGarbage() {

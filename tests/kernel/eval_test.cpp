@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "kernel/callback_guard.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
@@ -87,7 +88,7 @@ TEST_F(EvalTest, PrimitivesOfEveryArityTakeTheirArgumentsAsTheRulesSay) {
 
 // A thread timer at 10 ms is dispatched only when the evaluator polls the queue.
 int timerTicks = 0;
-void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { timerTicks++; }
+void CountTick(HWND, UINT, UINT_PTR, DWORD) { timerTicks++; }
 
 TEST_F(EvalTest, CallsPollAtMostEveryHundredMillisecondsAndOnlyWhenTheFlagAllows) {
   EvalText("(define (noop) nil)");
@@ -96,7 +97,7 @@ TEST_F(EvalTest, CallsPollAtMostEveryHundredMillisecondsAndOnlyWhenTheFlagAllows
     SCOPED_TRACE(flag);
     EventLockCount = flag;
     timerTicks = 0;
-    UINT_PTR timer = SetTimer(nullptr, 0, 10, CountTick);
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, GuardedCallback<CountTick>);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 450) Eval(call);
     KillTimer(nullptr, timer);
@@ -117,7 +118,7 @@ TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
 
 // The window procedure sends an event whose handler throws; the throw waits until the dispatch
 // has returned, then reaches the catch around the pump.
-LRESULT CALLBACK SendingProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT SendingProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_USER + 1) {
     SendEvent(ROOT_CLASS, InternSymbol("throwing-handler"), END);
     return 0;
@@ -128,7 +129,7 @@ LRESULT CALLBACK SendingProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 TEST_F(EvalTest, AThrowLeavingAnEventHandlerIsParkedAndThrownAfterTheDispatch) {
   EvalText("(define (throwing-handler) (throw 'outer 'from-handler))");
   WNDCLASSA wc = {};
-  wc.lpfnWndProc = SendingProc;
+  wc.lpfnWndProc = GuardedCallback<SendingProc>;
   wc.lpszClassName = "KavrelSendingTest";
   wc.hInstance = GetModuleHandleA(nullptr);
   RegisterClassA(&wc);

@@ -30,13 +30,10 @@ static bool IsDialogClass(HWND window) {
 }
 
 // Enumeration procedure: stops at the first visible dialog not answered yet.
-static BOOL CALLBACK FindNewDialog(HWND window, LPARAM result) {
-  return GuardCallback<BOOL>(FALSE, [&] {
-    if (!IsWindowVisible(window) || !IsDialogClass(window) || GetPropW(window, kAnsweredProperty))
-      return TRUE;
-    *reinterpret_cast<HWND*>(result) = window;
-    return FALSE;
-  });
+static BOOL FindNewDialog(HWND window, LPARAM result) {
+  if (!IsWindowVisible(window) || !IsDialogClass(window) || GetPropW(window, kAnsweredProperty)) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
 }
 
 static SeenDialog Record(HWND dialog) {
@@ -74,7 +71,7 @@ DialogDriver::DialogDriver(std::initializer_list<int> presses, DWORD timeout)
     : presses_(presses), timeout_(timeout) {
   if (activeDriver) ADD_FAILURE() << "only one DialogDriver may run at a time";
   activeDriver = this;
-  timer_ = SetTimer(nullptr, 0, kPollMilliseconds, OnTimer);
+  timer_ = SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<OnTimer>);
 }
 
 bool DialogDriver::IsActive() { return activeDriver != nullptr; }
@@ -95,11 +92,8 @@ std::string DialogDriver::Text(int id) const {
   return seen_.empty() ? std::string() : seen_.front().Text(id);
 }
 
-void CALLBACK DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-  GuardCallback(0, [] {
-    if (activeDriver) activeDriver->Poll();
-    return 0;
-  });
+void DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (activeDriver) activeDriver->Poll();
 }
 
 void DialogDriver::Poll() {
@@ -109,7 +103,7 @@ void DialogDriver::Poll() {
     answered_ = nullptr;
   }
   HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindNewDialog, reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<FindNewDialog>, reinterpret_cast<LPARAM>(&found));
   if (found) Answer(found);
 }
 

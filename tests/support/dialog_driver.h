@@ -52,7 +52,7 @@ class DialogDriver {
   std::string Text(int id) const;
 
  private:
-  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+  static void OnTimer(HWND, UINT, UINT_PTR, DWORD);
   void Poll();
   void Answer(HWND dialog);
 

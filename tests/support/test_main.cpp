@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/callback_guard.h"
 #include "tests/support/dialog_driver.h"
 
 namespace {
 
 constexpr UINT kPollMilliseconds = 50;
 
-BOOL CALLBACK AnswerWithOk(HWND window, LPARAM) {
+BOOL AnswerWithOk(HWND window, LPARAM) {
   char className[16];
   if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
       strcmp(className, "#32770") == 0)
@@ -18,14 +19,14 @@ BOOL CALLBACK AnswerWithOk(HWND window, LPARAM) {
   return TRUE;
 }
 
-void CALLBACK AnswerAlerts(HWND, UINT, UINT_PTR, DWORD) {
-  if (!DialogDriver::IsActive()) EnumThreadWindows(GetCurrentThreadId(), AnswerWithOk, 0);
+void AnswerAlerts(HWND, UINT, UINT_PTR, DWORD) {
+  if (!DialogDriver::IsActive()) EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<AnswerWithOk>, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  SetTimer(nullptr, 0, kPollMilliseconds, AnswerAlerts);
+  SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<AnswerAlerts>);
   return RUN_ALL_TESTS();
 }
