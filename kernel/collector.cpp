@@ -298,23 +298,29 @@ void CompactIndirectHeap(uint32_t tail) {
   TempString = destination;
 }
 
-// In torture mode every live block moves at each collection and the bytes it left are poisoned,
-// so that a raw pointer kept across a collection reads poison. Collections alternate: one copies
-// the compacted blocks past the old allocation pointer and poisons everything below them; the
-// next one's compaction slides them all back down, and the bytes above them are poisoned. Each
-// step costs what the blocks in use cost, whatever the size of the heap.
-bool blocksCopiedUp = false;
+// The block of the first live node after the head, before compaction; null when none lives.
+uint8_t* FirstLiveBlock(uint32_t tail) {
+  for (uint32_t c = NodeAtOffset(GetPayload(EmptyString))->first & kPayloadMask; c && c != tail;
+       c = NodeAtOffset(c)->first & kPayloadMask)
+    if (IsMarked(NodeAtOffset(c))) return BlockAddress(NodeAtOffset(c)->second);
+  return nullptr;
+}
 
-void MoveEveryBlock(uint8_t* oldTop) {
+// In torture mode every live block moves at each collection to bytes that no block held before,
+// and the bytes it left are poisoned, so that a raw pointer kept across a collection reads
+// poison. When the compaction slid the blocks down below where the first of them lay, that is
+// done; otherwise they are copied past the old allocation pointer and everything below them is
+// poisoned. The two ways alternate, each costing what the blocks in use cost.
+void MoveEveryBlock(uint8_t* firstLiveBefore, uint8_t* oldTop) {
   uint32_t head = GetPayload(EmptyString);
   uint8_t* base = BlockAddress(NodeAtOffset(head)->second) + 2;
   uint8_t* top = TempString;
   uint32_t live = static_cast<uint32_t>(top - base);
   uint8_t* destination = std::max(oldTop, top) + kTortureGap;
   destination += reinterpret_cast<uintptr_t>(destination) & 1;
-  if (blocksCopiedUp || destination + live > IndirectEnd) {
+  bool slidBelow = firstLiveBefore && firstLiveBefore >= top;
+  if (slidBelow || destination + live > IndirectEnd) {
     if (oldTop > top) memset(top, kPoison, oldTop - top);
-    blocksCopiedUp = false;
     return;
   }
   memcpy(destination, base, live);
@@ -324,7 +330,6 @@ void MoveEveryBlock(uint8_t* oldTop) {
     NodeAtOffset(c)->second += shift;
   memset(base, kPoison, destination - base);
   TempString = destination + live;
-  blocksCopiedUp = true;
 }
 
 // A dead foreign pointer or hash table gives up what it holds during the sweep (its native-table
@@ -412,8 +417,9 @@ void CollectGarbage(bool full) {
     NodeAtOffset(tail)->first |= kMarkBit;
     ScanNativeStack();
     MarkLispStack();
+    uint8_t* firstLiveBefore = CollectorTorture ? FirstLiveBlock(tail) : nullptr;
     CompactIndirectHeap(tail);
-    if (CollectorTorture) MoveEveryBlock(oldTop);
+    if (CollectorTorture) MoveEveryBlock(firstLiveBefore, oldTop);
     SweepNodeSpace(&dead);
     CollectionCount++;
   }

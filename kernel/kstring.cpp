@@ -230,6 +230,8 @@ const char* ValueToText(Value v) {
   return TempText();
 }
 
+std::string NativeText(Value v) { return ValueToText(v); }
+
 Value string(Value v) {
   switch (GetTag(v)) {
     case TAG_STRING: return v;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "kernel/value.h"
 
@@ -50,6 +51,9 @@ void RemoveAccents(char* text, bool blank);
 
 // The text of any value, zero-ended at TempString; valid until the next allocation.
 const char* ValueToText(Value v);
+// A native copy of the text of any value: what Win32 is given, since a Win32 call may run a
+// callback that allocates, and so moves blocks and overwrites TempString, before the text is read.
+std::string NativeText(Value v);
 // A string for any value: strings themselves, a symbol's own name string, the text of numbers,
 // the printed form of everything else.
 Value string(Value v);

@@ -5,23 +5,19 @@
 
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
+#include "kernel/hash.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/pointer_type.h"
+#include "kernel/restore.h"
+#include "kernel/send.h"
 #include "tests/support/kernel_fixture.h"
 
 namespace {
 
 using CollectorTest = KernelTest;
-
-// Values made in a frame of their own and a stack wiped afterwards leave no stray copy that the
-// conservative scan of the native stack would take for a reference.
-__attribute__((noinline)) void ScrubStack() {
-  volatile char area[16384];
-  for (size_t i = 0; i < sizeof area; i++) area[i] = 0;  // volatile stores: the compiler keeps them
-}
 
 TEST_F(CollectorTest, StringHeldByALocalSurvivesAndItsBlockMoves) {
   NewStringCopy("garbage that dies first");
@@ -90,6 +86,81 @@ TEST_F(CollectorTest, OrdinaryCollectionsKeepPermanentNodes) {
   EXPECT_TRUE(reinterpret_cast<Node*>(NodeSpaceBase + (hidden & ~1u))->first & kPermanentBit);
   CollectGarbage(true);
   EXPECT_EQ(reinterpret_cast<Node*>(NodeSpaceBase + (hidden & ~1u))->first, NIL);  // freed by a full collection
+}
+
+// In torture mode each collection moves every block and poisons the bytes it left, whether the
+// blocks go up past the old allocation pointer or back down.
+TEST_F(CollectorTest, TortureModeMovesEveryBlockAndPoisonsWhatItLeft) {
+  Restore<bool> torture(CollectorTorture, true);
+  const char* const texts[] = {"first", "second block", "third"};
+  volatile Value strings[3];
+  for (int i = 0; i < 3; i++) strings[i] = NewStringCopy(texts[i]);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    const char* before[3];
+    for (int i = 0; i < 3; i++) before[i] = StringText(strings[i]);
+    CollectGarbage();
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NE(StringText(strings[i]), before[i]);
+      EXPECT_EQ(static_cast<uint8_t>(before[i][0]), 0xDB);
+      EXPECT_STREQ(StringText(strings[i]), texts[i]);
+    }
+  }
+}
+
+// Marks its object's peer by asking for a collection, as a peer's Mark must never do.
+struct CollectingPeer : CppObject {
+  void Mark() override {
+    CppObject::Mark();
+    CollectGarbage();
+  }
+};
+
+TEST_F(CollectorTest, ACollectionAskedForDuringOneIsRefused) {
+  CollectingPeer* peer = new CollectingPeer;
+  volatile Value pointer = NewCppObjectValue(peer);
+  volatile Value kept = NewStringCopy("still readable");
+  uint32_t refused = RefusedCollections;
+  CollectGarbage(true);
+  EXPECT_EQ(RefusedCollections, refused + 1);
+  EXPECT_STREQ(StringText(kept), "still readable");
+  EXPECT_EQ(CppObjectOf(pointer), peer);
+  FinalizeForeignPointer(pointer);
+}
+
+// A finaliser that allocates and collects while the language is asked to run.
+struct BusyPeer : CppObject {
+  static int destroyed;
+  static bool languageAllowed;
+  void Destroy() override {
+    destroyed++;
+    languageAllowed = languageAllowed || LanguageCallbacksAllowed();
+    for (int i = 0; i < 100; i++) Cons(NIL, NIL);
+    CollectGarbage(true);
+    delete this;
+  }
+};
+int BusyPeer::destroyed = 0;
+bool BusyPeer::languageAllowed = false;
+
+__attribute__((noinline)) void MakeDeadNativeOwners(int peers) {
+  for (int i = 0; i < peers; i++) NewCppObjectValue(new BusyPeer);
+  NewHashTable();
+  PointerTypeAt(kMemoryPointerType).NewPointer(NewPtr(16));
+}
+
+// Each dead owner gives its native entry back once, even when a finaliser collects again: a
+// second release would be an error, and a hash table's slots or a block disposed twice a crash.
+TEST_F(CollectorTest, DeadNativeOwnersAreFinalisedOnceAfterTheCollectionWithoutTheLanguage) {
+  BusyPeer::destroyed = 0;
+  BusyPeer::languageAllowed = false;
+  MakeDeadNativeOwners(3);
+  ScrubStack();
+  CollectGarbage(true);
+  EXPECT_EQ(BusyPeer::destroyed, 3);
+  EXPECT_FALSE(BusyPeer::languageAllowed);
+  CollectGarbage(true);
+  EXPECT_EQ(BusyPeer::destroyed, 3);
 }
 
 }  // namespace

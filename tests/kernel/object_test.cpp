@@ -23,14 +23,6 @@ namespace {
 
 using ObjectTest = KernelTest;
 
-// Values made in a frame of their own and a stack wiped afterwards leave no stray copy that the
-// conservative scan of the native stack would take for a reference; volatile stores are not
-// dropped as dead.
-__attribute__((noinline)) void ScrubStack() {
-  volatile char area[16384];
-  for (volatile char& c : area) c = 0;
-}
-
 // What happened to the test-only peers.
 struct ProbeLog {
   int opened = 0;

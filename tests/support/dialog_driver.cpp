@@ -119,7 +119,9 @@ void DialogDriver::Answer(HWND dialog) {
   } else {
     failures_.push_back("an unexpected dialog \"" + seen_.back().caption + "\" was closed");
   }
-  if (press == kCloseFromSystemMenu) {
+  if (press == kLeaveOpen) {
+    return;
+  } else if (press == kCloseFromSystemMenu) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
   } else if (HWND button = GetDlgItem(dialog, press); button && seen_.back().HasButton(press)) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), reinterpret_cast<LPARAM>(button));

@@ -24,11 +24,13 @@ struct SeenDialog {
 
 // While it lives, a thread timer of the test thread looks for the thread's visible dialogs (class
 // "#32770"); it answers each new one with the next press: a control number, whose command it
-// posts, or kCloseFromSystemMenu. A dialog found with no press left, a press of a missing button,
-// or a dialog still up `timeout` milliseconds after it was answered is closed and fails the test.
+// posts, kCloseFromSystemMenu, or kLeaveOpen, which records the dialog and leaves it for the
+// program to end. A dialog found with no press left, a press of a missing button, or a dialog
+// still up `timeout` milliseconds after it was answered is closed and fails the test.
 class DialogDriver {
  public:
   static constexpr int kCloseFromSystemMenu = 0;
+  static constexpr int kLeaveOpen = -1;
   static constexpr DWORD kDefaultTimeout = 10000;
 
   explicit DialogDriver(std::initializer_list<int> presses, DWORD timeout = kDefaultTimeout);

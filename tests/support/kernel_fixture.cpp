@@ -29,6 +29,12 @@ void KernelTest::TearDown() {
   DisposeMemory();
 }
 
+// Volatile stores are not dropped as dead.
+__attribute__((noinline)) void ScrubStack() {
+  volatile char area[65536];
+  for (volatile char& c : area) c = 0;
+}
+
 Value ReadForm(const char* text) {
   InputStreamString stream;
   stream.FromString(NewStringCopy(text));

@@ -30,6 +30,10 @@ class TopLevelScope {
   bool owner_ = false;
 };
 
+// Wipes the stack below the caller: Values made in frames of their own leave no stray copy there
+// that the conservative scan of the native stack would take for a reference.
+void ScrubStack();
+
 // The first datum of a program text, as the reader reads it.
 Value ReadForm(const char* text);
 // Reads and evaluates a program text of one form at the top level.
