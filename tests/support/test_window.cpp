@@ -111,7 +111,8 @@ void TestWindowPeer::CreateNativeWindow(HWND parent, Value title, int id) {
 
 Value TestWindowClass() {
   Value cls = DefineClass("test-window", CreateTestWindowPeer, GetSymbolValue(InternSymbol("obj-kernel-class")));
-  for (const char* method : {"(test-window (define (moved _x _y) nil))", "(test-window (define (tick) nil))",
+  for (const char* method : {"(test-window (define (print-self) \"#<test-window>\"))",
+                             "(test-window (define (moved _x _y) nil))", "(test-window (define (tick) nil))",
                              "(test-window (define (poke) nil))", "(test-window (define (paint) nil))",
                              "(test-window (define (child-destroyed _id) nil))"})
     EvalText(method);
