@@ -73,12 +73,20 @@ std::string Outcome(const std::function<void()>& f) {
 
 std::string Delivered() { return Outcome(DeliverParkedThrow); }
 
-TEST_F(CallbackGuardTest, WhatLeavesACallbackIsThrownOnceTheWin32CallReturns) {
+// A test's top level with a catch for a tag, and the throwing window.
+struct Scene {
+  explicit Scene(const char* tagName = "outer") : tag(InternSymbol(tagName)), frame(tag) { frame.MakeCurrent(); }
+  ~Scene() { DestroyWindow(window); }
   TopLevelScope top;
-  Value tag = InternSymbol("outer");
-  CatchFrame frame(tag);
-  frame.MakeCurrent();
+  Value tag;
+  CatchFrame frame;
   HWND window = ThrowingWindow();
+};
+
+TEST_F(CallbackGuardTest, WhatLeavesACallbackIsThrownOnceTheWin32CallReturns) {
+  Scene scene;
+  Value tag = scene.tag;
+  HWND window = scene.window;
   struct Case {
     const char* expected;
     std::function<void()> thrower;
@@ -103,18 +111,15 @@ TEST_F(CallbackGuardTest, WhatLeavesACallbackIsThrownOnceTheWin32CallReturns) {
     EXPECT_FALSE(afterCall);
     EXPECT_FALSE(ThrowPending());
   }
-  DestroyWindow(window);
 }
 
 // While something is parked no handler runs; a later exception does not replace it, except a quit.
 TEST_F(CallbackGuardTest, TheFirstParkedExceptionStaysUnlessAQuitComes) {
-  TopLevelScope top;
-  Value tag = InternSymbol("outer");
-  CatchFrame frame(tag);
-  frame.MakeCurrent();
+  Scene scene;
+  Value tag = scene.tag;
+  HWND window = scene.window;
   EvalText("(define (handler) (set! handled t))");
   EvalText("(define handled nil)");
-  HWND window = ThrowingWindow();
   auto throwing = [&](const char* text) { return [=] { Throw(tag, NewStringCopy(text)); }; };
   ParkFromProcedure(window, throwing("first"));
   EXPECT_EQ(Send(ROOT_CLASS, InternSymbol("handler"), END), NO_VALUE);
@@ -125,7 +130,6 @@ TEST_F(CallbackGuardTest, TheFirstParkedExceptionStaysUnlessAQuitComes) {
   ParkFromProcedure(window, [] { throw KEr_Quit(); });
   ParkFromProcedure(window, throwing("second"));
   EXPECT_EQ(Delivered(), "quit");
-  DestroyWindow(window);
 }
 
 __attribute__((noinline)) void ParkAFreshString(HWND window, Value tag) {
@@ -133,26 +137,21 @@ __attribute__((noinline)) void ParkAFreshString(HWND window, Value tag) {
 }
 
 TEST_F(CallbackGuardTest, AParkedThrowKeepsItsValueAcrossCollections) {
-  TopLevelScope top;
-  Value tag = InternSymbol("outer");
-  CatchFrame frame(tag);
-  frame.MakeCurrent();
-  HWND window = ThrowingWindow();
+  Scene scene;
+  Value tag = scene.tag;
+  HWND window = scene.window;
   ParkAFreshString(window, tag);
   ScrubStack();
   CollectGarbage(true);
   NewStringCopy("made after the collection, where a freed block lay");
   CollectGarbage(true);
   EXPECT_EQ(Delivered(), "held by the slot alone");
-  DestroyWindow(window);
 }
 
 // A throw delivered after its catch has gone is kernel error 17, which throws to toplevel.
 TEST_F(CallbackGuardTest, AThrowWhoseCatchIsGoneByDeliveryIsError17) {
-  TopLevelScope top;
-  CatchFrame toplevel(InternSymbol("toplevel"));
-  toplevel.MakeCurrent();
-  HWND window = ThrowingWindow();
+  Scene scene("toplevel");
+  HWND window = scene.window;
   Value gone = InternSymbol("gone");
   {
     CatchFrame frame(gone);
@@ -160,17 +159,11 @@ TEST_F(CallbackGuardTest, AThrowWhoseCatchIsGoneByDeliveryIsError17) {
     ParkFromProcedure(window, [=] { Throw(gone, NIL); });
   }
   DialogDriver driver(kOkButton);
-  Value caught = NIL;
-  try {
-    DeliverParkedThrow();
-  } catch (const KEr_Thrower& thrown) {
-    caught = thrown.tag;
-  }
+  Value caught = ThrowOf(DeliverParkedThrow).tag;
   driver.Wait();
   EXPECT_EQ(caught, InternSymbol("toplevel"));
   EXPECT_EQ(LastError.code, kErrNoCatch);
   EXPECT_EQ(LastError.culprit, gone);
-  DestroyWindow(window);
 }
 
 }  // namespace

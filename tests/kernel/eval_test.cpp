@@ -139,13 +139,7 @@ TEST_F(EvalTest, AThrowLeavingAnEventHandlerIsParkedAndThrownAfterTheDispatch) {
   Value tag = Sym("outer");
   CatchFrame frame(tag);
   frame.MakeCurrent();
-  Value caught = NIL;
-  try {
-    PollEvents();
-  } catch (const KEr_Thrower& thrown) {
-    caught = thrown.value;
-  }
-  EXPECT_EQ(caught, Sym("from-handler"));
+  EXPECT_EQ(ThrowOf(PollEvents).value, Sym("from-handler"));
   DestroyWindow(window);
 }
 

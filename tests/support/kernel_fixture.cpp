@@ -35,6 +35,15 @@ __attribute__((noinline)) void ScrubStack() {
   for (volatile char& c : area) c = 0;
 }
 
+KEr_Thrower ThrowOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const KEr_Thrower& thrown) {
+    return thrown;
+  }
+  return KEr_Thrower{NIL, NIL};
+}
+
 Value ReadForm(const char* text) {
   InputStreamString stream;
   stream.FromString(NewStringCopy(text));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "kernel/exceptions.h"
 #include "kernel/frame.h"
 
 class KernelTest : public ::testing::Test {
@@ -33,6 +36,9 @@ class TopLevelScope {
 // Wipes the stack below the caller: Values made in frames of their own leave no stray copy there
 // that the conservative scan of the native stack would take for a reference.
 void ScrubStack();
+
+// The language throw that f ends in; tag and value are NIL when f ends normally.
+KEr_Thrower ThrowOf(const std::function<void()>& f);
 
 // The first datum of a program text, as the reader reads it.
 Value ReadForm(const char* text);

@@ -104,19 +104,14 @@ TEST_F(CallbackSafetyTest, AThrowFromATimerInsideTheErrorAlertReachesTheCatchAro
     PostMessageA(window, WM_USER, 0, 0);
     CatchFrame frame(Sym("from-timer"));
     frame.MakeCurrent();
-    std::string caught;
-    try {
-      PollEvents();
-    } catch (const KEr_Thrower& thrown) {
-      caught = StringText(thrown.value);
-    }
+    Value caught = ThrowOf(PollEvents).value;
     driver.Wait();
     TestWindowHook = nullptr;
     if (c.caughtInLanguage) {
-      EXPECT_EQ(caught, "");
+      EXPECT_EQ(caught, NIL);
       EXPECT_EQ(PrintedText(Global("poked")), "kept across the handler");
     } else {
-      EXPECT_EQ(caught, "kept across the handler");
+      EXPECT_EQ(PrintedText(caught), "kept across the handler");
       EXPECT_EQ(Global("poked"), NIL);
     }
     EXPECT_EQ(driver.Seen().size(), 1u);
@@ -219,12 +214,7 @@ TEST_F(CallbackSafetyTest, AFailingPaintHandlerGivesOneAlert) {
   CatchFrame frame(Sym("toplevel"));
   frame.MakeCurrent();
   DialogDriver driver(kOkButton);
-  Value caught = NIL;
-  try {
-    PollEvents();
-  } catch (const KEr_Thrower& thrown) {
-    caught = thrown.tag;
-  }
+  Value caught = ThrowOf(PollEvents).tag;
   driver.Wait();
   EXPECT_EQ(caught, Sym("toplevel"));
   EXPECT_EQ(driver.Seen().size(), 1u);

@@ -63,13 +63,7 @@ TEST_F(EventTest, AHandlerLeavesTheOutputTheErrorStateAndTheEventFlagAsItFoundTh
   EXPECT_EQ(EventLockCount, 3);
   EXPECT_EQ(LastError.code, kErrDivisionByZero);
   EXPECT_TRUE(ThrowPending());
-  Value caught = NIL;
-  try {
-    DeliverParkedThrow();
-  } catch (const KEr_Thrower& thrown) {
-    caught = thrown.tag;
-  }
-  EXPECT_EQ(caught, Sym("toplevel"));
+  EXPECT_EQ(ThrowOf(DeliverParkedThrow).tag, Sym("toplevel"));
   EventLockCount = 1;
 }
 
@@ -87,12 +81,7 @@ TEST_F(EventTest, AHandlerRunWhileAnErrorIsPrintedReportsItsOwnError) {
   std::vector<std::string> messages;
   DialogDriver driver(kOkButton);
   driver.onDialog = [&](HWND) { messages.push_back(ErrorMessage); };
-  Value caught = NIL;
-  try {
-    EvalText("(car (make-instance loud))");
-  } catch (const KEr_Thrower& thrown) {
-    caught = thrown.tag;
-  }
+  Value caught = ThrowOf([] { EvalText("(car (make-instance loud))"); }).tag;
   driver.Wait();
   EXPECT_EQ(caught, Sym("toplevel"));
   ASSERT_EQ(messages.size(), 1u);
