@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
@@ -279,6 +280,50 @@ TEST_F(StreamTest, OutputBindingsNestAndRestoreAlsoWhenAnExceptionPasses) {
   EXPECT_EQ(CurrentOutputStream, nullptr);
   EXPECT_STREQ(StringText(outer.GetString()), "13");
   EXPECT_STREQ(StringText(inner.GetString()), "2");
+}
+
+// A language stream that output is bound to, held by nothing else.
+struct CountedSink : CppObject {
+  static int destroyed;
+  bool IsOutputStream() const override { return true; }
+  void WriteChar(uint8_t byte) override { text += static_cast<char>(byte); }
+  void Destroy() override {
+    destroyed++;
+    CppObject::Destroy();
+  }
+  std::string text;
+};
+int CountedSink::destroyed = 0;
+
+__attribute__((noinline)) void BindToFreshObject(OutputBinding& binding, CountedSink* sink) {
+  Value object = StreamObject(sink);
+  sink->boundInstance = object;
+  binding.FromValue(object);
+}
+
+// The current output stream and the one that a binding will restore are roots: their objects
+// live while output may still go to them.
+TEST_F(StreamTest, TheStreamsThatOutputIsBoundToOutliveCollections) {
+  TopLevelScope top;
+  CountedSink::destroyed = 0;
+  CountedSink* outer = new CountedSink;
+  CountedSink* inner = new CountedSink;
+  OutputBinding outerBinding;
+  BindToFreshObject(outerBinding, outer);
+  {
+    OutputBinding innerBinding;
+    BindToFreshObject(innerBinding, inner);
+    ScrubStack();
+    CollectGarbage(true);
+    EXPECT_EQ(CountedSink::destroyed, 0);
+    WriteOutputChar('i');
+    EXPECT_EQ(inner->text, "i");
+  }
+  ScrubStack();
+  CollectGarbage(true);
+  EXPECT_EQ(CountedSink::destroyed, 1);  // the inner one, no longer bound
+  WriteOutputChar('o');
+  EXPECT_EQ(outer->text, "o");
 }
 
 TEST_F(StreamTest, BindingToNilSelectsTheDefaultOutputStreamWhenOneIsSet) {
