@@ -129,8 +129,7 @@ static Value PrimKavrelChooseColor(Value, Value, Value initial) {
   dialog.rgbResult = start;
   dialog.lpCustColors = custom;
   dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-  ChooseColorA(&dialog);
-  RethrowParkedException();
+  CallWin32([&] { return ChooseColorA(&dialog); });
   COLORREF chosen = dialog.rgbResult;
   return RGBColorToValue(RGBColor{HighByteChannel(GetRValue(chosen), 256), HighByteChannel(GetGValue(chosen), 256),
                                   HighByteChannel(GetBValue(chosen), 256)});

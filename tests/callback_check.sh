@@ -1,11 +1,12 @@
 #!/bin/sh
 # Every Win32 callback goes through the one adapter of kernel/callback_guard.h: no function but the
-# adapter's entry has a callback calling convention (WinMain aside), and nothing is cast to a
-# callback type, which would hide a missing one. Usage: callback_check.sh SOURCE-ROOT
+# adapter's entry is declared with a callback calling convention (WinMain aside; pointers to Win32's
+# own functions are not callbacks), and nothing is cast to a callback type, which would hide a
+# missing one. Usage: callback_check.sh SOURCE-ROOT
 set -eu
 cd "$1"
 dirs=$(for d in kernel storage graphics windows text services morva lexer tools tests; do [ -d "$d" ] && echo "$d"; done)
-conventions=$(grep -rnwE 'CALLBACK|WINAPI|APIENTRY|PASCAL|__stdcall' --include='*.cpp' --include='*.h' $dirs |
+conventions=$(grep -rnE '\b(CALLBACK|WINAPI|APIENTRY|PASCAL|__stdcall)[[:space:]]+[A-Za-z_]' --include='*.cpp' --include='*.h' $dirs |
   grep -v '^kernel/callback_guard\.h:' | grep -v '^storage/winmain\.cpp:.*WinMain' || true)
 casts=$(grep -rnoE '(_cast<|\()[[:space:]]*[A-Z_]*(PROC[AW]?|CALLBACK)[[:space:]]*[>)]' --include='*.cpp' --include='*.h' $dirs |
   grep -v 'FARPROC' || true)
