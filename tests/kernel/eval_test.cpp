@@ -86,27 +86,35 @@ TEST_F(EvalTest, PrimitivesOfEveryArityTakeTheirArgumentsAsTheRulesSay) {
   }
 }
 
-// A thread timer at 10 ms is dispatched only when the evaluator polls the queue.
-int timerTicks = 0;
-void CountTick(HWND, UINT, UINT_PTR, DWORD) { timerTicks++; }
+// Every poll of the message queue runs the idle hooks once: a module of the test counts them.
+class PollCounter : public Module {
+ public:
+  PollCounter() : Module("Test/PollCounter") {}
+  void Idle() override { polls++; }
+  int polls = 0;
+};
 
 TEST_F(EvalTest, CallsPollAtMostEveryHundredMillisecondsAndOnlyWhenTheFlagAllows) {
+  static PollCounter counter;
+  ModuleTable.modules[ModuleTable.count++] = &counter;
+  counter.Init();
   EvalText("(define (noop) nil)");
   Value call = ReadForm("(noop)");
   for (int32_t flag : {1, 0}) {
     SCOPED_TRACE(flag);
     EventLockCount = flag;
-    timerTicks = 0;
-    UINT_PTR timer = SetTimer(nullptr, 0, 10, GuardedCallback<CountTick>);
+    counter.polls = 0;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 450) Eval(call);
-    KillTimer(nullptr, timer);
-    // Unlimited polling would dispatch some 45 ticks of the 10 ms timer; one poll each 100 ms
-    // dispatches five or so (a slow poll may catch a second tick).
-    if (flag == 1) EXPECT_EQ(timerTicks, 0);
-    else EXPECT_LE(timerTicks, 12);
+    // Calls come by the hundred thousand in 450 ms; one poll each 100 ms makes four or five.
+    if (flag == 1) EXPECT_EQ(counter.polls, 0);
+    else {
+      EXPECT_GE(counter.polls, 1);
+      EXPECT_LE(counter.polls, 5);
+    }
   }
   EventLockCount = 1;
+  ModuleTable.count--;
 }
 
 TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
