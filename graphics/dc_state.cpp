@@ -1,7 +1,13 @@
-// The screen's DC held for a scope.
+// Pens replaced in a DC, and the screen's DC held for a scope.
 #include "graphics/dc_state.h"
 
 #include "windows/frame_window.h"
+
+void SelectNewPen(HDC dc, const LOGPEN& pen) {
+  HPEN fresh = CreatePenIndirect(&pen);
+  HGDIOBJ replaced = SelectObject(dc, fresh);
+  DeleteObject(replaced ? replaced : fresh);
+}
 
 ScreenDC::ScreenDC(HPALETTE palette, bool ownsPalette)
     : dc_(GetDC(FrameWindow)), palette_(palette), ownsPalette_(ownsPalette) {

@@ -20,9 +20,13 @@ class DCSetting {
 };
 
 using SelectedObject = DCSetting<HGDIOBJ, SelectObject>;
+using StretchMode = DCSetting<int, SetStretchBltMode>;
 using RasterMode = DCSetting<int, SetROP2>;
 using TextColour = DCSetting<COLORREF, SetTextColor>;
 using BackgroundColour = DCSetting<COLORREF, SetBkColor>;
+
+// Selects a new pen made from the logical pen and deletes the one it replaces.
+void SelectNewPen(HDC dc, const LOGPEN& pen);
 
 // The DC of the screen (of the frame window once it exists) for the scope, with the palette, when
 // one is given, selected and realised while it lives; an owned palette is deleted after.

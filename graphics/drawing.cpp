@@ -41,12 +41,9 @@ class PaintBrush {
 
 HGDIOBJ Stock(int object) { return GetStockObject(object); }
 
-// The Win32 start and end points of a QuickDraw arc: rays from the centre at start + arc and at
-// start, each reaching outside the oval; Win32 draws counter-clockwise from the first to the second.
-struct ArcRays {
-  POINT from;
-  POINT to;
-};
+}  // namespace
+
+// --- native operations ---
 
 ArcRays ArcGeometry(const Rect& r, int32_t start, int32_t arc) {
   if (arc < 0) {
@@ -61,9 +58,6 @@ ArcRays ArcGeometry(const Rect& r, int32_t start, int32_t arc) {
   };
   return ArcRays{ray(start + arc), ray(start)};
 }
-}  // namespace
-
-// --- native operations ---
 
 void GrafPort::MoveTo(int32_t h, int32_t v) {
   int32_t half = pen.lopnWidth.x / 2;

@@ -4,6 +4,7 @@
 
 
 #include "graphics/composite.h"
+#include "graphics/dc_state.h"
 #include "graphics/screen_palette.h"
 #include "kernel/error.h"
 #include "kernel/module.h"
@@ -65,11 +66,7 @@ void GrafPort::RestorePort(const PortState& saved) {
   }
 }
 
-void GrafPort::ApplyPen() {
-  HPEN fresh = CreatePenIndirect(&pen);
-  HGDIOBJ replaced = SelectObject(CurrentDC(), fresh);
-  DeleteObject(replaced ? replaced : fresh);
-}
+void GrafPort::ApplyPen() { SelectNewPen(CurrentDC(), pen); }
 
 void GrafPort::RGBForeColor(RGBColor colour) {
   foreColor = colour;

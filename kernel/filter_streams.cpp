@@ -42,10 +42,6 @@ void ConvertBlock(uint8_t* bytes, uint32_t count, const CharTable& table) {
   if (refused != kAllTranslated) RefuseCharacter(static_cast<uint8_t>(refused));
 }
 
-struct PtrDisposer {
-  void operator()(uint8_t* p) const { DisposePtr(p); }
-};
-
 }  // namespace
 
 // --- FilterStream ---

@@ -43,6 +43,10 @@ void DisposeAllHandles();
 void* NewPtr(int32_t bytes);
 void* NewPtrOrError(int32_t bytes);
 void DisposePtr(void* address);
+// Frees a NewPtr block at the end of a unique_ptr's life.
+struct PtrDisposer {
+  void operator()(void* p) const { DisposePtr(p); }
+};
 // The handle behind an address made by NewPtr, or 0 when the address is not one.
 Handle PtrHandle(const void* address);
 int32_t GetPtrSize(const void* address);

@@ -19,7 +19,7 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # and netpbm make the independent test pictures.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
-imagemagick netpbm"
+imagemagick netpbm fonts-liberation"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }
