@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes pictures from the PngSuite images, and from wider copies that ImageMagick scales, with two
 # independent writers (ImageMagick, and netpbm's ppmtopict for images of up to 256 colours); beside
-# each picture ImageMagick's own reading of it and netpbm's reading of the source PNG. Then runs the
+# each picture ImageMagick's own reading of it (RGB, and RGBA for the drawing) and netpbm's reading
+# of the source PNG. Then runs the
 # test program over the list of them.
 set -eu
 program=$1
@@ -17,10 +18,10 @@ cd "$work"
 add_pictures() {  # png, name
   pngtopnm "$1" 2>/dev/null | ppmtoppm >"$2.ppm"
   "$convert" "$1" "PICT:im_$2.pict"
-  "$convert" "PICT:im_$2.pict" -depth 8 "rgb:im_$2.rgb"
+  "$convert" "PICT:im_$2.pict" -depth 8 -write "rgb:im_$2.rgb" -alpha on "rgba:im_$2.rgba"
   echo "im_$2.pict im_$2.rgb $2.ppm" >>pict_fixtures.list
   if ppmtopict "$2.ppm" >"nb_$2.pict" 2>/dev/null; then
-    "$convert" "PICT:nb_$2.pict" -depth 8 "rgb:nb_$2.rgb"
+    "$convert" "PICT:nb_$2.pict" -depth 8 -write "rgb:nb_$2.rgb" -alpha on "rgba:nb_$2.rgba"
     echo "nb_$2.pict nb_$2.rgb $2.ppm" >>pict_fixtures.list
   fi
 }

@@ -1,12 +1,16 @@
 // Pictures written by ImageMagick and netpbm (made by pict_fixtures.sh): decoded by the pixel
-// readers into plain RGB, compared with ImageMagick's reading of the same file and with the source
-// image, then mutated and walked with every table.
+// readers into plain RGB and drawn into 24-bit offscreens, unscaled and at twice their size, both
+// compared with ImageMagick's reading of the same file and the first with the source image; then
+// mutated, walked with every table and drawn.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "graphics/grafport.h"
 #include "graphics/pict.h"
+#include "graphics/pict_draw.h"
+#include "tests/support/graphics_support.h"
 #include "tests/support/pict_support.h"
 
 namespace {
@@ -16,6 +20,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kPictFileHeader = 512;  // a PICT file's leading block, not picture data
 constexpr int kMutantsPerPicture = 150;
 constexpr unsigned kSeed = 623;
+constexpr int kScaledTolerance = 4;  // stretching may mix a little of the neighbours into a pixel
 const char kListName[] = "pict_fixtures.list";
 
 struct Fixture {
@@ -117,7 +122,7 @@ int Mismatches(const Bytes& a, const Bytes& b, int tolerance) {
   return count;
 }
 
-TEST(PictFixtures, PixelsMatchImageMagickAndTheSource) {
+TEST(PictFixturesDecoded, PixelsMatchImageMagickAndTheSource) {
   const std::vector<Fixture> fixtures = ReadList();
   ASSERT_GE(fixtures.size(), 51u) << "no fixture list in the working directory: run pict_fixtures.sh";
   for (const Fixture& f : fixtures) {
@@ -132,7 +137,61 @@ TEST(PictFixtures, PixelsMatchImageMagickAndTheSource) {
   }
 }
 
-TEST(PictFixtures, MutantsEndCleanly) {
+class PictFixtures : public GraphicsTest {};
+
+// ImageMagick's RGBA reading over a white background, as alpha blending composites it.
+Bytes OverWhite(const Bytes& rgba) {
+  Bytes rgb;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    for (int c = 0; c < 3; c++) rgb.push_back(static_cast<uint8_t>((255 * (255 - rgba[i + 3]) + rgba[i + c] * rgba[i + 3]) / 255));
+  return rgb;
+}
+
+Bytes WithoutAlpha(const Bytes& rgba) {
+  Bytes rgb;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+  return rgb;
+}
+
+// Draws the picture into a white offscreen `scale` times its size; answers every pixel as RGB,
+// each pixel of the picture taken at the first pixel it covers.
+Bytes Drawn(Bytes data, int width, int height, int scale) {
+  TestOffscreen offscreen(width * scale, height * scale, 24);
+  offscreen.Fill(RGB(255, 255, 255));
+  {
+    PortSaver saver(offscreen.Get());
+    PlayPicture(data.data(), static_cast<int32_t>(data.size()), RECT{0, 0, width * scale, height * scale}, PictDrawProcs);
+  }
+  Bytes rgb;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const COLORREF c = offscreen.Pixel(x * scale, y * scale);
+      rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    }
+  return rgb;
+}
+
+std::string RgbaName(const std::string& rgb) { return rgb.substr(0, rgb.size() - 3) + "rgba"; }
+
+TEST_F(PictFixtures, DrawnPixelsMatchImageMagick) {
+  const std::vector<Fixture> fixtures = ReadList();
+  ASSERT_GE(fixtures.size(), 51u) << "no fixture list in the working directory: run pict_fixtures.sh";
+  for (const Fixture& f : fixtures) {
+    const Bytes data = PictureData(f);
+    const Image source = ReadPpm(f.source);
+    const Bytes rgba = ReadFile(RgbaName(f.reference));
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(source.width) * source.height * 4) << f.pict;
+    // Images with alpha are blended into the offscreen's bits; stretched, GDI draws their colours.
+    const int tolerance = source.deep ? 1 : 0;
+    EXPECT_EQ(Mismatches(Drawn(data, source.width, source.height, 1), OverWhite(rgba), tolerance + 1), 0) << f.pict;
+    const Bytes doubled = Drawn(data, source.width, source.height, 2);
+    EXPECT_EQ(Mismatches(doubled, WithoutAlpha(rgba), tolerance + kScaledTolerance), 0) << f.pict;
+  }
+}
+
+TEST_F(PictFixtures, MutantsEndCleanly) {
+  TestOffscreen offscreen(64, 64, 24);
+  PortSaver drawing(offscreen.Get());
   std::mt19937 random(kSeed);
   for (const Fixture& f : ReadList()) {
     const Bytes data = PictureData(f);

@@ -1,7 +1,10 @@
 // Thousands of damaged pictures, made by mutating pictures of every opcode family, walked with
-// every table: each walk ends, reads nothing past the data and hands only sound images on.
+// every table and drawn into an offscreen: each walk ends, reads nothing past the data and hands
+// only sound images on.
 #include <gtest/gtest.h>
 
+#include "graphics/grafport.h"
+#include "tests/support/graphics_support.h"
 #include "tests/support/pict_support.h"
 
 namespace {
@@ -93,7 +96,11 @@ std::vector<Bytes> Seeds() {
   };
 }
 
-TEST(PictMutation, DamagedPicturesEndCleanly) {
+class PictMutation : public GraphicsTest {};
+
+TEST_F(PictMutation, DamagedPicturesEndCleanly) {
+  TestOffscreen offscreen(kFrame.right, kFrame.bottom, 24);
+  PortSaver drawing(offscreen.Get());
   std::mt19937 random(kSeed);
   for (const Bytes& seed : Seeds()) {
     WalkWithEveryTable(seed);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "graphics/grafport.h"
+#include "graphics/pict_draw.h"
 #include "graphics/pict_tables.h"
 
 namespace {
@@ -258,4 +260,15 @@ void WalkWithEveryTable(const std::vector<uint8_t>& data) {
   GetPictDepth(bytes, length);
   SetPictBitsMode(bytes, length, 36);
   ClearPictLog();
+  if (!CurrentDC()) return;
+  // Drawn at the frame's own size (offscreen bits composited, no scaling) and scaled with every
+  // pixel image transparent and its black replaced.
+  auto word = [bytes](int at) { return static_cast<int16_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const RECT frame = length >= 10 ? RECT{0, 0, word(8) - word(4), word(6) - word(2)} : RECT{0, 0, 0, 0};
+  PlayPicture(bytes, length, frame, PictDrawProcs);
+  PictureMode = 36;
+  PictureForeColor = RGBColor{0xFFFF, 0, 0};
+  PlayPicture(bytes, length, scaled, PictDrawProcs);
+  PictureMode = -1;
+  PictureForeColor = RGBColor{0, 0, 0};
 }

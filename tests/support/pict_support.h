@@ -87,6 +87,6 @@ class GuardedBytes {
 // repeated ranges.
 std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, std::mt19937& random);
 // Walks the data (copied before a guard page) with a table that checks what it receives and with
-// every table of the system; fails the test when procedures are called out of order or a pixel
-// image is inconsistent.
+// every table of the system, and with the drawing table when a port is current; fails the test
+// when procedures are called out of order or a pixel image is inconsistent.
 void WalkWithEveryTable(const std::vector<uint8_t>& data);
