@@ -19,6 +19,10 @@ PortState CurrentPortState;
 // made for a stale object.
 static bool IsStalePort(GrafPort* port) { return port && !IsObjectOpened(port->boundInstance); }
 
+GrafPort::~GrafPort() {
+  if (font) DeleteObject(font);
+}
+
 void GrafPort::SuspendCurrentPort(PortState* saveArea) {
   *saveArea = CurrentPortState;
   if (CurrentPortState.hdc && CurrentPortState.port) {

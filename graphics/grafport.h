@@ -8,10 +8,12 @@
 #include "graphics/color.h"
 #include "graphics/point.h"
 #include "graphics/rect.h"
+#include "graphics/text_state.h"
 #include "kernel/persist.h"
 
 struct PatternBrush;
 class GrafPort;
+class TextStyle;
 
 // Which port is current, the DC it draws into and where its local (0, 0) lies in that DC.
 struct PortState {
@@ -34,6 +36,8 @@ inline HDC CurrentDC() { return CurrentPortState.hdc; }
 class GrafPort : public ObjInterface {
  public:
   bool IsGrafPort() const override { return true; }
+  // The port owns its font.
+  ~GrafPort() override;
 
   // --- port operations ---
   // Saves the PortState into the save area, ends drawing on the current port and makes this one
@@ -51,6 +55,9 @@ class GrafPort : public ObjInterface {
   // A point of this port in the coordinates of another port; the same point for ports that are
   // not windows.
   virtual Point MapPointTo(GrafPort*, Point p) { return p; }
+  // Applies the port's own text style (a window's text style or window style); ports that are
+  // not windows have none.
+  virtual void ApplyOwnTextStyle() {}
 
   // Prepares the PortState's DC for this port: origin, palette, pen, text alignment, font, clip.
   void BeginDrawing();
@@ -96,13 +103,43 @@ class GrafPort : public ObjInterface {
   void FramePoly(Value polygon);
   void PaintPoly(Value polygon);
 
+  // --- text, on the current DC unless said otherwise ---
+  // The style's colour, typeface and size from its basis chain, its style bits over the state's;
+  // a new font is made, selected and kept, the previous one deleted.
+  void ApplyTextStyle(const TextStyle* style);
+  // A list applies each element in order, NIL nothing, any other value its style.
+  void ApplyTextStyles(Value styles);
+  // Of the font selected in the current DC.
+  int16_t GetLineHeight();
+  int16_t GetLineAscent();
+  // With this port current and the styles applied for the call.
+  int16_t GetStyleLineHeight(Value styles);
+  int16_t GetStyleLineAscent(Value styles);
+  // Of the code's low 8 bits, with this port current.
+  int16_t CharWidth(int16_t code);
+  // Of the first `count` characters, capped at 32767.
+  int16_t TextWidth(const char* text, uint16_t count);
+  int16_t StyleTextWidth(const char* text, uint16_t count, Value styles);
+  // The height of the text wrapped at blanks to the width, in the port's own text style.
+  int16_t GetTextHeight(const char* text, uint16_t width);
+  // Draws the text in the rect, wrapped at blanks unless noWrap, aligned by the code: 0-2 top,
+  // 3-6 centred, 7 and above bottom; then 0 left, 1 centred, other codes right (after subtracting
+  // 4 or 8).
+  void TextBox(const char* text, const Rect& r, int16_t align, bool noWrap);
+  // Draws at the pen position, which advances.
+  void DrawString(const char* text);
+  // Sends the message to the receiver with the styles applied, and gives the text state back.
+  Value WithTextStyle(Value styles, Value receiver, Value message);
+
   uint8_t closedShapes = 1;  // frame-poly closes polygons back to their first point
   HDC hdc = nullptr;         // the port's own memory DC (offscreens only)
   PatternBrush* patternBrush = nullptr;  // null: the built-in black pattern
   int32_t transferMode = SRCCOPY;
   RGBColor foreColor = {0, 0, 0};
+  TextState textState;
   HFONT font = nullptr;  // null leaves the DC's font
   LOGPEN pen = {PS_INSIDEFRAME, {1, 1}, RGB(0, 0, 0)};
+  int16_t bkMode = TRANSPARENT;  // the background mode strings are drawn in
   Rect rect = {0, 0, 0, 0};       // the port's bounds in its own coordinates
   Rect dirtyRect = {0, 0, 0, 0};  // what is still to be redrawn into an offscreen cache
 

@@ -6,6 +6,7 @@
 #include "graphics/clipping.h"
 #include "graphics/color.h"
 #include "graphics/drawing.h"
+#include "graphics/font.h"
 #include "graphics/pen.h"
 #include "graphics/poly.h"
 #include "graphics/resource_data.h"
@@ -50,6 +51,7 @@ void GraphicsTest::SetUp() {
   DefinePolyMethods(cls);
   DefineClippingMethods(cls);
   DefineDrawingMethods(cls);
+  DefineFontMethods(cls);
 }
 
 void GraphicsTest::TearDown() {
