@@ -29,8 +29,8 @@ size_t SkipLineEnd(const char* text, size_t i, size_t remaining) {
 }
 
 // One line of a wrapped text: the characters up to a return, or up to the last blank before the
-// first character that no longer fits, or at least one character. `width` is that of the drawn
-// characters, without the blank where the line breaks.
+// first character that no longer fits; a word wider than the line stays whole, up to its end.
+// `width` is that of the drawn characters, without the blank where the line breaks.
 struct TextLine {
   size_t length;
   int32_t width;
@@ -40,12 +40,17 @@ template <typename WidthUpTo>
 TextLine WrapLine(const char* text, size_t remaining, int32_t maxWidth, WidthUpTo widthUpTo) {
   size_t i = 0, breakAt = 0;
   int32_t w = 0, breakWidth = 0;
-  bool hasBreak = false;
+  bool hasBreak = false, overWide = false;
   while (i < remaining && text[i] != kReturn) {
+    if (overWide && text[i] == kBlank) break;
     const int32_t next = widthUpTo(i, w);
-    if (i > 0 && next > maxWidth) {
-      if (hasBreak) i = breakAt, w = breakWidth;
-      break;
+    if (i > 0 && next > maxWidth && !overWide) {
+      if (hasBreak) {
+        i = breakAt, w = breakWidth;
+        break;
+      }
+      if (text[i] == kBlank) break;
+      overWide = true;
     }
     if (text[i] == kBlank && i > 0) hasBreak = true, breakAt = i, breakWidth = w;
     w = next;
