@@ -40,23 +40,18 @@ HFONT MakeFont(const TextState& state) {
 }
 
 // Each typeface once, as a language string, onto the list the parameter points to.
-int CALLBACK AddTypeface(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list) {
-  return GuardCallback(0, [&] {
-    Value* fonts = reinterpret_cast<Value*>(list);
-    Value name = NewStringCopy(font->lfFaceName);
-    if (FindMember(name, *fonts, NIL, NIL) == NIL) *fonts = Cons(name, *fonts);
-    return 1;
-  });
+int AddTypeface(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list) {
+  Value* fonts = reinterpret_cast<Value*>(list);
+  Value name = NewStringCopy(font->lfFaceName);
+  if (FindMember(name, *fonts, NIL, NIL) == NIL) *fonts = Cons(name, *fonts);
+  return 1;
 }
 
 // The installed typefaces, unique, in "string<?" order.
 Value EnumerateFonts() {
   Value fonts = NIL;
-  {
-    ScreenDC screen;
-    EnumFontsA(screen.Get(), nullptr, AddTypeface, reinterpret_cast<LPARAM>(&fonts));
-  }
-  RethrowParkedException();
+  ScreenDC screen;
+  CallWin32([&] { return EnumFontsA(screen.Get(), nullptr, GuardedCallback<AddTypeface>, reinterpret_cast<LPARAM>(&fonts)); });
   return SortList(GetBoundValue(InternSymbol("string<?")), fonts, NIL, NIL);
 }
 
@@ -144,9 +139,6 @@ namespace {
 
 GrafPort* Receiver() { return ValueToPort(CurrentSelf); }
 
-// The string form of any value, copied out of the heap: drawing may run language code that moves it.
-std::string Text(Value v) { return StringText(string(v)); }
-
 uint16_t Count(const std::string& text) {
   return static_cast<uint16_t>(text.size() < kMaxMeasuredCount ? text.size() : kMaxMeasuredCount);
 }
@@ -170,40 +162,40 @@ Value MethodCharWidth(Value code) { return MakeFixnum(Receiver()->CharWidth(Valu
 Value MethodStringWidth(Value text, Value styles) {
   GrafPort* port = Receiver();
   if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
-  const std::string s = StringText(text);
+  const std::string s = NativeText(text);
   return MakeFixnum(styles == NIL ? port->TextWidth(s.c_str(), Count(s)) : port->StyleTextWidth(s.c_str(), Count(s), styles));
 }
 
 Value MethodStringWidthUnicode(Value text, Value length, Value styles) {
   Receiver();
   ResolveTextStyle(styles);
-  Text(text);
+  NativeText(text);
   ValueToShort(length);
   return MakeFixnum(0);
 }
 
 Value MethodGetTextHeight(Value text, Value width) {
   GrafPort* port = Receiver();
-  const std::string s = Text(text);
+  const std::string s = NativeText(text);
   return MakeFixnum(port->GetTextHeight(s.c_str(), static_cast<uint16_t>(ValueToShort(width))));
 }
 
 Value MethodTextBox(Value text, Value rect, Value align, Value noWrap) {
   GrafPort* port = Receiver();
-  const std::string s = Text(text);
+  const std::string s = NativeText(text);
   port->TextBox(s.c_str(), ValueToRect(rect), ValueToShort(align), IsTrue(noWrap));
   return NO_VALUE;
 }
 
 Value MethodDrawString(Value text) {
   GrafPort* port = Receiver();
-  port->DrawString(Text(text).c_str());
+  port->DrawString(NativeText(text).c_str());
   return NO_VALUE;
 }
 
 Value MethodDrawStringUnicode(Value text, Value length, Value rect) {
   Receiver();
-  Text(text);
+  NativeText(text);
   ValueToShort(length);
   ValueToRect(rect);
   return NO_VALUE;
