@@ -9,14 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_runtime.h"
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
 #include "graphics/pict_draw.h"
 #include "graphics/pict_tables.h"
-#include "kernel/frame.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
-#include "windows/event.h"
 
 namespace {
 
@@ -174,13 +171,7 @@ double Time(Bytes& data, const RECT& destination, const PictProcs& procs) {
 }  // namespace
 
 int main() {
-  BuildModuleTable();
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
-  InitMemory();
-  BroadcastInit();
-  EventLockCount = 1;
+  BenchRuntime runtime;
   struct Picture {
     const char* name;
     Bytes data;
@@ -206,7 +197,5 @@ int main() {
     }
   }
   DeleteOffscreen(offscreen);
-  BroadcastExit();
-  DisposeMemory();
   return 0;
 }

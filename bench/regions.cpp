@@ -7,14 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_runtime.h"
 #include "kernel/eval.h"
-#include "kernel/frame.h"
 #include "kernel/kstring.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
 #include "kernel/reader.h"
 #include "kernel/string_streams.h"
-#include "windows/event.h"
 
 namespace {
 
@@ -53,13 +50,7 @@ std::string Polygon() {
 }  // namespace
 
 int main() {
-  BuildModuleTable();
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
-  InitMemory();
-  BroadcastInit();
-  EventLockCount = 1;
+  BenchRuntime runtime;
   // Two regions of 100 squares each, on grids offset by 3 pixels.
   Evaluate("(define (grid _offset) (let ((_region (newrgn)) (_cell (newrgn)) (_i 0))"
            "  (repeat 100 (setrectrgn _cell (+ _offset (* 10 (remainder _i 10))) (+ _offset (* 10 (quotient _i 10)))"
@@ -86,7 +77,5 @@ int main() {
   };
   printf("milliseconds per %d calls\n", kPer);
   for (const auto& c : cases) printf("%-30s %10.1f\n", c.name, Milliseconds(c.form, c.calls));
-  BroadcastExit();
-  DisposeMemory();
   return 0;
 }

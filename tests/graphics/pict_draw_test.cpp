@@ -181,12 +181,22 @@ PixelImageSpec IndexedImage(int pixelSize, int rowBytes, int width, const std::v
   return spec;
 }
 
-// One row of pixels, stored packed as literals when the row bytes are 8 or more.
+// One row of pixels, stored packed as literals when the row bytes are 8 or more, unless the pack
+// type says unpacked.
 Bytes ImagePicture(const PixelImageSpec& spec, const Bytes& row, RECT frame = RECT{0, 0, 10, 1}) {
   PictBuilder p(2, frame);
-  AppendPixelImage(p, spec, spec.rowBytes >= 8 ? CountedRow(spec.rowBytes, PackLiteral(row, spec.pixelSize == 16 ? 2 : 1)) : row);
+  const bool packed = spec.rowBytes >= 8 && spec.packType != 1;
+  AppendPixelImage(p, spec, packed ? CountedRow(spec.rowBytes, PackLiteral(row, spec.pixelSize == 16 ? 2 : 1)) : row);
   return p.AlignEven().End().Data();
 }
+
+// A one-row image and the colours it is drawn in.
+struct ImageCase {
+  const char* name;
+  PixelImageSpec spec;
+  Bytes row;
+  std::vector<COLORREF> expected;
+};
 
 std::vector<COLORREF> Row(const TestOffscreen& offscreen, int count, int y = 0) {
   std::vector<COLORREF> row;
@@ -213,21 +223,22 @@ TEST_F(PictDrawTest, ForeColourReplacesBlackIn8BitAndDirectImagesOnly) {
   direct.componentCount = 3;
   direct.rowBytes = 8;
   direct.bounds = direct.dest = RECT{0, 0, 4, 1};
-  struct Case {
-    const char* name;
-    PixelImageSpec spec;
-    Bytes row;
-    std::vector<COLORREF> expected;
-  } cases[] = {
+  PixelImageSpec direct32 = direct;
+  direct32.pixelSize = 32;
+  direct32.rowBytes = 16;
+  direct32.packType = 1;
+  ImageCase cases[] = {
       {"8 bits: black takes the entry nearest red", IndexedImage(8, 8, 4, {kWhite, kBlack, darkRed, kBlue}),
        {1, 0, 3, 1, 0, 0, 0, 0}, {darkRed, kWhite, kBlue, darkRed}},
       {"16 bits: black becomes red", direct, {0, 0, 0x7F, 0xFF, 0, 0x1F, 0, 0}, {kRed, kWhite, kBlue, kRed}},
+      {"32 bits as 24-bit rows: black becomes red", direct32, {0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0},
+       {kRed, kWhite, kBlue, kRed}},
       {"4 bits: unchanged", IndexedImage(4, 2, 4, {kWhite, kBlack}), {0x10, 0x01}, {kBlack, kWhite, kWhite, kBlack}},
       {"1 bit: unchanged", IndexedImage(1, 2, 4, {kWhite, kBlack}), {0x90, 0}, {kBlack, kWhite, kWhite, kBlack}},
   };
-  cases[3].spec.pixMap = false;
+  cases[4].spec.pixMap = false;
   PictureForeColor = Colour(kRed);
-  for (const Case& c : cases) {
+  for (const ImageCase& c : cases) {
     TestOffscreen offscreen(4, 1, 24);
     DrawInto(offscreen, ImagePicture(c.spec, c.row), RECT{0, 0, 10, 1});
     EXPECT_EQ(Row(offscreen, 4), c.expected) << c.name;
@@ -239,16 +250,11 @@ TEST_F(PictDrawTest, TransparentImagesLetTheDestinationShowThroughTheirKey) {
   PixelImageSpec bitmap = IndexedImage(1, 2, 4, {kWhite, kBlack}, 36);
   bitmap.pixMap = false;
   PixelImageSpec indexed = IndexedImage(8, 8, 4, {kWhite, kBlack, kRed, kBlue, kWhite, key}, 36);
-  struct Case {
-    const char* name;
-    PixelImageSpec spec;
-    Bytes row;
-    std::vector<COLORREF> expected;
-  } cases[] = {
+  ImageCase cases[] = {
       {"1 bit: white pixels", bitmap, {0x90, 0}, {kBlack, kGreen, kGreen, kBlack}},
       {"8 bits: the background colour at index 5", indexed, {5, 2, 5, 3, 0, 0, 0, 0}, {kGreen, kRed, kGreen, kBlue}},
   };
-  for (const Case& c : cases) {
+  for (const ImageCase& c : cases) {
     TestOffscreen offscreen(4, 1, 24);
     offscreen.Fill(kGreen);
     PortSaver saver(offscreen.Get());

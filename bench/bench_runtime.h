@@ -1,0 +1,29 @@
+// The runtime a native benchmark runs in: the kernel's memory and every module started, as the
+// program has them, and shut down again at scope end.
+#pragma once
+
+#include "kernel/frame.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "windows/event.h"
+
+class BenchRuntime {
+ public:
+  BenchRuntime() {
+    BuildModuleTable();
+    TopFrame = &top_;
+    CurrentFrame = &top_;
+    InitMemory();
+    BroadcastInit();
+    EventLockCount = 1;
+  }
+  ~BenchRuntime() {
+    BroadcastExit();
+    DisposeMemory();
+  }
+  BenchRuntime(const BenchRuntime&) = delete;
+  BenchRuntime& operator=(const BenchRuntime&) = delete;
+
+ private:
+  LambdaFrame top_;
+};
