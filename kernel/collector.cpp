@@ -1,6 +1,8 @@
 // The mark-and-sweep collector: marking from the roots, compaction of the IndirectHeap, node sweep.
 #include "kernel/collector.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -394,6 +396,8 @@ void MarkValue(Value v) {
   Drain();
 }
 
+CollectionPauses CollectorPauses = {0, 0};
+
 // A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
 // collector shows) is refused: the marks and the heap are half done.
 void CollectGarbage(bool full) {
@@ -401,6 +405,8 @@ void CollectGarbage(bool full) {
     RefusedCollections++;
     return;
   }
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
   std::vector<DetachedPointer> dead;
   {
     CollectionScope scope;
@@ -424,6 +430,10 @@ void CollectGarbage(bool full) {
     CollectionCount++;
   }
   FinalizeDetached(dead);
+  QueryPerformanceCounter(&end);
+  int64_t pause = end.QuadPart - start.QuadPart;
+  CollectorPauses.total += pause;
+  if (pause > CollectorPauses.longest) CollectorPauses.longest = pause;
 }
 
 void CollectOnCallbackEntry() {

@@ -19,6 +19,12 @@ extern uint32_t RefusedCollections;
 void CollectGarbage(bool full = false);
 // The torture mode's collection on entry to a Win32 callback.
 void CollectOnCallbackEntry();
+// The pauses of the collections so far, in performance-counter ticks (read by tools and benchmarks).
+struct CollectionPauses {
+  int64_t longest;
+  int64_t total;
+};
+extern CollectionPauses CollectorPauses;
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.
 void MarkValue(Value v);
 

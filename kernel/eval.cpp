@@ -13,9 +13,11 @@
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/number.h"
 #include "kernel/prolog.h"
 #include "kernel/send.h"
 #include "kernel/special_forms.h"
+#include "kernel/symbol.h"
 #include "windows/event.h"
 
 namespace {
@@ -24,10 +26,112 @@ constexpr uint32_t kPollInterval = 100;        // milliseconds between two polls
 constexpr uint32_t kFixedArityMask = 0x1FFFFF; // bits of the arity code that count fixed arguments
 constexpr int kMaxFixedArguments = 9;
 
+constexpr uint32_t kHeaderRest = 1 << 16;    // function header: a rest parameter follows the required ones
+constexpr uint32_t kHeaderLocals = 0x1FF;     // function header: the count of locals
+
 uint32_t lastPollTick = 0;
+
+// The no-value words of a frame's locals, after one test for room.
+inline void PushNoValues(uint32_t n) {
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < n) EnsureLispRoom(n);
+  for (uint32_t i = 0; i < n; i++) *LispStackTop++ = NO_VALUE;
+}
 
 typedef Value (*EvalCall)(Value op, Value args, Value form);
 typedef Value (*ApplyCall)(Value function, Value* array, Value culprit);
+
+Value EvalForm(Value form);
+
+// --- reading variables and symbols ---
+
+// A slot holding no value (error 6) or a logic binding, whose value is a copy of its term.
+[[gnu::noinline]] Value UnusualSlot(Value variable, Value v) {
+  if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
+  return DerefBinding(v);
+}
+
+inline Value EvalVariable(Value variable) {
+  Value v = *GetFrameSlot(variable, CurrentFrame);
+  if (v == NO_VALUE || IsBindingCell(v)) return UnusualSlot(variable, v);
+  return v;
+}
+
+// In the global context a bound symbol that no class owns has its value in its entry; everything
+// else takes the general lookup as seen from the current object.
+inline Value SymbolValue(Value symbol) {
+  if (CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(symbol);
+    if (e->value != NO_VALUE && (e->owner == 0 || e->owner == END)) return e->value;
+  }
+  return GetBoundValue(symbol);
+}
+
+// --- small-integer arithmetic in place ---
+
+// The operations of DefineSmallIntegerOp, by the index of the primitive's native function; the
+// arithmetic is registered among the first primitives, well within the table.
+constexpr uint32_t kSmallIntegerOpTableSize = 4096;
+SmallIntegerOp smallIntegerOps[kSmallIntegerOpTableSize];
+
+inline SmallIntegerOp SmallIntegerOpOf(Value primitive) {
+  uint32_t index = GetNodeData(primitive);
+  return index < kSmallIntegerOpTableSize ? smallIntegerOps[index] : SmallIntegerOp::kNone;
+}
+
+// A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
+inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
+
+Value SmallIntegerResult(SmallIntegerOp op, int32_t x, int32_t y) {
+  switch (op) {
+    case SmallIntegerOp::kAdd: return SmallSum(x + y);
+    case SmallIntegerOp::kSubtract: return SmallSum(x - y);
+    case SmallIntegerOp::kEqual: return Bool(x == y);
+    case SmallIntegerOp::kNotEqual: return Bool(x != y);
+    case SmallIntegerOp::kLess: return Bool(x < y);
+    case SmallIntegerOp::kGreater: return Bool(x > y);
+    case SmallIntegerOp::kLessEqual: return Bool(x <= y);
+    default: return Bool(x >= y);
+  }
+}
+
+// A variable or a small integer: read without a call, so nothing can tell where it was read.
+inline bool IsPlainArgument(Value form) { return GetTag(form) == TAG_VARIABLE || GetTag(form) == TAG_INTEGER; }
+inline Value PlainValue(Value form) { return GetTag(form) == TAG_VARIABLE ? EvalVariable(form) : form; }
+
+// (op x y) where op is, in the global context, a primitive with a small-integer operation, and x
+// and y are plain arguments whose values are small integers: its value, computed here. Otherwise
+// false, having read at most plain arguments, which the evaluation of the form reads again.
+inline bool SmallIntegerForm(Value form, Value* result) {
+  Node* pair = NodeOf(form);
+  Value head = pair->first & ~kPermanentBit;
+  Value args = pair->second;
+  if (GetTag(head) != TAG_SYMBOL || args == NIL) return false;
+  Node* first = NodeOf(args);
+  if (first->second == NIL) return false;
+  Node* second = NodeOf(first->second);
+  Value x = first->first & ~kPermanentBit, y = second->first & ~kPermanentBit;
+  if (second->second != NIL || !IsPlainArgument(x) || !IsPlainArgument(y) || CurrentSelf != ROOT_CLASS) return false;
+  const SymbolEntry* e = SymbolEntryOf(head);
+  Value op = e->value;
+  if (GetTag(op) != TAG_PRIMITIVE || (e->owner != 0 && e->owner != END)) return false;
+  SmallIntegerOp small = SmallIntegerOpOf(op);
+  if (small == SmallIntegerOp::kNone) return false;
+  Value a = PlainValue(x), b = PlainValue(y);
+  if (GetTag(a) != TAG_INTEGER || GetTag(b) != TAG_INTEGER) return false;
+  *result = SmallIntegerResult(small, GetFixnum(a), GetFixnum(b));
+  return true;
+}
+
+// Eval, with the commonest arguments read in place: variables, small integers, and small-integer
+// arithmetic and comparison of those.
+inline Value EvalInPlace(Value form) {
+  Value tag = GetTag(form);
+  if (tag == TAG_VARIABLE) return EvalVariable(form);
+  if (tag == TAG_INTEGER) return form;
+  Value result;
+  if (tag == TAG_LIST && form != NIL && SmallIntegerForm(form, &result)) return result;
+  return Eval(form);
+}
 
 // --- primitives and special forms ---
 
@@ -55,21 +159,94 @@ Value CallNative(Value primitive, const Value* a, Value* rest) {
   }
 }
 
+// PushEvaluatedArgs, with the two-form case (the usual arithmetic and comparison) done in place:
+// the first value waits in a local, where the collector's stack scan finds it.
+Value* PushRestArgs(Value forms) {
+  if (forms == NIL) return PushEvaluatedArgs(forms);
+  Node* first = NodeOf(forms);
+  if (first->second == NIL || NodeOf(first->second)->second != NIL) return PushEvaluatedArgs(forms);
+  Value a = EvalInPlace(first->first & ~kPermanentBit);
+  Value b = EvalInPlace(NodeOf(first->second)->first & ~kPermanentBit);
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < 3) EnsureLispRoom(3);
+  Value* array = reinterpret_cast<Value*>(LispStackTop);
+  array[0] = a;
+  array[1] = b;
+  array[2] = END;
+  LispStackTop += 3;
+  return array;
+}
+
 int FixedCount(Value primitive) {
   int n = static_cast<int>(PrimitiveArity(primitive) & kFixedArityMask);
   return n > kMaxFixedArguments ? kMaxFixedArguments : n;
 }
 
-Value CallPrimitive(Value op, Value args, Value) {
-  PrimitiveFrame frame(op);
-  frame.MakeCurrent();
+// The arguments gathered in an array first. Apart from the common calls, so that their frames hold
+// no array that the collector's stack scan would find stale values in.
+[[gnu::noinline]] Value CallOnArgumentArray(Value op, uint32_t arity, Value args) {
   Value a[kMaxFixedArguments] = {NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL};
   int n = FixedCount(op);
   for (int i = 0; i < n && args != NIL; i++, args = Cdr(args)) a[i] = Eval(Car(args));
-  Value* rest = (PrimitiveArity(op) & kArityRest) ? PushEvaluatedArgs(args) : nullptr;
-  Value result = CallNative(op, a, rest);
-  DeliverParkedThrow();  // a throw that a callback of the primitive's Win32 calls parked
+  Value* rest = (arity & kArityRest) ? PushEvaluatedArgs(args) : nullptr;
+  return CallNative(op, a, rest);
+}
+
+// The common arities are called straight from their argument forms; the others gather their
+// fixed arguments in an array first.
+inline Value InvokePrimitive(Value op, Value args) {
+  uint32_t arity = PrimitiveArity(op);
+  NativeFunction f = PrimitiveFunction(op);
+  switch (arity) {
+    case kArityRest:
+      return reinterpret_cast<PrimRest>(f)(PushRestArgs(args));
+    case 1: {
+      Value a = args == NIL ? NIL : EvalInPlace(Car(args));
+      return reinterpret_cast<Prim1>(f)(a);
+    }
+    case 2: {
+      Value a = NIL, b = NIL;
+      if (args != NIL) {
+        a = EvalInPlace(Car(args));
+        args = Cdr(args);
+        if (args != NIL) b = EvalInPlace(Car(args));
+      }
+      return reinterpret_cast<Prim2>(f)(a, b);
+    }
+    default:
+      return CallOnArgumentArray(op, arity, args);
+  }
+}
+
+// A throw that a callback of the primitive's Win32 calls parked is delivered after it returns.
+[[gnu::noinline]] Value CallPrimitive(Value op, Value args, Value) {
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value result = InvokePrimitive(op, args);
+  DeliverParkedThrow();
   return result;
+}
+
+[[gnu::noinline]] Value CallOnTwoValues(Value primitive, Value a, Value b) {
+  PrimitiveFrame frame(primitive);
+  frame.MakeCurrent();
+  Value array[3] = {a, b, END};
+  Value result = reinterpret_cast<PrimRest>(PrimitiveFunction(primitive))(PushArrayCopy(array));
+  DeliverParkedThrow();
+  return result;
+}
+
+// Two argument forms, evaluated in order before the primitive's frame is made: that frame only
+// marks the LispStack for the rest array, which is not built before both values are known, and
+// nothing reads the kind of the frames a call passes through. When both values are small integers
+// the answer is given here; otherwise the primitive is called on them.
+[[gnu::noinline]] Value CallSmallIntegerOp(SmallIntegerOp op, Value primitive, Value args, Value form) {
+  Node* first = NodeOf(args);
+  Value rest = first->second;
+  if (rest == NIL || NodeOf(rest)->second != NIL) return CallPrimitive(primitive, args, form);
+  Value a = EvalInPlace(first->first & ~kPermanentBit);
+  Value b = EvalInPlace(NodeOf(rest)->first & ~kPermanentBit);
+  if (GetTag(a) == TAG_INTEGER && GetTag(b) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(a), GetFixnum(b));
+  return CallOnTwoValues(primitive, a, b);
 }
 
 Value CallPrimitiveWithArray(Value op, Value* array, Value) {
@@ -98,44 +275,86 @@ Value CallSpecialFormWithArray(Value op, Value* array, Value) {
 
 // --- compiled functions ---
 
-// Where the argument values of a call come from: forms evaluated in the caller, or an array.
-struct ArgumentSource {
-  Value forms;
-  Value* array;
-  bool Empty() const { return array ? *array == END : forms == NIL; }
-  Value Next() {
-    if (array) return *array++;
-    Value v = Eval(Car(forms));
-    forms = Cdr(forms);
-    return v;
+// A function's body: its forms in order, the value of the last. An if in last place, read as the
+// special word from the global context, is followed in place: its test is read as an argument and
+// the chosen form or forms take the last place, so a recursion through if costs no nested eval.
+Value EvalFunctionBody(Value forms) {
+  while (forms != NIL) {
+    Node* pair = NodeOf(forms);
+    Value form = pair->first & ~kPermanentBit;
+    forms = pair->second;
+    if (forms != NIL) {
+      Eval(form);
+      continue;
+    }
+    for (;;) {
+      if (GetTag(form) != TAG_LIST || form == NIL) return EvalInPlace(form);
+      Node* call = NodeOf(form);
+      Value head = call->first & ~kPermanentBit;
+      if (GetTag(head) != TAG_SYMBOL || CurrentSelf != ROOT_CLASS) return EvalForm(form);
+      const SymbolEntry* e = SymbolEntryOf(head);
+      if (e->value != KW_IF || (e->owner != 0 && e->owner != END)) return EvalForm(form);
+      Value args = call->second;
+      if (EvalInPlace(Car(args)) == NIL) {
+        forms = Cdr(Cdr(args));
+        break;
+      }
+      form = Car(Cdr(args));
+    }
   }
-  Value RestList() { return array ? ArrayToList(array) : EvalRestList(forms); }
-};
+  return NO_VALUE;
+}
 
-// Fills the slots of a new frame: required, rest, captures, locals; the frame then runs the body.
-Value RunFunction(LambdaFrame& frame, Value function, ArgumentSource source, Value captured) {
+// Fills the slots of a new frame from an array: required, rest, captures, locals; the frame then
+// runs the body.
+Value RunFunctionOnArray(LambdaFrame& frame, Value function, Value* array, Value captured) {
   PollIfDue();
   FunctionHeader h = ReadHeader(function);
   int i = 0;
-  for (; i < h.required && !source.Empty(); i++) PushLisp(source.Next());
+  for (; i < h.required && *array != END; i++) PushLisp(*array++);
   for (; i < h.required; i++) PushLisp(NO_VALUE);
-  if (h.rest) PushLisp(source.RestList());
+  if (h.rest) PushLisp(ArrayToList(array));
   for (; captured != NIL; captured = Cdr(captured)) PushLisp(Car(captured));
-  for (i = 0; i < h.locals; i++) PushLisp(NO_VALUE);
+  PushNoValues(h.locals);
   frame.MakeCurrent();
-  return EvalBody(Cdr(Cdr(function)));
+  return EvalFunctionBody(Cdr(Cdr(function)));
 }
 
-Value CallLambda(Value fn, Value args, Value) {
+// The same from argument forms, evaluated in the caller's context.
+// The slots after the arguments given: missing required ones, the rest list, the captured
+// values and the locals.
+[[gnu::noinline]] void PushOtherSlots(uint32_t header, int missing, Value forms, Value captured) {
+  for (; missing > 0; missing--) PushLisp(NO_VALUE);
+  if (header & kHeaderRest) PushLisp(EvalRestList(forms));
+  for (; captured != NIL; captured = Cdr(captured)) PushLisp(Car(captured));
+  PushNoValues(header & kHeaderLocals);
+}
+
+Value RunFunctionOnForms(LambdaFrame& frame, Value function, Value forms, Value captured) {
+  PollIfDue();
+  uint32_t h = NodeOf(function)->first;
+  int required = (h >> 18) & 63;
+  for (; required > 0 && forms != NIL; required--) {
+    Node* pair = NodeOf(forms);
+    Value v = EvalInPlace(pair->first & ~kPermanentBit);
+    PushLisp(v);
+    forms = pair->second;
+  }
+  if (required > 0 || (h & (kHeaderRest | kHeaderLocals)) || captured != NIL) PushOtherSlots(h, required, forms, captured);
+  frame.MakeCurrent();
+  return EvalFunctionBody(Cdr(Cdr(function)));
+}
+
+[[gnu::noinline]] Value CallLambda(Value fn, Value args, Value) {
   LambdaFrame frame;
   frame.function = fn;
-  return RunFunction(frame, fn, ArgumentSource{args, nullptr}, NIL);
+  return RunFunctionOnForms(frame, fn, args, NIL);
 }
 
 Value CallLambdaWithArray(Value fn, Value* array, Value) {
   LambdaFrame frame;
   frame.function = fn;
-  return RunFunction(frame, fn, ArgumentSource{NIL, array}, NIL);
+  return RunFunctionOnArray(frame, fn, array, NIL);
 }
 
 // A closure is valid only while the frame it names is live on the current chain.
@@ -149,26 +368,26 @@ Value CallClosure(Value closure, Value args, Value) {
   LambdaFrame frame;
   frame.function = closure;
   frame.staticLink = StaticLinkOf(closure);
-  return RunFunction(frame, Cdr(closure), ArgumentSource{args, nullptr}, NIL);
+  return RunFunctionOnForms(frame, Cdr(closure), args, NIL);
 }
 
 Value CallClosureWithArray(Value closure, Value* array, Value) {
   LambdaFrame frame;
   frame.function = closure;
   frame.staticLink = StaticLinkOf(closure);
-  return RunFunction(frame, Cdr(closure), ArgumentSource{NIL, array}, NIL);
+  return RunFunctionOnArray(frame, Cdr(closure), array, NIL);
 }
 
 Value CallClosedGamma(Value closed, Value args, Value) {
   LambdaFrame frame;
   frame.function = closed;
-  return RunFunction(frame, Car(closed), ArgumentSource{args, nullptr}, Cdr(closed));
+  return RunFunctionOnForms(frame, Car(closed), args, Cdr(closed));
 }
 
 Value CallClosedGammaWithArray(Value closed, Value* array, Value) {
   LambdaFrame frame;
   frame.function = closed;
-  return RunFunction(frame, Car(closed), ArgumentSource{NIL, array}, Cdr(closed));
+  return RunFunctionOnArray(frame, Car(closed), array, Cdr(closed));
 }
 
 // Slot 0 gets the unevaluated forms, slot 1 (when asked for) the caller's frame; the body's value
@@ -181,7 +400,7 @@ Value CallSyntax(Value syntax, Value args, Value) {
   FunctionHeader h = ReadHeader(syntax);
   PushLisp(args);
   if (h.required > 1) PushLisp(NewGenericPointer(caller));
-  for (int i = 0; i < h.locals; i++) PushLisp(NO_VALUE);
+  PushNoValues(h.locals);
   PushLisp(END);
   frame.MakeCurrent();
   return EvalBody(Cdr(Cdr(syntax)));
@@ -253,23 +472,32 @@ struct CallTables {
   }
 };
 
-const CallTables& Tables() {
-  static const CallTables tables;
-  return tables;
-}
+// Filled at static initialisation from constant functions; nothing evaluates before main.
+const CallTables tables;
 
 // A function at top level, or one that refers to no outer variable, needs no closure.
-Value CloseLambda(Value function) {
+[[gnu::noinline]] Value CloseLambda(Value function) {
   LambdaFrame* lexical = CurrentFrame ? CurrentFrame->lexical : nullptr;
   if (!lexical || lexical == TopFrame || !ReadHeader(function).closure) return function;
   return NewNode(TAG_LEXICAL, FrameDistance(lexical), function);
 }
 
-Value EvalVariable(Value variable) {
-  Value v = *GetFrameSlot(variable, CurrentFrame);
-  if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
-  if (IsBindingCell(v)) return DerefBinding(v);
-  return v;
+// A form whose operator is a symbol, the common case, reads its value without a nested eval;
+// functions and primitives are called without the table.
+[[gnu::noinline]] Value EvalForm(Value form) {
+  CheckNativeStack();
+  Node* pair = NodeOf(form);
+  Value head = pair->first & ~kPermanentBit;
+  Value op = GetTag(head) == TAG_SYMBOL ? SymbolValue(head) : Eval(head);
+  switch (GetTag(op)) {
+    case TAG_FUNCTION: return CallLambda(op, pair->second, form);
+    case TAG_PRIMITIVE: {
+      SmallIntegerOp small = SmallIntegerOpOf(op);
+      if (small != SmallIntegerOp::kNone && pair->second != NIL) return CallSmallIntegerOp(small, op, pair->second, form);
+      return CallPrimitive(op, pair->second, form);
+    }
+    default: return tables.eval[GetTag(op) >> 24](op, pair->second, form);
+  }
 }
 
 }  // namespace
@@ -293,25 +521,22 @@ Value CloseGamma(Value gamma) {
   return NewNode(TAG_CLOSED, gamma, values);
 }
 
+Value EvalArgument(Value form) { return EvalInPlace(form); }
+
 Value Eval(Value form) {
   switch (GetTag(form)) {
     case TAG_VARIABLE: return EvalVariable(form);
-    case TAG_SYMBOL: return GetBoundValue(form);
+    case TAG_SYMBOL: return SymbolValue(form);
     case TAG_FUNCTION: return CloseLambda(form);
     case TAG_GAMMA: return CloseGamma(form);
-    case TAG_LIST: {
-      if (form == NIL) return NIL;
-      CheckNativeStack();
-      Value op = Eval(Car(form));
-      return Tables().eval[GetTag(op) >> 24](op, Cdr(form), form);
-    }
+    case TAG_LIST: return form == NIL ? NIL : EvalForm(form);
     default: return form;
   }
 }
 
 Value ApplyValue(Value function, Value* array, Value culprit) {
   CheckNativeStack();
-  return Tables().apply[GetTag(function) >> 24](function, array, culprit);
+  return tables.apply[GetTag(function) >> 24](function, array, culprit);
 }
 
 Value ApplyToArray(Value function, Value* array) {
@@ -378,8 +603,12 @@ Value EvalRestList(Value forms) {
   return head;
 }
 
-void PollIfDue() {
-  if (EventLockCount >= 1) return;
+void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op) {
+  uint32_t index = GetNodeData(primitive);
+  if (index < kSmallIntegerOpTableSize) smallIntegerOps[index] = op;
+}
+
+void PollWhenDue() {
   uint32_t now = GetTickCount();
   if (lastPollTick + kPollInterval >= now) return;
   lastPollTick = now;

@@ -7,6 +7,8 @@
 #include "kernel/value.h"
 
 Value Eval(Value form);
+// Eval, quicker for variables, small integers and small-integer arithmetic on those.
+Value EvalArgument(Value form);
 // Calls a function value on an array of evaluated arguments ended by END; culprit for error 5.
 Value ApplyValue(Value function, Value* array, Value culprit);
 // A symbol is first replaced by its value as seen from CurrentSelf.
@@ -41,5 +43,17 @@ FunctionHeader ReadHeader(Value function);
 // A closed gamma holding the present values of the gamma's captures.
 Value CloseGamma(Value gamma);
 
+// Primitives whose answer for two small integers the evaluator gives in place, without the call:
+// arithmetic and comparison in loops and recursions. Each is registered with its operation.
+enum class SmallIntegerOp : uint8_t {
+  kNone, kAdd, kSubtract, kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual
+};
+void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op);
+
+// Polls the message queue when the last poll is more than 100 ms ago.
+void PollWhenDue();
+extern int32_t EventLockCount;
 // Polls the message queue at most every 100 ms while the event flag is below 1.
-void PollIfDue();
+inline void PollIfDue() {
+  if (EventLockCount < 1) PollWhenDue();
+}

@@ -11,18 +11,6 @@ LambdaFrame* TopFrame = nullptr;
 uint32_t* LispStackTop = nullptr;
 Value CurrentSelf = ROOT_CLASS;
 
-DynamicFrame::DynamicFrame() : parent(CurrentFrame), lexical(CurrentFrame ? CurrentFrame->lexical : nullptr) {}
-
-DynamicFrame::~DynamicFrame() { CurrentFrame = parent; }
-
-void DynamicFrame::MakeCurrent() { CurrentFrame = this; }
-
-StackFrame::StackFrame() : savedTop(LispStackTop), base(LispStackTop) {}
-
-StackFrame::~StackFrame() { LispStackTop = savedTop; }
-
-LambdaFrame::LambdaFrame() { lexical = this; }
-
 LogicFrame::~LogicFrame() {
   if (savedTrail) TrailTop = savedTrail;
 }
@@ -39,26 +27,20 @@ bool IsLiveLambdaFrame(const DynamicFrame* frame) {
   return false;
 }
 
-// A variable outside every function has no slot area to live in: error 6, as for an unbound one.
-uint32_t* GetFrameSlot(Value variable, DynamicFrame* frame) {
-  uint32_t word = NodeOf(variable)->first & ~(kMarkBit | kPermanentBit);
-  int depth = (word >> 16) & 0xFF;
-  int16_t index = static_cast<int16_t>(word & 0xFFFF);
-  LambdaFrame* f = frame->lexical;
-  for (; f && depth > 0; depth--) f = f->staticLink;
-  if (!f || !f->base) RaiseError(kErrUnbound, variable);
-  return f->base + index;
-}
+void RaiseNoSlot(Value variable) { RaiseError(kErrUnbound, variable); }
 
 // The limit leaves 500 words, so that signalling the error still has room to push.
-void PushLisp(Value v) {
-  if (LispStackTop >= LispStackLimit) RaiseError(kErrMemory, NIL);
-  *LispStackTop++ = v;
+void EnsureLispRoom(uint32_t n) {
+  if (LispStackTop >= LispStackLimit || static_cast<uint32_t>(LispStackLimit - LispStackTop) < n)
+    RaiseError(kErrMemory, NIL);
 }
 
 constexpr uintptr_t kNativeStackMargin = 256 * 1024;  // room left for signalling the error itself
 
-void CheckNativeStack() {
-  volatile char here = 0;
-  if (reinterpret_cast<uintptr_t>(&here) < StackBounds().bottom + kNativeStackMargin) RaiseError(kErrMemory, NIL);
+// Until the first check the floor is the highest address, so that the first check comes here.
+uintptr_t NativeStackFloor = UINTPTR_MAX;
+
+void CheckNativeStackBounds(uintptr_t here) {
+  NativeStackFloor = StackBounds().bottom + kNativeStackMargin;
+  if (here < NativeStackFloor) RaiseError(kErrMemory, NIL);
 }

@@ -5,7 +5,9 @@
 
 #include "kernel/value.h"
 
+class DynamicFrame;
 class LambdaFrame;
+extern DynamicFrame* CurrentFrame;
 
 enum FrameKind { kLambdaFrame = 0, kPrimitiveFrame = 1, kSelfFrame = 2, kCatchFrame = 3,
                  kUnwindProtectFrame = 4, kPlainFrame = 7, kLogicFrame = 8 };
@@ -14,35 +16,36 @@ enum FrameKind { kLambdaFrame = 0, kPrimitiveFrame = 1, kSelfFrame = 2, kCatchFr
 // parent current, also while an exception unwinds through it.
 class DynamicFrame {
  public:
-  DynamicFrame();
-  virtual ~DynamicFrame();
+  inline DynamicFrame();
+  virtual ~DynamicFrame() { CurrentFrame = parent; }
   DynamicFrame(const DynamicFrame&) = delete;
   DynamicFrame& operator=(const DynamicFrame&) = delete;
   virtual int Kind() const { return kPlainFrame; }
   virtual bool Catches(Value) const { return false; }
-  void MakeCurrent();
+  void MakeCurrent() { CurrentFrame = this; }
 
   DynamicFrame* parent;
   LambdaFrame* lexical;
 };
 
-extern DynamicFrame* CurrentFrame;
 extern LambdaFrame* TopFrame;
 extern uint32_t* LispStackTop;
 // The object as seen from which symbols are read and written; ROOT_CLASS for the global context.
 extern Value CurrentSelf;
 
+inline DynamicFrame::DynamicFrame() : parent(CurrentFrame), lexical(CurrentFrame ? CurrentFrame->lexical : nullptr) {}
+
 class StackFrame : public DynamicFrame {
  public:
-  StackFrame();
-  ~StackFrame() override;
+  StackFrame() : savedTop(LispStackTop), base(LispStackTop) {}
+  ~StackFrame() override { LispStackTop = savedTop; }
   uint32_t* savedTop;
   uint32_t* base;
 };
 
 class LambdaFrame : public StackFrame {
  public:
-  LambdaFrame();
+  LambdaFrame() { lexical = this; }
   int Kind() const override { return kLambdaFrame; }
   Value function = NIL;
   LambdaFrame* staticLink = nullptr;
@@ -101,10 +104,35 @@ inline LambdaFrame* FrameAtDistance(uint32_t d) {
 // True when f is a lambda frame of the current chain, so a closure naming it may use it.
 bool IsLiveLambdaFrame(const DynamicFrame* f);
 
-// The slot of a variable reference: `depth` static links up from the frame's lexical frame.
-uint32_t* GetFrameSlot(Value variable, DynamicFrame* frame);
+// A variable outside every function has no slot area to live in: error 6, as for an unbound one.
+[[noreturn]] void RaiseNoSlot(Value variable);
 
-// Pushes on the LispStack; an overflow is an orderly error, never a write past the stack.
-void PushLisp(Value v);
+// The slot of a variable reference: `depth` static links up from the frame's lexical frame.
+inline uint32_t* GetFrameSlot(Value variable, DynamicFrame* frame) {
+  uint32_t word = NodeOf(variable)->first;
+  int16_t index = static_cast<int16_t>(word & 0xFFFF);
+  int depth = (word >> 16) & 0xFF;
+  LambdaFrame* f = frame->lexical;
+  for (; f && depth > 0; depth--) f = f->staticLink;
+  if (!f || !f->base) RaiseNoSlot(variable);
+  return f->base + index;
+}
+
+// Room for n more words on the LispStack, else an orderly error, never a write past the stack.
+void EnsureLispRoom(uint32_t n);
+extern uint32_t* LispStackLimit;
+// Pushes on the LispStack; an overflow is an orderly error.
+inline void PushLisp(Value v) {
+  if (LispStackTop >= LispStackLimit) EnsureLispRoom(1);
+  *LispStackTop++ = v;
+}
+
+// The lowest native stack address that evaluation may reach; computed at the first check.
+extern uintptr_t NativeStackFloor;
+void CheckNativeStackBounds(uintptr_t here);
 // Runaway recursion ends in an orderly error before the native stack runs out.
-void CheckNativeStack();
+inline void CheckNativeStack() {
+  char mark;
+  uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
+  if (here < NativeStackFloor) CheckNativeStackBounds(here);
+}

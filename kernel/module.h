@@ -120,10 +120,19 @@ bool FilterWindowMessage();
 void BroadcastBeforeCommand();
 void BroadcastBeforeAlert();
 
+// The registered native functions, by the index a primitive node holds; the evaluator reads them
+// on every primitive call.
+struct NativeFunctionList {
+  NativeFunction* functions;
+  uint32_t count;
+};
+extern NativeFunctionList NativeFunctions;
 // Native function behind a primitive node, by the index its node holds.
-NativeFunction NativeFunctionAt(uint32_t index);
-uint32_t PrimitiveArity(Value primitive);
-NativeFunction PrimitiveFunction(Value primitive);
+inline NativeFunction NativeFunctionAt(uint32_t index) {
+  return index < NativeFunctions.count ? NativeFunctions.functions[index] : nullptr;
+}
+inline uint32_t PrimitiveArity(Value primitive) { return NodeOf(primitive)->first & kPayloadMask; }
+inline NativeFunction PrimitiveFunction(Value primitive) { return NativeFunctionAt(GetNodeData(primitive)); }
 
 // Clears inited flags, the inited list and the filter table, so a test can start the framework again.
 void ResetModuleFramework();

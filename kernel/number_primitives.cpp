@@ -6,6 +6,7 @@
 #include "kernel/big_integer.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/rational.h"
@@ -14,6 +15,13 @@ namespace {
 
 const Value kZero = MakeFixnum(0);
 const Value kOne = MakeFixnum(1);
+
+// Exactly two small integers: the common case, answered before the general rules.
+inline bool TwoFixnums(const Value* args) {
+  return IsFixnum(args[0]) && IsFixnum(args[1]) && args[2] == END;
+}
+// The sum or difference of two small integers, which 32 bits always hold.
+inline Value SmallResult(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
 
 int32_t ArgumentCount(const Value* args) {
   int32_t n = 0;
@@ -74,6 +82,10 @@ bool Holds(int order, Relation relation) {
 
 // Adjacent pairs from the last to the first: the rightmost failing pair answers nil.
 Value Compare(const Value* args, Relation relation) {
+  if (TwoFixnums(args)) {
+    int32_t x = GetFixnum(args[0]), y = GetFixnum(args[1]);
+    return Bool(Holds(x < y ? -1 : x > y ? 1 : 0, relation));
+  }
   int32_t n = ArgumentCount(args);
   if (n == 0) RaiseError(kErrNoArgument, NIL);
   bool equality = relation == Relation::kEqual || relation == Relation::kNotEqual;
@@ -436,11 +448,15 @@ static Value PrimIsOdd(Value x) { return Bool(!IsEvenNumber(x)); }
 static Value PrimMax(Value* args) { return Extreme(args, true); }
 static Value PrimMin(Value* args) { return Extreme(args, false); }
 
-static Value PrimAdd(Value* args) { return NumberSum(args); }
+static Value PrimAdd(Value* args) {
+  if (TwoFixnums(args)) return SmallResult(GetFixnum(args[0]) + GetFixnum(args[1]));
+  return NumberSum(args);
+}
 static Value PrimMultiply(Value* args) { return NumberProduct(args); }
 
 // The arguments after the first are combined before the first is looked at.
 static Value PrimSubtract(Value* args) {
+  if (TwoFixnums(args)) return SmallResult(GetFixnum(args[0]) - GetFixnum(args[1]));
   if (args[0] == END) RaiseError(kErrNoArgument, NIL);
   if (args[1] == END) return Negation(args[0]);
   Value subtrahend = args[2] == END ? args[1] : NumberSum(args + 1);
@@ -492,12 +508,12 @@ void RegisterArithmeticPrimitives(Module& m) {
   m.DefinePrimitive1("integer?", PrimIsInteger);
   m.DefinePrimitive1("exact?", PrimIsExact);
   m.DefinePrimitive1("inexact?", PrimIsInexact);
-  m.DefinePrimitiveRest("=", PrimEqual);
-  m.DefinePrimitiveRest("<", PrimLess);
-  m.DefinePrimitiveRest(">", PrimGreater);
-  m.DefinePrimitiveRest("<=", PrimLessEqual);
-  m.DefinePrimitiveRest(">=", PrimGreaterEqual);
-  m.DefinePrimitiveRest("/=", PrimNotEqual);
+  DefineSmallIntegerOp(m.DefinePrimitive("=", reinterpret_cast<NativeFunction>(PrimEqual), kArityRest), SmallIntegerOp::kEqual);
+  DefineSmallIntegerOp(m.DefinePrimitive("<", reinterpret_cast<NativeFunction>(PrimLess), kArityRest), SmallIntegerOp::kLess);
+  DefineSmallIntegerOp(m.DefinePrimitive(">", reinterpret_cast<NativeFunction>(PrimGreater), kArityRest), SmallIntegerOp::kGreater);
+  DefineSmallIntegerOp(m.DefinePrimitive("<=", reinterpret_cast<NativeFunction>(PrimLessEqual), kArityRest), SmallIntegerOp::kLessEqual);
+  DefineSmallIntegerOp(m.DefinePrimitive(">=", reinterpret_cast<NativeFunction>(PrimGreaterEqual), kArityRest), SmallIntegerOp::kGreaterEqual);
+  DefineSmallIntegerOp(m.DefinePrimitive("/=", reinterpret_cast<NativeFunction>(PrimNotEqual), kArityRest), SmallIntegerOp::kNotEqual);
   m.DefinePrimitive2("zero?", PrimIsZero);
   m.DefinePrimitive1("positive?", PrimIsPositive);
   m.DefinePrimitive1("negative?", PrimIsNegative);
@@ -505,9 +521,9 @@ void RegisterArithmeticPrimitives(Module& m) {
   m.DefinePrimitive1("even?", PrimIsEven);
   m.DefinePrimitiveRest("max", PrimMax);
   m.DefinePrimitiveRest("min", PrimMin);
-  m.DefinePrimitiveRest("+", PrimAdd);
+  DefineSmallIntegerOp(m.DefinePrimitive("+", reinterpret_cast<NativeFunction>(PrimAdd), kArityRest), SmallIntegerOp::kAdd);
   m.DefinePrimitiveRest("*", PrimMultiply);
-  m.DefinePrimitiveRest("-", PrimSubtract);
+  DefineSmallIntegerOp(m.DefinePrimitive("-", reinterpret_cast<NativeFunction>(PrimSubtract), kArityRest), SmallIntegerOp::kSubtract);
   m.DefinePrimitiveRest("/", PrimDivide);
   m.DefinePrimitiveRest("old/", PrimOldDivide);
   m.DefinePrimitive1("abs", PrimAbs);

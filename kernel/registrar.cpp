@@ -12,18 +12,14 @@ static std::vector<NativeFunction>& FunctionTable() {
   return table;
 }
 
+NativeFunctionList NativeFunctions = {nullptr, 0};
+
 static uint32_t FunctionIndex(NativeFunction f) {
-  FunctionTable().push_back(f);
-  return static_cast<uint32_t>(FunctionTable().size() - 1);
+  std::vector<NativeFunction>& table = FunctionTable();
+  table.push_back(f);
+  NativeFunctions = NativeFunctionList{table.data(), static_cast<uint32_t>(table.size())};
+  return static_cast<uint32_t>(table.size() - 1);
 }
-
-NativeFunction NativeFunctionAt(uint32_t index) {
-  return index < FunctionTable().size() ? FunctionTable()[index] : nullptr;
-}
-
-uint32_t PrimitiveArity(Value primitive) { return NodeOf(primitive)->first & kPayloadMask; }
-
-NativeFunction PrimitiveFunction(Value primitive) { return NativeFunctionAt(GetNodeData(primitive)); }
 
 static Value NewPrimitive(Value tag, NativeFunction f, uint32_t arity) {
   return NewNode(tag, kPermanentBit | NODE_PRIMITIVE | arity, FunctionIndex(f));

@@ -25,8 +25,9 @@ inline Value Second(Value list) { return Car(Cdr(list)); }
 
 Value Quote(Value, Value args, Value) { return Car(args); }
 
+// The test, mostly a comparison, is read in place when it can be.
 Value If(Value, Value args, Value) {
-  if (Holds(Eval(Car(args)))) return Eval(Second(args));
+  if (Holds(EvalArgument(Car(args)))) return Eval(Second(args));
   return EvalBody(Cdr(Cdr(args)));
 }
 

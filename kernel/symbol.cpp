@@ -14,10 +14,6 @@
 
 constexpr size_t kKeywordBufferSize = 256;  // ':' + at most 254 characters + the ending zero
 
-SymbolEntry* SymbolEntryOf(Value symbol) {
-  return reinterpret_cast<SymbolEntry*>(SymbolTableBase + GetPayload(symbol));
-}
-
 const char* SymbolName(Value symbol) { return StringText(SymbolEntryOf(symbol)->name); }
 
 uint32_t HashName(const char* text) {

@@ -14,7 +14,10 @@ struct SymbolEntry {
 };
 static_assert(sizeof(SymbolEntry) == 16, "symbol entries are 16 bytes");
 
-SymbolEntry* SymbolEntryOf(Value symbol);
+extern uint8_t* SymbolTableBase;
+inline SymbolEntry* SymbolEntryOf(Value symbol) {
+  return reinterpret_cast<SymbolEntry*>(SymbolTableBase + GetPayload(symbol));
+}
 inline Value SymbolAt(int32_t index) { return TAG_SYMBOL | static_cast<uint32_t>(index) * 16; }
 inline int32_t SymbolIndex(Value symbol) { return static_cast<int32_t>(GetPayload(symbol) / 16); }
 const char* SymbolName(Value symbol);

@@ -1,6 +1,8 @@
 // Runs Kavrel source files: reads each form, evaluates it, and writes its value on standard output,
 // one per line; alerts are answered with their default button and their texts written out. The
-// exit code is 1 when an error reached the top level, 2 when a file could not be read.
+// exit code is 1 when an error reached the top level, 2 when a file could not be read. With
+// KAVREL_STATS set, the start-up time (module start-up to the first form evaluated) and the
+// collector's pauses are written to standard error at the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "kernel/callback_guard.h"
+#include "kernel/collector.h"
 #include "kernel/cpp_object.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
@@ -83,6 +86,23 @@ bool ReadFile(const char* path, std::string* text) {
 
 bool errorEscaped = false;
 
+LARGE_INTEGER programStart;
+double startupMilliseconds = -1;
+
+double Milliseconds(int64_t ticks) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+void WriteStatistics() {
+  if (GetEnvironmentVariableA("KAVREL_STATS", nullptr, 0) == 0) return;
+  const CollectionPauses& p = CollectorPauses;
+  uint32_t n = CollectionCount;
+  fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\n", startupMilliseconds, n,
+          Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0);
+}
+
 // Every form is evaluated under a catch for toplevel, so an error ends only its own form.
 void RunSource(const std::string& source) {
   Value toplevel = InternSymbol("toplevel");
@@ -94,6 +114,11 @@ void RunSource(const std::string& source) {
     try {
       Value datum = ReadDatum(&stream);
       if (datum == kTokenEnd) return;
+      if (startupMilliseconds < 0) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        startupMilliseconds = Milliseconds(now.QuadPart - programStart.QuadPart);
+      }
       Value value = Eval(datum);
       if (value != NO_VALUE) {
         PrintValue(value);
@@ -114,6 +139,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: kvrun file.kv ...\n");
     return 2;
   }
+  QueryPerformanceCounter(&programStart);
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in a line feed alone, with no filter behind
   SetTimer(nullptr, 0, kAlertPollMilliseconds, GuardedCallback<PollForAlerts>);
   BuildModuleTable();
@@ -147,6 +173,7 @@ int main(int argc, char** argv) {
     }
   }
   fflush(stdout);
+  WriteStatistics();
   DisposeMemory();
   TopFrame = nullptr;
   return status ? status : errorEscaped ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
+#include "kernel/number.h"
 #include "kernel/symbol.h"
 #include "tests/support/kernel_fixture.h"
 #include "windows/event.h"
@@ -122,6 +123,41 @@ TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
   PostQuitMessage(0);
   EXPECT_THROW(EvalText("(while t)"), KEr_Quit);
   EventLockCount = 1;
+}
+
+// Another thread posts WM_QUIT to the evaluating thread a little later, as a closing session does.
+DWORD WINAPI PostQuitLater(LPVOID thread) {
+  Sleep(100);
+  PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<uintptr_t>(thread)), WM_QUIT, 0, 0);
+  return 0;
+}
+
+// Each program runs some seconds unless the quit ends it; afterwards every frame is left, the
+// stacks and the current object are as before, and the evaluator goes on.
+TEST_F(EvalTest, QuitPostedDuringALongLoopOrADeepRecursionEndsItInOrder) {
+  EvalText("(define (spin _n) (let ((_i 0)) (while (< _i _n) (set! _i (+ _i 1)))))");
+  EvalText("(define (deep _n) (if (= _n 0) 0 (+ 1 (deep (- _n 1)))))");
+  for (const char* program : {"(repeat 100 (spin 8000000))", "(repeat 100000 (deep 3000))"}) {
+    SCOPED_TRACE(program);
+    TopLevelScope top;
+    DynamicFrame* frameBefore = CurrentFrame;
+    uint32_t* stackBefore = LispStackTop;
+    Value form = ReadForm(program);
+    EventLockCount = 0;
+    HANDLE poster = CreateThread(nullptr, 0, PostQuitLater,
+                                 reinterpret_cast<LPVOID>(static_cast<uintptr_t>(GetCurrentThreadId())), 0, nullptr);
+    DWORD start = GetTickCount();
+    EXPECT_THROW(Eval(form), KEr_Quit);
+    DWORD elapsed = GetTickCount() - start;
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
+    EventLockCount = 1;
+    EXPECT_LT(elapsed, 2000u);
+    EXPECT_EQ(CurrentFrame, frameBefore);
+    EXPECT_EQ(LispStackTop, stackBefore);
+    EXPECT_EQ(CurrentSelf, ROOT_CLASS);
+    EXPECT_EQ(Eval(ReadForm("(deep 10)")), MakeFixnum(10));
+  }
 }
 
 // The window procedure sends an event whose handler throws; the throw waits until the dispatch

@@ -1,0 +1,18 @@
+; nqueens 8, fifty times, with lists (bench/nqueens.kv).
+(defun one-to (n) (if (= n 0) nil (append (one-to (- n 1)) (list n))))
+(defun safe-p (row distance placed)
+  (if (null placed)
+      t
+      (and (not (= (car placed) (+ row distance)))
+           (not (= (car placed) (- row distance)))
+           (safe-p row (+ distance 1) (cdr placed)))))
+(defun try-rows (left skipped placed)
+  (if (null left)
+      (if (null skipped) 1 0)
+      (+ (if (safe-p (car left) 1 placed)
+             (try-rows (append (cdr left) skipped) nil (cons (car left) placed))
+             0)
+         (try-rows (cdr left) (cons (car left) skipped) placed))))
+(defun queens (n) (try-rows (one-to n) nil nil))
+(defun iterate (times) (let ((result nil)) (dotimes (i times) (setq result (queens 8))) result))
+(format t "~a~%" (iterate 50))

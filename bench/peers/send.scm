@@ -1,0 +1,10 @@
+; Message sending to an instance method that reads and writes a slot (bench/send.kv).
+(use-modules (oop goops))
+(define-class <account> () (balance #:init-value 0 #:accessor balance))
+(define-method (deposit (a <account>) amount) (set! (balance a) (+ (balance a) amount)))
+(define (deposits n)
+  (let ((a (make <account>)))
+    (let loop ((i 0)) (when (< i n) (deposit a 2) (loop (+ i 1))))
+    (balance a)))
+(display (deposits 2000000))
+(newline)
