@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <thread>
 #include <vector>
 
 #include "kernel/callback_guard.h"
@@ -125,13 +126,6 @@ TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
   EventLockCount = 1;
 }
 
-// Another thread posts WM_QUIT to the evaluating thread a little later, as a closing session does.
-DWORD WINAPI PostQuitLater(LPVOID thread) {
-  Sleep(100);
-  PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<uintptr_t>(thread)), WM_QUIT, 0, 0);
-  return 0;
-}
-
 // Each program runs some seconds unless the quit ends it; afterwards every frame is left, the
 // stacks and the current object are as before, and the evaluator goes on.
 TEST_F(EvalTest, QuitPostedDuringALongLoopOrADeepRecursionEndsItInOrder) {
@@ -144,13 +138,16 @@ TEST_F(EvalTest, QuitPostedDuringALongLoopOrADeepRecursionEndsItInOrder) {
     uint32_t* stackBefore = LispStackTop;
     Value form = ReadForm(program);
     EventLockCount = 0;
-    HANDLE poster = CreateThread(nullptr, 0, PostQuitLater,
-                                 reinterpret_cast<LPVOID>(static_cast<uintptr_t>(GetCurrentThreadId())), 0, nullptr);
+    // Another thread posts WM_QUIT to this one a little later, as a closing session does.
+    DWORD evaluating = GetCurrentThreadId();
+    std::thread poster([evaluating] {
+      Sleep(100);
+      PostThreadMessageA(evaluating, WM_QUIT, 0, 0);
+    });
     DWORD start = GetTickCount();
     EXPECT_THROW(Eval(form), KEr_Quit);
     DWORD elapsed = GetTickCount() - start;
-    WaitForSingleObject(poster, INFINITE);
-    CloseHandle(poster);
+    poster.join();
     EventLockCount = 1;
     EXPECT_LT(elapsed, 2000u);
     EXPECT_EQ(CurrentFrame, frameBefore);
