@@ -6,6 +6,7 @@
 
 #include "kernel/big_integer.h"
 #include "kernel/error.h"
+#include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
@@ -14,6 +15,7 @@
 #include "kernel/printer.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
+#include "storage/resource_access.h"
 
 namespace {
 
@@ -120,6 +122,7 @@ class FormatRun {
       case '.': WriteOutputChar(static_cast<uint8_t>(DotMark)); return;
       case 'f': PrintFloat(Required()); return;
       case 'x': PrintHex(Required()); return;
+      case 'i': PrintResourceString(); return;
       case 'p': Plural(); return;
       case '*': MoveCursor(); return;
       case '[': OpenConditional(); return;
@@ -148,6 +151,13 @@ class FormatRun {
     if (at_) Repeat(pad, padding);
     for (char c : text) WriteOutputChar(static_cast<uint8_t>(c));
     if (!at_) Repeat(pad, padding);
+  }
+
+  void PaddedWhenWide(const std::string& text) {
+    if (Given(0))
+      Padded(text);
+    else
+      for (char c : text) WriteOutputChar(static_cast<uint8_t>(c));
   }
 
   void PrintAesthetic(Value v) {
@@ -187,10 +197,27 @@ class FormatRun {
     std::string text(n.BitLength() / 4 + 2, '\0');
     text.resize(n.ToRadixText(&text[0], text.size(), kHexRadix));
     for (char& c : text) c = static_cast<char>(toupper(static_cast<uint8_t>(c)));
-    if (Given(0))
-      Padded(text);
-    else
-      for (char c : text) WriteOutputChar(static_cast<uint8_t>(c));
+    PaddedWhenWide(text);
+  }
+
+  // The text of 'STR ' n, or with the colon the index-th string of 'STR#' n (empty when there is
+  // none); numbers are the arguments' low 16 bits. A missing 'STR ' fails to lock: kernel error 60.
+  void PrintResourceString() {
+    int16_t id = static_cast<int16_t>(Required() & kLowWord);
+    std::string text;
+    if (colon_) {
+      int16_t index = static_cast<int16_t>(Required() & kLowWord);
+      uint8_t string[256];
+      GetIndString(string, id, index);
+      text.assign(reinterpret_cast<const char*>(string + 1), string[0]);
+    } else {
+      Handle h = GetString(id);
+      HandleLock lock(h);
+      const uint8_t* p = static_cast<const uint8_t*>(lock.Address());
+      size_t size = static_cast<size_t>(GetHandleSize(h));
+      text.assign(reinterpret_cast<const char*>(p + 1), p[0] < size ? p[0] : size - 1);
+    }
+    PaddedWhenWide(text);
   }
 
   // "s" for 2 or more; with the colon the argument before the cursor is used again.

@@ -11,7 +11,22 @@
 HINSTANCE ProgramInstance = nullptr;
 const char* ProgramCommandLine = "";
 int ProgramShowFlag = 0;
-char ExecutablePath[256];
+std::string ExecutablePath;
+
+constexpr DWORD kLongestPath = 32768;  // the system's limit for a path
+
+// The full path of the executable; a buffer that the path fills may have cut it, so it grows.
+static std::string ModulePath() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (n < path.size() || path.size() >= kLongestPath) {
+      path.resize(n < path.size() ? n : 0);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 // Exit hooks of the inited modules, newest first; one that quits skips the rest.
 static void ShutDownModules() {
@@ -51,10 +66,9 @@ int ProgramEntry(HINSTANCE instance, const char* commandLine, int show) {
   ProgramInstance = instance;
   ProgramCommandLine = commandLine ? commandLine : "";
   ProgramShowFlag = show;
-  DWORD n = GetModuleFileNameA(nullptr, ExecutablePath, sizeof ExecutablePath);
-  if (n >= sizeof ExecutablePath) ExecutablePath[sizeof ExecutablePath - 1] = 0;
+  ExecutablePath = ModulePath();
   BuildModuleTable();
-  Trace("start %s", ExecutablePath);
+  Trace("start %s", ExecutablePath.c_str());
   BroadcastPreInit();
   RunTopLevel();
   Trace("end");

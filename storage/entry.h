@@ -3,10 +3,13 @@
 
 #include <windows.h>
 
+#include <string>
+
 extern HINSTANCE ProgramInstance;
 extern const char* ProgramCommandLine;  // without the program name
 extern int ProgramShowFlag;
-extern char ExecutablePath[256];
+// The executable's full path, however long the system gives it.
+extern std::string ExecutablePath;
 
 // Everything WinMain does; answers the process exit code.
 int ProgramEntry(HINSTANCE instance, const char* commandLine, int show);

@@ -1,0 +1,494 @@
+// The resource manager: open resource files, the chain of their maps, the current file, opening,
+// closing, creating and updating forks, and the start-up that opens the application's resources.
+#include "storage/resource_manager.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/resource_data.h"
+#include "kernel/alert.h"
+#include "kernel/module.h"
+#include "kernel/module_list.h"
+#include "kernel/kstring.h"
+#include "kernel/trace.h"
+#include "storage/entry.h"
+#include "storage/pe_image_reader.h"
+#include "storage/resource_access.h"
+#include "storage/settings.h"
+#include "storage/typed_files.h"
+
+bool ResLoad = true;
+bool TypesStale = true;
+
+namespace {
+
+constexpr int16_t kNoFile = -1;
+constexpr int16_t kNoResourcesAlert = 5200;  // "The file ^0 was not found!"
+constexpr int16_t kPrefId = 256;
+constexpr int16_t kSizeId = -1;
+constexpr int64_t kMaxForkLength = INT32_MAX;  // header fields are signed 32-bit numbers
+constexpr char kFallbackExtension[] = "RI";
+
+struct FileSlot {
+  bool inUse;
+  ObjFile* file;
+};
+FileSlot fileTable[kMaxResourceFiles];
+int cursor;  // the next slot to try
+
+ResourceFile* chainHead;
+int16_t curResFile;
+int16_t resError;
+
+// Round-robin from the cursor, so that a refnum just freed is given again only after a wrap.
+int16_t TakeRefnum(ObjFile* file) {
+  for (int tried = 0; tried < kMaxResourceFiles; tried++) {
+    int slot = cursor;
+    cursor = (cursor + 1) % kMaxResourceFiles;
+    if (fileTable[slot].inUse) continue;
+    fileTable[slot] = FileSlot{true, file};
+    return static_cast<int16_t>(slot + 1);
+  }
+  return kNoFile;
+}
+
+void FreeRefnum(int16_t refnum) {
+  if (refnum >= 1 && refnum <= kMaxResourceFiles) fileTable[refnum - 1] = FileSlot{false, nullptr};
+}
+
+ResourceFile* FindWithPrevious(int16_t refnum, ResourceFile** previous) {
+  *previous = nullptr;
+  for (ResourceFile* f = chainHead; f; *previous = f, f = f->older)
+    if (f->refnum == refnum) return f;
+  return nullptr;
+}
+
+int16_t Fail(int16_t code) {
+  resError = code;
+  return kNoFile;
+}
+
+// A path the file layer can name, opened read-only; -1 with -37 for a longer path.
+int16_t OpenPathReadOnly(const std::string& path) {
+  if (path.empty() || path.size() > Pathname::kMaxOSPath) return Fail(kResOpenFailed);
+  FileSpec spec = FileSpec::FromOSPath(path.c_str());
+  return OpenResFile(spec, true);
+}
+
+// The executable's path with its extension replaced by RI (appended when it has none).
+std::string FallbackPath(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t folder = path.find_last_of("\\/");
+  if (dot == std::string::npos || (folder != std::string::npos && dot < folder)) return path + "." + kFallbackExtension;
+  return path.substr(0, dot + 1) + kFallbackExtension;
+}
+
+// Takes a settings resource of the current file when it is there and long enough.
+void ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*, size_t)) {
+  Handle h = GetResource(type, id);
+  if (!h) return;
+  if (int32_t size = GetHandleSize(h)) {
+    HandleLock lock(h);
+    apply(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(size));
+  }
+  ReleaseResource(h);
+}
+
+// --- the file-type step and the seams of other modules ---
+
+// Asking a file's type leaves the current file and ResError as they were.
+bool WithResourceFileStream(FileSpec& spec, bool writable, const std::function<void(CppObject& stream)>& use) {
+  if (ResourceFile* open = FindResourceFile(FindResFileByPath(spec.GetOSPath()))) {
+    use(*open->file);
+    return true;
+  }
+  struct Restore {
+    int16_t current = curResFile, error = resError, refnum = kNoFile;
+    ~Restore() {
+      if (refnum != kNoFile) CloseResFile(refnum);
+      if (current == 0 || FindResourceFile(current)) curResFile = current;
+      resError = error;
+    }
+  } restore;
+  restore.refnum = OpenResFile(spec, !writable);
+  if (restore.refnum == kNoFile) return false;
+  use(*FindResourceFile(restore.refnum)->file);
+  return true;
+}
+
+const TypedFileFormat resourceFileFormat = {ObjFileKind::kResourceFile, kForkFileType, kForkCreator,
+                                            WithResourceFileStream};
+
+// Graphics names types with their first character in the high byte.
+Handle FetchForGraphics(uint32_t type, int16_t id) { return GetResource(__builtin_bswap32(type), id); }
+
+bool ReloadResource(Handle h) {
+  LoadResource(h);
+  return resError == kResOk;
+}
+
+}  // namespace
+
+// --- shared with the resource access operations ---
+
+ResourceFile* ResourceChain() { return chainHead; }
+
+ResourceFile* CurrentResourceFile() { return curResFile ? FindResourceFile(curResFile) : nullptr; }
+
+ResourceFile* FindResourceFile(int16_t refnum) {
+  ResourceFile* previous;
+  return refnum > 0 ? FindWithPrevious(refnum, &previous) : nullptr;
+}
+
+void SetResError(int16_t code) { resError = code; }
+
+bool FindResourceOwner(Handle h, ResourceOwner* owner) {
+  if (!h) return false;
+  for (ResourceFile* f = chainHead; f; f = f->older) {
+    ResourceMap map(f->map);
+    for (int32_t t = 0; t < map.TypeCount(); t++)
+      for (int32_t i = 0; i < map.RefCount(t); i++)
+        if (map.HandleOf(map.RefAt(t, i)) == h) {
+          *owner = ResourceOwner{f, t, map.RefAt(t, i)};
+          return true;
+        }
+  }
+  return false;
+}
+
+bool ReadStoredLength(ResourceFile& file, const ResourceMap& map, ResourceRef r, uint32_t* length) {
+  uint32_t offset = map.DataOffset(r);
+  if (offset == kNoData) return false;
+  ForkHeader header = map.Header();
+  int64_t at = static_cast<int64_t>(header.dataOffset) + offset;
+  uint8_t stored[kDataLengthSize];
+  if (at + kDataLengthSize > header.mapOffset || file.file->Seek(static_cast<uint32_t>(at)) != at ||
+      file.file->ReadData(stored, kDataLengthSize) != kDataLengthSize)
+    return false;
+  *length = ReadBig32(stored);
+  return at + kDataLengthSize + *length <= header.mapOffset;
+}
+
+int16_t LoadResourceData(ResourceFile& file, ResourceMap& map, ResourceRef r, bool force) {
+  resError = kResOk;
+  bool read = ResLoad || force;
+  Handle h = map.HandleOf(r);
+  if (h) {
+    if (!read || !IsHandleEmpty(h)) return kResOk;
+  } else {
+    h = NewHandle(0);
+    if (!h) return resError = kResNoMemory;
+    SetHandleOwner(h, kResourceOwner);
+    map.SetHandle(r, h);
+    if (!read) return kResOk;
+  }
+  if (map.DataOffset(r) != kNoData) {
+    uint32_t length;
+    if (!ReadStoredLength(file, map, r, &length)) return resError = kResReadFailed;
+    if (SetHandleSize(h, static_cast<int32_t>(length))) return resError = kResNoMemory;
+    if (length > 0) {
+      HandleLock lock(h);
+      if (file.file->ReadData(lock.Address(), length) != length) {
+        lock.Unlock();
+        SetHandleSize(h, 0);
+        return resError = kResReadFailed;
+      }
+    }
+  }
+  // A changed resource stays in memory until it is written.
+  uint8_t attributes = map.Attributes(r);
+  if ((attributes & kResPurgeable) && !(attributes & kResChanged)) HPurge(h);
+  return kResOk;
+}
+
+bool PlaceSlot(ResourceFile& file, ResourceMap& planned, ResourceRef r, uint32_t length, SlotPlace* place) {
+  uint32_t stored;
+  if (ReadStoredLength(file, planned, r, &stored) && stored >= length) {
+    *place = SlotPlace::kInPlace;
+    return true;
+  }
+  ForkHeader header = planned.Header();
+  uint32_t offset = static_cast<uint32_t>(header.mapOffset - header.dataOffset);
+  int64_t grown = static_cast<int64_t>(header.mapOffset) + kDataLengthSize + length + header.mapLength;
+  if (offset >= kNoData || grown > kMaxForkLength) return false;
+  planned.SetDataOffset(r, offset);
+  header.mapOffset += static_cast<int32_t>(kDataLengthSize + length);
+  header.dataLength += static_cast<int32_t>(kDataLengthSize + length);
+  planned.SetHeader(header);
+  planned.SetAttributes(planned.Attributes() | kMapCompact | kMapChanged);
+  *place = SlotPlace::kMoved;
+  return true;
+}
+
+void QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned) {
+  change.Write(0, planned.Bytes(), kForkHeaderFields);
+  std::vector<uint8_t> image(planned.Size());
+  StoredMapImage(planned, image.data());
+  ForkHeader header = planned.Header();
+  change.Write(static_cast<uint32_t>(header.mapOffset), std::move(image));
+  change.SetLength(static_cast<uint32_t>(header.mapOffset + header.mapLength));
+}
+
+// --- native operations ---
+
+int16_t ResError() { return resError; }
+
+int16_t CurResFile() { return curResFile; }
+
+int16_t OpenResFile(FileSpec& spec, bool readOnly) {
+  resError = kResOk;
+  const char* path = spec.GetOSPath();
+  int16_t open = FindResFileByPath(path);
+  if (open != kNoFile) return open;
+  if (!RecoverInterruptedChange(path)) return Fail(kResOpenFailed);
+  ObjFile* file = new ObjFile;
+  file->FromFileSpec(spec, readOnly ? OpenMode::kRead : OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
+                     ObjFileKind::kResourceFile);
+  if (!file->IsOpen() && !readOnly) file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
+  if (!file->IsOpen()) {
+    delete file;
+    return Fail(kResOpenFailed);
+  }
+  int16_t refnum = ReadResourceMap(file);
+  if (refnum == kNoFile) {
+    PEImageReader image(*file);
+    if (std::optional<uint32_t> overlay = image.OverlayOffset()) {
+      file->SetOrigin(*overlay);
+      file->Seek(0);
+      refnum = ReadResourceMap(file);
+    }
+  }
+  if (refnum == kNoFile) delete file;
+  return refnum;
+}
+
+int16_t ReadResourceMap(ObjFile* file) {
+  resError = kResOk;
+  uint8_t header[kForkHeaderSize];
+  if (file->ReadData(header, kForkHeaderSize) != kForkHeaderSize) return Fail(kResReadFailed);
+  if (!IsValidForkHeader(header, file->GetLength())) return Fail(kResOpenFailed);
+  ForkHeader fork = ReadForkHeader(header);
+  if (fork.mapLength < static_cast<int32_t>(kEmptyMapSize)) return Fail(kResOpenFailed);
+  if (file->Seek(static_cast<uint32_t>(fork.mapOffset)) != fork.mapOffset) return Fail(kResReadFailed);
+  Handle mapHandle = NewHandle(fork.mapLength);
+  if (!mapHandle) return Fail(kResNoMemory);
+  uint32_t read;
+  {
+    HandleLock lock(mapHandle);
+    read = file->ReadData(lock.Address(), static_cast<uint32_t>(fork.mapLength));
+  }
+  int16_t refnum = read == static_cast<uint32_t>(fork.mapLength) ? TakeRefnum(file) : kNoFile;
+  int16_t check = refnum == kNoFile ? static_cast<int16_t>(kResOpenFailed) : ResourceMap(mapHandle).Check(header);
+  if (check != kResOk) {
+    DisposeHandle(mapHandle);
+    FreeRefnum(refnum);
+    return Fail(check);
+  }
+  ResourceFile* opened = new ResourceFile{mapHandle, file, refnum, chainHead};
+  {
+    ResourceMap map(mapHandle);
+    map.SetAttributes(map.Attributes() & ~(kMapCompact | kMapChanged));
+    memset(map.Bytes() + kForkHeaderFields, 0, kMapAttributes - kForkHeaderFields);
+    for (int32_t t = 0; t < map.TypeCount(); t++)
+      for (int32_t i = 0; i < map.RefCount(t); i++) map.SetHandle(map.RefAt(t, i), 0);
+    for (int32_t t = 0; t < map.TypeCount(); t++)
+      for (int32_t i = 0; i < map.RefCount(t); i++)
+        if (map.Attributes(map.RefAt(t, i)) & kResPreload) LoadResourceData(*opened, map, map.RefAt(t, i), true);
+  }
+  chainHead = opened;
+  curResFile = refnum;
+  TypesStale = true;
+  return refnum;
+}
+
+void CloseResFile(int16_t refnum) {
+  resError = kResOk;
+  ResourceFile* previous;
+  ResourceFile* f = FindWithPrevious(refnum, &previous);
+  if (!f) {
+    resError = kResFileNotFound;
+    return;
+  }
+  UpdateResFile(refnum);
+  (previous ? previous->older : chainHead) = f->older;
+  if (curResFile == refnum) curResFile = f->older ? f->older->refnum : 0;
+  {
+    ResourceMap map(f->map);
+    for (int32_t t = 0; t < map.TypeCount(); t++)
+      for (int32_t i = 0; i < map.RefCount(t); i++) DisposeHandle(map.HandleOf(map.RefAt(t, i)));
+  }
+  DisposeHandle(f->map);
+  delete f->file;
+  FreeRefnum(refnum);
+  delete f;
+  TypesStale = true;
+}
+
+// The update is planned on a copy of the map and made as one change of the file; when it cannot
+// be made the file and the map stay as they were.
+void UpdateResFile(int16_t refnum) {
+  resError = kResOk;
+  if (refnum == 0) return;
+  ResourceFile* f = FindResourceFile(refnum);
+  if (!f) {
+    resError = kResFileNotFound;
+    return;
+  }
+  if (!(ResourceMap(f->map).Attributes() & kMapChanged)) return;
+  Handle copy = CopyHandle(f->map);
+  if (!copy) {
+    resError = kResNoMemory;
+    return;
+  }
+  std::vector<std::pair<Handle, bool>> written;  // each handle written, and whether it is purgeable
+  FileTransaction change(*f->file);
+  int16_t failure = kResOk;
+  {
+    ResourceMap planned(copy);
+    for (int32_t t = 0; t < planned.TypeCount() && !failure; t++)
+      for (int32_t i = 0; i < planned.RefCount(t) && !failure; i++) {
+        ResourceRef r = planned.RefAt(t, i);
+        uint8_t attributes = planned.Attributes(r);
+        Handle h = planned.HandleOf(r);
+        if (!(attributes & kResChanged) || !h) continue;  // a released resource keeps its stored data
+        uint32_t n = static_cast<uint32_t>(GetHandleSize(h));
+        SlotPlace place;
+        if (!PlaceSlot(*f, planned, r, n, &place)) {
+          failure = kResWriteFailed;
+          break;
+        }
+        std::vector<uint8_t> slot(kDataLengthSize + n);
+        WriteBig32(slot.data(), n);
+        if (n) memcpy(slot.data() + kDataLengthSize, HandleLock(h).Address(), n);
+        change.Write(static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(r), std::move(slot));
+        planned.SetAttributes(r, attributes & ~kResChanged);
+        written.emplace_back(h, (attributes & kResPurgeable) != 0);
+      }
+    if (!failure && (planned.Attributes() & kMapCompact) && !CompactMap(planned)) failure = kResNoMemory;
+    planned.SetAttributes(planned.Attributes() & ~(kMapCompact | kMapChanged));
+    if (!failure) QueueHeaderAndMap(change, planned);
+  }
+  if (!failure && !change.Commit()) failure = kResWriteFailed;
+  if (failure) {
+    DisposeHandle(copy);
+    resError = failure;
+    return;
+  }
+  DisposeHandle(f->map);
+  f->map = copy;
+  for (const auto& handle : written)
+    if (handle.second) HPurge(handle.first);
+}
+
+void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
+  resError = kResOk;
+  if (spec.FileExists()) {
+    resError = kResFileExists;
+    return;
+  }
+  ObjFile file;
+  file.FromFileSpec(spec, OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kResourceFile);
+  if (!file.IsOpen()) {
+    resError = kResOpenFailed;
+    return;
+  }
+  uint8_t fork[kEmptyForkSize] = {};
+  const ForkHeader header = {kForkDataOffset, kForkHeaderSize, 0, kEmptyMapSize};
+  WriteForkHeader(fork, header);
+  const char* path = spec.GetOSPath();
+  const char* name = strrchr(path, '\\');
+  name = name ? name + 1 : path;
+  size_t length = strlen(name) < kForkNameMax ? strlen(name) : kForkNameMax;
+  fork[kForkNameLength] = static_cast<uint8_t>(length);
+  memcpy(fork + kForkNameLength + 1, name, length);
+  memcpy(fork + kForkFileType, &type, sizeof type);
+  memcpy(fork + kForkCreator, &creator, sizeof creator);
+  uint8_t* map = fork + kForkHeaderSize;
+  WriteForkHeader(map, header);
+  WriteBig16(map + kMapTypeListOffset, kTypeListStart);
+  WriteBig16(map + kMapNameListOffset, kEmptyMapSize);
+  WriteBig16(map + kTypeListStart, 0xFFFF);  // no type: count minus 1 is -1
+  file.WriteOrFail(fork, kEmptyForkSize);
+}
+
+void UseResFile(int16_t refnum) {
+  resError = kResOk;
+  if (refnum == 0 || FindResourceFile(refnum))
+    curResFile = refnum;
+  else
+    resError = kResFileNotFound;
+}
+
+uint16_t GetResFileAttrs(int16_t refnum) {
+  resError = kResOk;
+  if (refnum == 0) return 0;
+  ResourceFile* f = FindResourceFile(refnum);
+  if (!f) {
+    resError = kResFileNotFound;
+    return 0;
+  }
+  return ResourceMap(f->map).Attributes();
+}
+
+void SetResFileAttrs(int16_t refnum, uint16_t attributes) {
+  resError = kResOk;
+  if (refnum == 0) return;
+  if (ResourceFile* f = FindResourceFile(refnum))
+    ResourceMap(f->map).SetAttributes(attributes);
+  else
+    resError = kResFileNotFound;
+}
+
+int16_t FindResFileByPath(const char* path) {
+  for (ResourceFile* f = chainHead; f; f = f->older)
+    if (EqualCString(path, f->file->Spec().GetOSPath(), false, true)) return f->refnum;
+  return kNoFile;
+}
+
+void CloseAllResFiles() {
+  while (chainHead) CloseResFile(chainHead->refnum);
+}
+
+// The full path the entry kept, never one cut short: a shorter one would name another file.
+void OpenApplicationResources() {
+  const char* source = "the attached fork";
+  std::string fallback = FallbackPath(ExecutablePath);
+  if (OpenPathReadOnly(ExecutablePath) == kNoFile) {
+    source = "the RI file";
+    if (OpenPathReadOnly(fallback) == kNoFile) {
+      Trace("no application resources: %s", fallback.c_str());
+      ParamText(fallback.c_str(), "", "", "");
+      Alert(kNoResourcesAlert);
+      ExitProcess(static_cast<UINT>(-1));
+    }
+  }
+  Trace("application resources from %s", source);
+  ApplySettingsResource(MakeOSType("PREF"), kPrefId, ApplyPrefResource);
+  ApplySettingsResource(MakeOSType("SIZE"), kSizeId, ApplySizeResource);
+}
+
+// --- module ---
+
+namespace {
+class ResourceModule : public Module {
+ public:
+  ResourceModule() : Module("Interfac/Resource") {}
+  void PreInit() override { OpenApplicationResources(); }
+  void Init() override {
+    Module::Init();
+    SetResourceFetcher(FetchForGraphics);
+    SetHandleReloader(kResourceOwner, ReloadResource);
+    SetTypedFileFormat(TypedFileStep::kResourceFile, &resourceFileFormat);
+  }
+  void Exit() override {
+    Module::Exit();
+    CloseAllResFiles();
+  }
+};
+ResourceModule module;
+}  // namespace
+Module& InterfacResourceModule = module;
