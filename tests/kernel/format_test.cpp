@@ -19,6 +19,9 @@
 #include "kernel/type_printer.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
+#include "storage/resource_manager.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/resource_support.h"
 #include "tests/support/text_support.h"
 
 namespace {
@@ -137,6 +140,29 @@ TEST_F(FormatTest, BadControlsRaiseError2) {
     SCOPED_TRACE(c.control);
     ExpectKernelErrorCode([&] { Formatted(c.control, c.args); }, kErrBadArgument);
   }
+}
+
+// ~i writes 'STR ' resources of the current file's chain, ~:i strings of 'STR#' lists.
+TEST_F(FormatTest, ResourceStringsComeFromTheOpenResourceFiles) {
+  ScratchFolder scratch;
+  std::string path = scratch.File("strings.rsrc");
+  WriteWholeFile(path, BuildFork({{"STR ", 5, "", 0, "\x05hello"},
+                                  {"STR ", 6, "", 0, "\x09" "cut"},  // a length byte beyond the data
+                                  {"STR#", 7, "", 0, std::string("\x00\x02\x03one\x03two", 10)}}));
+  ASSERT_GT(OpenPath(path), 0);
+  struct Case {
+    const char* control;
+    const char* args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"~i", "5", "hello"},        {"~i", "65541", "hello"},     {"~8i|", "5", "hello   |"},
+      {"~8@i|", "5", "   hello|"}, {"~i|", "6", "cut|"},          {"~:i", "7 2", "two"},
+      {"~:i|", "7 3", "|"},        {"~:i|", "7 0", "|"},          {"~:i|", "8 1", "|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Formatted(c.control, c.args), c.output) << c.control << " " << c.args;
+  ExpectKernelErrorCode([] { Formatted("~i", "4"); }, kErrPurgedHandle);
+  CloseAllResFiles();
 }
 
 // A value that formats text of its own while the outer run is printing it.

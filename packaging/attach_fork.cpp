@@ -1,0 +1,80 @@
+// Attaching an application's resource fork to a copy of a built program.
+#include "packaging/attach_fork.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kernel/heap.h"
+#include "storage/obj_file.h"
+#include "storage/pe_image_reader.h"
+#include "storage/resource_map.h"
+
+namespace {
+
+constexpr uint32_t kCopyChunk = 1 << 20;
+constexpr uint32_t kRawSizeField = 16;    // in a section header: the size of its raw data
+constexpr uint32_t kRawOffsetField = 20;  // and its file offset
+
+uint32_t Little32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The furthest end of any section's raw data; the fork must begin there, or the start-up would
+// read it at the end of the last section and the copy would lose the data that lies beyond.
+bool FurthestSectionEnd(PEImageReader& image, uint64_t* end) {
+  *end = 0;
+  for (uint32_t i = 0; i < image.SectionCount(); i++) {
+    uint8_t header[PEImageReader::kSectionHeaderSize];
+    if (!image.ReadSectionHeader(i, header)) return false;
+    uint32_t size = Little32(header + kRawSizeField);
+    if (size) *end = std::max<uint64_t>(*end, static_cast<uint64_t>(Little32(header + kRawOffsetField)) + size);
+  }
+  return true;
+}
+
+bool IsSoundFork(const std::string& fork) {
+  if (fork.size() < kForkHeaderSize || fork.size() > INT32_MAX) return false;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fork.data());
+  if (!IsValidForkHeader(bytes, static_cast<uint32_t>(fork.size()))) return false;
+  ForkHeader header = ReadForkHeader(bytes);
+  if (header.mapLength < static_cast<int32_t>(kEmptyMapSize)) return false;
+  Handle map = NewHandle(header.mapLength);
+  if (!map) return false;
+  memcpy(HandleLock(map).Address(), bytes + header.mapOffset, static_cast<size_t>(header.mapLength));
+  bool sound = ResourceMap(map).Check(bytes) == 0;
+  DisposeHandle(map);
+  return sound;
+}
+
+}  // namespace
+
+AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath) {
+  if (!IsSoundFork(fork)) return AttachResult::kBadFork;
+  ObjFile program;
+  program.FromFileSpec(FileSpec::FromOSPath(programPath), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (!program.IsOpen()) return AttachResult::kProgramUnreadable;
+  PEImageReader image(program);
+  std::optional<uint32_t> overlay = image.OverlayOffset();
+  if (!overlay) return AttachResult::kNotAnImage;
+  uint64_t furthest;
+  if (!FurthestSectionEnd(image, &furthest)) return AttachResult::kNotAnImage;
+  if (furthest != *overlay) return AttachResult::kSectionsOutOfOrder;
+
+  ObjFile copy;
+  copy.FromFileSpec(FileSpec::FromOSPath(outputPath), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (!copy.IsOpen()) return AttachResult::kOutputFailed;
+  copy.SetDeleteOnClose(true);
+  std::vector<uint8_t> chunk(kCopyChunk);
+  if (program.Seek(0) != 0) return AttachResult::kProgramUnreadable;
+  for (uint32_t done = 0; done < *overlay;) {
+    uint32_t n = std::min(kCopyChunk, *overlay - done);
+    if (program.ReadData(chunk.data(), n) != n) return AttachResult::kProgramUnreadable;
+    if (copy.WriteData(chunk.data(), n) != n) return AttachResult::kOutputFailed;
+    done += n;
+  }
+  if (copy.WriteData(fork.data(), static_cast<uint32_t>(fork.size())) != fork.size()) return AttachResult::kOutputFailed;
+  copy.SetDeleteOnClose(false);
+  return AttachResult::kAttached;
+}

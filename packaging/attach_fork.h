@@ -1,0 +1,18 @@
+// Attaching an application's resource fork to a copy of a built program, where the resource
+// manager finds it at start-up: right after the raw data of the program's last section.
+#pragma once
+
+#include <string>
+
+enum class AttachResult {
+  kAttached,
+  kProgramUnreadable,   // the program cannot be opened or read
+  kNotAnImage,          // no executable image, or one without a last section inside the file
+  kSectionsOutOfOrder,  // another section's data ends further on than the last section's
+  kBadFork,             // the fork fails the tests a fork passes when it is opened
+  kOutputFailed,        // the copy cannot be written; nothing is left at its path
+};
+
+// Writes to `outputPath` the program up to the end of its last section, dropping whatever follows
+// it there (an older fork, a symbol table), then the fork. The program itself is left unchanged.
+AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath);

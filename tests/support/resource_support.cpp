@@ -1,0 +1,48 @@
+// Helpers of the resource tests.
+#include "tests/support/resource_support.h"
+
+#include <cstring>
+
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+
+int16_t OpenPath(const std::string& path, bool readOnly) {
+  FileSpec spec = FileSpec::FromOSPath(path.c_str());
+  return OpenResFile(spec, readOnly);
+}
+
+Handle HandleWith(const std::string& bytes) {
+  Handle h = NewHandleOrError(static_cast<int32_t>(bytes.size()));
+  if (!bytes.empty()) memcpy(HandleLock(h).Address(), bytes.data(), bytes.size());
+  return h;
+}
+
+std::string HandleBytes(Handle h) {
+  int32_t size = GetHandleSize(h);
+  if (!h || size == 0) return "";
+  HandleLock lock(h);
+  return std::string(static_cast<const char*>(lock.Address()), static_cast<size_t>(size));
+}
+
+std::string PString(const std::string& text) { return static_cast<char>(text.size()) + text; }
+
+const uint8_t* Name(const std::string& pstring) { return reinterpret_cast<const uint8_t*>(pstring.data()); }
+
+std::string ResourceData(const char* type, int16_t id) {
+  OSType code;
+  memcpy(&code, type, 4);
+  Handle h = GetResource(code, id);
+  return h ? HandleBytes(h) : "<none>";
+}
+
+void ResourceTest::TearDown() {
+  CloseAllResFiles();
+  SetResLoad(true);
+  KernelTest::TearDown();
+}
+
+std::string ResourceTest::Fork(const std::string& name, const std::string& bytes) {
+  std::string path = scratch.File(name);
+  WriteWholeFile(path, bytes);
+  return path;
+}
