@@ -206,7 +206,7 @@ bool FileSpec::IsErasable() {
 // since the test, nor takes a temporary name another process took meanwhile. A temporary file is
 // held before the creating handle closes, so that no other runtime's start-up can remove it.
 bool FileSpec::CreateFile(bool invisible, RaiseMode raise) {
-  bool temporary = GetValue() == NIL;
+  bool temporary = IsNil();
   if (temporary && !MakeTempFileName()) return false;
   if (!temporary && FileExists()) {
     if (raise == RaiseMode::kQuiet) return false;

@@ -29,6 +29,9 @@ class Pathname {
   virtual void SetOSPath(const char* path);
   // The pathname; made from the path string when stale (a list of strings).
   virtual Value GetValue();
+  // Whether the pathname is nil, without making the value: code that runs before the kernel's
+  // memory exists names files by their path strings alone.
+  bool IsNil() const { return valueValid_ ? value_ == NIL : osPath_[0] == 0; }
   // The path string, valid while the Pathname lives and is not changed; made from the value when
   // stale, with the errors of AppendPathElements.
   virtual const char* GetOSPath();
