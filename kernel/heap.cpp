@@ -9,6 +9,7 @@
 
 #include "kernel/error.h"
 #include "kernel/eval.h"
+#include "kernel/heap_blocks.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/number.h"
@@ -50,10 +51,10 @@ HandleEntry* LiveEntry(Handle h) {
   return e->size >= 0 ? e : nullptr;
 }
 
-UINT LockCount(HGLOBAL memory) { return GlobalFlags(memory) & GMEM_LOCKCOUNT; }
+UINT LockCount(HGLOBAL memory) { return BlockLockCount(memory); }
 
 void UnlockFully(HGLOBAL memory) {
-  for (UINT n = LockCount(memory); n > 0; n--) GlobalUnlock(memory);
+  for (UINT n = LockCount(memory); n > 0; n--) BlockUnlock(memory);
 }
 
 void PushFree(Handle h) {
@@ -70,7 +71,7 @@ uint32_t Compact(uint32_t bytes, Handle keep) {
   for (int32_t h = 1; h < HandleTable.count; h++) {
     HandleEntry& e = HandleTable.entries[h];
     if (h == keep || e.size <= 0 || !e.memory || !e.purgeable || LockCount(e.memory)) continue;
-    GlobalFree(e.memory);
+    BlockFree(e.memory);
     e.memory = nullptr;
     HandleTable.bytesInUse -= e.size;
     freed += e.size;
@@ -107,7 +108,7 @@ Handle NewHandle(int32_t bytes) {
   HandleTable.freeHead = e.nextFree;
   e = HandleEntry{bytes, nullptr, 0, 0, kNoOwner};
   if (bytes) {
-    e.memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes));
+    e.memory = BlockAlloc(static_cast<SIZE_T>(bytes));
     if (!e.memory) {
       PushFree(h);
       return 0;
@@ -129,7 +130,7 @@ void DisposeHandle(Handle h) {
   if (e->memory) {
     HandleTable.bytesInUse -= e->size;
     UnlockFully(e->memory);
-    GlobalFree(e->memory);
+    BlockFree(e->memory);
   }
   PushFree(h);
 }
@@ -147,7 +148,7 @@ bool SetHandleSize(Handle h, int32_t bytes) {
   if (bytes == 0) {
     if (e->memory) {
       UnlockFully(e->memory);
-      GlobalFree(e->memory);
+      BlockFree(e->memory);
     }
     HandleTable.bytesInUse -= e->size;
     e->memory = nullptr;
@@ -156,10 +157,9 @@ bool SetHandleSize(Handle h, int32_t bytes) {
   }
   Compact(static_cast<uint32_t>(bytes), h);
   if (!e->memory) {
-    e->memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes));
+    e->memory = BlockAlloc(static_cast<SIZE_T>(bytes));
     if (!e->memory) return true;
-  } else if (HGLOBAL m = GlobalReAlloc(e->memory, static_cast<SIZE_T>(bytes),
-                                       LockCount(e->memory) ? 0 : GMEM_MOVEABLE)) {
+  } else if (HGLOBAL m = BlockReAlloc(e->memory, static_cast<SIZE_T>(bytes), LockCount(e->memory) != 0)) {
     e->memory = m;
   } else if (bytes > e->size) {
     return true;
@@ -175,14 +175,14 @@ void SetHandleSizeOrError(Handle h, int32_t bytes) {
 
 void* HLock(Handle h) {
   HandleEntry* e = LiveEntry(h);
-  void* address = e && e->size > 0 && e->memory ? GlobalLock(e->memory) : nullptr;
+  void* address = e && e->size > 0 && e->memory ? BlockLock(e->memory) : nullptr;
   if (!address) RaiseError(kErrPurgedHandle, NIL);
   return address;
 }
 
 void HUnlock(Handle h) {
   HandleEntry* e = LiveEntry(h);
-  if (e && e->size != 0 && e->memory) GlobalUnlock(e->memory);
+  if (e && e->size != 0 && e->memory) BlockUnlock(e->memory);
 }
 
 void HPurge(Handle h) {
@@ -228,7 +228,7 @@ void* DetachHandle(Handle h) {
   HGLOBAL memory = e->memory;
   HandleTable.bytesInUse -= e->size;
   PushFree(h);
-  return memory;
+  return BlockToGlobal(memory);
 }
 
 Handle AdoptGlobal(void* memory) {
@@ -237,7 +237,7 @@ Handle AdoptGlobal(void* memory) {
   Handle h = NewHandle(0);
   if (!h) return 0;
   HandleEntry& e = HandleTable.entries[h];
-  e.memory = memory;
+  e.memory = BlockFromGlobal(memory);
   e.size = static_cast<int32_t>(size);
   HandleTable.bytesInUse += e.size;
   return h;
@@ -260,7 +260,7 @@ void DisposeAllHandles() {
     HandleEntry& e = HandleTable.entries[h];
     if (e.size <= 0 || !e.memory) continue;
     UnlockFully(e.memory);
-    GlobalFree(e.memory);
+    BlockFree(e.memory);
   }
   if (HandleTable.block) {
     GlobalUnlock(HandleTable.block);
@@ -310,8 +310,8 @@ Handle PtrHandle(const void* address) {
   memcpy(&word, block, sizeof word);
   HandleEntry* e = word <= UINT16_MAX ? LiveEntry(static_cast<Handle>(word)) : nullptr;
   if (!e || !e->memory || LockCount(e->memory) == 0) return 0;
-  bool same = GlobalLock(e->memory) == block;
-  GlobalUnlock(e->memory);
+  bool same = BlockLock(e->memory) == block;
+  BlockUnlock(e->memory);
   return same ? static_cast<Handle>(word) : 0;
 }
 

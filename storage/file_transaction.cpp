@@ -125,16 +125,20 @@ bool FileTransaction::Commit() {
   std::vector<uint8_t> journal(kJournalMagic, kJournalMagic + 4);
   Append(journal, oldLength, 8);
   Append(journal, 0, 4);
+  // Every range a write overwrites, and the end a shorter length cuts off.
+  std::vector<std::pair<uint32_t, uint64_t>> overwritten;
+  for (const Piece& piece : writes_) overwritten.emplace_back(piece.position, piece.bytes.size());
+  if (hasLength_) overwritten.emplace_back(length_, oldLength);
   uint32_t ranges = 0;
-  for (const Piece& piece : writes_) {
-    uint64_t offset = origin + piece.position;
-    if (offset >= oldLength || piece.bytes.empty()) continue;
-    uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(piece.bytes.size(), oldLength - offset));
+  for (const auto& range : overwritten) {
+    uint64_t offset = origin + range.first;
+    if (offset >= oldLength || range.second == 0) continue;
+    uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(range.second, oldLength - offset));
     Append(journal, offset, 8);
     Append(journal, length, 4);
     size_t at = journal.size();
     journal.resize(at + length);
-    if (file_.Seek(piece.position) != piece.position || file_.ReadData(&journal[at], length) != length) return false;
+    if (file_.Seek(range.first) != range.first || file_.ReadData(&journal[at], length) != length) return false;
     ranges++;
   }
   for (int i = 0; i < 4; i++) journal[12 + i] = static_cast<uint8_t>(ranges >> (8 * i));
@@ -163,8 +167,9 @@ bool FileTransaction::Commit() {
 bool FileTransaction::Apply() {
   for (const Piece& piece : writes_) {
     uint32_t count = static_cast<uint32_t>(piece.bytes.size());
+    if (file_.Seek(piece.position) != piece.position) return false;
     BeforeWrite(file_, piece.bytes.data(), count);
-    if (file_.Seek(piece.position) != piece.position || file_.WriteData(piece.bytes.data(), count) != count) return false;
+    if (file_.WriteData(piece.bytes.data(), count) != count) return false;
   }
   if (hasLength_) {
     BeforeWrite(file_, nullptr, 0);

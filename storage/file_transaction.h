@@ -52,7 +52,8 @@ std::string JournalPath(const char* path);
 // when a complete journal cannot be applied (the file cannot be written); the file stays as it is.
 bool RecoverInterruptedChange(const char* path);
 
-// Tests only: called before every write the layer makes, to a file or to its journal, and before
-// it sets a file's length (bytes null, count 0) and removes a journal (the journal's stream).
+// Tests only: called before every write the layer makes, to a file (once it is positioned) or to
+// its journal, and before it sets a file's length (bytes null, count 0) and removes a journal (the
+// journal's stream).
 typedef void (*FileWriteHook)(ObjFile& file, const void* bytes, uint32_t count);
 void SetFileWriteHook(FileWriteHook hook);

@@ -109,6 +109,20 @@ bool Owner(Handle h, ResourceOwner* owner) {
   return false;
 }
 
+// Whether another reference's name lies in the bytes of this one's (forks made elsewhere may
+// share names): such a name is not overwritten in place.
+bool NameShared(const ResourceMap& map, ResourceRef r) {
+  const uint8_t* own = map.Name(r);
+  const uint8_t* ownEnd = own + 1 + own[0];
+  for (int32_t t = 0; t < map.TypeCount(); t++)
+    for (int32_t i = 0; i < map.RefCount(t); i++) {
+      ResourceRef other = map.RefAt(t, i);
+      const uint8_t* name = map.Name(other);
+      if (other.at != r.at && name && name < ownEnd && own < name + 1 + name[0]) return true;
+    }
+  return false;
+}
+
 void MarkChanged(ResourceMap& map) { map.SetAttributes(map.Attributes() | kMapChanged); }
 
 // Writes a slot (and, when it moved, the header and the map) as one change; the map the change
@@ -145,8 +159,8 @@ Handle PlanSlot(const ResourceOwner& owner, uint32_t length, Handle data, FileTr
     return copy;
   }
   change.Write(static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(owner.ref), SlotBytes(length, data));
-  if (place == SlotPlace::kMoved) QueueHeaderAndMap(change, planned);
   if (data) planned.SetAttributes(owner.ref, planned.Attributes(owner.ref) & ~kResChanged);
+  if (place == SlotPlace::kMoved && !QueueHeaderAndMap(change, planned)) SetResError(kResWriteFailed);
   return copy;
 }
 
@@ -292,7 +306,7 @@ void SetResInfo(Handle h, int16_t id, const uint8_t* name) {
     return;
   }
   const uint8_t* old = map.Name(owner.ref);
-  if (old && old[0] >= name[0]) {
+  if (old && old[0] >= name[0] && !NameShared(map, owner.ref)) {
     memcpy(map.Bytes() + (old - map.Bytes()), name, 1u + name[0]);  // in place of a name at least as long
     return;
   }

@@ -224,13 +224,15 @@ bool PlaceSlot(ResourceFile& file, ResourceMap& planned, ResourceRef r, uint32_t
   return true;
 }
 
-void QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned) {
+bool QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned) {
+  if (planned.Check(planned.Bytes()) != kResOk) return false;
   change.Write(0, planned.Bytes(), kForkHeaderFields);
   std::vector<uint8_t> image(planned.Size());
   StoredMapImage(planned, image.data());
   ForkHeader header = planned.Header();
   change.Write(static_cast<uint32_t>(header.mapOffset), std::move(image));
   change.SetLength(static_cast<uint32_t>(header.mapOffset + header.mapLength));
+  return true;
 }
 
 // --- native operations ---
@@ -370,7 +372,7 @@ void UpdateResFile(int16_t refnum) {
       }
     if (!failure && (planned.Attributes() & kMapCompact) && !CompactMap(planned)) failure = kResNoMemory;
     planned.SetAttributes(planned.Attributes() & ~(kMapCompact | kMapChanged));
-    if (!failure) QueueHeaderAndMap(change, planned);
+    if (!failure && !QueueHeaderAndMap(change, planned)) failure = kResWriteFailed;
   }
   if (!failure && !change.Commit()) failure = kResWriteFailed;
   if (failure) {

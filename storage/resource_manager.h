@@ -102,4 +102,6 @@ enum class SlotPlace { kInPlace, kMoved };
 // slot's offset would pass 24 bits or the fork 2 GiB.
 bool PlaceSlot(ResourceFile& file, ResourceMap& planned, ResourceRef r, uint32_t length, SlotPlace* place);
 // Queues the header fields and the stored image of the map at its place, and the fork's length.
-void QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned);
+// False, with nothing queued, for a map that would not pass the checks of an open: no file is
+// given a map that it could not be opened with again.
+bool QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned);

@@ -190,9 +190,16 @@ bool CompactMap(ResourceMap& map) {
   const uint32_t refs = static_cast<uint32_t>(lists.size() / kRefEntrySize);
   const uint32_t nameList = kTypeListStart + kTypeCountSize + kTypeEntrySize * k + kRefEntrySize * refs;
   const uint32_t oldNameList = map.NameListOffset();
-  // The names are gathered anew unless the list is empty or a new offset would not fit in 16 bits;
-  // then the list moves as one block and the offsets stay.
-  bool gather = oldNameList < map.Size();
+  // A name that would run past the map is dropped. The names are gathered anew unless the list
+  // is empty or a new offset would not fit in 16 bits; then the list moves as one block and the
+  // offsets stay.
+  const uint32_t size = map.Size();
+  for (uint32_t i = 0; i < refs; i++) {
+    uint8_t* offset = &lists[kRefEntrySize * i + 2];
+    uint32_t at = oldNameList + ReadBig16(offset);
+    if (ReadBig16(offset) != kNoName && (at >= size || at + 1 + old[at] > size)) WriteBig16(offset, kNoName);
+  }
+  bool gather = oldNameList < size;
   uint32_t gathered = 0;
   for (uint32_t i = 0; i < refs && gather; i++) {
     uint16_t offset = ReadBig16(&lists[kRefEntrySize * i + 2]);
@@ -209,7 +216,7 @@ bool CompactMap(ResourceMap& map) {
       names.insert(names.end(), name, name + 1 + name[0]);
     }
   } else {
-    names.assign(old + oldNameList, old + map.Size());
+    names.assign(old + oldNameList, old + size);
   }
 
   std::vector<uint8_t> compact(nameList + names.size());

@@ -143,6 +143,8 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in a line feed alone, with no filter behind
   SetTimer(nullptr, 0, kAlertPollMilliseconds, GuardedCallback<PollForAlerts>);
   BuildModuleTable();
+  // No pre-init: its one task, opening the program's attached resources, has nothing to open here.
+  // The resource manager starts with no open file and the built-in settings stay.
   LambdaFrame top;
   TopFrame = &top;
   CurrentFrame = &top;

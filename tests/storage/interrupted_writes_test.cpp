@@ -1,0 +1,156 @@
+// Changes killed part-way: for every k up to the number of writes an operation makes, a child run
+// of this program is ended at its k-th write (after writing half of it); the file then opens with
+// the old content or the new, byte for byte, and no journal is left.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "storage/file_transaction.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/resource_support.h"
+
+namespace {
+
+constexpr char kChildVariable[] = "KAVREL_WRITE_CHILD";
+constexpr UINT kKilledCode = 3;
+constexpr DWORD kChildTimeout = 60000;
+
+const std::vector<ForkResource> kResources = {
+    {"TEXT", 128, "first", 0, "alpha"},
+    {"TEXT", 129, "second", kResPurgeable, "0123456789"},
+    {"PICT", 501, "", 0, std::string(300, 'p')},
+    {"STR#", 1, "list", 0, std::string("\x00\x01\x03one", 6)},
+};
+
+OSType Code(const char* text) {
+  OSType code;
+  memcpy(&code, text, 4);
+  return code;
+}
+
+void Resize(Handle h, const std::string& bytes) {
+  SetHandleSize(h, static_cast<int32_t>(bytes.size()));
+  memcpy(HandleLock(h).Address(), bytes.data(), bytes.size());
+  ChangedResource(h);
+}
+
+struct Operation {
+  const char* name;
+  void (*run)();
+};
+
+const Operation kOperations[] = {
+    {"grown", [] {
+       Resize(GetResource(Code("TEXT"), 128), std::string(60, 'g'));
+       UpdateResFile(CurResFile());
+     }},
+    {"shrunk", [] {
+       Resize(GetResource(Code("TEXT"), 129), "abc");
+       UpdateResFile(CurResFile());
+     }},
+    {"added", [] {
+       AddResource(HandleWith("added data"), Code("NEWT"), 5, Name(PString("new")));
+       UpdateResFile(CurResFile());
+     }},
+    {"removed", [] {
+       RmveResource(GetResource(Code("PICT"), 501));
+       RmveResource(GetResource(Code("TEXT"), 129));
+       UpdateResFile(CurResFile());
+     }},
+    {"written", [] {
+       Handle h = GetResource(Code("TEXT"), 128);
+       Resize(h, std::string(80, 'w'));
+       WriteResource(h);
+     }},
+};
+
+int writes, killAt;
+
+// Counts the writes; at the chosen one, writes half of it and ends the process.
+void OnWrite(ObjFile& file, const void* bytes, uint32_t count) {
+  if (++writes != killAt) return;
+  if (count) file.WriteData(bytes, count / 2);
+  TerminateProcess(GetCurrentProcess(), kKilledCode);
+}
+
+using InterruptedWrites = ResourceTest;
+
+// The child: "operation k path" in the environment.
+TEST_F(InterruptedWrites, ChildRun) {
+  const char* task = getenv(kChildVariable);
+  if (!task) GTEST_SKIP() << "run by the other tests";
+  int operation = 0;
+  char path[MAX_PATH] = {};
+  ASSERT_EQ(sscanf(task, "%d %d %259[^\n]", &operation, &killAt, path), 3);
+  SetFileWriteHook(OnWrite);
+  ASSERT_GT(OpenPath(path), 0);
+  kOperations[operation].run();
+  ASSERT_EQ(ResError(), 0);
+  SetFileWriteHook(nullptr);
+  _exit(0);  // the change is made; nothing else is written
+}
+
+DWORD RunChild(int operation, int k, const std::string& path) {
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string task = std::to_string(operation) + " " + std::to_string(k) + " " + path;
+  SetEnvironmentVariableA(kChildVariable, task.c_str());
+  std::string command = "\"" + std::string(program) + "\" --gtest_filter=InterruptedWrites.ChildRun";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child;
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableA(kChildVariable, nullptr);
+  if (!started) return ~0u;
+  if (WaitForSingleObject(child.hProcess, kChildTimeout) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  DWORD code = ~0u;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return code;
+}
+
+TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
+  const std::string old = BuildFork(kResources);
+  const std::string path = scratch.File("changed.rsrc");
+  for (int op = 0; op < static_cast<int>(sizeof kOperations / sizeof kOperations[0]); op++) {
+    SCOPED_TRACE(kOperations[op].name);
+    WriteWholeFile(path, old);
+    writes = 0;
+    killAt = 0;
+    SetFileWriteHook(OnWrite);
+    ASSERT_GT(OpenPath(path), 0);
+    kOperations[op].run();
+    ASSERT_EQ(ResError(), 0);
+    SetFileWriteHook(nullptr);
+    const std::string changed = ReadWholeFile(path);
+    const int total = writes;
+    CloseAllResFiles();
+    ASSERT_NE(changed, old);
+    ASSERT_GE(total, 5);  // journal, data or header, map, length, journal removal
+
+    for (int k = 1; k <= total + 1; k++) {
+      SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(total));
+      WriteWholeFile(path, old);
+      EXPECT_EQ(RunChild(op, k, path), k <= total ? kKilledCode : 0u);
+      int16_t refnum = OpenPath(path);
+      EXPECT_GT(refnum, 0) << ResError();
+      CloseAllResFiles();
+      std::string left = ReadWholeFile(path);
+      EXPECT_TRUE(left == old || left == changed);
+      if (k > total) {
+        EXPECT_EQ(left, changed);
+      }
+      EXPECT_FALSE(PathExists(path + ".journal"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Seeded mutants of forks with several types, names, attributes and data, each opened and walked
+// (types, resources, info, sizes, partial reads), every tenth also changed, updated and opened
+// again. Each ends in resources or a result code; run with KAVREL_HEAP_GUARD, every handle ends
+// at a page that faults when read past. KAVREL_MUTANTS sets the count (bench/resource_fuzz.sh).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+#include "kernel/heap_blocks.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/resource_support.h"
+
+namespace {
+
+constexpr int kDefaultMutants = 10000;  // bench/resource_fuzz.sh runs 100,000
+constexpr uint32_t kSeed = 17;
+
+const std::set<int16_t> kKnownCodes = {0, -34, -36, -37, -108, -189, -190, -192, -193, -194, -196};
+
+std::vector<ForkResource> Resources() {
+  return {
+      {"TEXT", 128, "first", kResPreload, "alpha"},
+      {"TEXT", 129, "second", kResPurgeable, "0123456789"},
+      {"PICT", 501, "", kResProtected, std::string(200, 'p')},
+      {"STR#", 1, "list", 0, std::string("\x00\x02\x03one\x03two", 10)},
+      {"clut", 8, "", kResPurgeable | kResPreload, std::string(24, 'c')},
+      {"TEXT", 130, "", 0, "", false},
+  };
+}
+
+int Mutants() {
+  const char* count = getenv("KAVREL_MUTANTS");
+  return count ? atoi(count) : kDefaultMutants;
+}
+
+class Mutator {
+ public:
+  explicit Mutator(uint32_t seed) : random_(seed) {}
+  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
+
+  // One to four changes, most of them in the map, some in the header, the data or the length.
+  std::string Mutate(const std::string& fork) {
+    std::string m = fork;
+    const uint32_t mapOffset = Big32At(fork, 4);
+    for (uint32_t n = 1 + Below(4); n > 0 && m.size() >= 16; n--) {
+      uint32_t at = Below(4) ? mapOffset + Below(static_cast<uint32_t>(m.size()) - mapOffset)
+                             : Below(static_cast<uint32_t>(m.size()));
+      if (at >= m.size()) at = static_cast<uint32_t>(m.size()) - 1;
+      switch (Below(6)) {
+        case 0: m[at] = static_cast<char>(random_()); break;
+        case 1: m[at] ^= static_cast<char>(1 << Below(8)); break;
+        case 2: {
+          static const uint16_t kWords[] = {0, 1, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF, 12, 28, 30};
+          if (at + 2 <= m.size()) PutBig16(m, at, kWords[Below(9)]);
+          break;
+        }
+        case 3: {
+          static const uint32_t kLongs[] = {0, 256, 0x7FFFFFFF, 0x80000000, 0xFFFFFF, 0xFFFFFFFF};
+          if (at + 4 <= m.size()) PutBig32(m, at, kLongs[Below(6)] ^ (Below(2) ? 0 : Below(64)));
+          break;
+        }
+        case 4: m.resize(m.size() - Below(8)); break;
+        case 5: m += std::string(Below(8), static_cast<char>(random_())); break;
+      }
+    }
+    return m;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+struct Tally {
+  std::map<int16_t, int> refused;  // opens refused, by code
+  int opened = 0, updated = 0, updateRefused = 0;
+};
+
+void ExpectKnown(const char* step) {
+  EXPECT_TRUE(kKnownCodes.count(ResError())) << step << " left " << ResError();
+}
+
+// Every resource of the current file through every reading operation; partial reads go into a
+// handle of exactly their size, so a write past it faults in guard mode.
+void Walk() {
+  for (int16_t t = 1; t <= Count1Types(); t++) {
+    OSType type = Get1IndType(t);
+    int16_t count = Count1Resources(type);
+    for (int16_t i = 1; i <= count; i++) {
+      Handle h = Get1IndResource(type, i);
+      ExpectKnown("Get1IndResource");
+      if (!h) continue;
+      int16_t id;
+      OSType gotType;
+      uint8_t name[256];
+      GetResInfo(h, &id, &gotType, name);
+      GetResAttrs(h);
+      int32_t size = SizeResource(h);
+      ExpectKnown("SizeResource");
+      if (name[0]) {
+        std::string text(reinterpret_cast<char*>(name + 1), name[0]);
+        Get1NamedResource(type, text.c_str());
+      }
+      Handle buffer = NewHandleOrError(16);
+      ReadPartialResource(h, 0, HandleLock(buffer).Address(), size > 16 ? 16 : size < 0 ? 0 : size);
+      ExpectKnown("ReadPartialResource");
+      ReadPartialResource(h, size > 0 ? size - 1 : 0, HandleLock(buffer).Address(), 16);
+      DisposeHandle(buffer);
+      uint8_t string[256];
+      if (type == MakeOSType("STR#")) GetIndString(string, id, 2);
+      HomeResFile(h);
+    }
+  }
+}
+
+// Grows one resource, renames and removes others, adds one, then updates: a refused update leaves
+// the file as it was; an accepted one leaves a fork that opens with every resource it lists.
+void Change(Mutator& mutator, Tally& tally) {
+  int16_t refnum = CurResFile();
+  OSType type = Get1IndType(static_cast<int16_t>(1 + mutator.Below(static_cast<uint32_t>(Count1Types()))));
+  Handle grown = Get1IndResource(type, 1);
+  if (grown && !IsHandleEmpty(grown)) {
+    SetHandleSize(grown, GetHandleSize(grown) + 1 + static_cast<int32_t>(mutator.Below(300)));
+    ChangedResource(grown);
+  }
+  if (Handle renamed = Get1IndResource(type, 2)) SetResInfo(renamed, 77, Name(PString("renamed")));
+  if (Handle removed = Get1IndResource(type, 3)) {
+    RmveResource(removed);
+    if (ResError() == kResOk) DisposeHandle(removed);
+  }
+  Handle added = HandleWith("added");
+  AddResource(added, MakeOSType("NEWT"), 1, Name(PString("new")));
+  if (ResError() != kResOk) DisposeHandle(added);
+  ExpectKnown("changes");
+  UpdateResFile(refnum);
+  ExpectKnown("UpdateResFile");
+  bool accepted = ResError() == kResOk;
+  accepted ? tally.updated++ : tally.updateRefused++;
+}
+
+using ResourceMutation = ResourceTest;
+
+TEST_F(ResourceMutation, MutantsEndInResourcesOrResultCodes) {
+  const std::string plain = BuildFork(Resources());
+  ForkShape shape;
+  shape.listsInReverse = true;
+  shape.spareSlots = 1;
+  shape.unusedName = true;
+  shape.emptyType = true;
+  const std::string shaped = BuildFork(Resources(), shape);
+  const std::string path = scratch.File("mutant.rsrc");
+
+  Mutator mutator(kSeed);
+  Tally tally;
+  const int mutants = Mutants();
+  auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < mutants && !HasFailure(); n++) {
+    WriteWholeFile(path, mutator.Mutate(n % 2 ? shaped : plain));
+    int16_t refnum = OpenPath(path);
+    ExpectKnown("OpenResFile");
+    if (refnum == -1) {
+      tally.refused[ResError()]++;
+      continue;
+    }
+    tally.opened++;
+    Walk();
+    if (n % 10 == 0) {
+      Change(mutator, tally);
+      bool accepted = ResError() == kResOk;
+      CloseResFile(refnum);
+      refnum = OpenPath(path);
+      if (accepted) {
+        EXPECT_GT(refnum, 0) << "mutant " << n << " updated, then failed to open: " << ResError();
+      }
+      if (refnum > 0) Walk();
+    }
+    if (refnum > 0) CloseResFile(refnum);
+    ExpectKnown("CloseResFile");
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%d mutants (seed %u) in %.1f s: %d opened, %d updates made, %d refused;", mutants, kSeed, seconds,
+         tally.opened, tally.updated, tally.updateRefused);
+  for (const auto& code : tally.refused) printf(" %d refused with %d,", code.second, code.first);
+  printf(" guard %s\n", HeapGuardMode() ? "on" : "off");
+}
+
+}  // namespace
