@@ -29,12 +29,6 @@ const std::vector<ForkResource> kResources = {
     {"STR#", 1, "list", 0, std::string("\x00\x01\x03one", 6)},
 };
 
-OSType Code(const char* text) {
-  OSType code;
-  memcpy(&code, text, 4);
-  return code;
-}
-
 void Resize(Handle h, const std::string& bytes) {
   SetHandleSize(h, static_cast<int32_t>(bytes.size()));
   memcpy(HandleLock(h).Address(), bytes.data(), bytes.size());

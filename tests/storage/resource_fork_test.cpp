@@ -121,16 +121,10 @@ TEST_F(ResourceForkTest, FormsMadeElsewhereListEveryResource) {
     EXPECT_EQ(Count1Resources(MakeOSType("TEXT")), 2);
     EXPECT_EQ(Count1Resources(MakeOSType("GONE")), 0);
     for (const ForkResource& r : kSample) {
-      OSType type;
-      memcpy(&type, r.type.data(), 4);
-      Handle h = Get1Resource(type, r.id);
+      Handle h = Get1Resource(Code(r.type), r.id);
       ASSERT_NE(h, 0);
       EXPECT_EQ(HandleBytes(h), r.data);
-      int16_t id;
-      OSType gotType;
-      uint8_t name[256];
-      GetResInfo(h, &id, &gotType, name);
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), r.name);
+      EXPECT_EQ(ResourceName(h), r.name);
     }
     EXPECT_EQ(HandleBytes(Get1NamedResource(MakeOSType("TEXT"), "SECOND")), "beta");
     CloseResFile(refnum);

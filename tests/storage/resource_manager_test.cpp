@@ -17,12 +17,6 @@
 
 namespace {
 
-OSType Code(const char* text) {
-  OSType code;
-  memcpy(&code, text, 4);
-  return code;
-}
-
 const std::vector<ForkResource> kFour = {
     {"TEXT", 128, "first", 0, "alpha"},
     {"TEXT", 129, "second", 0, "0123456789"},
@@ -42,7 +36,7 @@ TEST_F(ResourceManagerTest, AFileMadeAndFilledHasTheLayoutsBytes) {
   int16_t refnum = OpenPath(path);
   ASSERT_GT(refnum, 0);
   for (const ForkResource& r : kFour) {
-    AddResource(HandleWith(r.data), Code(r.type.c_str()), r.id, r.name.empty() ? nullptr : Name(PString(r.name)));
+    AddResource(HandleWith(r.data), Code(r.type), r.id, r.name.empty() ? nullptr : Name(PString(r.name)));
     ASSERT_EQ(ResError(), 0);
   }
   CloseResFile(refnum);
@@ -51,13 +45,9 @@ TEST_F(ResourceManagerTest, AFileMadeAndFilledHasTheLayoutsBytes) {
 
   ASSERT_GT(OpenPath(path), 0);
   for (const ForkResource& r : kFour) {
-    Handle h = Get1Resource(Code(r.type.c_str()), r.id);
+    Handle h = Get1Resource(Code(r.type), r.id);
     EXPECT_EQ(HandleBytes(h), r.data);
-    int16_t id;
-    OSType type;
-    uint8_t name[256];
-    GetResInfo(h, &id, &type, name);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), r.name);
+    EXPECT_EQ(ResourceName(h), r.name);
   }
 }
 

@@ -24,14 +24,26 @@ std::string HandleBytes(Handle h) {
   return std::string(static_cast<const char*>(lock.Address()), static_cast<size_t>(size));
 }
 
+OSType Code(const std::string& text) {
+  OSType code = 0;
+  memcpy(&code, text.data(), text.size() < 4 ? text.size() : 4);
+  return code;
+}
+
+std::string ResourceName(Handle h) {
+  int16_t id;
+  OSType type;
+  uint8_t name[256] = {};
+  GetResInfo(h, &id, &type, name);
+  return std::string(reinterpret_cast<char*>(name + 1), name[0]);
+}
+
 std::string PString(const std::string& text) { return static_cast<char>(text.size()) + text; }
 
 const uint8_t* Name(const std::string& pstring) { return reinterpret_cast<const uint8_t*>(pstring.data()); }
 
 std::string ResourceData(const char* type, int16_t id) {
-  OSType code;
-  memcpy(&code, type, 4);
-  Handle h = GetResource(code, id);
+  Handle h = GetResource(Code(type), id);
   return h ? HandleBytes(h) : "<none>";
 }
 

@@ -14,6 +14,10 @@ int16_t OpenPath(const std::string& path, bool readOnly = false);
 Handle HandleWith(const std::string& bytes);
 // The bytes of a handle; "" for 0 or an empty handle.
 std::string HandleBytes(Handle h);
+// The four-character code of a type's text.
+OSType Code(const std::string& text);
+// The name GetResInfo gives a resource.
+std::string ResourceName(Handle h);
 // A length-prefixed name.
 std::string PString(const std::string& text);
 const uint8_t* Name(const std::string& pstring);
