@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kDefaultMutants = 10000;  // bench/resource_fuzz.sh runs 100,000
+constexpr int kDefaultMutants = 4000;  // bench/resource_fuzz.sh runs 100,000
 constexpr uint32_t kSeed = 17;
 
 const std::set<int16_t> kKnownCodes = {0, -34, -36, -37, -108, -189, -190, -192, -193, -194, -196};

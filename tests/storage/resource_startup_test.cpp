@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/callback_guard.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "packaging/attach_fork.h"
@@ -154,7 +155,8 @@ struct SeenAlert {
   std::wstring text;
 };
 
-BOOL CALLBACK AnswerProcessAlert(HWND window, LPARAM seen) {
+// Enumeration procedure: answers the first visible dialog of the child process.
+BOOL AnswerProcessAlert(HWND window, LPARAM seen) {
   auto* alert = reinterpret_cast<SeenAlert*>(seen);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
@@ -185,7 +187,7 @@ TEST_F(StartUpTest, WithNeitherTheProgramNamesTheRIFileAndEndsWithMinusOne) {
   SeenAlert alert{child.dwProcessId, L""};
   DWORD waited = WAIT_TIMEOUT;
   for (int i = 0; i < 600 && waited == WAIT_TIMEOUT; i++) {
-    if (alert.text.empty()) EnumWindows(AnswerProcessAlert, reinterpret_cast<LPARAM>(&alert));
+    if (alert.text.empty()) EnumWindows(GuardedCallback<AnswerProcessAlert>, reinterpret_cast<LPARAM>(&alert));
     waited = WaitForSingleObject(child.hProcess, 100);
   }
   if (waited == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 1);
