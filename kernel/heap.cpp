@@ -273,6 +273,11 @@ void SetHandleOwner(Handle h, HandleOwner owner) {
   if (HandleEntry* e = LiveEntry(h)) e->owner = owner;
 }
 
+HandleOwner GetHandleOwner(Handle h) {
+  HandleEntry* e = LiveEntry(h);
+  return e ? static_cast<HandleOwner>(e->owner) : kNoOwner;
+}
+
 void SetHandleReloader(HandleOwner owner, HandleReloader reload) {
   if (owner < kHandleOwnerKinds) reloaders[owner] = reload;
 }

@@ -62,6 +62,8 @@ bool IsMemoryAccessible(const void* address, size_t length, bool writing);
 enum HandleOwner : uint8_t { kNoOwner = 0, kResourceOwner = 1, kRecordOwner = 2, kHandleOwnerKinds = 3 };
 typedef bool (*HandleReloader)(Handle h);
 void SetHandleOwner(Handle h, HandleOwner owner);
+// kNoOwner for a handle that is not live.
+HandleOwner GetHandleOwner(Handle h);
 void SetHandleReloader(HandleOwner owner, HandleReloader reload);
 // True when the handle holds its data, after asking its owner to load an emptied one again.
 bool ReloadPurgedHandle(Handle h);

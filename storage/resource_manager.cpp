@@ -146,8 +146,10 @@ ResourceFile* FindResourceFile(int16_t refnum) {
 
 void SetResError(int16_t code) { resError = code; }
 
+// A handle that is no resource's (disposed by its user, perhaps made again for something else)
+// is never taken for the one a map still names.
 bool FindResourceOwner(Handle h, ResourceOwner* owner) {
-  if (!h) return false;
+  if (!h || GetHandleOwner(h) != kResourceOwner) return false;
   for (ResourceFile* f = chainHead; f; f = f->older) {
     ResourceMap map(f->map);
     for (int32_t t = 0; t < map.TypeCount(); t++)
@@ -177,6 +179,7 @@ int16_t LoadResourceData(ResourceFile& file, ResourceMap& map, ResourceRef r, bo
   resError = kResOk;
   bool read = ResLoad || force;
   Handle h = map.HandleOf(r);
+  if (h && GetHandleOwner(h) != kResourceOwner) h = 0;  // disposed by its user: loaded anew
   if (h) {
     if (!read || !IsHandleEmpty(h)) return kResOk;
   } else {
@@ -321,7 +324,10 @@ void CloseResFile(int16_t refnum) {
   {
     ResourceMap map(f->map);
     for (int32_t t = 0; t < map.TypeCount(); t++)
-      for (int32_t i = 0; i < map.RefCount(t); i++) DisposeHandle(map.HandleOf(map.RefAt(t, i)));
+      for (int32_t i = 0; i < map.RefCount(t); i++) {
+        Handle h = map.HandleOf(map.RefAt(t, i));
+        if (GetHandleOwner(h) == kResourceOwner) DisposeHandle(h);
+      }
   }
   DisposeHandle(f->map);
   delete f->file;
@@ -356,7 +362,8 @@ void UpdateResFile(int16_t refnum) {
         ResourceRef r = planned.RefAt(t, i);
         uint8_t attributes = planned.Attributes(r);
         Handle h = planned.HandleOf(r);
-        if (!(attributes & kResChanged) || !h) continue;  // a released resource keeps its stored data
+        // A released or disposed resource keeps its stored data.
+        if (!(attributes & kResChanged) || GetHandleOwner(h) != kResourceOwner) continue;
         uint32_t n = static_cast<uint32_t>(GetHandleSize(h));
         SlotPlace place;
         if (!PlaceSlot(*f, planned, r, n, &place)) {

@@ -233,11 +233,12 @@ TEST_F(ResourceManagerTest, APurgedResourceIsReadAgainIntoTheSameHandle) {
   EXPECT_EQ(HandleBytes(unloaded), "not loaded");
 }
 
-// Handle 0 owns nothing; a changed resource that is released keeps its stored data; a changed
-// purgeable resource is not purged before it is written.
+// Handle 0 owns nothing; a changed resource that is released, or disposed by its user, keeps its
+// stored data; a changed purgeable resource is not purged before it is written.
 TEST_F(ResourceManagerTest, ChangedResourcesAndHandleZero) {
   std::string path = Fork("changed.rsrc", BuildFork({{"TEXT", 128, "", kResPurgeable, "old purgeable"},
-                                                     {"TEXT", 129, "", 0, "old released"}}));
+                                                     {"TEXT", 129, "", 0, "old released"},
+                                                     {"TEXT", 130, "", 0, "old disposed"}}));
   ASSERT_GT(OpenPath(path), 0);
   EXPECT_EQ(HomeResFile(0), -1);
   EXPECT_EQ(ResError(), -192);
@@ -255,6 +256,12 @@ TEST_F(ResourceManagerTest, ChangedResourcesAndHandleZero) {
   SetHandleSize(released, 0);
   ChangedResource(released);
   ReleaseResource(released);
+  Handle disposed = GetResource(Code("TEXT"), 130);
+  ChangedResource(disposed);
+  DisposeHandle(disposed);
+  Handle other = HandleWith("someone else's");  // may take the disposed handle's number
+  EXPECT_EQ(ResourceData("TEXT", 130), "old disposed");
+  EXPECT_EQ(HandleBytes(other), "someone else's");
   CompactMem(UINT32_MAX);
   EXPECT_FALSE(IsHandleEmpty(purgeable));
   UpdateResFile(CurResFile());
@@ -263,6 +270,7 @@ TEST_F(ResourceManagerTest, ChangedResourcesAndHandleZero) {
   ASSERT_GT(OpenPath(path), 0);
   EXPECT_EQ(ResourceData("TEXT", 128), "new");
   EXPECT_EQ(ResourceData("TEXT", 129), "old released");
+  EXPECT_EQ(ResourceData("TEXT", 130), "old disposed");
   EXPECT_EQ(GetResAttrs(GetResource(Code("TEXT"), 128)), kResPurgeable);
 }
 
