@@ -1,4 +1,5 @@
-// Bitmaps into packed DIBs, with the system palette for colour tables.
+// Bitmaps into packed DIBs, with the system palette for colour tables; captures of offscreens and
+// of the current DC.
 #include "graphics/capture.h"
 
 #include <cstring>
@@ -6,11 +7,15 @@
 
 #include "graphics/dc_state.h"
 #include "graphics/dib.h"
+#include "graphics/grafport.h"
+#include "graphics/offscreen.h"
+#include "graphics/pict_writer.h"
 
 namespace {
 constexpr int kDefaultPaletteEntries = 256;
 constexpr WORD kPaletteVersion = 0x300;
 constexpr int64_t kMaxPackedBytes = INT32_MAX;  // global blocks are sized in 32 bits on the shipped build
+constexpr uint32_t kIndexedTableBytes = 256 * sizeof(RGBQUAD);
 
 // Moves a bottom-up image of width × height pixels into the rotated block: source column x,
 // top-down row y goes to column y, top-down row width - 1 - x.
@@ -95,4 +100,69 @@ HGLOBAL BitmapToPackedDib(HBITMAP bitmap, bool rotate) {
   if (done) return block;
   GlobalFree(block);
   return nullptr;
+}
+
+HGLOBAL CaptureDCRectToDib(HDC dc, const Rect& r, bool rotate) {
+  HBITMAP bitmap = CopyDCRectToBitmap(dc, r);
+  if (!bitmap) return nullptr;
+  HGLOBAL dib = BitmapToPackedDib(bitmap, rotate);
+  DeleteObject(bitmap);
+  return dib;
+}
+
+// Unrotated, rows are copied whole from the area's left; rotated, the area turns a quarter turn
+// counter-clockwise: its top-right pixel becomes the result's top-left one.
+Handle CaptureOffscreenRect(const OffscreenPort* offscreen, const Rect& r, bool rotate) {
+  const BITMAPINFOHEADER& source = offscreen->bitmapInfo->bmiHeader;
+  const Rect area = SectRect(r, MakeRect(0, 0, GetOffscreenWidth(offscreen), GetOffscreenHeight(offscreen)));
+  if (EmptyRect(area)) return 0;
+  const int32_t width = area.right - area.left, height = area.bottom - area.top;
+  const int32_t resultWidth = rotate ? height : width, resultHeight = rotate ? width : height;
+  const int32_t cell = source.biBitCount / 8;
+  const int64_t rowBytes = DibRowBytes(resultWidth, source.biBitCount);
+  const uint32_t tableBytes = source.biBitCount == 8 ? kIndexedTableBytes : 0;
+  const int64_t size = kDibHeaderSize + tableBytes + rowBytes * resultHeight;
+  if (size > kMaxPackedBytes) return 0;
+  Handle dib = NewHandle(static_cast<int32_t>(size));
+  HandleLock lock(dib);
+  uint8_t* out = static_cast<uint8_t*>(lock.Address());
+  memset(out, 0, static_cast<size_t>(size));
+  memcpy(out, offscreen->bitmapInfo, kDibHeaderSize + tableBytes);
+  BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
+  header->biWidth = resultWidth;
+  header->biHeight = resultHeight;
+  header->biSizeImage = static_cast<DWORD>(rowBytes * resultHeight);
+  if (tableBytes) header->biClrUsed = 256;
+  GdiFlush();
+  const uint8_t* bits = static_cast<const uint8_t*>(offscreen->bits);
+  const int64_t sourceRowBytes = GetOffscreenRowBytes(offscreen);
+  auto pixel = [&](int32_t x, int32_t y) { return bits + (area.top + y) * sourceRowBytes + (area.left + x) * cell; };
+  uint8_t* rows = out + kDibHeaderSize + tableBytes;
+  for (int32_t y = 0; y < resultHeight; y++) {
+    uint8_t* row = rows + (resultHeight - 1 - y) * rowBytes;
+    if (!rotate) {
+      memcpy(row, pixel(0, y), static_cast<size_t>(width) * cell);
+      continue;
+    }
+    for (int32_t x = 0; x < resultWidth; x++) memcpy(row + x * cell, pixel(width - 1 - y, x), static_cast<size_t>(cell));
+  }
+  return dib;
+}
+
+Handle CaptureImage(const OffscreenPort* offscreen, const Rect& r, int16_t format, bool rotate) {
+  Handle dib;
+  if (offscreen && offscreen->bitmapInfo && offscreen->bitmapInfo->bmiHeader.biBitCount >= 8) {
+    dib = CaptureOffscreenRect(offscreen, r, rotate);
+  } else {
+    HGLOBAL block = CaptureDCRectToDib(offscreen ? offscreen->hdc : CurrentDC(), r, rotate);
+    if (!block) return 0;
+    dib = AdoptGlobal(block);
+    if (!dib) {
+      GlobalFree(block);
+      return 0;
+    }
+  }
+  if (format != kCapturePict || !dib) return dib;
+  OwnedHandle owned(dib);
+  return DibToPict(dib);
 }

@@ -40,6 +40,31 @@ uint8_t* FindDibBits(void* header) {
   return static_cast<uint8_t*>(header) + size + DibPaletteSize(header);
 }
 
+bool ReadPackedDibLayout(const void* dib, size_t size, PackedDibLayout* layout) {
+  if (!dib || size < kDibHeaderSize) return false;
+  BITMAPINFOHEADER header;
+  memcpy(&header, dib, sizeof header);
+  const int32_t bits = header.biBitCount;
+  if (header.biSize != kDibHeaderSize || header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == INT32_MIN || header.biCompression != BI_RGB)
+    return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  const int64_t colours = DibNumColors(&header);
+  if (bits <= 8 && colours > (int64_t{1} << bits)) return false;
+  PackedDibLayout l;
+  l.width = header.biWidth;
+  l.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  l.bitCount = bits;
+  l.bottomUp = header.biHeight > 0;
+  l.colours = static_cast<uint32_t>(colours);
+  l.stride = DibRowBytes(l.width, bits);
+  l.bitsOffset = kDibHeaderSize + colours * static_cast<int64_t>(sizeof(RGBQUAD));
+  l.rowsSize = l.stride * l.height;
+  if (l.bitsOffset + l.rowsSize > static_cast<int64_t>(size)) return false;
+  *layout = l;
+  return true;
+}
+
 void FillBitmapInfoHeader(BITMAPINFOHEADER* header, int32_t width, int32_t height, int32_t bitCount,
                           int32_t xPixelsPerMeter, int32_t yPixelsPerMeter, uint32_t coloursUsed) {
   memset(header, 0, sizeof *header);

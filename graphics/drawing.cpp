@@ -3,13 +3,17 @@
 #include "graphics/drawing.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "graphics/dc_state.h"
 #include "graphics/grafport.h"
+#include "graphics/image.h"
 #include "graphics/offscreen.h"
 #include "graphics/pen.h"
 #include "graphics/perspective.h"
+#include "graphics/pict_draw.h"
+#include "graphics/picture.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
@@ -269,6 +273,22 @@ static Value MethodDrawOffscreen(Value offscreen) {
   return NO_VALUE;
 }
 
+// The image drawn into a new offscreen of its frame's size at the screen's depth, in its own modes
+// and the fore colour of the last image drawn; then given a mask.
+static Value PrimPictureToOffscreen(Value picture) {
+  Handle image = ValueToImageHandle(picture);
+  const Rect frame = GetImageHandleFrame(image);
+  const Rect r = MakeRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
+  std::unique_ptr<OffscreenPort, void (*)(OffscreenPort*)> offscreen(NewOffscreen(r, 0, nullptr, 1, NIL),
+                                                                      DeleteOffscreen);
+  {
+    PortSaver saver(offscreen.get());
+    DrawImage(image, r, -1, PictureForeColor);
+  }
+  MakeOffscreenMask(offscreen.get());
+  return NewOffscreenValue(offscreen.release());
+}
+
 // A disposed offscreen is left as it is.
 static Value PrimDisposeOffscreen(Value offscreen) {
   if (GetTag(offscreen) != TAG_POINTER || PointerTypeOf(offscreen).Index() != kOffscreenType)
@@ -322,6 +342,7 @@ class DrawingModule : public Module {
   DrawingModule() : Module("Interfac/Drawing") {}
   void Init() override {
     Module::Init();
+    DefinePrimitive1("picture->offscreen", PrimPictureToOffscreen);
     DefinePrimitive1("dispose-offscreen", PrimDisposeOffscreen);
     DefinePrimitive4("3d-line-to", Prim3dLineTo);
     DefinePrimitive4("3d-move-to", Prim3dMoveTo);

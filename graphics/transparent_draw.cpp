@@ -41,10 +41,6 @@ struct MaskInfo {
   RGBQUAD colors[2];
 };
 
-bool SupportedBitCount(int32_t bitCount) {
-  return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
-}
-
 }  // namespace
 
 void DrawTransparentMask(const DibRows& image, int64_t key, const Rect& destination) {
@@ -79,43 +75,32 @@ int64_t FindColorEntry(const RGBQUAD* table, uint32_t count, COLORREF colour) {
 }
 
 void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect) {
-  if (!dib || size < kDibHeaderSize) return;
-  BITMAPINFOHEADER header;
-  memcpy(&header, dib, sizeof header);
-  if (header.biSize != kDibHeaderSize || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == INT32_MIN || header.biCompression != BI_RGB || !SupportedBitCount(header.biBitCount))
-    return;
-  const int64_t colours = DibNumColors(dib);
-  if (header.biBitCount <= 8 && colours > (int64_t{1} << header.biBitCount)) return;
-  const int32_t width = header.biWidth, height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-  const int64_t stride = DibRowBytes(width, header.biBitCount);
-  const int64_t bitsOffset = kDibHeaderSize + colours * static_cast<int64_t>(sizeof(RGBQUAD));
-  const int64_t rowsSize = stride * height;
-  if (rowsSize > kMaxDibBytes || bitsOffset + rowsSize > static_cast<int64_t>(size)) return;
-
+  PackedDibLayout layout;
+  if (!ReadPackedDibLayout(dib, size, &layout) || layout.rowsSize > kMaxDibBytes) return;
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib);
   const RGBQUAD* table = info->bmiColors;
-  const uint8_t* bits = dib + bitsOffset;
+  const uint8_t* bits = dib + layout.bitsOffset;
   HDC dc = CurrentDC();
   DWORD rop = SRCCOPY;
   std::unique_ptr<uint8_t, PtrDisposer> whitened;
   if (PictureMode == kModeTransparent) {
     const COLORREF background = GetBkColor(dc);
-    const bool indexed = header.biBitCount <= 8;
-    const int64_t key = indexed ? FindColorEntry(table, static_cast<uint32_t>(colours), background) : background;
+    const int64_t key = layout.bitCount <= 8 ? FindColorEntry(table, layout.colours, background) : background;
     ResetPictMapping();
-    DrawTransparentMask(DibRows{bits, width, height, static_cast<int32_t>(stride), header.biBitCount, header.biHeight > 0},
+    DrawTransparentMask(DibRows{bits, layout.width, layout.height, static_cast<int32_t>(layout.stride),
+                                layout.bitCount, layout.bottomUp},
                         key, rect);
     rop = SRCAND;
-    if (header.biBitCount == 8 && key != kNoTransparentKey) {
-      int64_t white = FindColorEntry(table, static_cast<uint32_t>(colours), RGB(255, 255, 255));
+    if (layout.bitCount == 8 && key != kNoTransparentKey) {
+      int64_t white = FindColorEntry(table, layout.colours, RGB(255, 255, 255));
       if (white == kNoTransparentKey) white = kNoWhiteIndex;
-      whitened.reset(static_cast<uint8_t*>(NewPtrOrError(static_cast<int32_t>(rowsSize))));
-      for (int64_t i = 0; i < rowsSize; i++) whitened.get()[i] = bits[i] == key ? static_cast<uint8_t>(white) : bits[i];
+      whitened.reset(static_cast<uint8_t*>(NewPtrOrError(static_cast<int32_t>(layout.rowsSize))));
+      for (int64_t i = 0; i < layout.rowsSize; i++)
+        whitened.get()[i] = bits[i] == key ? static_cast<uint8_t>(white) : bits[i];
       bits = whitened.get();
     }
   }
   StretchMode mode(dc, COLORONCOLOR);
-  StretchDIBitsRetry(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, width, height,
-                     bits, info, DIB_RGB_COLORS, rop);
+  StretchDIBitsRetry(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, layout.width,
+                     layout.height, bits, info, DIB_RGB_COLORS, rop);
 }

@@ -18,6 +18,7 @@ enum KernelError : int32_t {
   kErrNoCatch = 17,
   kErrObjectIsCurrent = 21,
   kErrEndOfInput = 25,
+  kErrNotAnImage = 29,
   kErrFileNotFound = 31,
   kErrTooManyFiles = 32,
   kErrFileExists = 33,

@@ -87,6 +87,24 @@ class HandleLock {
   bool locked_ = true;
 };
 
+// Disposes a handle at the end of the scope unless it was released to a new owner.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(Handle h = 0) : handle_(h) {}
+  ~OwnedHandle() { DisposeHandle(handle_); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  Handle Get() const { return handle_; }
+  Handle Release() {
+    Handle h = handle_;
+    handle_ = 0;
+    return h;
+  }
+
+ private:
+  Handle handle_;
+};
+
 // Big-endian data to host order and back.
 inline int16_t SwapShort(int16_t n) { return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(n))); }
 inline uint16_t SwapUShort(uint16_t n) { return __builtin_bswap16(n); }

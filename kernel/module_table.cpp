@@ -4,7 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module InterfacPictureModuleObject("Interfac/Picture");
 Module KApplModuleObject("KAppl");
 Module KernelDatabaseModuleObject("Kernel/Database");
 Module InterfacFileGUIModuleObject("Interfac/FileGUI");
@@ -38,7 +37,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& InterfacPictureModule = InterfacPictureModuleObject;
 Module& KApplModule = KApplModuleObject;
 Module& KernelDatabaseModule = KernelDatabaseModuleObject;
 Module& InterfacFileGUIModule = InterfacFileGUIModuleObject;

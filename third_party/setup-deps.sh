@@ -16,10 +16,11 @@ JOBS=$(nproc)
 SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # The X libraries after wine64 are ones its X11 driver loads when they are there (cursor images,
 # input, screens, composition): named, so that every machine's windows behave alike. ImageMagick
-# and netpbm make the independent test pictures; CLISP and Guile are the benchmarks' peers.
+# and netpbm make the independent test pictures; djpeg and cjpeg (libjpeg-turbo-progs) decode JPEGs
+# with the same library version as the one built here; CLISP and Guile are the benchmarks' peers.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
-imagemagick netpbm fonts-liberation clisp guile-3.0"
+imagemagick netpbm fonts-liberation clisp guile-3.0 libjpeg-turbo-progs"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

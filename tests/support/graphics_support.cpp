@@ -8,6 +8,7 @@
 #include "graphics/drawing.h"
 #include "graphics/font.h"
 #include "graphics/pen.h"
+#include "graphics/picture.h"
 #include "graphics/poly.h"
 #include "graphics/resource_data.h"
 #include "kernel/heap.h"
@@ -52,6 +53,7 @@ void GraphicsTest::SetUp() {
   DefineClippingMethods(cls);
   DefineDrawingMethods(cls);
   DefineFontMethods(cls);
+  DefinePictureMethods(cls);
 }
 
 void GraphicsTest::TearDown() {

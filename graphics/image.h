@@ -1,0 +1,33 @@
+// Images in memory: PNG, JPEG, packed-DIB or PICT data told apart by their first bytes, and the
+// frame and depth of each kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/rect.h"
+#include "kernel/heap.h"
+
+// Decoders refuse an image whose pixels would take more bytes than this.
+constexpr int64_t kMaxDecodedImageBytes = int64_t{1} << 28;
+
+bool IsPng(const uint8_t* data, size_t length);
+bool IsJpeg(const uint8_t* data, size_t length);
+// The header's fields only; ReadPackedDibLayout tells whether the rows are all there.
+bool IsPackedDib(const uint8_t* data, size_t length);
+bool IsPicture(const uint8_t* data, size_t length);
+
+// The kinds in the order in which they are tested.
+enum class ImageKind { kPng, kJpeg, kPackedDib, kPicture, kNone };
+ImageKind GetImageKind(const uint8_t* data, size_t length);
+
+// PNG and JPEG: (0, 0, width, height) from their headers; packed DIB: (0, 0, width, rows);
+// anything else: the PICT frame at offsets 2 to 9. (0, 0, 0, 0) when it cannot be read.
+Rect GetImageFrame(const uint8_t* data, size_t length);
+// The same of a handle's data; kernel error 60 for an empty handle.
+Rect GetImageHandleFrame(Handle image);
+
+// Bits per pixel: 24 for PNG and JPEG, a packed DIB's bit count, a picture's deepest pixel image;
+// 0 for a picture without one and for data of no kind.
+int32_t GetImageDepth(uint8_t* data, size_t length);
+int32_t GetImageHandleDepth(Handle image);
