@@ -19,6 +19,10 @@ constexpr double kScreenGamma = 2.2;
 constexpr double kBackgroundGamma = 1.0;
 constexpr png_uint_32 kMaxSide = 65535;  // libpng refuses wider or taller images before reading them
 constexpr int kRgbChannels = 3;
+// Ancillary chunks the decoder has no use for: skipped in small pieces rather than read whole
+// into memory, so that a damaged length cannot make libpng allocate gigabytes.
+constexpr png_byte kUnusedChunks[] = "tEXt\0zTXt\0iTXt\0pCAL\0sCAL\0sPLT\0tIME\0eXIf\0hIST\0sTER\0pHYs\0oFFs";
+constexpr int kUnusedChunkCount = sizeof kUnusedChunks / 5;
 
 // What a decode or a frame read holds: libpng's structures and the decoded pixels, all freed with it.
 struct PngReader {
@@ -58,6 +62,7 @@ bool CreateStructures(PngReader& r) {
   if (!r.info) return false;
   png_set_read_fn(r.png, &r.stream, ReadFromStream);
   png_set_user_limits(r.png, kMaxSide, kMaxSide);
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, kUnusedChunkCount);
   return true;
 }
 

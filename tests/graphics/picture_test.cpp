@@ -441,6 +441,7 @@ TEST_F(PictureTest, ModesDepthsKindsAndRectsOfImages) {
   }
   ExpectKernelErrorCode([] { EvalText("(get-image-bitmap-rect junk)"); }, kErrNotAnImage);
   ExpectKernelErrorCode([] { EvalText("(get-image-depth 12)"); }, kErrBadArgument);
+  ExpectKernelErrorCode([] { EvalText("(get-image-depth (new-handle 0))"); }, kErrPurgedHandle);
 }
 
 TEST_F(PictureTest, PictureToOffscreenTakesTheFrameOfEveryKind) {
