@@ -124,23 +124,46 @@ const uint8_t* TopDownRow(const uint8_t* bits, const PackedDibLayout& layout, in
   return bits + (layout.bottomUp ? layout.height - 1 - y : y) * layout.stride;
 }
 
-void WriteIndexedImage(PictOut& out, const uint8_t* dib, const PackedDibLayout& layout, int32_t rowBytes) {
-  const int32_t width = layout.width, height = layout.height;
-  out.Word(kOpPackBitsRect);
+// What tells the two pixel maps apart.
+struct PixMapKind {
+  uint16_t packType;
+  uint16_t pixelType;
+  uint16_t pixelSize;
+  uint16_t components;
+  uint16_t componentSize;
+  uint32_t tableHandle;
+};
+constexpr PixMapKind kIndexedPixMap = {0, 0, 8, 1, 8, kIndexedTableHandle};
+constexpr PixMapKind kDirectPixMap = {kPackDirect, kRgbDirect, 16, 3, 5, kDirectTableHandle};
+
+// Row bytes, bounds, and the pixel map's fields up to its reserved word.
+void WritePixMap(PictOut& out, const PixMapKind& kind, int32_t rowBytes, const PackedDibLayout& layout) {
   out.Word(static_cast<uint16_t>(rowBytes | kPixMapFlag));
-  out.Rect(width, height);
+  out.Rect(layout.width, layout.height);
   out.Word(0);  // version
-  out.Word(0);  // pack type: by byte
+  out.Word(kind.packType);
   out.Long(0);  // pack size
   out.Long(kResolution72);
   out.Long(kResolution72);
-  out.Word(0);  // pixel type: indexed
-  out.Word(8);  // pixel size
-  out.Word(1);  // components
-  out.Word(8);  // component size
+  out.Word(kind.pixelType);
+  out.Word(kind.pixelSize);
+  out.Word(kind.components);
+  out.Word(kind.componentSize);
   out.Long(0);  // plane bytes
-  out.Long(kIndexedTableHandle);
+  out.Long(kind.tableHandle);
   out.Long(0);
+}
+
+// The source and destination rects, the whole image, and the source-copy mode.
+void WriteRectsAndMode(PictOut& out, const PackedDibLayout& layout) {
+  out.Rect(layout.width, layout.height);
+  out.Rect(layout.width, layout.height);
+  out.Word(0);
+}
+
+void WriteIndexedImage(PictOut& out, const uint8_t* dib, const PackedDibLayout& layout, int32_t rowBytes) {
+  out.Word(kOpPackBitsRect);
+  WritePixMap(out, kIndexedPixMap, rowBytes, layout);
   out.Long(kTableSeed);
   out.Word(kDeviceTable);
   out.Word(kTableEntries - 1);
@@ -152,10 +175,8 @@ void WriteIndexedImage(PictOut& out, const uint8_t* dib, const PackedDibLayout& 
     out.Word(static_cast<uint16_t>(c.rgbGreen * 257));
     out.Word(static_cast<uint16_t>(c.rgbBlue * 257));
   }
-  out.Rect(width, height);
-  out.Rect(width, height);
-  out.Word(0);  // source copy
-  for (int32_t y = 0; y < height; y++)
+  WriteRectsAndMode(out, layout);
+  for (int32_t y = 0; y < layout.height; y++)
     WriteRow(out, TopDownRow(dib + layout.bitsOffset, layout, y), rowBytes, 1, rowBytes);
 }
 
@@ -176,30 +197,14 @@ void DirectRow(const uint8_t* row, int32_t width, int32_t bitCount, uint8_t* out
 }
 
 void WriteDirectImage(PictOut& out, const uint8_t* dib, const PackedDibLayout& layout, int32_t rowBytes) {
-  const int32_t width = layout.width, height = layout.height;
   out.Word(kOpDirectBitsRect);
   out.Long(kDirectBaseAddress);
-  out.Word(static_cast<uint16_t>(rowBytes | kPixMapFlag));
-  out.Rect(width, height);
-  out.Word(0);  // version
-  out.Word(kPackDirect);
-  out.Long(0);  // pack size
-  out.Long(kResolution72);
-  out.Long(kResolution72);
-  out.Word(kRgbDirect);
-  out.Word(16);  // pixel size
-  out.Word(3);   // components
-  out.Word(5);   // component size
-  out.Long(0);   // plane bytes
-  out.Long(kDirectTableHandle);
-  out.Long(0);
-  out.Rect(width, height);
-  out.Rect(width, height);
-  out.Word(0);  // source copy
+  WritePixMap(out, kDirectPixMap, rowBytes, layout);
+  WriteRectsAndMode(out, layout);
   std::unique_ptr<uint8_t, PtrDisposer> pixels(static_cast<uint8_t*>(NewPtrOrError(rowBytes)));
-  for (int32_t y = 0; y < height; y++) {
-    DirectRow(TopDownRow(dib + layout.bitsOffset, layout, y), width, layout.bitCount, pixels.get());
-    WriteRow(out, pixels.get(), width, 2, rowBytes);
+  for (int32_t y = 0; y < layout.height; y++) {
+    DirectRow(TopDownRow(dib + layout.bitsOffset, layout, y), layout.width, layout.bitCount, pixels.get());
+    WriteRow(out, pixels.get(), layout.width, 2, rowBytes);
   }
 }
 

@@ -21,7 +21,6 @@
 #include "graphics/picture.h"
 #include "graphics/png_codec.h"
 #include "graphics/resource_data.h"
-#include "graphics/screen_palette.h"
 #include "graphics/transparent_draw.h"
 #include "kernel/error.h"
 #include "kernel/handle_streams.h"
@@ -160,11 +159,7 @@ class ImageFixtures : public GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    std::string clut = std::string(4, '\0') + Word(0) + Word(255);
-    for (int i = 0; i < kScreenPaletteSize; i++)
-      clut += Word(static_cast<uint16_t>(i)) + Word(ScreenPaletteEntries[i].peRed * 257) +
-              Word(ScreenPaletteEntries[i].peGreen * 257) + Word(ScreenPaletteEntries[i].peBlue * 257);
-    resources_.Add(kColorTableResource, 501, clut);
+    resources_.Add(kColorTableResource, 501, ScreenPaletteClut());
   }
   void TearDown() override {
     PictureMode = -1;

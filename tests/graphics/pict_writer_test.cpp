@@ -21,15 +21,6 @@ class PictWriterTest : public GraphicsTest {};
 
 uint16_t WordAt(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) << 8 | b.at(at + 1)); }
 
-Bytes PictOf(const Bytes& dib) {
-  Handle d = ToHandle(dib);
-  Handle pict = DibToPict(d);
-  DisposeHandle(d);
-  Bytes bytes = HandleBytes(pict);
-  DisposeHandle(pict);
-  return bytes;
-}
-
 std::vector<RGBQUAD> RandomTable(std::mt19937& random, size_t count) {
   std::vector<RGBQUAD> table;
   for (size_t i = 0; i < count; i++)
@@ -110,7 +101,7 @@ TEST(PackRowTest, RunsOfThreeTo129AndLiteralsOfUpTo128) {
 }
 
 TEST_F(PictWriterTest, EightBitPicturesCarryTheirTableAndTheRectsOfTheDib) {
-  const Bytes pict = PictOf(MakeDib(2, 1, 8, {RGBQUAD{0x30, 0x20, 0x10, 0}}, {{0, 0}}));
+  const Bytes pict = PictOfDib(MakeDib(2, 1, 8, {RGBQUAD{0x30, 0x20, 0x10, 0}}, {{0, 0}}));
   ASSERT_EQ(pict.size(), kIndexedRows + 2 * 1 + 2);
   EXPECT_EQ(WordAt(pict, 0), pict.size());
   EXPECT_EQ(Bytes(pict.begin() + 2, pict.begin() + 22),
@@ -127,7 +118,7 @@ TEST_F(PictWriterTest, EightBitPicturesCarryTheirTableAndTheRectsOfTheDib) {
 }
 
 TEST_F(PictWriterTest, ThreeByTwo24BitPixelsAreUnpacked16BitRows) {
-  const Bytes pict = PictOf(MakeDib(3, 2, 24, {}, {{0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0}, {8, 16, 24, 0xFF, 0xFF, 0xFF, 7, 7, 7}}));
+  const Bytes pict = PictOfDib(MakeDib(3, 2, 24, {}, {{0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0}, {8, 16, 24, 0xFF, 0xFF, 0xFF, 7, 7, 7}}));
   EXPECT_EQ(Bytes(pict.begin() + 14, pict.begin() + 40),
             (Bytes{0x0C, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(WordAt(pict, 54), 0x009A);
@@ -145,20 +136,20 @@ TEST_F(PictWriterTest, RowsOfMoreThan250BytesCountInTwoBytes) {
   std::mt19937 random(5);
   for (const Case& c : cases) {
     const Bytes dib = MakeDib(c.width, 2, 8, RandomTable(random, 256), RandomRows(random, c.width, 2, 1));
-    const Bytes pict = PictOf(dib);
+    const Bytes pict = PictOfDib(dib);
     EXPECT_EQ(pict[56], kRowBytesFlag) << c.width;
     EXPECT_EQ(pict[57], c.width & 0xFF) << c.width;
     const size_t count = c.countBytes == 1 ? pict[kIndexedRows] : WordAt(pict, kIndexedRows);
     EXPECT_EQ(count, static_cast<size_t>(c.width + 2)) << c.width;  // random bytes: two literals
     EXPECT_EQ(Drawn(pict, c.width, 2), DibPixels(dib, c.width, 2, false)) << c.width;
   }
-  const Bytes runs = PictOf(MakeDib(300, 1, 8, std::vector<RGBQUAD>(256), {Bytes(300, 0)}));
+  const Bytes runs = PictOfDib(MakeDib(300, 1, 8, std::vector<RGBQUAD>(256), {Bytes(300, 0)}));
   EXPECT_EQ(Bytes(runs.begin() + kIndexedRows, runs.begin() + kIndexedRows + 8), (Bytes{0, 6, 0x80, 0, 0x80, 0, 0xD7, 0}));
 }
 
 TEST_F(PictWriterTest, PicturesOfMoreThan65535BytesKeepTheLow16BitsOfTheirSize) {
   std::mt19937 random(11);
-  const Bytes pict = PictOf(MakeDib(300, 300, 8, RandomTable(random, 256), RandomRows(random, 300, 300, 1)));
+  const Bytes pict = PictOfDib(MakeDib(300, 300, 8, RandomTable(random, 256), RandomRows(random, 300, 300, 1)));
   ASSERT_GT(pict.size(), 65535u);
   EXPECT_EQ(WordAt(pict, 0), pict.size() & 0xFFFF);
 }
@@ -190,7 +181,7 @@ TEST_F(PictWriterTest, DibsComeBackFromTheirPictureExactOr5BitQuantised) {
     if (c.bits == 4)
       for (Bytes& row : pixels) row.resize((c.width + 1) / 2);
     const Bytes dib = MakeDib(c.width, c.height, c.bits, RandomTable(random, colours), pixels);
-    EXPECT_EQ(Drawn(PictOf(dib), c.width, rows), DibPixels(dib, c.width, rows, c.quantised)) << c.name;
+    EXPECT_EQ(Drawn(PictOfDib(dib), c.width, rows), DibPixels(dib, c.width, rows, c.quantised)) << c.name;
   }
 }
 

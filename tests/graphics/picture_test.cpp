@@ -19,7 +19,6 @@
 #include "graphics/pict_writer.h"
 #include "graphics/picture.h"
 #include "graphics/resource_data.h"
-#include "graphics/screen_palette.h"
 #include "kernel/error.h"
 #include "kernel/handle_streams.h"
 #include "kernel/pointer_type.h"
@@ -55,12 +54,7 @@ class PictureTest : public GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    // 'clut' 501, the colours of 8-bit conversions: the screen palette's.
-    std::string clut = std::string(4, '\0') + Word(0) + Word(255);
-    for (int i = 0; i < kScreenPaletteSize; i++)
-      clut += Word(static_cast<uint16_t>(i)) + Word(ScreenPaletteEntries[i].peRed * 257) +
-              Word(ScreenPaletteEntries[i].peGreen * 257) + Word(ScreenPaletteEntries[i].peBlue * 257);
-    resources_.Add(kColorTableResource, 501, clut);
+    resources_.Add(kColorTableResource, 501, ScreenPaletteClut());
   }
   void TearDown() override {
     PictureMode = kNoMode;
@@ -91,15 +85,6 @@ Bytes RedPicture(const RECT& frame) {
   PictBuilder p(2, frame);
   p.Op(0x1A).Word(0xFFFF).Word(0).Word(0).Op(0x31).Rect(frame);
   return p.End().Data();
-}
-
-Bytes PictOfDib(const Bytes& dib) {
-  Handle d = ToHandle(dib);
-  Handle pict = DibToPict(d);
-  DisposeHandle(d);
-  Bytes bytes = HandleBytes(pict);
-  DisposeHandle(pict);
-  return bytes;
 }
 
 Bytes JpegOfDib(const Bytes& dib, int quality) {

@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "graphics/dib.h"
+#include "graphics/pict_writer.h"
+#include "graphics/screen_palette.h"
 
 namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -102,6 +104,24 @@ void FixPngCrcs(Bytes& png) {
     for (int i = 0; i < 4; i++) png[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     at += 12 + length;
   }
+}
+
+Bytes PictOfDib(const Bytes& dib) {
+  Handle d = ToHandle(dib);
+  Handle pict = DibToPict(d);
+  DisposeHandle(d);
+  Bytes bytes = HandleBytes(pict);
+  DisposeHandle(pict);
+  return bytes;
+}
+
+std::string ScreenPaletteClut() {
+  auto word = [](int n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)}; };
+  std::string clut = std::string(4, '\0') + word(0) + word(kScreenPaletteSize - 1);
+  for (int i = 0; i < kScreenPaletteSize; i++)
+    clut += word(i) + word(ScreenPaletteEntries[i].peRed * 257) + word(ScreenPaletteEntries[i].peGreen * 257) +
+            word(ScreenPaletteEntries[i].peBlue * 257);
+  return clut;
 }
 
 COLORREF DibPixel(const uint8_t* dib, size_t size, int32_t x, int32_t y) {

@@ -33,6 +33,11 @@ Bytes PngChunk(const std::string& type, const Bytes& data);
 // whole chunks.
 void FixPngCrcs(Bytes& png);
 
+// The PICT that the writer makes of a packed DIB; empty when it makes none.
+Bytes PictOfDib(const Bytes& dib);
+// A 'clut' resource of the 256 colours of the screen palette, for conversions to 8 bits.
+std::string ScreenPaletteClut();
+
 // The red, green, blue of a pixel of a checked packed DIB, (x, y) from its top-left corner.
 COLORREF DibPixel(const uint8_t* dib, size_t size, int32_t x, int32_t y);
 COLORREF DibPixel(Handle dib, int32_t x, int32_t y);
