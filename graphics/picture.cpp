@@ -60,7 +60,7 @@ int16_t ScaleFactor(Value factor) { return IsTrue(factor) ? ValueToShort(factor)
 
 ImageFormat FormatOf(Value keyword) {
   if (keyword == formats.picture) return ImageFormat::kPicture;
-  if (keyword == formats.bmp || !IsTrue(keyword)) return ImageFormat::kBmp;
+  if (keyword == formats.bmp) return ImageFormat::kBmp;
   if (keyword == formats.jpeg) return ImageFormat::kJpeg;
   return ImageFormat::kOther;
 }

@@ -330,7 +330,9 @@ TEST_F(PictureTest, ConvertImageByFormatAndDepth) {
   } cases[] = {
       {"(convert-image pict :bmp 12)", ImageKind::kPackedDib, 16},
       {"(convert-image pict :bmp 8)", ImageKind::kPackedDib, 8},
-      {"(convert-image pict nil 32)", ImageKind::kPackedDib, 24},
+      {"(convert-image pict :bmp 32)", ImageKind::kPackedDib, 24},
+      {"(convert-image pict nil 32)", ImageKind::kJpeg, 24},
+      {"(convert-image dib24 nil 24)", ImageKind::kPicture, 16},
       {"(convert-image pict :jpeg 12)", ImageKind::kJpeg, 24},
       {"(convert-image pict :png 24)", ImageKind::kJpeg, 24},
       {"(convert-image pict :png 16)", ImageKind::kNone, 0},
