@@ -103,6 +103,7 @@ void TestResources::Add(uint32_t type, int16_t id, const std::string& bytes) {
   Handle h = NewHandleOrError(static_cast<int32_t>(bytes.size()));
   if (!bytes.empty()) memcpy(HandleLock(h).Address(), bytes.data(), bytes.size());
   (*testResources)[{type, id}] = h;
+  SetResourceFetcher(FetchTestResource);  // the resource module's init installs its own fetcher
 }
 
 std::string Word(uint16_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)}; }

@@ -49,7 +49,8 @@ class GraphicsTest : public KernelTest {
   std::map<std::string, Value> ports_;
 };
 
-// Installs a resource fetcher answering handles made from bytes, by type and id, while it lives.
+// Installs a resource fetcher answering handles made from bytes, by type and id, while it lives;
+// adding a resource installs it again over the one the resource module's init put in place.
 class TestResources {
  public:
   TestResources();
