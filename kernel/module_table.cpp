@@ -4,8 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module KApplModuleObject("KAppl");
-Module KernelDatabaseModuleObject("Kernel/Database");
 Module InterfacFileGUIModuleObject("Interfac/FileGUI");
 Module InterfacKLoadModuleObject("Interfac/KLoad");
 Module InterfacCaptionModuleObject("Interfac/Caption");
@@ -37,8 +35,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& KApplModule = KApplModuleObject;
-Module& KernelDatabaseModule = KernelDatabaseModuleObject;
 Module& InterfacFileGUIModule = InterfacFileGUIModuleObject;
 Module& InterfacKLoadModule = InterfacKLoadModuleObject;
 Module& InterfacCaptionModule = InterfacCaptionModuleObject;

@@ -139,6 +139,11 @@ void PointerType::SetRawPointer(Value pointer, void* raw) {
   }
 }
 
+void PointerType::Adopt(Value pointer) const {
+  Node* node = NodeOf(pointer);
+  node->first = (node->first & kPermanentBit) | NODE_POINTER | index_;
+}
+
 uint32_t PointerTypeCount() {
   BuiltIns();
   return registryCount;

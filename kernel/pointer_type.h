@@ -62,6 +62,8 @@ class PointerType {
   // The raw pointer of any pointer value; the value's kind is not compared.
   static void* GetRawPointer(Value pointer);
   static void SetRawPointer(Value pointer, void* raw);
+  // Makes a value of this kind of any pointer value; its raw pointer stays.
+  void Adopt(Value pointer) const;
 
  protected:
   struct BuiltIn {};

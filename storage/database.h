@@ -1,0 +1,159 @@
+// Record databases: the open databases and their one open file, records found by type and id or
+// by name and loaded into handles, records changed in memory, and their language values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kernel/cpp_object.h"
+#include "kernel/heap.h"
+#include "kernel/kstring.h"
+#include "kernel/value.h"
+#include "storage/database_map.h"
+#include "storage/file_spec.h"
+#include "storage/obj_file.h"
+#include "storage/os_type.h"
+
+// Whether a record's data are read from the file when it is found: a type of its own, so that no
+// caller passes the flag the wrong way round.
+enum class RecordLoad : bool { kLoad, kNoLoad };
+enum class CloseUpdate : bool { kUpdate, kSkip };
+enum class RecordRelease : bool { kDispose, kDetach };
+
+class Database : public FileSpec {
+ public:
+  DatabaseMap map;
+  std::unique_ptr<ObjFile> file;  // while this is the current database
+  Database* next = nullptr;
+  bool writable = false;
+  uint8_t headerTail[kHeaderTailSize] = {};
+  uint32_t serial = 0;            // the raw pointer of its language values
+  int32_t busy = 0;               // copies running callbacks: the file may not change nor close
+};
+
+// The newest open database first.
+extern Database* OpenDatabases;
+
+// Database errors (kind 1011).
+enum DatabaseError : int32_t {
+  kDbBadFile = 1,
+  kDbNoMemory = 2,
+  kDbNoRecord = 5,
+  kDbFileExists = 6,
+  kDbHandleOwned = 7,
+  kDbReadOnly = 9,
+  kDbBadHeaderCopy = 10,
+  kDbShortRead = 12,
+  kDbShortHeader = 13,
+  kDbNoFile = 14,
+  kDbLengthNotSet = 15,
+};
+
+// Files.
+Value CreateDatabaseFile(Value pathname, OSType creator, OSType type);
+void WriteNewDatabase(FileSpec& spec, OSType creator, OSType type);
+bool IsDatabaseFile(FileSpec& spec);
+bool IsDatabaseStream(CppObject& stream);
+
+Database* OpenDatabase(Value pathname, bool writable);
+void CloseDatabase(Database* db, CloseUpdate update);
+Database* FindOpenedDatabase(Value pathname);
+// Closes the current database's file and opens this one's; while another database is pinned
+// (a write or a copy calling the language is under way) that is kernel error 38.
+void MakeCurrentDatabase(Database* db);
+// Database error 9 when the database was opened read-only.
+void EnsureWritable(Database* db);
+// Kernel error 38 with the pathname while the database is in use by an operation that calls the
+// language or writes its file.
+void EnsureNotBusy(Database* db);
+
+// While one lives the database is in use: it neither closes nor starts another write of its file.
+// With pinFile it is also made current and stays so: no other database's file opens meanwhile.
+class DatabaseInUse {
+ public:
+  DatabaseInUse(Database* db, bool pinFile);
+  ~DatabaseInUse();
+  DatabaseInUse(const DatabaseInUse&) = delete;
+  DatabaseInUse& operator=(const DatabaseInUse&) = delete;
+
+ private:
+  Database* db_;
+  Database* savedPin_;
+};
+
+// The value of Compact-Databases? is not nil: an update with much dead space compacts instead.
+bool CompactDatabasesWanted();
+
+// Records: the handle of the record's data (loaded unless kNoLoad), or 0 when there is none.
+Handle GetRecord(OSType type, int32_t id, Database* db, RecordLoad load);
+Handle GetNamedRecord(OSType type, const uint8_t* name, Database* db, RecordLoad load);
+// 0 for a negative index; database error 5 when the index is not below the type's record count.
+Handle GetIndexedRecord(OSType type, int32_t index, Database* db, RecordLoad load);
+int32_t CountRecords(OSType type, Database* db);
+int32_t CountRecordTypes(Database* db);
+// The code 0 (four blanks as a string) for an index out of range.
+OSType GetIndexedType(int32_t index, Database* db);
+void LoadRecordData(Database* db, RecordLoc loc, RecordLoad load);
+bool IsTextRecordType(OSType type);
+
+// The record a handle is the data of; the owning database (newest first) or null.
+struct FoundRecord {
+  Database* db;
+  RecordLoc loc;
+};
+bool FindRecordByHandle(Handle h, FoundRecord* found);
+// As FindRecordByHandle, database error 5 when no open database owns the handle.
+FoundRecord RecordOfHandle(Handle h);
+
+void LoadRecord(Handle h);
+void ReleaseRecord(Handle h, RecordRelease release);
+Database* HomeDatabase(Handle h);
+struct RecordInfo {
+  int32_t id;
+  OSType type;
+  uint8_t name[kPStrBufferSize];  // counted, empty when the record has none
+};
+RecordInfo GetRecordInfo(Handle h);
+int32_t GetRecordSize(Handle h);
+uint32_t GetRecordTime(Handle h);
+uint8_t GetRecordAttributes(Handle h);
+void ChangedRecord(Handle h);
+void SetRecordTime(Handle h, uint32_t time);
+void SetRecordAttributes(Handle h, uint8_t attributes);
+void SetRecordPurgeable(Handle h);
+void SetRecordInfo(Handle h, int32_t id, const uint8_t* name);
+void AddRecord(Handle h, OSType type, int32_t id, const uint8_t* name, Database* db);
+void RemoveRecord(Handle h);
+int32_t UniqueRecordID(OSType type, const std::vector<Database*>& databases);
+bool CopyRecordToFile(OSType type, int32_t id, Database* db, Value pathname, Value progress);
+
+// Writing: the record now, every change, all data packed, a file's bytes as a new record. Each
+// leaves the file with all of its change or none of it.
+void WriteRecord(Handle h);
+void UpdateDatabase(Database* db);
+void CompactDatabase(Database* db);
+void AddRecordFromFile(Value pathname, OSType type, int32_t id, const uint8_t* name, Database* db, Value progress);
+
+// Language values: a database value holds the database's serial number, a record value its handle.
+Value NewDatabaseValue(Database* db);
+// The open database a value names; database error 5 when it names none (a closed one included).
+Database* DatabaseOfValue(Value v);
+Value NewRecordValue(Handle h);
+// The handle of a record value (or of any pointer value); kernel error 2 for another value.
+Handle HandleOfValue(Value v);
+
+// Database error 2: memory for a map or a record cannot be had.
+[[noreturn]] void RaiseDatabaseMemoryError();
+// Runs a step that allocates native memory; memory that cannot be had is database error 2.
+template <typename F>
+auto WithDatabaseMemory(F step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    RaiseDatabaseMemoryError();
+  }
+}
+
+void DefineDatabasePrimitives(class Module& module);

@@ -1,0 +1,69 @@
+// The record-database file: its header, the validity and layout tests, and the bytes of a new file.
+#include "storage/database_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "storage/database_map.h"
+
+int32_t ReadBig32(const uint8_t* p) {
+  uint32_t n = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<int32_t>(n);
+}
+
+void WriteBig32(uint8_t* p, int32_t n) {
+  uint32_t u = static_cast<uint32_t>(n);
+  p[0] = static_cast<uint8_t>(u >> 24);
+  p[1] = static_cast<uint8_t>(u >> 16);
+  p[2] = static_cast<uint8_t>(u >> 8);
+  p[3] = static_cast<uint8_t>(u);
+}
+
+HeaderCopy ReadHeaderCopy(const uint8_t* p) {
+  return HeaderCopy{ReadBig32(p), ReadBig32(p + 4), ReadBig32(p + 8), ReadBig32(p + 12)};
+}
+
+void WriteHeaderCopy(uint8_t* p, const HeaderCopy& h) {
+  WriteBig32(p, h.dataOffset);
+  WriteBig32(p + 4, h.mapOffset);
+  WriteBig32(p + 8, h.dataLength);
+  WriteBig32(p + 12, h.mapLength);
+}
+
+bool IsValidDatabaseHeader(const HeaderCopy& h, uint8_t formatMark, int64_t fileLength) {
+  if (h.dataOffset != static_cast<int32_t>(kDatabaseHeaderSize)) return false;
+  if (h.mapOffset < static_cast<int32_t>(kDatabaseHeaderSize)) return false;
+  if (h.dataLength < 0 || h.mapLength < 0) return false;
+  if (static_cast<int64_t>(h.dataOffset) + h.dataLength != h.mapOffset) return false;
+  if (fileLength != 0 && static_cast<int64_t>(h.mapOffset) + h.mapLength != fileLength) return false;
+  return formatMark == kFormatMark;
+}
+
+bool PassesLayoutTest(std::vector<DataExtent>& extents) {
+  std::sort(extents.begin(), extents.end(), [](const DataExtent& a, const DataExtent& b) {
+    if (a.offset != b.offset) return a.offset < b.offset;
+    return a.size == 0 && b.size != 0;
+  });
+  uint64_t sum = 0;
+  for (const DataExtent& e : extents) {
+    if (e.offset < sum) return false;
+    sum += e.size;
+  }
+  return true;
+}
+
+std::vector<uint8_t> NewDatabaseBytes(OSType creator, OSType type) {
+  std::vector<uint8_t> bytes(kNewDatabaseSize, 0);
+  HeaderCopy h{static_cast<int32_t>(kDatabaseHeaderSize), static_cast<int32_t>(kDatabaseHeaderSize), 0,
+               static_cast<int32_t>(kEmptyMapSize)};
+  WriteHeaderCopy(bytes.data(), h);
+  memcpy(&bytes[kHeaderCreatorOffset], &creator, sizeof creator);
+  memcpy(&bytes[kHeaderTypeOffset], &type, sizeof type);
+  bytes[kHeaderTailOffset] = kFormatMark;
+  for (int i = 0; i < kReservedPairs; i++) WriteBig32(&bytes[kReservedPairsOffset + 8 * i], -1);
+  std::vector<uint8_t> map = EmptyMapBytes();
+  WriteHeaderCopy(map.data(), h);
+  memcpy(&bytes[kDatabaseHeaderSize], map.data(), map.size());
+  return bytes;
+}
