@@ -187,8 +187,16 @@ bool FileSpec::SetFileLength(uint32_t length) {
 }
 
 // The root is the path's text up to its first ':' followed by ":\".
+// A path without a drive lies on the drive of the current folder; a network path on no CD-ROM.
 bool FileSpec::IsOnCDROM() {
   std::string root(GetOSPath(), strnlen(GetOSPath(), kMaxDriveText));
+  if (root.find(':') == std::string::npos) {
+    char full[Pathname::kMaxOSPath + 1];
+    DWORD n = GetFullPathNameA(GetOSPath(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return false;
+    root.assign(full, strnlen(full, kMaxDriveText));
+    if (root.find(':') == std::string::npos) return false;
+  }
   root = root.substr(0, root.find(':')) + ":\\";
   return GetDriveTypeA(root.c_str()) == DRIVE_CDROM;
 }

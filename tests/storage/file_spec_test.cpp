@@ -240,6 +240,9 @@ TEST_F(FileSpecTest, ACDROMDriveRefusesWritableOpens) {
   EXPECT_TRUE(spec.IsOnCDROM());
   EXPECT_FALSE(spec.IsErasable());
   EXPECT_FALSE(Spec("local.txt").IsOnCDROM());
+  // A name without a drive lies on the current folder's drive, whatever letter it begins with.
+  std::string relative = std::string(1, static_cast<char>(drive[0] | 0x20)) + "elative.txt";
+  EXPECT_FALSE(FileSpec::FromOSPath(relative.c_str()).IsOnCDROM());
   for (OpenMode mode : {OpenMode::kReplace, OpenMode::kReadWrite, OpenMode::kReadWriteExisting}) {
     ObjFile file;
     file.FromFileSpec(spec, mode, RaiseMode::kQuiet, ObjFileKind::kPlain);
