@@ -70,7 +70,7 @@ bool DatabaseMap::ValidLists(uint32_t dataLength) const {
     int32_t records = TypeField(t, kTypeCountField);
     int64_t start = TypeField(t, kRefListField);
     if (records < -1 || start < previousEnd) return false;
-    int64_t end = start + static_cast<int64_t>(kRecordEntrySize) * (records + 1);
+    int64_t end = start + static_cast<int64_t>(kRecordEntrySize) * (static_cast<int64_t>(records) + 1);
     if (end > listsEnd) return false;
     previousEnd = end;
   }
@@ -320,7 +320,7 @@ void DatabaseMap::RemoveRecordEntry(RecordLoc loc) {
   int32_t count = RecordCount(loc.type);
   if (Handle h = HandleAt(e)) handleIndex_.erase(h);
   uint32_t end = Entry(RecordLoc{loc.type, count});
-  memmove(&front_[e], &front_[e + kRecordEntrySize], end - e - kRecordEntrySize);
+  memmove(front_.data() + e, front_.data() + e + kRecordEntrySize, end - e - kRecordEntrySize);
   SetTypeField(loc.type, kTypeCountField, count - 2);
   for (int32_t p = loc.position; p < count - 1 && handleIndexValid_; p++)
     if (Handle h = HandleAt(Entry(RecordLoc{loc.type, p}))) handleIndex_[h] = RecordLoc{loc.type, p};

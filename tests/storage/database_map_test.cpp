@@ -201,6 +201,7 @@ TEST(DatabaseMap, LoadChecksTheLists) {
       {"name list past the map", kNameListOffsetField, 1000},
       {"a type too many", 34, 2},
       {"count below -1", kTypes + 4, -2},
+      {"count at the 32-bit limit", kTypes + 4, INT32_MAX},
       {"a list past the names", kTypes + 4, 5},
       {"lists out of order", kTypes + 12 + 8, 28},
       {"first list over the type entries", kTypes + 8, 20},
