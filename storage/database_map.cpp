@@ -7,6 +7,8 @@
 #include <new>
 #include <set>
 
+#include "kernel/kstring.h"
+
 namespace {
 
 // Fields of a type entry and of a record entry, from the entry's start.
@@ -49,7 +51,7 @@ bool DatabaseMap::Load(std::vector<uint8_t> bytes, uint32_t dataLength) {
     memset(&front_[e + kHandleField], 0, 4);
     front_[e + 8] &= ~kRecordChanged;
   });
-  lookupValid_ = false;
+  Invalidate();
   handleIndex_.clear();
   handleIndexValid_ = true;
   return true;
@@ -203,7 +205,7 @@ void DatabaseMap::BuildLookup() {
 void DatabaseMap::NoteAddedRecord(RecordLoc loc, bool typeWasEmpty) {
   OSType type = TypeCode(loc.type);
   if (typeWasEmpty && !typeIndex_.emplace(type, loc.type).second) {
-    lookupValid_ = false;  // another entry of the type was the one searched
+    Invalidate();  // another entry of the type was the one searched
     return;
   }
   uint32_t e = Entry(loc);
@@ -211,22 +213,49 @@ void DatabaseMap::NoteAddedRecord(RecordLoc loc, bool typeWasEmpty) {
   if (const uint8_t* name = Name(e)) nameIndex_.emplace(NameKey(type, name), loc);
 }
 
+bool DatabaseMap::UseLookup() {
+  if (lookupValid_) return true;
+  if (++walksSinceChange_ <= kWalksBeforeIndex) return false;
+  BuildLookup();
+  return true;
+}
+
+std::optional<int32_t> DatabaseMap::WalkToType(OSType type) const {
+  for (int32_t t = 0; t < TypeEntryCount(); t++)
+    if (TypeCode(t) == type && RecordCount(t) > 0) return t;
+  return std::nullopt;
+}
+
+template <typename Test>
+std::optional<RecordLoc> DatabaseMap::Walk(OSType type, Test test) const {
+  std::optional<int32_t> t = WalkToType(type);
+  if (!t) return std::nullopt;
+  for (int32_t p = 0; p < RecordCount(*t); p++)
+    if (test(Entry(RecordLoc{*t, p}))) return RecordLoc{*t, p};
+  return std::nullopt;
+}
+
 std::optional<int32_t> DatabaseMap::FindType(OSType type) {
-  if (!lookupValid_) BuildLookup();
+  if (!UseLookup()) return WalkToType(type);
   auto found = typeIndex_.find(type);
   if (found == typeIndex_.end()) return std::nullopt;
   return found->second;
 }
 
 std::optional<RecordLoc> DatabaseMap::FindById(OSType type, int32_t id) {
-  if (!lookupValid_) BuildLookup();
+  if (!UseLookup()) return Walk(type, [&](uint32_t e) { return Id(e) == id; });
   auto found = idIndex_.find(IdKey(type, id));
   if (found == idIndex_.end()) return std::nullopt;
   return found->second;
 }
 
 std::optional<RecordLoc> DatabaseMap::FindByName(OSType type, const uint8_t* name) {
-  if (!lookupValid_) BuildLookup();
+  if (!UseLookup()) {
+    return Walk(type, [&](uint32_t e) {
+      const uint8_t* stored = Name(e);
+      return stored && EqualString(stored, name, false, true);
+    });
+  }
   auto found = nameIndex_.find(NameKey(type, name));
   if (found == nameIndex_.end()) return std::nullopt;
   return found->second;
@@ -309,7 +338,7 @@ RecordLoc DatabaseMap::AddRecordEntry(OSType type, int32_t id, const uint8_t* na
     try {
       NoteAddedRecord(loc, typeWasEmpty);
     } catch (const std::bad_alloc&) {
-      lookupValid_ = false;
+      Invalidate();
     }
   }
   return loc;
@@ -324,7 +353,7 @@ void DatabaseMap::RemoveRecordEntry(RecordLoc loc) {
   SetTypeField(loc.type, kTypeCountField, count - 2);
   for (int32_t p = loc.position; p < count - 1 && handleIndexValid_; p++)
     if (Handle h = HandleAt(Entry(RecordLoc{loc.type, p}))) handleIndex_[h] = RecordLoc{loc.type, p};
-  lookupValid_ = false;
+  Invalidate();
   SetFlags(Flags() | kMapChanged | kMapNeedsReorganising);
 }
 
@@ -346,7 +375,7 @@ void DatabaseMap::SetRecordInfo(RecordLoc loc, int32_t id, const uint8_t* name) 
     WriteBig32(&front_[e + kNameOffsetField], kNone);
   }
   StoreLengths();
-  lookupValid_ = false;
+  Invalidate();
 }
 
 void DatabaseMap::Reorganise() {
@@ -380,7 +409,7 @@ void DatabaseMap::Reorganise() {
   front_ = std::move(front);
   names_ = std::move(names);
   StoreLengths();
-  lookupValid_ = false;
+  Invalidate();
   handleIndexValid_ = false;
 }
 
@@ -392,13 +421,13 @@ void DatabaseMap::TranslateNames(const CharTable& table) {
     uint8_t* name = &names_[static_cast<uint32_t>(offset)];
     TranslateCodeText(name + 1, name[0], false, table);
   });
-  lookupValid_ = false;
+  Invalidate();
 }
 
 void DatabaseMap::Restore(Snapshot&& snapshot) {
   front_ = std::move(snapshot.front);
   names_ = std::move(snapshot.names);
-  lookupValid_ = false;
+  Invalidate();
   handleIndexValid_ = false;
 }
 

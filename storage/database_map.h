@@ -143,8 +143,20 @@ class DatabaseMap {
   std::vector<uint8_t> front_ = EmptyMapBytes();
   std::vector<uint8_t> names_;
 
-  // Built when asked for after a change of the lists; the handle index is kept up to date.
+  // Walks, as the lists stand, until lookups outnumber changes; then an index, built once and kept
+  // up to date while records are added at the end of the searched lists.
+  static constexpr int32_t kWalksBeforeIndex = 16;
+  bool UseLookup();
+  std::optional<int32_t> WalkToType(OSType type) const;
+  template <typename Test>
+  std::optional<RecordLoc> Walk(OSType type, Test test) const;
+  void Invalidate() {
+    lookupValid_ = false;
+    walksSinceChange_ = 0;
+  }
+
   bool lookupValid_ = false;
+  int32_t walksSinceChange_ = 0;
   std::unordered_map<OSType, int32_t> typeIndex_;
   std::unordered_map<uint64_t, RecordLoc> idIndex_;
   std::unordered_map<std::string, RecordLoc> nameIndex_;
