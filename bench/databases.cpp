@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/frame.h"
+#include "bench/bench_runtime.h"
 #include "kernel/kstring.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
 #include "storage/database.h"
-#include "windows/event.h"
 
 namespace {
 
@@ -91,13 +88,7 @@ void ReleaseAll(std::vector<Handle>& handles) {
 
 int main() {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  BuildModuleTable();
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
-  InitMemory();
-  BroadcastInit();
-  EventLockCount = 1;
+  BenchRuntime runtime;
   char folder[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   std::string path = std::string(folder) + "kavrel-bench.db";
@@ -234,7 +225,5 @@ int main() {
   CloseDatabase(db, CloseUpdate::kSkip);
   printf("%d live records, %d counted, %d wrong or missing\n", live, counted, bad);
   DeleteFileA(path.c_str());
-  BroadcastExit();
-  DisposeMemory();
   return bad == 0 && counted == live ? 0 : 1;
 }
