@@ -194,14 +194,7 @@ Database* OpenDatabase(Value pathname, bool writable) {
   if (!WithDatabaseMemory([&] { return db->map.Load(std::move(map), static_cast<uint32_t>(h.dataLength)); }))
     RaiseDatabaseError(kDbBadFile, pathname);
   if (!writable) db->map.SetFlags(db->map.Flags() | kMapReadOnly);
-  std::vector<DataExtent> extents;
-  WithDatabaseMemory([&] {
-    db->map.ForEachRecord([&](RecordLoc, uint32_t e) {
-      if (db->map.DataOffset(e) >= 0)
-        extents.push_back(DataExtent{static_cast<uint32_t>(db->map.DataOffset(e)), static_cast<uint32_t>(db->map.Size(e))});
-    });
-  });
-  if (!PassesLayoutTest(extents)) RaiseDatabaseError(kDbBadFile, pathname);
+  if (!WithDatabaseMemory([&] { return db->map.PassesLayoutTest(); })) RaiseDatabaseError(kDbBadFile, pathname);
   uint16_t flags = db->map.Flags();
   if (!(flags & kMapNamesChecked)) {
     db->map.SetFlags(flags | kMapNamesChecked);

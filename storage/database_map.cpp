@@ -94,6 +94,14 @@ bool DatabaseMap::ValidLists(uint32_t dataLength) const {
   return valid;
 }
 
+bool DatabaseMap::PassesLayoutTest() const {
+  std::vector<DataExtent> extents;
+  ForEachRecord([&](RecordLoc, uint32_t e) {
+    if (DataOffset(e) >= 0) extents.push_back(DataExtent{static_cast<uint32_t>(DataOffset(e)), static_cast<uint32_t>(Size(e))});
+  });
+  return ::PassesLayoutTest(extents);
+}
+
 // --- header and flags ---
 
 void DatabaseMap::SetDataLength(uint32_t length) {

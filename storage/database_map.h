@@ -91,6 +91,9 @@ class DatabaseMap {
   Handle HandleAt(uint32_t e) const;
   void SetHandleAt(RecordLoc loc, Handle h);
 
+  // The layout test over every record with data in the file.
+  bool PassesLayoutTest() const;
+
   // Every record, type entry by type entry, each list in order.
   template <typename F>
   void ForEachRecord(F visit) const {

@@ -103,14 +103,7 @@ void ReorganiseIfNeeded(Database* db) {
 
 // Every record with data in the file passes the layout test: database error 1.
 void CheckLayout(Database* db) {
-  std::vector<DataExtent> extents;
-  WithDatabaseMemory([&] {
-    db->map.ForEachRecord([&](RecordLoc, uint32_t e) {
-      if (db->map.DataOffset(e) >= 0)
-        extents.push_back(DataExtent{static_cast<uint32_t>(db->map.DataOffset(e)), static_cast<uint32_t>(db->map.Size(e))});
-    });
-  });
-  if (!PassesLayoutTest(extents)) RaiseDatabaseError(kDbBadFile, NIL);
+  if (!WithDatabaseMemory([&] { return db->map.PassesLayoutTest(); })) RaiseDatabaseError(kDbBadFile, NIL);
 }
 
 // New data at the end of the data area; a data area that would take the file past the lengths the

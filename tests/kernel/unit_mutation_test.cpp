@@ -32,10 +32,7 @@ class UnitMutationTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    // Errors go to a handler that does nothing, so that thousands of them need no alert.
-    EvalText("(define quiet-errors (new-class 'quiet-errors))");
-    EvalText("(quiet-errors (define (error-trap . _ignored) nil))");
-    EvalText("(set! Error-Handler quiet-errors)");
+    QuietErrors();
   }
 };
 

@@ -28,10 +28,7 @@ class DatabaseTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    // Errors go to a handler that does nothing, so that thousands of them need no alert.
-    EvalText("(define quiet-errors (new-class 'quiet-errors))");
-    EvalText("(quiet-errors (define (error-trap . _ignored) nil))");
-    EvalText("(set! Error-Handler quiet-errors)");
+    QuietErrors();
   }
 
   Value Path(const std::string& name) { return NewStringCopy(scratch.File(name).c_str()); }

@@ -65,3 +65,9 @@ Value EvalText(const char* text) {
   TopLevelScope top;
   return Eval(ReadForm(text));
 }
+
+void QuietErrors() {
+  EvalText("(define quiet-errors (new-class 'quiet-errors))");
+  EvalText("(quiet-errors (define (error-trap . _ignored) nil))");
+  EvalText("(set! Error-Handler quiet-errors)");
+}

@@ -44,3 +44,5 @@ KEr_Thrower ThrowOf(const std::function<void()>& f);
 Value ReadForm(const char* text);
 // Reads and evaluates a program text of one form at the top level.
 Value EvalText(const char* text);
+// Errors go to a handler that does nothing, so that thousands of them need no alert.
+void QuietErrors();
