@@ -6,29 +6,15 @@
 
 #include "storage/database_map.h"
 
-int32_t ReadBig32(const uint8_t* p) {
-  uint32_t n = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-               static_cast<uint32_t>(p[2]) << 8 | p[3];
-  return static_cast<int32_t>(n);
-}
-
-void WriteBig32(uint8_t* p, int32_t n) {
-  uint32_t u = static_cast<uint32_t>(n);
-  p[0] = static_cast<uint8_t>(u >> 24);
-  p[1] = static_cast<uint8_t>(u >> 16);
-  p[2] = static_cast<uint8_t>(u >> 8);
-  p[3] = static_cast<uint8_t>(u);
-}
-
 HeaderCopy ReadHeaderCopy(const uint8_t* p) {
-  return HeaderCopy{ReadBig32(p), ReadBig32(p + 4), ReadBig32(p + 8), ReadBig32(p + 12)};
+  return HeaderCopy{ReadSigned32(p), ReadSigned32(p + 4), ReadSigned32(p + 8), ReadSigned32(p + 12)};
 }
 
 void WriteHeaderCopy(uint8_t* p, const HeaderCopy& h) {
-  WriteBig32(p, h.dataOffset);
-  WriteBig32(p + 4, h.mapOffset);
-  WriteBig32(p + 8, h.dataLength);
-  WriteBig32(p + 12, h.mapLength);
+  WriteSigned32(p, h.dataOffset);
+  WriteSigned32(p + 4, h.mapOffset);
+  WriteSigned32(p + 8, h.dataLength);
+  WriteSigned32(p + 12, h.mapLength);
 }
 
 bool IsValidDatabaseHeader(const HeaderCopy& h, uint8_t formatMark, int64_t fileLength) {
@@ -61,7 +47,7 @@ std::vector<uint8_t> NewDatabaseBytes(OSType creator, OSType type) {
   memcpy(&bytes[kHeaderCreatorOffset], &creator, sizeof creator);
   memcpy(&bytes[kHeaderTypeOffset], &type, sizeof type);
   bytes[kHeaderTailOffset] = kFormatMark;
-  for (int i = 0; i < kReservedPairs; i++) WriteBig32(&bytes[kReservedPairsOffset + 8 * i], -1);
+  for (int i = 0; i < kReservedPairs; i++) WriteSigned32(&bytes[kReservedPairsOffset + 8 * i], -1);
   std::vector<uint8_t> map = EmptyMapBytes();
   WriteHeaderCopy(map.data(), h);
   memcpy(&bytes[kDatabaseHeaderSize], map.data(), map.size());

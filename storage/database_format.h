@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "kernel/heap.h"
 #include "storage/os_type.h"
 
 // A file is a 256-byte header, the data area, then the map; header numbers are big-endian.
@@ -18,6 +20,17 @@ constexpr int kReservedPairs = 15;
 constexpr uint8_t kFormatMark = 2;                 // first byte of the tail
 constexpr uint32_t kNewDatabaseSize = 294;         // the header and an empty 38-byte map
 
+// The signed numbers of the header and the map, big-endian in the file.
+inline int32_t ReadSigned32(const uint8_t* p) {
+  int32_t n;
+  memcpy(&n, p, sizeof n);
+  return SwapLong(n);
+}
+inline void WriteSigned32(uint8_t* p, int32_t n) {
+  n = SwapLong(n);
+  memcpy(p, &n, sizeof n);
+}
+
 // The four numbers at the start of the header and of the map.
 struct HeaderCopy {
   int32_t dataOffset;
@@ -25,9 +38,6 @@ struct HeaderCopy {
   int32_t dataLength;
   int32_t mapLength;
 };
-
-int32_t ReadBig32(const uint8_t* p);
-void WriteBig32(uint8_t* p, int32_t n);
 HeaderCopy ReadHeaderCopy(const uint8_t* p);
 void WriteHeaderCopy(uint8_t* p, const HeaderCopy& h);
 

@@ -27,9 +27,9 @@ constexpr size_t kFirstReserve = 1024;   // the map grows by at least doubling
 std::vector<uint8_t> EmptyMapBytes() {
   std::vector<uint8_t> map(kEmptyMapSize, 0);
   map[kMapFlagsOffset + 1] = kNewMapFlags;
-  WriteBig32(&map[kTypeListOffsetField], static_cast<int32_t>(kTypeListStart));
-  WriteBig32(&map[kNameListOffsetField], static_cast<int32_t>(kEmptyMapSize));
-  WriteBig32(&map[kTypeListStart], -1);
+  WriteSigned32(&map[kTypeListOffsetField], static_cast<int32_t>(kTypeListStart));
+  WriteSigned32(&map[kNameListOffsetField], static_cast<int32_t>(kEmptyMapSize));
+  WriteSigned32(&map[kTypeListStart], -1);
   return map;
 }
 
@@ -37,8 +37,8 @@ std::vector<uint8_t> EmptyMapBytes() {
 
 bool DatabaseMap::Load(std::vector<uint8_t> bytes, uint32_t dataLength) {
   if (bytes.size() < kEmptyMapSize) return false;
-  if (ReadBig32(&bytes[kTypeListOffsetField]) != static_cast<int32_t>(kTypeListStart)) return false;
-  int32_t nameListOffset = ReadBig32(&bytes[kNameListOffsetField]);
+  if (ReadSigned32(&bytes[kTypeListOffsetField]) != static_cast<int32_t>(kTypeListStart)) return false;
+  int32_t nameListOffset = ReadSigned32(&bytes[kNameListOffsetField]);
   if (nameListOffset < static_cast<int32_t>(kEmptyMapSize) || static_cast<uint32_t>(nameListOffset) > bytes.size())
     return false;
   names_.assign(bytes.begin() + nameListOffset, bytes.end());
@@ -61,7 +61,7 @@ bool DatabaseMap::Load(std::vector<uint8_t> bytes, uint32_t dataLength) {
 // without overlap, before the name list; every name lies in the name list and every record's data
 // in the data area.
 bool DatabaseMap::ValidLists(uint32_t dataLength) const {
-  int32_t countField = ReadBig32(&front_[kTypeListStart]);
+  int32_t countField = ReadSigned32(&front_[kTypeListStart]);
   if (countField < -1) return false;
   int64_t types = static_cast<int64_t>(countField) + 1;
   int64_t listsStart = kTypeCountSize + kTypeEntrySize * types;  // from the start of the type list
@@ -78,7 +78,7 @@ bool DatabaseMap::ValidLists(uint32_t dataLength) const {
   }
   bool valid = true;
   ForEachRecord([&](RecordLoc, uint32_t e) {
-    int32_t nameOffset = ReadBig32(&front_[e + kNameOffsetField]);
+    int32_t nameOffset = ReadSigned32(&front_[e + kNameOffsetField]);
     if (nameOffset != kNone) {
       if (nameOffset < 0 || static_cast<uint32_t>(nameOffset) >= names_.size() ||
           static_cast<uint64_t>(nameOffset) + 1 + names_[nameOffset] > names_.size())
@@ -125,19 +125,19 @@ void DatabaseMap::StoreLengths() {
   HeaderCopy h = Header();
   h.mapLength = static_cast<int32_t>(MapLength());
   WriteHeaderCopy(front_.data(), h);
-  WriteBig32(&front_[kNameListOffsetField], static_cast<int32_t>(front_.size()));
+  WriteSigned32(&front_[kNameListOffsetField], static_cast<int32_t>(front_.size()));
 }
 
 // --- type entries ---
 
-int32_t DatabaseMap::TypeEntryCount() const { return ReadBig32(&front_[kTypeListStart]) + 1; }
+int32_t DatabaseMap::TypeEntryCount() const { return ReadSigned32(&front_[kTypeListStart]) + 1; }
 
-void DatabaseMap::SetTypeEntryCount(int32_t n) { WriteBig32(&front_[kTypeListStart], n - 1); }
+void DatabaseMap::SetTypeEntryCount(int32_t n) { WriteSigned32(&front_[kTypeListStart], n - 1); }
 
-int32_t DatabaseMap::TypeField(int32_t t, uint32_t field) const { return ReadBig32(&front_[TypeEntryAt(t) + field]); }
+int32_t DatabaseMap::TypeField(int32_t t, uint32_t field) const { return ReadSigned32(&front_[TypeEntryAt(t) + field]); }
 
 void DatabaseMap::SetTypeField(int32_t t, uint32_t field, int32_t value) {
-  WriteBig32(&front_[TypeEntryAt(t) + field], value);
+  WriteSigned32(&front_[TypeEntryAt(t) + field], value);
 }
 
 OSType DatabaseMap::TypeCode(int32_t t) const {
@@ -156,13 +156,13 @@ uint32_t DatabaseMap::Entry(RecordLoc loc) const {
 // --- entries ---
 
 const uint8_t* DatabaseMap::Name(uint32_t e) const {
-  int32_t offset = ReadBig32(&front_[e + kNameOffsetField]);
+  int32_t offset = ReadSigned32(&front_[e + kNameOffsetField]);
   return offset == kNone ? nullptr : &names_[static_cast<uint32_t>(offset)];
 }
 
 void DatabaseMap::SetData(uint32_t e, int32_t offset, int32_t size) {
-  WriteBig32(&front_[e + 10], offset);
-  WriteBig32(&front_[e + 14], size);
+  WriteSigned32(&front_[e + 10], offset);
+  WriteSigned32(&front_[e + 14], size);
 }
 
 Handle DatabaseMap::HandleAt(uint32_t e) const {
@@ -329,16 +329,16 @@ RecordLoc DatabaseMap::AddRecordEntry(OSType type, int32_t id, const uint8_t* na
   for (int32_t s = t + 1; s < TypeEntryCount(); s++)
     SetTypeField(s, kRefListField, TypeField(s, kRefListField) + static_cast<int32_t>(kRecordEntrySize));
   SetTypeField(t, kTypeCountField, TypeField(t, kTypeCountField) + 1);
-  WriteBig32(&front_[e], id);
+  WriteSigned32(&front_[e], id);
   front_[e + 8] = kRecordWindowsText;
   front_[e + kReservedByteField] = 0;
   SetData(e, kNone, kNone);
   SetTime(e, time);
   if (nameBytes) {
-    WriteBig32(&front_[e + kNameOffsetField], static_cast<int32_t>(names_.size()));
+    WriteSigned32(&front_[e + kNameOffsetField], static_cast<int32_t>(names_.size()));
     names_.insert(names_.end(), name, name + nameBytes);
   } else {
-    WriteBig32(&front_[e + kNameOffsetField], kNone);
+    WriteSigned32(&front_[e + kNameOffsetField], kNone);
   }
   StoreLengths();
   SetFlags(Flags() | kMapChanged);
@@ -370,17 +370,17 @@ void DatabaseMap::SetRecordInfo(RecordLoc loc, int32_t id, const uint8_t* name) 
   Reserve(0, nameBytes);
   uint32_t e = Entry(loc);
   SetFlags(Flags() | kMapChanged);
-  WriteBig32(&front_[e], id);
+  WriteSigned32(&front_[e], id);
   if (nameBytes) {
-    int32_t present = ReadBig32(&front_[e + kNameOffsetField]);
+    int32_t present = ReadSigned32(&front_[e + kNameOffsetField]);
     if (present == kNone || names_[static_cast<uint32_t>(present)] < name[0]) {
-      WriteBig32(&front_[e + kNameOffsetField], static_cast<int32_t>(names_.size()));
+      WriteSigned32(&front_[e + kNameOffsetField], static_cast<int32_t>(names_.size()));
       names_.insert(names_.end(), name, name + nameBytes);
     } else {
       memcpy(&names_[static_cast<uint32_t>(present)], name, nameBytes);
     }
   } else {
-    WriteBig32(&front_[e + kNameOffsetField], kNone);
+    WriteSigned32(&front_[e + kNameOffsetField], kNone);
   }
   StoreLengths();
   Invalidate();
@@ -397,19 +397,19 @@ void DatabaseMap::Reorganise() {
   int32_t kept = static_cast<int32_t>(order.size());
   std::vector<uint8_t> front(TypeEntryAt(kept), 0);
   memcpy(front.data(), front_.data(), kTypeListStart);
-  WriteBig32(&front[kTypeListStart], kept - 1);
+  WriteSigned32(&front[kTypeListStart], kept - 1);
   std::vector<uint8_t> names;
   for (int32_t k = 0; k < kept; k++) {
     int32_t t = order[k];
     uint32_t entry = TypeEntryAt(k);
     memcpy(&front[entry], &front_[TypeEntryAt(t)], kTypeEntrySize);
-    WriteBig32(&front[entry + kRefListField], static_cast<int32_t>(front.size() - kTypeListStart));
+    WriteSigned32(&front[entry + kRefListField], static_cast<int32_t>(front.size() - kTypeListStart));
     for (int32_t p = 0; p < RecordCount(t); p++) {
       uint32_t e = Entry(RecordLoc{t, p});
       size_t at = front.size();
       front.insert(front.end(), &front_[e], &front_[e] + kRecordEntrySize);
       if (const uint8_t* name = Name(e)) {
-        WriteBig32(&front[at + kNameOffsetField], static_cast<int32_t>(names.size()));
+        WriteSigned32(&front[at + kNameOffsetField], static_cast<int32_t>(names.size()));
         names.insert(names.end(), name, name + name[0] + 1);
       }
     }
@@ -424,7 +424,7 @@ void DatabaseMap::Reorganise() {
 void DatabaseMap::TranslateNames(const CharTable& table) {
   std::set<int32_t> done;
   ForEachRecord([&](RecordLoc, uint32_t e) {
-    int32_t offset = ReadBig32(&front_[e + kNameOffsetField]);
+    int32_t offset = ReadSigned32(&front_[e + kNameOffsetField]);
     if (offset == kNone || !done.insert(offset).second) return;
     uint8_t* name = &names_[static_cast<uint32_t>(offset)];
     TranslateCodeText(name + 1, name[0], false, table);

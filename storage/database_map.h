@@ -78,16 +78,16 @@ class DatabaseMap {
 
   // Entries by their map offset.
   uint32_t Entry(RecordLoc loc) const;
-  int32_t Id(uint32_t e) const { return ReadBig32(&front_[e]); }
+  int32_t Id(uint32_t e) const { return ReadSigned32(&front_[e]); }
   // The counted name, or null for a record without one.
   const uint8_t* Name(uint32_t e) const;
   uint8_t Attributes(uint32_t e) const { return front_[e + 8]; }
   void SetAttributes(uint32_t e, uint8_t attributes) { front_[e + 8] = attributes; }
-  int32_t DataOffset(uint32_t e) const { return ReadBig32(&front_[e + 10]); }
-  int32_t Size(uint32_t e) const { return ReadBig32(&front_[e + 14]); }
+  int32_t DataOffset(uint32_t e) const { return ReadSigned32(&front_[e + 10]); }
+  int32_t Size(uint32_t e) const { return ReadSigned32(&front_[e + 14]); }
   void SetData(uint32_t e, int32_t offset, int32_t size);
-  uint32_t Time(uint32_t e) const { return static_cast<uint32_t>(ReadBig32(&front_[e + 18])); }
-  void SetTime(uint32_t e, uint32_t time) { WriteBig32(&front_[e + 18], static_cast<int32_t>(time)); }
+  uint32_t Time(uint32_t e) const { return static_cast<uint32_t>(ReadSigned32(&front_[e + 18])); }
+  void SetTime(uint32_t e, uint32_t time) { WriteSigned32(&front_[e + 18], static_cast<int32_t>(time)); }
   Handle HandleAt(uint32_t e) const;
   void SetHandleAt(RecordLoc loc, Handle h);
 

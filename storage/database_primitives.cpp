@@ -340,7 +340,7 @@ Value PrimGetRecordNumber(Value type, Value id, Value database) {
   TypedRecord record(type, id, database);
   if (record.Size() == 2) return LongToValue(static_cast<int16_t>(record.Data()[0] << 8 | record.Data()[1]));
   if (record.Size() != 4) record.BadForm();
-  return LongToValue(ReadBig32(record.Data()));
+  return LongToValue(ReadSigned32(record.Data()));
 }
 
 Value PrimPutRecordNumber(Value number, Value type, Value id, Value database) {
@@ -351,7 +351,7 @@ Value PrimPutRecordNumber(Value number, Value type, Value id, Value database) {
       data[0] = static_cast<uint8_t>(n >> 8);
       data[1] = static_cast<uint8_t>(n);
     } else {
-      WriteBig32(data, n);
+      WriteSigned32(data, n);
     }
   });
   return NO_VALUE;

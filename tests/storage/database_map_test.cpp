@@ -25,7 +25,7 @@ std::vector<uint8_t> Counted(const std::string& text) {
   return counted;
 }
 
-int32_t Big(const std::vector<uint8_t>& bytes, size_t at) { return ReadBig32(&bytes[at]); }
+int32_t Big(const std::vector<uint8_t>& bytes, size_t at) { return ReadSigned32(&bytes[at]); }
 
 // The map of a new file, as read back.
 DatabaseMap NewMap() {
@@ -218,7 +218,7 @@ TEST(DatabaseMap, LoadChecksTheLists) {
   EXPECT_FALSE(map.Load(sample, 14)) << "data area too short";
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = sample;
-    WriteBig32(&bytes[c.at], c.value);
+    WriteSigned32(&bytes[c.at], c.value);
     EXPECT_FALSE(map.Load(bytes, 15)) << c.what;
   }
 }

@@ -215,7 +215,7 @@ TEST_F(DatabaseTest, MutantsEndInDataOrErrors) {
   for (const char* form : kBaseDatabase) Eval(form, "base.db");
   for (const char* form : kFuzzFunctions) EvalText(form);
   std::string base = ReadWholeFile(scratch.File("base.db"));
-  uint32_t mapOffset = static_cast<uint32_t>(ReadBig32(reinterpret_cast<const uint8_t*>(base.data()) + 4));
+  uint32_t mapOffset = static_cast<uint32_t>(ReadSigned32(reinterpret_cast<const uint8_t*>(base.data()) + 4));
   Value fuzzOne = GetSymbolValue(InternSymbol("fuzz-one"));
   Value path = Path("mutant.db"), copy = Path("copy.out");
   TopLevelScope top;
