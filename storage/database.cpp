@@ -13,6 +13,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "services/time.h"
+#include "storage/file_transaction.h"
 #include "storage/typed_files.h"
 
 Database* OpenDatabases = nullptr;
@@ -41,7 +42,16 @@ void ReleaseCurrentFile(Value asking) {
   CloseCurrentFile();
 }
 
+// A change that was cut short is undone before the file is opened; a file whose old bytes cannot be
+// put back is not opened (kernel error 36 with -1).
+bool RecoverChange(FileSpec& spec, RaiseMode raise) {
+  if (RecoverInterruptedChange(spec.GetOSPath())) return true;
+  if (raise == RaiseMode::kRaise) spec.RaiseFileError(ObjFile::kOpenFailed);
+  return false;
+}
+
 std::unique_ptr<ObjFile> OpenDatabaseStream(FileSpec& spec, bool writable) {
+  RecoverChange(spec, RaiseMode::kRaise);
   auto file = std::make_unique<ObjFile>();
   file->FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kRaise,
                      ObjFileKind::kDatabase);
@@ -63,6 +73,7 @@ void Unlink(Database* db) {
 }
 
 bool WithDatabaseStream(FileSpec& spec, bool writable, const std::function<void(CppObject& stream)>& use) {
+  if (!RecoverChange(spec, RaiseMode::kQuiet)) return false;
   ObjFile file;
   file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
                     ObjFileKind::kDatabase);
@@ -145,7 +156,7 @@ void WriteNewDatabase(FileSpec& spec, OSType creator, OSType type) {
 }
 
 bool IsDatabaseFile(FileSpec& spec) {
-  if (!spec.FileExists()) return false;
+  if (!spec.FileExists() || !RecoverChange(spec, RaiseMode::kQuiet)) return false;
   ObjFile file;
   file.FromFileSpec(spec, OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kDatabase);
   uint8_t header[kDatabaseHeaderSize];

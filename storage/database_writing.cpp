@@ -7,18 +7,21 @@
 #include "kernel/stream.h"
 #include "services/time.h"
 #include "storage/database.h"
+#include "storage/file_transaction.h"
 
 namespace {
 
 constexpr uint32_t kMoveChunk = 65536;  // data moved down by compaction pass through a block this large
 constexpr uint64_t kMaxFileLength = INT32_MAX;  // header offsets and lengths are signed 32-bit
 
-// One change of a database's file and map. Until it is committed, a failure puts the map back as
-// it was; the handles written are made purgeable only once the change is whole.
+// One change of a database's file and map, made whole through the file's rollback journal or not
+// at all. Until it is committed, a failure puts the map back as it was; the handles written are
+// made purgeable only once the change is in the file. Reads see the file as it was: no change
+// reads what it writes.
 class DatabaseChange {
  public:
   explicit DatabaseChange(Database* db)
-      : inUse_(db, true), db_(db), saved_(WithDatabaseMemory([&] { return db->map.Save(); })) {}
+      : inUse_(db, true), db_(db), saved_(WithDatabaseMemory([&] { return db->map.Save(); })), file_(*db->file) {}
   ~DatabaseChange() {
     if (!committed_) db_->map.Restore(std::move(saved_));
   }
@@ -26,9 +29,10 @@ class DatabaseChange {
   DatabaseChange& operator=(const DatabaseChange&) = delete;
 
   void Write(uint32_t position, const void* bytes, uint32_t count) {
-    ObjFile& file = *db_->file;
-    if (file.Seek(position) != position) file.FileError(ObjFile::kOpenFailed);
-    file.WriteOrFail(bytes, count);
+    WithDatabaseMemory([&] { file_.Write(position, bytes, count); });
+  }
+  void Write(uint32_t position, std::vector<uint8_t>&& bytes) {
+    WithDatabaseMemory([&] { file_.Write(position, std::move(bytes)); });
   }
 
   // Fewer bytes than count at the position: database error 12.
@@ -38,13 +42,19 @@ class DatabaseChange {
       RaiseDatabaseError(kDbShortRead, NIL);
   }
 
+  // False when the length is past what the header's numbers can give.
   bool SetLength(uint64_t length) {
-    return length <= kMaxFileLength && db_->file->SetFileLength(static_cast<uint32_t>(length), RaiseMode::kQuiet);
+    if (length > kMaxFileLength) return false;
+    file_.SetLength(static_cast<uint32_t>(length));
+    return true;
   }
 
   void PurgeAfterCommit(Handle h) { purgeable_.push_back(h); }
 
+  // A change that cannot be made whole leaves the file as it was: kernel error 46 as for any
+  // failed write.
   void Commit() {
+    if (!WithDatabaseMemory([&] { return file_.Commit(); })) db_->file->FileError(ObjFile::kShortWrite);
     committed_ = true;
     for (Handle h : purgeable_) HPurge(h);
   }
@@ -53,6 +63,7 @@ class DatabaseChange {
   DatabaseInUse inUse_;
   Database* db_;
   DatabaseMap::Snapshot saved_;
+  FileTransaction file_;
   std::vector<Handle> purgeable_;
   bool committed_ = false;
 };
@@ -142,8 +153,9 @@ void WriteDatabaseMap(Database* db, DatabaseChange& change, bool leavePendingOut
   uint32_t mapOffset = static_cast<uint32_t>(db->map.Header().mapOffset);
   change.Write(0, bytes.data(), kHeaderCopySize);
   change.Write(kHeaderTailOffset, db->headerTail, kHeaderTailSize);
-  change.Write(mapOffset, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (!change.SetLength(static_cast<uint64_t>(mapOffset) + bytes.size())) db->file->FileError(ObjFile::kOpenFailed);
+  uint64_t end = static_cast<uint64_t>(mapOffset) + bytes.size();
+  change.Write(mapOffset, std::move(bytes));
+  if (!change.SetLength(end)) RaiseDatabaseError(kDbLengthNotSet, NIL);
 }
 
 // Moves count bytes of the file down from one position to a lower one, block by block.
