@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kMutantsInCI = 20000;  // KAVREL_DATABASE_MUTANTS sets another count (bench/database_fuzz.sh)
+constexpr int kMutantsInCI = 20000;  // KAVREL_MUTANTS sets another count (bench/database_fuzz.sh)
 
 class DatabaseTest : public KernelTest {
  protected:
@@ -207,7 +207,7 @@ std::string Mutate(const std::string& base, uint32_t mapOffset, std::mt19937& ra
 }
 
 int MutantCount() {
-  const char* count = getenv("KAVREL_DATABASE_MUTANTS");
+  const char* count = getenv("KAVREL_MUTANTS");
   return count ? atoi(count) : kMutantsInCI;
 }
 
