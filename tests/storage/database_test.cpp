@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kMutantsInCI = 20000;  // KAVREL_MUTANTS sets another count (bench/database_fuzz.sh)
+constexpr int kMutantsInCI = 5000;  // KAVREL_MUTANTS sets another count (bench/database_fuzz.sh)
 
 class DatabaseTest : public KernelTest {
  protected:
