@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "kernel/error.h"
 #include "kernel/module.h"
@@ -335,7 +336,7 @@ OSType GetIndexedType(int32_t index, Database* db) {
 bool FindRecordByHandle(Handle h, FoundRecord* found) {
   if (h == 0) return false;
   for (Database* db = OpenDatabases; db; db = db->next) {
-    std::optional<RecordLoc> loc = WithDatabaseMemory([&] { return db->map.FindByHandle(h); });
+    std::optional<RecordLoc> loc = db->map.FindByHandle(h);
     if (!loc) continue;
     *found = FoundRecord{db, *loc};
     return true;
@@ -520,10 +521,20 @@ class DatabaseModule : public Module {
     for (Database* db = OpenDatabases; db; db = db->next) db->Mark();
   }
 
-  // Every database is closed with its update, newest first.
+  // Every database is closed with its update, newest first; one whose update fails is closed
+  // without it, and the first failure goes on once all are closed.
   void Exit() override {
-    while (OpenDatabases) CloseDatabase(OpenDatabases, CloseUpdate::kUpdate);
+    std::exception_ptr failure;
+    while (Database* db = OpenDatabases) {
+      try {
+        CloseDatabase(db, CloseUpdate::kUpdate);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+        if (OpenDatabases == db) CloseDatabase(db, CloseUpdate::kSkip);
+      }
+    }
     Module::Exit();
+    if (failure) std::rethrow_exception(failure);
   }
 };
 

@@ -98,7 +98,7 @@ OSType GetIndexedType(int32_t index, Database* db);
 void LoadRecordData(Database* db, RecordLoc loc, RecordLoad load);
 bool IsTextRecordType(OSType type);
 
-// The record a handle is the data of; the owning database (newest first) or null.
+// The record a handle is the data of, in the newest database that owns it; never raises.
 struct FoundRecord {
   Database* db;
   RecordLoc loc;

@@ -277,9 +277,21 @@ void DatabaseMap::BuildHandleIndex() {
   handleIndexValid_ = true;
 }
 
+// Without memory for the index the lists are walked: the lookup never fails.
 std::optional<RecordLoc> DatabaseMap::FindByHandle(Handle h) {
   if (h == 0) return std::nullopt;
-  if (!handleIndexValid_) BuildHandleIndex();
+  if (!handleIndexValid_) {
+    try {
+      BuildHandleIndex();
+    } catch (const std::bad_alloc&) {
+      handleIndex_.clear();
+      std::optional<RecordLoc> found;
+      ForEachRecord([&](RecordLoc loc, uint32_t e) {
+        if (!found && HandleAt(e) == h) found = loc;
+      });
+      return found;
+    }
+  }
   auto found = handleIndex_.find(h);
   if (found == handleIndex_.end()) return std::nullopt;
   return found->second;

@@ -74,6 +74,7 @@ class DatabaseMap {
   std::optional<RecordLoc> FindById(OSType type, int32_t id);
   // The first record of the type whose name equals the counted name without regard to case.
   std::optional<RecordLoc> FindByName(OSType type, const uint8_t* name);
+  // Never raises.
   std::optional<RecordLoc> FindByHandle(Handle h);
 
   // Entries by their map offset.
