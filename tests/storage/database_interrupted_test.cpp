@@ -12,16 +12,14 @@
 
 #include "kernel/kstring.h"
 #include "storage/database.h"
-#include "storage/file_transaction.h"
 #include "tests/support/kernel_fixture.h"
+#include "tests/support/killed_writes.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr char kChildVariable[] = "KAVREL_DATABASE_WRITE_CHILD";
-constexpr UINT kKilledCode = 3;
-constexpr DWORD kChildTimeout = 60000;
 
 struct Operation {
   const char* name;
@@ -60,15 +58,6 @@ const Operation kOperations[] = {
        WriteRecord(h);
      }},
 };
-
-int writes, killAt;
-
-// Counts the writes; at the chosen one, writes half of it and ends the process.
-void OnWrite(ObjFile& file, const void* bytes, uint32_t count) {
-  if (++writes != killAt) return;
-  if (count) file.WriteData(bytes, count / 2);
-  TerminateProcess(GetCurrentProcess(), kKilledCode);
-}
 
 class DatabaseInterrupted : public KernelTest {
  protected:
@@ -109,36 +98,21 @@ class DatabaseInterrupted : public KernelTest {
 TEST_F(DatabaseInterrupted, ChildRun) {
   const char* task = getenv(kChildVariable);
   if (!task) GTEST_SKIP() << "run by the other tests";
-  int operation = 0;
+  int operation = 0, killAt = 0;
   char path[MAX_PATH] = {};
   ASSERT_EQ(sscanf(task, "%d %d %259[^\n]", &operation, &killAt, path), 3);
   std::string folder(path);
   folder = folder.substr(0, folder.rfind('\\') + 1);
   Database* db = OpenDatabase(NewStringCopy(path), true);
-  SetFileWriteHook(OnWrite);
+  KillAtWrite(killAt);
   kOperations[operation].run(db, folder);
-  SetFileWriteHook(nullptr);
-  _exit(static_cast<int>(writes));  // the change is made; the count of its writes is the exit code
+  StopCountingWrites();
+  _exit(WritesCounted());  // the change is made; the count of its writes is the exit code
 }
 
 DWORD RunChild(int operation, int k, const std::string& path) {
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  std::string task = std::to_string(operation) + " " + std::to_string(k) + " " + path;
-  SetEnvironmentVariableA(kChildVariable, task.c_str());
-  std::string command = "\"" + std::string(program) + "\" --gtest_filter=DatabaseInterrupted.ChildRun";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child;
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
-  SetEnvironmentVariableA(kChildVariable, nullptr);
-  if (!started) return ~0u;
-  if (WaitForSingleObject(child.hProcess, kChildTimeout) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
-  DWORD code = ~0u;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return code;
+  return RunChildTest("DatabaseInterrupted.ChildRun", kChildVariable,
+                      std::to_string(operation) + " " + std::to_string(k) + " " + path);
 }
 
 TEST_F(DatabaseInterrupted, EveryKillLeavesTheOldOrTheNewFile) {

@@ -10,17 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "storage/file_transaction.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/killed_writes.h"
 #include "tests/support/resource_support.h"
 
 namespace {
 
 constexpr char kChildVariable[] = "KAVREL_WRITE_CHILD";
-constexpr UINT kKilledCode = 3;
-constexpr DWORD kChildTimeout = 60000;
 
 const std::vector<ForkResource> kResources = {
     {"TEXT", 128, "first", 0, "alpha"},
@@ -65,50 +63,26 @@ const Operation kOperations[] = {
      }},
 };
 
-int writes, killAt;
-
-// Counts the writes; at the chosen one, writes half of it and ends the process.
-void OnWrite(ObjFile& file, const void* bytes, uint32_t count) {
-  if (++writes != killAt) return;
-  if (count) file.WriteData(bytes, count / 2);
-  TerminateProcess(GetCurrentProcess(), kKilledCode);
-}
-
 using InterruptedWrites = ResourceTest;
 
 // The child: "operation k path" in the environment.
 TEST_F(InterruptedWrites, ChildRun) {
   const char* task = getenv(kChildVariable);
   if (!task) GTEST_SKIP() << "run by the other tests";
-  int operation = 0;
+  int operation = 0, killAt = 0;
   char path[MAX_PATH] = {};
   ASSERT_EQ(sscanf(task, "%d %d %259[^\n]", &operation, &killAt, path), 3);
-  SetFileWriteHook(OnWrite);
+  KillAtWrite(killAt);
   ASSERT_GT(OpenPath(path), 0);
   kOperations[operation].run();
   ASSERT_EQ(ResError(), 0);
-  SetFileWriteHook(nullptr);
+  StopCountingWrites();
   _exit(0);  // the change is made; nothing else is written
 }
 
 DWORD RunChild(int operation, int k, const std::string& path) {
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  std::string task = std::to_string(operation) + " " + std::to_string(k) + " " + path;
-  SetEnvironmentVariableA(kChildVariable, task.c_str());
-  std::string command = "\"" + std::string(program) + "\" --gtest_filter=InterruptedWrites.ChildRun";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child;
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
-  SetEnvironmentVariableA(kChildVariable, nullptr);
-  if (!started) return ~0u;
-  if (WaitForSingleObject(child.hProcess, kChildTimeout) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
-  DWORD code = ~0u;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return code;
+  return RunChildTest("InterruptedWrites.ChildRun", kChildVariable,
+                      std::to_string(operation) + " " + std::to_string(k) + " " + path);
 }
 
 TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
@@ -117,15 +91,13 @@ TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
   for (int op = 0; op < static_cast<int>(sizeof kOperations / sizeof kOperations[0]); op++) {
     SCOPED_TRACE(kOperations[op].name);
     WriteWholeFile(path, old);
-    writes = 0;
-    killAt = 0;
-    SetFileWriteHook(OnWrite);
+    KillAtWrite(0);
     ASSERT_GT(OpenPath(path), 0);
     kOperations[op].run();
     ASSERT_EQ(ResError(), 0);
-    SetFileWriteHook(nullptr);
+    StopCountingWrites();
     const std::string changed = ReadWholeFile(path);
-    const int total = writes;
+    const int total = WritesCounted();
     CloseAllResFiles();
     ASSERT_NE(changed, old);
     ASSERT_GE(total, 5);  // journal, data or header, map, length, journal removal
