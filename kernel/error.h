@@ -11,6 +11,8 @@ constexpr int32_t kDatabaseErrorKind = 1011;
 enum KernelError : int32_t {
   kErrProgram = 0,
   kErrBadArgument = 2,
+  kErrBase64WasRead = 3,
+  kErrBase64WasWritten = 4,
   kErrNotApplicable = 5,
   kErrUnbound = 6,
   kErrMemory = 9,
@@ -19,6 +21,7 @@ enum KernelError : int32_t {
   kErrObjectIsCurrent = 21,
   kErrEndOfInput = 25,
   kErrNotAnImage = 29,
+  kErrNoWindowsFolder = 30,
   kErrFileNotFound = 31,
   kErrTooManyFiles = 32,
   kErrFileExists = 33,

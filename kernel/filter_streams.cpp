@@ -10,6 +10,7 @@
 #include "kernel/error.h"
 #include "kernel/heap.h"
 #include "kernel/number.h"
+#include "kernel/object.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"
 #include "kernel/stream.h"
@@ -65,6 +66,12 @@ CppObject* FilterStream::Target() {
   if (targetObject_ != NIL) return PeerOfValue(targetObject_);
   if (!target_) RaiseError(kErrNotSupported, NIL);
   return target_;
+}
+
+CppObject* FilterStream::LiveTarget() {
+  if (targetObject_ == NIL) return target_;
+  Value peer = GetObjectPeer(targetObject_);
+  return GetTag(peer) == TAG_POINTER ? CppObjectOf(peer) : nullptr;
 }
 
 // --- PCStream ---

@@ -29,6 +29,9 @@ class FilterStream : public CppObject {
 
  protected:
   CppObject* Target();
+  // The target when it still has its native peer, else null; never raises.
+  CppObject* LiveTarget();
+  Value TargetObject() const { return targetObject_; }
 
  private:
   CppObject* target_ = nullptr;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "kernel/error.h"
 #include "kernel/eval.h"
@@ -13,6 +12,7 @@
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/number.h"
+#include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/printer.h"
 #include "kernel/type_printer.h"
@@ -357,16 +357,13 @@ bool IsMemoryAccessible(const void* address, size_t length, bool writing) {
   return true;
 }
 
-// --- primitives ---
-
-namespace {
+// --- pointer arguments ---
 
 Value PointerArgument(Value v) {
   if (GetTag(v) != TAG_POINTER) RaiseError(kErrBadArgument, v);
   return v;
 }
 
-// The handle of a handle value: 0 for a null raw pointer, kernel error 2 when it names no live handle.
 Handle HandleArgument(Value v) {
   uintptr_t raw = reinterpret_cast<uintptr_t>(PointerType::GetRawPointer(PointerArgument(v)));
   if (raw == 0) return 0;
@@ -380,40 +377,43 @@ Handle LiveHandleArgument(Value v) {
   return h;
 }
 
+Value NewHandleValue(Handle h) {
+  try {
+    return PointerTypeAt(kHandleType).NewHandlePointer(h);
+  } catch (...) {
+    DisposeHandle(h);
+    throw;
+  }
+}
+
+static void CheckBounds(Value pointer, int64_t offset, uint32_t length, int32_t size) {
+  if (offset < 0 || offset + length > size) RaiseError(kErrBadArgument, pointer);
+}
+
+RawAccess::RawAccess(Value pointer, int64_t offset, uint32_t length, bool writing) {
+  const PointerType& type = PointerTypeOf(PointerArgument(pointer));
+  void* raw = PointerType::GetRawPointer(pointer);
+  if (type.IsHandleKind()) {
+    Handle h = LiveHandleArgument(pointer);
+    raw = lock_.emplace(h).Address();
+    CheckBounds(pointer, offset, length, GetHandleSize(h));
+  } else if (type.Index() == kMemoryPointerType) {
+    if (!PtrHandle(raw)) RaiseError(kErrBadArgument, pointer);
+    CheckBounds(pointer, offset, length, GetPtrSize(raw));
+  }
+  address_ = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(raw) + offset);
+  if (!raw || !IsMemoryAccessible(address_, length, writing)) RaiseError(kErrBadArgument, pointer);
+}
+
+// --- primitives ---
+
+namespace {
+
 int64_t SumOffsets(const Value* offsets) {
   int64_t sum = 0;
   for (; *offsets != END; offsets++) sum += ValueToLong(*offsets);
   return sum;
 }
-
-// The bytes at a pointer value plus an offset. Blocks of known size (NewPtr blocks, and the data
-// of handle kinds, locked meanwhile) must hold them; any other address must be memory that may be
-// read (or written); else kernel error 2.
-class RawAccess {
- public:
-  RawAccess(Value pointer, int64_t offset, uint32_t length, bool writing) {
-    const PointerType& type = PointerTypeOf(PointerArgument(pointer));
-    void* raw = PointerType::GetRawPointer(pointer);
-    if (type.IsHandleKind()) {
-      Handle h = LiveHandleArgument(pointer);
-      raw = lock_.emplace(h).Address();
-      CheckBounds(pointer, offset, length, GetHandleSize(h));
-    } else if (type.Index() == kMemoryPointerType) {
-      if (!PtrHandle(raw)) RaiseError(kErrBadArgument, pointer);
-      CheckBounds(pointer, offset, length, GetPtrSize(raw));
-    }
-    address_ = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(raw) + offset);
-    if (!raw || !IsMemoryAccessible(address_, length, writing)) RaiseError(kErrBadArgument, pointer);
-  }
-  uint8_t* Address() const { return address_; }
-
- private:
-  static void CheckBounds(Value pointer, int64_t offset, uint32_t length, int32_t size) {
-    if (offset < 0 || offset + length > size) RaiseError(kErrBadArgument, pointer);
-  }
-  std::optional<HandleLock> lock_;
-  uint8_t* address_ = nullptr;
-};
 
 enum ByteOrder { kHostOrder, kMacOrder, kIbmOrder };
 
@@ -457,8 +457,6 @@ Value WriteMemory(Value code, ByteOrder order, Value value, const Value* rest) {
     p[i] = static_cast<uint8_t>(n >> (8 * (w.bigEndian ? w.bytes - 1 - i : i)));
   return value;
 }
-
-Value NewHandleValue(Handle h) { return PointerTypeAt(kHandleType).NewHandlePointer(h); }
 
 Value PrimNewPtr(Value bytes) { return PointerTypeAt(kMemoryPointerType).NewPointer(NewPtr(ValueToLong(bytes))); }
 

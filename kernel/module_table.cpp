@@ -4,7 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module InterfacFileGUIModuleObject("Interfac/FileGUI");
 Module InterfacKLoadModuleObject("Interfac/KLoad");
 Module InterfacCaptionModuleObject("Interfac/Caption");
 Module InterfacCheckboxModuleObject("Interfac/Checkbox");
@@ -23,19 +22,16 @@ Module InterfacScrollModuleObject("Interfac/Scroll");
 Module InterfacTableModuleObject("Interfac/Table");
 Module WindowModuleObject("Window");
 Module InterfacBootingModuleObject("Interfac/Booting");
-Module InterfacEncodingModuleObject("Interfac/Encoding");
 Module InterfacMorvaModuleObject("Interfac/Morva");
 Module InterfacInternetModuleObject("Interfac/Internet");
 Module InterfacIntlModuleObject("Interfac/Intl");
 Module KApplicationModuleObject("KApplication");
-Module InterfacKCompressModuleObject("Interfac/KCompress");
 Module InterfacPrintingModuleObject("Interfac/Printing");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& InterfacFileGUIModule = InterfacFileGUIModuleObject;
 Module& InterfacKLoadModule = InterfacKLoadModuleObject;
 Module& InterfacCaptionModule = InterfacCaptionModuleObject;
 Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
@@ -54,12 +50,10 @@ Module& InterfacScrollModule = InterfacScrollModuleObject;
 Module& InterfacTableModule = InterfacTableModuleObject;
 Module& WindowModule = WindowModuleObject;
 Module& InterfacBootingModule = InterfacBootingModuleObject;
-Module& InterfacEncodingModule = InterfacEncodingModuleObject;
 Module& InterfacMorvaModule = InterfacMorvaModuleObject;
 Module& InterfacInternetModule = InterfacInternetModuleObject;
 Module& InterfacIntlModule = InterfacIntlModuleObject;
 Module& KApplicationModule = KApplicationModuleObject;
-Module& InterfacKCompressModule = InterfacKCompressModuleObject;
 Module& InterfacPrintingModule = InterfacPrintingModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;

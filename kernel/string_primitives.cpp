@@ -16,6 +16,7 @@
 #include "kernel/memory.h"
 #include "kernel/native_table.h"
 #include "kernel/number.h"
+#include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/string_matching.h"
 #include "kernel/symbol.h"
@@ -304,12 +305,7 @@ static Value PrimStringToHandle(Value s) {
     HandleLock lock(h);
     memcpy(lock.Address(), StringText(s), static_cast<size_t>(length));
   }
-  try {
-    return PointerTypeAt(kHandleType).NewHandlePointer(h);
-  } catch (...) {
-    DisposeHandle(h);
-    throw;
-  }
+  return NewHandleValue(h);
 }
 
 // Room for the text is made before the handle is locked; a zero byte in the data ends the string.

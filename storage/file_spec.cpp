@@ -1,5 +1,5 @@
 // File specifications: one file or folder named by a pathname, with every file operation below the
-// level of streams; the file module removes leftover temporary files at start-up.
+// level of streams.
 #include "storage/file_spec.h"
 
 #include <cerrno>
@@ -8,8 +8,6 @@
 
 #include "kernel/error.h"
 #include "kernel/kstring.h"
-#include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "services/time.h"
 #include "storage/obj_file.h"
@@ -186,20 +184,7 @@ bool FileSpec::SetFileLength(uint32_t length) {
   return file.SetFileLength(length, RaiseMode::kRaise);
 }
 
-// The root is the path's text up to its first ':' followed by ":\".
-// A path without a drive lies on the drive of the current folder; a network path on no CD-ROM.
-bool FileSpec::IsOnCDROM() {
-  std::string root(GetOSPath(), strnlen(GetOSPath(), kMaxDriveText));
-  if (root.find(':') == std::string::npos) {
-    char full[Pathname::kMaxOSPath + 1];
-    DWORD n = GetFullPathNameA(GetOSPath(), sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return false;
-    root.assign(full, strnlen(full, kMaxDriveText));
-    if (root.find(':') == std::string::npos) return false;
-  }
-  root = root.substr(0, root.find(':')) + ":\\";
-  return GetDriveTypeA(root.c_str()) == DRIVE_CDROM;
-}
+bool FileSpec::IsOnCDROM() { return GetDriveTypeA(DriveRoot(GetOSPath()).c_str()) == DRIVE_CDROM; }
 
 bool FileSpec::IsErasable() {
   if (IsOnCDROM()) return false;
@@ -286,6 +271,11 @@ void FileSpec::RaiseFileError(int32_t code) {
   }
 }
 
+std::string DriveRoot(const char* text) {
+  std::string root(text, strnlen(text, kMaxDriveText));
+  return root.substr(0, root.find(':')) + ":\\";
+}
+
 int32_t FileErrorFromSystem(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -305,18 +295,3 @@ int32_t FileErrorFromSystem(DWORD error) {
     default: return EINVAL;
   }
 }
-
-// --- module ---
-
-namespace {
-class FileModule : public Module {
- public:
-  FileModule() : Module("Interfac/File") {}
-  void Init() override {
-    Module::Init();
-    PurgeTempFiles();
-  }
-};
-FileModule module;
-}  // namespace
-Module& InterfacFileModule = module;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "services/quicktime_library.h"
 #include "storage/os_type.h"
@@ -121,6 +122,10 @@ class FileSpec : public Pathname {
   QuickTimeFileRecord record_ = {};
   bool recordValid_ = false;
 };
+
+// The root of the drive that a path or a volume name ("C:") names: its first 254 characters cut
+// at the first ':', then ":\".
+std::string DriveRoot(const char* text);
 
 // The C runtime's error number for a system error code, for RaiseFileError.
 int32_t FileErrorFromSystem(DWORD error);

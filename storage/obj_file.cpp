@@ -2,6 +2,9 @@
 // length is relative to; the language class obj-file, copy-file, and four-character codes.
 #include "storage/obj_file.h"
 
+#include <string>
+#include <vector>
+
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
@@ -23,6 +26,12 @@ constexpr int16_t kEndOfStream = -1;
 
 Value modeSlot = NIL, pathnameSlot = NIL, inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
 Value objFileClass = NIL;  // kept alive whatever happens to its name
+
+std::string FullPath(const char* path) {
+  char full[MAX_PATH * 4];
+  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+}
 
 }  // namespace
 
@@ -178,10 +187,47 @@ bool ObjFile::SetFileLength(uint32_t length, RaiseMode raise) {
   return false;
 }
 
+int64_t ObjFile::ReleaseHandle() {
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  int64_t position = handle_ && SetFilePointerEx(handle_, zero, &now, FILE_CURRENT) ? now.QuadPart : 0;
+  CloseHandle();
+  return position;
+}
+
+bool ObjFile::Reopen(const FileSpec& spec, bool writable, int64_t position) {
+  CloseHandle();
+  spec_ = spec;
+  OpenHandle(writable);
+  LARGE_INTEGER to;
+  to.QuadPart = position;
+  if (handle_) SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+  return handle_ != nullptr;
+}
+
 ObjFile* FindObjFileBySpec(FileSpec& spec) {
   for (ObjFile* file = OpenFileStreams; file; file = file->Next())
     if (file->IsOpen() && file->Spec().Equal(spec)) return file;
   return nullptr;
+}
+
+// Streams are matched by their full paths, so that a relative and an absolute name of one file meet.
+bool RenameFileWithStreams(FileSpec& from, FileSpec& to) {
+  struct Released {
+    ObjFile* file;
+    bool writable;
+    int64_t position;
+  };
+  std::string fromPath = FullPath(from.GetOSPath());
+  std::vector<Released> released;
+  for (ObjFile* file = OpenFileStreams; file; file = file->Next()) {
+    if (!file->IsOpen() || _stricmp(FullPath(file->Spec().GetOSPath()).c_str(), fromPath.c_str()) != 0) continue;
+    bool writable = file->IsWritable();
+    released.push_back({file, writable, file->ReleaseHandle()});
+  }
+  bool renamed = MoveFileA(from.GetOSPath(), to.GetOSPath()) != 0;
+  for (const Released& r : released) r.file->Reopen(renamed ? to : from, r.writable, r.position);
+  return renamed;
 }
 
 // --- four-character codes ---

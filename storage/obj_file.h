@@ -82,6 +82,12 @@ class ObjFile : public CppObject {
   // kernel error 36 with the code.
   void FileError(int32_t code);
 
+  // Lets the system handle go for a rename, answering the file position; the stream is closed.
+  int64_t ReleaseHandle();
+  // Opens the file of the spec again (for writing when asked; the file must exist) at a file
+  // position; the spec becomes the stream's. False, with the stream closed, when it cannot.
+  bool Reopen(const FileSpec& spec, bool writable, int64_t position);
+
   bool IsOpen() const { return handle_ != nullptr; }
   bool IsWritable() const { return writable_; }
   HANDLE Handle() const { return handle_; }
@@ -110,6 +116,12 @@ extern ObjFile* OpenFileStreams;
 
 // The newest open file stream whose spec equals this one (Pathname::Equal), or null.
 ObjFile* FindObjFileBySpec(FileSpec& spec);
+
+// Renames a file to a new path; false when the system refuses. Every open stream of the file lets
+// its handle go first and opens the file again where it then is, the new path or, when the rename
+// failed, the old one, as writable as before and at the same position. Resource files and record
+// databases thus stay usable under their new name.
+bool RenameFileWithStreams(FileSpec& from, FileSpec& to);
 
 // The first four characters of a string, the first one first in memory; missing ones are zero
 // bytes. Anything but a string is kernel error 2.

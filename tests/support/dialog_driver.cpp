@@ -97,10 +97,11 @@ void DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void DialogDriver::Poll() {
-  if (answered_ && IsWindow(answered_) && GetTickCount() - answeredAt_ > timeout_) {
+  for (Answered& a : answered_) {
+    if (!a.dialog || !IsWindow(a.dialog) || GetTickCount() - a.at <= timeout_) continue;
     failures_.push_back("a dialog was still up " + std::to_string(timeout_) + " ms after its answer");
-    EndDialog(answered_, 0);
-    answered_ = nullptr;
+    EndDialog(a.dialog, 0);
+    a.dialog = nullptr;
   }
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<FindNewDialog>, reinterpret_cast<LPARAM>(&found));
@@ -109,8 +110,7 @@ void DialogDriver::Poll() {
 
 void DialogDriver::Answer(HWND dialog) {
   SetPropW(dialog, kAnsweredProperty, reinterpret_cast<HANDLE>(1));
-  answered_ = dialog;
-  answeredAt_ = GetTickCount();
+  answered_.push_back({dialog, GetTickCount()});
   seen_.push_back(Record(dialog));
   if (onDialog) onDialog(dialog);
   int press = kCloseFromSystemMenu;

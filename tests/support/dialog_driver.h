@@ -26,7 +26,8 @@ struct SeenDialog {
 // "#32770"); it answers each new one with the next press: a control number, whose command it
 // posts, kCloseFromSystemMenu, or kLeaveOpen, which records the dialog and leaves it for the
 // program to end. A dialog found with no press left, a press of a missing button, or a dialog
-// still up `timeout` milliseconds after it was answered is closed and fails the test.
+// still up `timeout` milliseconds after it was answered (also one that an unexpected dialog
+// followed) is closed and fails the test.
 class DialogDriver {
  public:
   static constexpr int kCloseFromSystemMenu = 0;
@@ -64,6 +65,9 @@ class DialogDriver {
   UINT_PTR timer_ = 0;
   std::vector<SeenDialog> seen_;
   std::vector<std::string> failures_;
-  HWND answered_ = nullptr;  // the last dialog answered, and when
-  DWORD answeredAt_ = 0;
+  struct Answered {
+    HWND dialog;
+    DWORD at;
+  };
+  std::vector<Answered> answered_;  // every dialog answered, and when
 };

@@ -1,0 +1,17 @@
+// The component system (COM) initialised for the life of a scope, for one shell call.
+#pragma once
+
+#include <objbase.h>
+
+class ComScope {
+ public:
+  ComScope() : result_(CoInitialize(nullptr)) {}
+  ~ComScope() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  HRESULT result_;
+};
