@@ -28,13 +28,13 @@ ObjInputHandle::~ObjInputHandle() { Release(); }
 void ObjInputHandle::Release() {
   if (handle_ && size_) HUnlock(handle_);
   if (handle_ && dispose_) {
-    if (handleValue_ != NIL)
-      DisposeHandleValue(handleValue_);
+    if (handleValue_.Get() != NIL)
+      DisposeHandleValue(handleValue_.Get());
     else
       DisposeHandle(handle_);
   }
   handle_ = 0;
-  handleValue_ = NIL;
+  handleValue_.Set(NIL);
   memoryValue_ = NIL;
   data_ = nullptr;
   size_ = 0;
@@ -57,7 +57,6 @@ void ObjInputHandle::FromPointer(const void* address, uint32_t count) {
 
 void ObjInputHandle::Mark() {
   CppObject::Mark();
-  MarkValue(handleValue_);
   MarkValue(memoryValue_);
 }
 
@@ -73,14 +72,14 @@ void ObjInputHandle::Open() {
 // Anything but a live handle of a handle kind is kernel error 2. Opened again on the same handle,
 // the stream keeps it.
 void ObjInputHandle::FromHandleValue(Value handle, bool dispose) {
-  if (handle == handleValue_) dispose_ = false;
+  if (handle == handleValue_.Get()) dispose_ = false;
   Release();
   if (GetTag(handle) != TAG_POINTER || !PointerTypeOf(handle).IsHandleKind()) RaiseError(kErrBadArgument, handle);
   Handle h = GetRawHandle(handle);
   if (!IsLiveHandle(h)) RaiseError(kErrBadArgument, handle);
   ReloadPurgedHandle(h);
   FromHandle(h);
-  handleValue_ = handle;
+  handleValue_.Set(handle);
   dispose_ = dispose;
 }
 
@@ -125,17 +124,12 @@ ObjOutputHandle::ObjOutputHandle() : handle_(NewHandleOrError(0)) {}
 
 // A handle value disposes through the value, so that the value reads null afterwards.
 ObjOutputHandle::~ObjOutputHandle() {
-  if (handleValue_ != NIL) {
-    DisposeHandleValue(handleValue_);
+  if (handleValue_.Get() != NIL) {
+    DisposeHandleValue(handleValue_.Get());
   } else if (handle_) {
     if (data_) HUnlock(handle_);
     DisposeHandle(handle_);
   }
-}
-
-void ObjOutputHandle::Mark() {
-  CppObject::Mark();
-  MarkValue(handleValue_);
 }
 
 void ObjOutputHandle::SetStreamPos(uint32_t position) {
@@ -189,11 +183,11 @@ void ObjOutputHandle::Finish() {
 
 // Asked again, the same value: a second value would dispose the handle twice.
 Value ObjOutputHandle::GetHandleValue() {
-  if (handleValue_ != NIL) return handleValue_;
+  if (handleValue_.Get() != NIL) return handleValue_.Get();
   if (finished_) RaiseError(kErrNotSupported, NIL);
   Finish();
-  handleValue_ = PointerTypeAt(kHandleType).NewHandlePointer(handle_);
-  return handleValue_;
+  handleValue_.Set(PointerTypeAt(kHandleType).NewHandlePointer(handle_));
+  return handleValue_.Get();
 }
 
 Handle ObjOutputHandle::RemoveHandle() {

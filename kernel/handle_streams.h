@@ -5,6 +5,7 @@
 
 #include "kernel/cpp_object.h"
 #include "kernel/heap.h"
+#include "kernel/pin_table.h"
 #include "kernel/value.h"
 
 // Reads the bytes of a handle, kept locked while the stream lives, or of a block of memory.
@@ -46,7 +47,7 @@ class ObjInputHandle : public CppObject {
   uint32_t size_ = 0;
   const uint8_t* data_ = nullptr;
   Handle handle_ = 0;
-  Value handleValue_ = NIL;  // the language handle value the stream was opened on, or nil
+  ValuePin handleValue_;     // the language handle value the stream was opened on, or nil
   Value memoryValue_ = NIL;  // the pointer value whose memory is read, kept alive with the stream
   bool dispose_ = false;
 };
@@ -60,7 +61,6 @@ class ObjOutputHandle : public CppObject {
 
   bool IsOutputStream() const override { return true; }
   bool IsObjOutputHandle() const override { return true; }
-  void Mark() override;
   // Moves the write position within the capacity.
   void SetStreamPos(uint32_t position) override;
   uint32_t GetStreamPos() override { return length_; }
@@ -83,6 +83,6 @@ class ObjOutputHandle : public CppObject {
   uint32_t capacity_ = 0;
   uint8_t* data_ = nullptr;
   Handle handle_ = 0;
-  Value handleValue_ = NIL;
+  ValuePin handleValue_;
   bool finished_ = false;  // get-handle or remove-handle has taken the memory
 };

@@ -17,3 +17,9 @@ void UnpinValue(uint32_t pin) {
 void MarkPinnedValues() { pins.ForEachInUse(MarkValue); }
 
 void ClearPins() { pins.Clear(); }
+
+void ValuePin::Set(Value v) {
+  UnpinValue(pin_);
+  pin_ = v != NIL ? PinValue(v) : 0;
+  value_ = v;
+}

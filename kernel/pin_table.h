@@ -17,3 +17,22 @@ void UnpinValue(uint32_t pin);
 void MarkPinnedValues();
 // Every pin is dropped with the memory that its Value lived in.
 void ClearPins();
+
+// One Value kept pinned while it is set. A native object that must still reach a Value when it ends
+// (in a finaliser, where whatever died in the same collection is gone) holds it so: the Value
+// cannot die before the object.
+class ValuePin {
+ public:
+  ValuePin() = default;
+  ~ValuePin() { Set(NIL); }
+  ValuePin(const ValuePin&) = delete;
+  ValuePin& operator=(const ValuePin&) = delete;
+
+  // Lets the old Value go and pins the new one (nil is not pinned).
+  void Set(Value v);
+  Value Get() const { return value_; }
+
+ private:
+  Value value_ = NIL;
+  uint32_t pin_ = 0;
+};

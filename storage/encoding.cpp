@@ -11,7 +11,6 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
-#include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
@@ -42,8 +41,6 @@ bool IsUnreserved(int16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 // --- Base64Stream ---
 
-Base64Stream::~Base64Stream() { UnpinValue(pin_); }
-
 void Base64Stream::SetTarget(CppObject* target, int16_t lineLength) {
   FilterStream::SetTarget(target);
   lineLength_ = lineLength;
@@ -53,9 +50,7 @@ void Base64Stream::Open() {
   FilterStream::Open();
   Value lineLength = GetSymbolValue(lineLengthSlot);
   lineLength_ = lineLength == NIL ? 0 : static_cast<int16_t>(ValueToLong(lineLength));
-  UnpinValue(pin_);
-  pin_ = 0;
-  if (TargetObject() != NIL) pin_ = PinValue(TargetObject());
+  keptTarget_.Set(TargetObject());
 }
 
 // The object is deleted also when ending the text fails.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/filter_streams.h"
+#include "kernel/pin_table.h"
 
 // Bytes written become base64 text on the target, with CR LF after every line of L characters
 // when L is a positive multiple of 4 and at the end of the text when L is positive; reading
@@ -15,8 +16,6 @@ class Base64Stream : public FilterStream {
  public:
   static constexpr int16_t kDefaultLineLength = 76;
 
-  Base64Stream() = default;
-  ~Base64Stream() override;
 
   // Native use: the stream over a target, L characters a line (0 or less: no line breaks).
   void SetTarget(CppObject* target, int16_t lineLength);
@@ -56,7 +55,7 @@ class Base64Stream : public FilterStream {
   int64_t length_ = -1;        // the decoded length once known
   int16_t groupSize_ = 0;      // valid bytes of the group read (0 before the first)
   int16_t lineLength_ = kDefaultLineLength;
-  uint32_t pin_ = 0;           // keeps the target's language object
+  ValuePin keptTarget_;        // the target's language object
 };
 
 // Copies the input stream to the output stream: ASCII letters and digits unchanged, every other
