@@ -18,7 +18,8 @@ namespace {
 
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 constexpr int64_t kFileTimeOf1970 = 116444736000000000;  // 100-ns units from 1601 to 1970
-constexpr size_t kMaxDriveText = 254;                    // characters of a path looked at for its drive
+constexpr size_t kMaxDriveText = 254;                    // characters of a volume name looked at for its drive
+constexpr DWORD kFullPathSize = 4096;                    // room for the full form of any path a pathname holds
 constexpr int kMaxTempNameAttempts = 100;                // names taken by other processes meanwhile
 constexpr OSType kBlankCreator = MakeOSType("    ");
 
@@ -34,6 +35,17 @@ void SetAttribute(FileSpec& spec, DWORD attribute, bool set) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   attributes = set ? attributes | attribute : attributes & ~attribute;
   SetFileAttributesA(spec.GetOSPath(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+// The root of a full path: C:\ or \\server\share\.
+std::string PathRoot(const std::string& fullPath) {
+  if (fullPath.size() >= 2 && fullPath[1] == ':') return fullPath.substr(0, 2) + "\\";
+  if (fullPath.compare(0, 2, "\\\\") == 0) {
+    size_t server = fullPath.find('\\', 2);
+    size_t share = server == std::string::npos ? server : fullPath.find('\\', server + 1);
+    return share == std::string::npos ? fullPath + "\\" : fullPath.substr(0, share + 1);
+  }
+  return DriveRoot(fullPath.c_str());
 }
 
 }  // namespace
@@ -184,7 +196,8 @@ bool FileSpec::SetFileLength(uint32_t length) {
   return file.SetFileLength(length, RaiseMode::kRaise);
 }
 
-bool FileSpec::IsOnCDROM() { return GetDriveTypeA(DriveRoot(GetOSPath()).c_str()) == DRIVE_CDROM; }
+// A relative path lies on the current drive: its own first letter names no drive.
+bool FileSpec::IsOnCDROM() { return GetDriveTypeA(PathRoot(FullOSPath(GetOSPath())).c_str()) == DRIVE_CDROM; }
 
 bool FileSpec::IsErasable() {
   if (IsOnCDROM()) return false;
@@ -269,6 +282,12 @@ void FileSpec::RaiseFileError(int32_t code) {
     case ENOSPC: RaiseError(kErrDiskFull, GetValue());
     default: RaiseError(kErrInputOutput, LongToValue(code));
   }
+}
+
+std::string FullOSPath(const char* path) {
+  char full[kFullPathSize];
+  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
 }
 
 std::string DriveRoot(const char* text) {

@@ -95,7 +95,7 @@ class FileSpec : public Pathname {
   uint32_t GetFileLength();
   bool SetFileLength(uint32_t length);
 
-  // The drive of the path is a CD-ROM drive.
+  // The drive the path lies on (the current drive for a relative path) is a CD-ROM drive.
   bool IsOnCDROM();
   // Not on a CD-ROM, and the file opens for reading and writing with no sharing: nothing else,
   // this process's temporary files included, has it open.
@@ -123,9 +123,12 @@ class FileSpec : public Pathname {
   bool recordValid_ = false;
 };
 
-// The root of the drive that a path or a volume name ("C:") names: its first 254 characters cut
-// at the first ':', then ":\".
+// The root of the drive that a volume name (C: or C:\Windows) names: its first 254 characters cut
+// at the first ':', then :\.
 std::string DriveRoot(const char* text);
+// The full form of a path (relative to the current folder), or the path itself when the system
+// cannot make one.
+std::string FullOSPath(const char* path);
 
 // The C runtime's error number for a system error code, for RaiseFileError.
 int32_t FileErrorFromSystem(DWORD error);

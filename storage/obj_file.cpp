@@ -27,12 +27,6 @@ constexpr int16_t kEndOfStream = -1;
 Value modeSlot = NIL, pathnameSlot = NIL, inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
 Value objFileClass = NIL;  // kept alive whatever happens to its name
 
-std::string FullPath(const char* path) {
-  char full[MAX_PATH * 4];
-  DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
-}
-
 }  // namespace
 
 // --- ObjFile ---
@@ -218,10 +212,10 @@ bool RenameFileWithStreams(FileSpec& from, FileSpec& to) {
     bool writable;
     int64_t position;
   };
-  std::string fromPath = FullPath(from.GetOSPath());
+  std::string fromPath = FullOSPath(from.GetOSPath());
   std::vector<Released> released;
   for (ObjFile* file = OpenFileStreams; file; file = file->Next()) {
-    if (!file->IsOpen() || _stricmp(FullPath(file->Spec().GetOSPath()).c_str(), fromPath.c_str()) != 0) continue;
+    if (!file->IsOpen() || _stricmp(FullOSPath(file->Spec().GetOSPath()).c_str(), fromPath.c_str()) != 0) continue;
     bool writable = file->IsWritable();
     released.push_back({file, writable, file->ReleaseHandle()});
   }

@@ -240,9 +240,16 @@ TEST_F(FileSpecTest, ACDROMDriveRefusesWritableOpens) {
   EXPECT_TRUE(spec.IsOnCDROM());
   EXPECT_FALSE(spec.IsErasable());
   EXPECT_FALSE(Spec("local.txt").IsOnCDROM());
-  // A name without a drive lies on the current folder's drive, whatever letter it begins with.
-  std::string relative = std::string(1, static_cast<char>(drive[0] | 0x20)) + "elative.txt";
-  EXPECT_FALSE(FileSpec::FromOSPath(relative.c_str()).IsOnCDROM());
+  // A relative name that begins with the drive's letter lies on the current drive.
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(scratch.Path().c_str());
+  FileSpec relative = FileSpec::FromOSPath((std::string(1, drive[0]) + "elative.txt").c_str());
+  EXPECT_FALSE(relative.IsOnCDROM());
+  EXPECT_TRUE(relative.CreateFile(false, RaiseMode::kRaise));
+  EXPECT_TRUE(relative.IsErasable());
+  EXPECT_TRUE(relative.SetFileTimes(0, k1970));
+  SetCurrentDirectoryA(current);
   for (OpenMode mode : {OpenMode::kReplace, OpenMode::kReadWrite, OpenMode::kReadWriteExisting}) {
     ObjFile file;
     file.FromFileSpec(spec, mode, RaiseMode::kQuiet, ObjFileKind::kPlain);
