@@ -174,14 +174,13 @@ FileInfoBlock FileSpec::GetFileInfo() {
   return info;
 }
 
+// The codes go first: writing them into a typed header would leave the time of that write.
 void FileSpec::SetFileInfo(const FileInfoBlock& info) {
-  {
-    ObjFile file;
-    file.FromFileSpec(*this, OpenMode::kReadWriteExisting, RaiseMode::kRaise, ObjFileKind::kPlain);
-    SetFileTime(file.Handle(), &info.creation, &info.lastAccess, &info.lastWrite);
-  }
+  ObjFile file;
+  file.FromFileSpec(*this, OpenMode::kReadWriteExisting, RaiseMode::kRaise, ObjFileKind::kPlain);
   SetFileType(info.type);
   SetFileCreator(info.creator);
+  SetFileTime(file.Handle(), &info.creation, &info.lastAccess, &info.lastWrite);
 }
 
 uint32_t FileSpec::GetFileLength() {

@@ -17,6 +17,7 @@
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/typed_file_support.h"
 
 namespace {
 
@@ -68,20 +69,8 @@ TEST_F(FileSpecTest, PlainFilesTakeTheirTypeFromTheExtension) {
   EXPECT_EQ(ReadWholeFile(scratch.File("photo.JPG")), "plain");
 }
 
-// A format of the tests' own: files that begin with "TYPD" keep their type at 8, creator at 12.
-bool WithTypedStream(FileSpec& spec, bool writable, const std::function<void(CppObject&)>& use) {
-  ObjFile file;
-  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
-                    ObjFileKind::kResourceFile);
-  char mark[4] = {};
-  if (!file.IsOpen() || file.ReadData(mark, 4) != 4 || memcmp(mark, "TYPD", 4) != 0) return false;
-  use(file);
-  return true;
-}
-const TypedFileFormat kTestFormat = {ObjFileKind::kResourceFile, 8, 12, WithTypedStream};
-
 TEST_F(FileSpecTest, TypedFilesKeepTypeAndCreatorInTheirHeader) {
-  SetTypedFileFormat(TypedFileStep::kResourceFile, &kTestFormat);
+  SetTypedFileFormat(TypedFileStep::kResourceFile, &kTestTypedFormat);
   FileSpec typed = Made("typed.jpg", std::string("TYPD....RSRCrsed", 16));
   EXPECT_EQ(CodeText(typed.GetFileType()), "RSRC");
   EXPECT_EQ(CodeText(typed.GetFileCreator()), "rsed");
