@@ -23,7 +23,6 @@ using namespace std::string_literals;
 constexpr int kFileTypeCombo = 0x470;  // the file dialogs' "Files of type" list
 constexpr int kLookInCombo = 0x471;    // the open dialog's current folder
 constexpr int kFileNameCombo = 0x47c;  // the file name the user types
-constexpr int kAlertText = 4;          // the alerts' message (an OK-only alert has it at -1)
 
 struct Outcome {
   bool cancelled;
@@ -105,7 +104,9 @@ TEST_F(FileDialogsTest, AFileOfTheWrongTypeOrCreatorShowsTheAlertAndTheFunctionI
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.chosen, c.called ? scratch.File("pics\\photo.jpg") : "");
     ASSERT_EQ(driver.Seen().size(), c.called ? 1u : 2u);
-    if (!c.called) EXPECT_EQ(driver.Seen()[1].Text(-1), "The file is not of a good type.");
+    if (!c.called) {
+      EXPECT_EQ(driver.Seen()[1].Text(-1), "The file is not of a good type.");
+    }
   }
 }
 
