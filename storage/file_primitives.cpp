@@ -75,6 +75,14 @@ std::string SearchPath(Value folder, const std::string& pattern) {
 
 bool IsFolder(const WIN32_FIND_DATAA& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// The first bytes of a block of the language as a native record; kernel error 2 when it is shorter.
+template <class Record>
+Record RecordAt(Value block) {
+  Record record;
+  memcpy(&record, RawAccess(block, 0, sizeof record, false).Address(), sizeof record);
+  return record;
+}
+
 Value SpecialFolder(int folder) {
   std::string path;
   return SpecialFolderPath(folder, &path) ? PathnameOf(path) : NIL;
@@ -199,9 +207,7 @@ static Value PrimGetFinderInfo(Value pathname, Value block) {
 }
 
 static Value PrimSetFinderInfo(Value pathname, Value block) {
-  FinderInfo info;
-  memcpy(&info, RawAccess(block, 0, sizeof info, false).Address(), sizeof info);
-  FileSpec::FromValue(pathname).SetFinderInfo(info);
+  FileSpec::FromValue(pathname).SetFinderInfo(RecordAt<FinderInfo>(block));
   return NO_VALUE;
 }
 
@@ -216,9 +222,7 @@ static Value PrimGetFileInfo(Value pathname) {
 }
 
 static Value PrimSetFileInfo(Value pathname, Value block) {
-  FileInfoBlock info;
-  memcpy(&info, RawAccess(block, 0, sizeof info, false).Address(), sizeof info);
-  FileSpec::FromValue(pathname).SetFileInfo(info);
+  FileSpec::FromValue(pathname).SetFileInfo(RecordAt<FileInfoBlock>(block));
   return NO_VALUE;
 }
 
