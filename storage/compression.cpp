@@ -17,24 +17,6 @@ namespace {
 constexpr int kCompressionLevel = 9;
 constexpr uint32_t kFirstOutputSize = 65536;  // the output handle starts here and doubles up to the length field
 
-// A handle disposed at the end of the scope unless it is released to the caller.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(Handle h) : handle_(h) {}
-  ~OwnedHandle() { DisposeHandle(handle_); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  Handle Get() const { return handle_; }
-  Handle Release() {
-    Handle h = handle_;
-    handle_ = 0;
-    return h;
-  }
-
- private:
-  Handle handle_;
-};
-
 class InflateStream {
  public:
   InflateStream(const uint8_t* bytes, uint32_t count) {
