@@ -209,12 +209,15 @@ TEST_F(CallbackSafetyTest, AFailingPaintHandlerGivesOneAlert) {
   EvalText("(test-window (define (paint) (car 5)))");
   volatile Value object = OpenTestWindow(cls, nullptr, "paint");
   HWND window = TestWindowOf(object)->window;
-  ShowWindow(window, SW_SHOWNOACTIVATE);
-  InvalidateRect(window, nullptr, FALSE);
   CatchFrame frame(Sym("toplevel"));
   frame.MakeCurrent();
   DialogDriver driver(kOkButton);
-  Value caught = ThrowOf(PollEvents).tag;
+  // Wine may paint a window as it shows it: the failure then comes out of ShowWindow.
+  Value caught = ThrowOf([&] {
+    CallWin32([&] { return ShowWindow(window, SW_SHOWNOACTIVATE); });
+    InvalidateRect(window, nullptr, FALSE);
+    PollEvents();
+  }).tag;
   driver.Wait();
   EXPECT_EQ(caught, Sym("toplevel"));
   EXPECT_EQ(driver.Seen().size(), 1u);
