@@ -120,16 +120,16 @@ static int AlertResource(int16_t base) {
 int16_t Alert(int16_t base) {
   // Restores the activation flag and the floating windows however the dialog ends.
   struct Restore {
-    uint8_t activation = FrontActivationEnabled;
+    uint8_t activation = ActivationAllowed;
     std::vector<HWND> disabled;
     ~Restore() {
-      FrontActivationEnabled = activation;
+      ActivationAllowed = activation;
       for (HWND window : disabled)
         if (IsWindow(window)) EnableWindow(window, TRUE);
     }
   } restore;
   LanguageCallbacksBlocked blocked;
-  FrontActivationEnabled = 0;
+  ActivationAllowed = 0;
   BroadcastBeforeAlert();
   restore.disabled = DisableFloatingWindows();
   AlertLoop loop;

@@ -8,7 +8,7 @@
 #include "kernel/trace.h"
 #include "storage/booting.h"
 
-HINSTANCE ProgramInstance = nullptr;
+HINSTANCE ProgramInstance = GetModuleHandleA(nullptr);  // the same that WinMain is given
 const char* ProgramCommandLine = "";
 int ProgramShowFlag = 0;
 std::string ExecutablePath;

@@ -25,6 +25,7 @@
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
+#include "storage/settings.h"
 #include "windows/event.h"
 
 namespace {
@@ -145,6 +146,9 @@ int main(int argc, char** argv) {
   BuildModuleTable();
   // No pre-init: its one task, opening the program's attached resources, has nothing to open here.
   // The resource manager starts with no open file and the built-in settings stay.
+  // Runs at once share the display: each frame has a title of its own, so none takes another's
+  // frame for a first instance of itself.
+  snprintf(PrefSettings.title, sizeof PrefSettings.title, "kvrun %lu", GetCurrentProcessId());
   LambdaFrame top;
   TopFrame = &top;
   CurrentFrame = &top;

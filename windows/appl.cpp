@@ -1,45 +1,151 @@
-// The application object: the global Appl that the application stores it in, and the creator
-// code it declares.
+// The application object (module KAppl): the events that tell it of documents and of its
+// activation, the documents of a command line and of a DDE command, and its creator.
 #include "windows/appl.h"
 
+#include <windows.h>
+
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "storage/obj_file.h"
+#include "windows/event.h"
 
 namespace {
 
-Value applSymbol = NIL, creatorSymbol = NIL;
+constexpr char kOpenCommand[] = "[open(\"";
+constexpr char kPrintCommand[] = "[print(\"";
+
+Value applSymbol = NIL;
+Value openFileSymbol, openFolderSymbol, printFileSymbol, startApplSymbol, suspendSymbol, resumeSymbol, creatorSymbol;
+uint8_t startPending = 1;
+
+bool HasAppl() { return GetSymbolValue(applSymbol) != NIL; }
+
+// Documents and the start are handled without nested polling; activation events are not.
+Value SendToAppl(bool lockEvents, Value selector, Value first = END, Value second = END) {
+  if (!HasAppl()) return NIL;
+  if (!lockEvents) return SendEvent(applSymbol, selector, first, second, END);
+  EventLock lock;
+  return SendEvent(applSymbol, selector, first, second, END);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The next name of a command line from `at`: a quoted name runs to the closing quote (or the end),
+// any other to the next blank. Answers false at the end of the text.
+bool NextName(const std::string& text, size_t* at, std::string* name) {
+  size_t i = *at;
+  while (i < text.size() && IsBlank(text[i])) i++;
+  if (i >= text.size()) return false;
+  size_t end;
+  if (text[i] == '"') {
+    i++;
+    end = text.find('"', i);
+    if (end == std::string::npos) end = text.size();
+    *at = end < text.size() ? end + 1 : end;
+  } else {
+    end = i;
+    while (end < text.size() && !IsBlank(text[end])) end++;
+    *at = end;
+  }
+  *name = text.substr(i, end - i);
+  return true;
+}
+
+// The name with its last component replaced by the long name found on disk; false when nothing
+// is found. A name with wildcards stands for its first match.
+bool LongPathOf(const std::string& name, std::string* path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  size_t slash = name.find_last_of('\\');
+  *path = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + found.cFileName;
+  return true;
+}
 
 }  // namespace
 
 // --- native operations ---
 
+bool OpenDocument(FileSpec& spec) {
+  if (spec.DirExists()) {
+    SendToAppl(true, openFolderSymbol, spec.GetValue());
+    return true;
+  }
+  if (!spec.FileExists()) return false;
+  SendToAppl(true, openFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
+  return true;
+}
+
+bool PrintDocument(FileSpec& spec) {
+  if (!spec.FileExists()) return false;
+  SendToAppl(true, printFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
+  return true;
+}
+
+void SendStartAppl() {
+  if (startPending) {
+    startPending = 0;
+    SendToAppl(true, startApplSymbol);
+  }
+}
+
+Value SendResume() { return SendToAppl(false, resumeSymbol); }
+Value SendSuspend() { return SendToAppl(false, suspendSymbol); }
+
 // Nothing but a class or an instance can be the current object; anything else in Appl reads as none.
 Value GetApplCreator() {
-  if (applSymbol == NIL) return NIL;
   Value appl = GetSymbolValue(applSymbol);
-  if (!IsObjectValue(appl)) return NIL;
-  return GetSymbolValueIn(appl, creatorSymbol);
+  return IsObjectValue(appl) ? GetSymbolValueIn(appl, creatorSymbol) : NIL;
+}
+
+// Names are kept whole: a path is never cut, and one longer than a path may be is skipped.
+void OpenCommandLineFiles(const std::string& commandLine) {
+  size_t at = 0;
+  std::string name, path;
+  while (NextName(commandLine, &at, &name)) {
+    if (!LongPathOf(name, &path) || path.size() > Pathname::kMaxOSPath) continue;
+    FileSpec spec = FileSpec::FromOSPath(path.c_str());
+    OpenDocument(spec);
+  }
+  SendStartAppl();
+}
+
+bool ExecuteDdeCommand(const std::string& command) {
+  bool print = command.compare(0, sizeof kPrintCommand - 1, kPrintCommand) == 0;
+  if (!print && command.compare(0, sizeof kOpenCommand - 1, kOpenCommand) != 0) return false;
+  size_t start = print ? sizeof kPrintCommand - 1 : sizeof kOpenCommand - 1;
+  size_t end = command.find('"', start);
+  if (end == std::string::npos || end - start > Pathname::kMaxOSPath) return false;
+  FileSpec spec = FileSpec::FromOSPath(command.substr(start, end - start).c_str());
+  if (print)
+    PrintDocument(spec);
+  else
+    OpenDocument(spec);
+  return true;
 }
 
 // --- module ---
 
 namespace {
-
 class ApplModule : public Module {
  public:
   ApplModule() : Module("KAppl") {}
   void Init() override {
     Module::Init();
     applSymbol = InternSymbolValue("Appl", NIL);
+    startPending = 1;
+    openFileSymbol = InternSymbol("open-file");
+    openFolderSymbol = InternSymbol("open-folder");
+    printFileSymbol = InternSymbol("print-file");
+    startApplSymbol = InternSymbol("start-appl");
+    suspendSymbol = InternSymbol("suspend");
+    resumeSymbol = InternSymbol("resume");
     creatorSymbol = InternSymbol("creator");
   }
 };
-
 ApplModule module;
-
 }  // namespace
-
 Module& KApplModule = module;

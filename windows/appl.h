@@ -1,8 +1,26 @@
-// The application object: the global Appl that the application stores it in, and the creator
-// code it declares.
+// The application object (module KAppl): documents and activation reach it as events, and its
+// creator is the default creator of new files.
 #pragma once
 
-#include "kernel/value.h"
+#include <string>
 
-// The value of creator as seen from the object in Appl; nil when Appl holds no object.
+#include "kernel/value.h"
+#include "storage/file_spec.h"
+
+// open-folder for an existing folder, open-file with the file's type for an existing file; false
+// when the path names neither. Nothing is sent while Appl is NIL.
+bool OpenDocument(FileSpec& spec);
+// print-file with the file's type for an existing file; false when there is none.
+bool PrintDocument(FileSpec& spec);
+// start-appl, once in the life of the program.
+void SendStartAppl();
+// The event's answer; NIL without an application object.
+Value SendResume();
+Value SendSuspend();
+// The value of creator as seen from the application object; NIL without one.
 Value GetApplCreator();
+// Opens every document named in the text (blanks between names, a quoted name may hold blanks),
+// each under its long name, then sends start-appl once.
+void OpenCommandLineFiles(const std::string& commandLine);
+// [open("path")] or [print("path")]; false for any other command.
+bool ExecuteDdeCommand(const std::string& command);

@@ -1,37 +1,45 @@
-// The message pump and the sending of events to language objects.
+// The message pump, the sending of events to language objects, the tie between native windows and
+// their window objects, the activation of view trees, the keyboard focus, and the event module.
 #include "windows/event.h"
 
 #include <cstdarg>
 #include <initializer_list>
 
 #include "kernel/callback_guard.h"
-#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
+#include "kernel/list.h"
+#include "kernel/main_thread.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
-#include "kernel/main_thread.h"
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/stream.h"
+#include "kernel/symbol.h"
+#include "windows/dde_server.h"
 #include "windows/frame_window.h"
+#include "windows/input_hooks.h"
+#include "windows/key_equivalents.h"
+#include "windows/window.h"
+#include "windows/window_procs.h"
 
 int32_t EventLockCount = 0;
+ObjWindow* FocusView = nullptr;
+uint8_t BlockAltKey = 0;
+EventSelectors eventSelectors;
 
 namespace {
 
-constexpr uint16_t kActivateEvents = 0x0100;
-constexpr uint16_t kUpdateEvents = 0x0040;
-constexpr uint16_t kMouseEvents = 0x0002 | 0x0004;
-constexpr uint16_t kKeyEvents = 0x0008 | 0x0010;
-constexpr uint16_t kHighLevelEvents = 0x0200;
 constexpr UINT kDdeFirst = 0x03E0;  // WM_DDE_FIRST ... WM_DDE_LAST
 constexpr UINT kDdeLast = 0x03E8;
 constexpr UINT kWaveFirst = 0x03BB;  // MM_WOM_OPEN ... MM_WIM_DATA
 constexpr UINT kWaveLast = 0x03C0;
+constexpr UINT kKeyLast = 0x0108;    // WM_KEYDOWN ... WM_SYSDEADCHAR and the unnamed 0x0108
+constexpr uint64_t kLongestTimer = USER_TIMER_MAXIMUM;
+const char kWindowProperty[] = "KavrelObjectHI";
 
 MSG pumpMessage;
 
@@ -50,7 +58,27 @@ bool PeekAny(MSG* message, std::initializer_list<Range> ranges) {
   return false;
 }
 
+// A client mouse message of a view that leaves the mouse to its parent goes to the parent's
+// native window, its point moved into the parent's coordinates.
+void ReaddressMouseMessage(MSG* message) {
+  if (message->message < WM_MOUSEMOVE || message->message > WM_MBUTTONDBLCLK) return;
+  ObjWindow* view = GetHwndWindow(message->hwnd);
+  if (!view || view->HandlesMouse()) return;
+  HWND parent = GetParent(message->hwnd);
+  if (!parent) return;
+  POINT p = {static_cast<int16_t>(LOWORD(message->lParam)), static_cast<int16_t>(HIWORD(message->lParam))};
+  MapWindowPoints(message->hwnd, parent, &p, 1);
+  message->lParam = MAKELPARAM(static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y));
+  message->hwnd = parent;
+}
+
+void SendToView(ObjWindow* view, Value selector) {
+  if (Value object = ValueOfPeer(view); object != NIL) SendEvent(object, selector, END);
+}
+
 }  // namespace
+
+// --- the pump ---
 
 // Ranges are tried in a fixed order, one message at a time, so that a caller asking for some
 // kinds of events leaves the others queued.
@@ -65,21 +93,33 @@ bool PeekEvent(MSG* message, uint16_t mask) {
   if ((mask & kMouseEvents) &&
       PeekAny(message, {{WM_MOUSEMOVE, WM_MBUTTONDBLCLK}, {WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK}}))
     return true;
-  if ((mask & kKeyEvents) && PeekRange(message, {WM_KEYDOWN, 0x0108})) return true;
+  if ((mask & kKeyEvents) && PeekRange(message, {WM_KEYDOWN, kKeyLast})) return true;
   if (mask == kHighLevelEvents && PeekAny(message, {{kDdeFirst, kDdeLast}, {0, WM_NCMOUSEMOVE}}))
     return true;
   if (PeekAny(message, {{WM_TIMER, WM_TIMER}, {WM_ENTERIDLE, WM_ENTERIDLE}, {kWaveFirst, kWaveLast}}))
     return true;
   if (mask == kEveryEvent && PeekRange(message, {0, 0})) return true;
-  return (mask & kActivateEvents) && PeekRange(message, {WM_USER, WM_USER});
+  return (mask & kActivateEvents) && PeekRange(message, {kRebuildOrderMessage, kRebuildOrderMessage});
 }
 
 void DispatchEvent(MSG* message) {
   if (FilterWindowMessage()) return;
   if (message->message == WM_QUIT) throw KEr_Quit();
+  if (HandleKeyEquivalent(*message)) return DeliverParkedThrow();
+  if (FrameWindow && TranslateMDISysAccel(MdiClient, message)) return DeliverParkedThrow();
   TranslateMessage(message);
+  ReaddressMouseMessage(message);
   CallWin32([&] { return DispatchMessageA(message); });
 }
+
+const MSG& CurrentPumpMessage() { return pumpMessage; }
+
+UINT WaitInterval(int32_t ticks) {
+  uint64_t milliseconds = static_cast<uint64_t>(ticks) * 50 / 3;
+  return static_cast<UINT>(milliseconds < kLongestTimer ? milliseconds : kLongestTimer);
+}
+
+bool WaitOver(uint32_t start, uint32_t now, uint32_t duration) { return now - start >= duration; }
 
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
   EventLock lock;
@@ -88,13 +128,16 @@ void ProcessEvents(uint16_t mask, uint32_t deadline) {
   if (deadline && FrameWindow) {
     int32_t rest = static_cast<int32_t>(deadline - TickCount());
     if (rest > 0) {
-      SetTimer(FrameWindow, 0, static_cast<UINT>(rest) * 50 / 3, nullptr);
-      if (CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); }) >= 0) DispatchEvent(&pumpMessage);
+      SetTimer(FrameWindow, 0, WaitInterval(rest), nullptr);
+      CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); });
+      DispatchEvent(&pumpMessage);
     }
   }
 }
 
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
+
+// --- events ---
 
 // An unbound receiver symbol raises its error outside the protection, towards the caller.
 Value SendEvent(Value receiver, Value selector, ...) {
@@ -122,12 +165,62 @@ Value SendEvent(Value receiver, Value selector, ...) {
   }
 }
 
+void SetHwndWindow(HWND hwnd, ObjWindow* window) { SetPropA(hwnd, kWindowProperty, window); }
+
+ObjWindow* GetHwndWindow(HWND hwnd) { return static_cast<ObjWindow*>(GetPropA(hwnd, kWindowProperty)); }
+
+void RemoveHwndWindow(HWND hwnd) {
+  if (hwnd) RemovePropA(hwnd, kWindowProperty);
+}
+
+void ActivateTree(ObjWindow* view) {
+  if (!view->visible) return;
+  if (!view->active) {
+    view->active = 1;
+    SendToView(view, eventSelectors.activate);
+  }
+  ForEachChildWhileSending(view, [](ObjWindow* child) { ActivateTree(child); });
+}
+
+void DeactivateTree(ObjWindow* view) {
+  if (!view->visible || !view->active) return;
+  WindowRef ref(view);
+  view->active = 0;
+  SendToView(view, eventSelectors.deactivate);
+  if (!ref.Get()) return;
+  ForEachChildWhileSending(view, [](ObjWindow* child) { DeactivateTree(child); });
+  if (ref.Get() && view == MouseWindow && !view->beingDestroyed && SystemWindow) {
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(SystemWindow->hwnd, &p);
+    DispatchMouseMove(SetPt(p.x, p.y), false);
+  }
+}
+
+// A view destroyed by a handler meanwhile does not become the focus.
+void SetFocusView(ObjWindow* view) {
+  if (view == FocusView) return;
+  WindowRef chosen(view);
+  if (ObjWindow* old = FocusView) {
+    FocusView = nullptr;
+    SendToView(old, eventSelectors.deactivateFocus);
+  }
+  FocusView = chosen.Get();
+  if (FocusView) {
+    HWND hwnd = FocusView->hwnd;
+    if (GetFocus() != hwnd) CallWin32([&] { return SetFocus(hwnd); });
+  } else {
+    CallWin32([] { return SetFocus(nullptr); });
+  }
+  if (FocusView) SendToView(FocusView, eventSelectors.activateFocus);
+}
+
 // --- primitives ---
 
-static Value PrimGetEventFlag() { return LongToValue(EventLockCount); }
+static Value PrimGetFocus() { return ValueOfPeer(FocusView); }
 
-static Value PrimSetEventFlag(Value flag) {
-  EventLockCount = ValueToLong(flag);
+static Value PrimSetFocus(Value view) {
+  SetFocusView(ValueToWindowOrNull(view));
   return NO_VALUE;
 }
 
@@ -136,17 +229,116 @@ static Value PrimWithoutEvent(Value forms) {
   return EvalBody(forms);
 }
 
+static Value PrimProcessUpdates() {
+  ProcessEvents(kActivateEvents | kUpdateEvents, 0);
+  return NO_VALUE;
+}
+
+static Value PrimProcessEvents(Value mask, Value, Value deadline) {
+  uint16_t eventMask = mask == NIL ? kEveryEvent : static_cast<uint16_t>(ValueToLong(mask));
+  uint32_t until = deadline == NIL ? 0 : deadline == T ? GetNextWakeUp() : ValueToULong(deadline);
+  ProcessEvents(eventMask, until);
+  return NO_VALUE;
+}
+
+static Value PrimFlushMouseEvents() {
+  if (CaptureView) CaptureView->ReleaseMouse();
+  EndMousePress();
+  return NO_VALUE;
+}
+
+static Value PrimFlushAllEvents() {
+  PrimFlushMouseEvents();
+  MSG message;
+  while (CallWin32([&] { return PeekMessageA(&message, nullptr, WM_KEYDOWN, kKeyLast, PM_REMOVE); })) {
+  }
+  return NO_VALUE;
+}
+
+static Value PrimGetEventFlag() { return LongToValue(EventLockCount); }
+
+static Value PrimSetEventFlag(Value flag) {
+  EventLockCount = ValueToLong(flag);
+  return NO_VALUE;
+}
+
+// Waits without dispatching: key messages are translated so that their characters follow. A
+// negative wait is none.
+static Value PrimWaitKey(Value milliseconds) {
+  int32_t wait = ValueToLong(milliseconds);
+  uint32_t duration = wait > 0 ? static_cast<uint32_t>(wait) : 0;
+  uint32_t start = GetTickCount();
+  MSG message;
+  for (;;) {
+    uint32_t now = GetTickCount();
+    if (WaitOver(start, now, duration)) return Cons(milliseconds, NIL);
+    if (!CallWin32([&] { return PeekMessageA(&message, nullptr, WM_KEYDOWN, kKeyLast, PM_REMOVE); })) continue;
+    if (message.message == WM_CHAR || message.message == WM_SYSCHAR)
+      return Cons(LongToValue(static_cast<int32_t>(now - start)), MakeFixnum(static_cast<int32_t>(message.wParam)));
+    TranslateMessage(&message);
+  }
+}
+
+static Value PrimSetBlockAltKey(Value flag) {
+  BlockAltKey = IsTrue(flag);
+  return NO_VALUE;
+}
+
 // --- module ---
 
 namespace {
+
+void InternSelectors() {
+  EventSelectors& s = eventSelectors;
+  const struct {
+    Value* slot;
+    const char* name;
+  } selectors[] = {
+      {&s.paint, "paint"}, {&s.editPaint, "edit-paint"}, {&s.beforePaint, "before-paint"},
+      {&s.afterPaint, "after-paint"}, {&s.keyDown, "key-down"}, {&s.systemKeyDown, "system-key-down"},
+      {&s.setSize, "set-size"}, {&s.update, "update"}, {&s.activate, "activate"}, {&s.deactivate, "deactivate"},
+      {&s.activateFocus, "activate-focus"}, {&s.deactivateFocus, "deactivate-focus"}, {&s.destroy, "destroy"},
+      {&s.outOfModal, "out-of-modal"}, {&s.positionUpdate, "position-update"},
+      {&s.growRectLimits, "grow-rect-limits"}, {&s.drawFrame, "draw-frame"},
+      {&s.copyOffscreen, "copy-offscreen"}, {&s.doQuit, "do-quit"}, {&s.specialEffect, "special-effect"},
+      {&s.selectFont, "select-font"}, {&s.closeBoxSelect, "close-box-select"},
+      {&s.rightMouseReposition, "right-mouse-reposition"}, {&s.altMouseReposition, "alt-mouse-reposition"},
+      {&s.getWorkspace, "get-workspace"}, {&s.keepOnDesktop, "keep-on-desktop?"}, {&s.select, "select"},
+  };
+  for (const auto& entry : selectors) *entry.slot = InternSymbol(entry.name);
+}
+
 class EventModule : public Module {
  public:
   EventModule() : Module("Interfac/Event") {}
   void Init() override {
     Module::Init();
+    FocusView = nullptr;
+    BlockAltKey = 0;
+    ShuttingDown = 0;
+    InternSelectors();
+    RegisterViewClasses();
+    AddDdeAtoms();
+    DefinePrimitive0("get-focus", PrimGetFocus);
+    DefinePrimitive1("set-focus", PrimSetFocus);
+    DefineSpecialForm("without-event", PrimWithoutEvent);
+    DefinePrimitive0("process-updates", PrimProcessUpdates);
+    DefinePrimitive3("process-events", PrimProcessEvents);
+    DefinePrimitive0("flush-all-events", PrimFlushAllEvents);
+    DefinePrimitive0("flush-mouse-events", PrimFlushMouseEvents);
     DefinePrimitive0("get-event-flag", PrimGetEventFlag);
     DefinePrimitive1("set-event-flag", PrimSetEventFlag);
-    DefineSpecialForm("without-event", PrimWithoutEvent);
+    DefinePrimitive1("wait-key", PrimWaitKey);
+    DefinePrimitive1("set-block-alt-key", PrimSetBlockAltKey);
+  }
+  // From here on the view procedures send no events while the windows go.
+  void Exit() override {
+    Module::Exit();
+    ShuttingDown = 1;
+    DeleteDdeAtoms();
+    if (SystemWindow) RemoveHwndWindow(SystemWindow->hwnd);
+    RemoveHwndWindow(MdiClient);
+    DestroyFrameWindow();
   }
 };
 EventModule module;

@@ -1,4 +1,5 @@
-// The message pump and the sending of events to language objects.
+// The message pump, the sending of events to language objects, the tie between native windows and
+// their window objects, the activation of view trees and the keyboard focus.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,8 @@
 
 #include "kernel/kprocess.h"  // TickCount, the scale of deadlines
 #include "kernel/value.h"
+
+class ObjWindow;
 
 // The event flag: while it is 1 or more the evaluator does not poll the message queue.
 extern int32_t EventLockCount;
@@ -20,6 +23,12 @@ class EventLock {
   EventLock& operator=(const EventLock&) = delete;
 };
 
+// Event masks: kinds of messages a caller of the pump is ready for.
+constexpr uint16_t kActivateEvents = 0x0100;
+constexpr uint16_t kUpdateEvents = 0x0040;
+constexpr uint16_t kMouseEvents = 0x0002 | 0x0004;
+constexpr uint16_t kKeyEvents = 0x0008 | 0x0010;
+constexpr uint16_t kHighLevelEvents = 0x0200;  // exactly this mask: DDE and the system's messages
 constexpr uint16_t kEveryEvent = 0xFFFF;
 
 // Dispatches the pending messages the mask selects, runs the idle hooks and, when the deadline
@@ -28,10 +37,48 @@ void ProcessEvents(uint16_t mask, uint32_t deadline);
 // Everything pending, without waiting.
 void PollEvents();
 bool PeekEvent(MSG* message, uint16_t mask);
+// Filters, WM_QUIT, key equivalents, the MDI keys, re-addressed mouse messages, then the window
+// procedure; what a handler parked is thrown once the dispatch returns.
 void DispatchEvent(MSG* message);
+// The message being dispatched by the pump, for message filters.
+const MSG& CurrentPumpMessage();
+// The timer interval, in milliseconds, of a wait of `ticks` ticks: in 64 bits, capped at the
+// longest interval a timer takes.
+UINT WaitInterval(int32_t ticks);
+// Whether a wait of `duration` milliseconds begun at `start` is over at `now`, across the wrap of
+// the millisecond count.
+bool WaitOver(uint32_t start, uint32_t now, uint32_t duration);
+
 // Sends an event from native code; arguments end with END. Anything thrown out of the handler is
 // parked, and delivered once the Win32 call under way returns; the answer is then no-value. The
 // handler writes to the default output stream, starts with no error being signalled, and leaves
 // the event flag, the output stream and the error state as it found them. Nothing runs, and the
 // answer is no-value, while language callbacks are blocked or a throw is parked.
 Value SendEvent(Value receiver, Value selector, ...);
+
+// The window object tied to a native window (the window property "KavrelObjectHI").
+void SetHwndWindow(HWND hwnd, ObjWindow* window);
+ObjWindow* GetHwndWindow(HWND hwnd);
+void RemoveHwndWindow(HWND hwnd);
+
+// The view that receives characters, or null.
+extern ObjWindow* FocusView;
+// Moves the keyboard focus: deactivate-focus to the old view, activate-focus to the new.
+void SetFocusView(ObjWindow* view);
+// Sends activate to each visible view of the tree that was not active; invisible subtrees are
+// skipped whole.
+void ActivateTree(ObjWindow* view);
+// Sends deactivate to each visible active view of the tree.
+void DeactivateTree(ObjWindow* view);
+
+// Set by set-block-alt-key: the Alt key does not reach the frame's menu.
+extern uint8_t BlockAltKey;
+
+// Selectors of the events the windowing modules send, interned by the event module's init hook.
+struct EventSelectors {
+  Value paint, editPaint, beforePaint, afterPaint, keyDown, systemKeyDown, setSize, update, activate;
+  Value deactivate, activateFocus, deactivateFocus, destroy, outOfModal, positionUpdate, growRectLimits;
+  Value drawFrame, copyOffscreen, doQuit, specialEffect, selectFont, closeBoxSelect, rightMouseReposition;
+  Value altMouseReposition, getWorkspace, keepOnDesktop, select;
+};
+extern EventSelectors eventSelectors;

@@ -1,5 +1,277 @@
-// The window module's frame window and front-window activation flag.
+// The program's frame window and its MDI client: the frame made from the settings block, the single
+// instance and the hand-over of a command line, the frame's and the client's window procedures,
+// and the application's activation.
 #include "windows/frame_window.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kernel/callback_guard.h"
+#include "kernel/exceptions.h"
+#include "kernel/module.h"
+#include "kernel/value.h"
+#include "storage/entry.h"
+#include "storage/settings.h"
+#include "windows/appl.h"
+#include "windows/dde_server.h"
+#include "windows/event.h"
+#include "windows/input_hooks.h"
+#include "windows/window.h"
+#include "windows/window_procs.h"
+
 HWND FrameWindow = nullptr;
-uint8_t FrontActivationEnabled = 1;
+HWND MdiClient = nullptr;
+uint8_t BlackDesktop = 0;
+uint8_t ActivationAllowed = 1;
+
+namespace {
+
+constexpr char kFrameClass[] = "FrameWClass";
+constexpr UINT kMdiClientId = 30000;
+constexpr int16_t kMenuBarHeight = 20;
+constexpr UINT_PTR kMdiClientSubclass = 1;
+constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last item
+
+// The language's memory exists: the events of the application may be sent.
+bool LanguageRunning() { return NodeSpaceBase != nullptr; }
+
+bool EraseDesktop(HWND client, HDC dc) {
+  HBRUSH brush;
+  if (BlackDesktop) {
+    brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  } else if (SystemWindow && SystemWindow->visible) {
+    RGBColor c = SystemWindow->background;
+    brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
+  } else {
+    return false;
+  }
+  RECT r;
+  GetClientRect(client, &r);
+  int mode = SetROP2(dc, R2_COPYPEN);
+  FillRect(dc, &r, brush);
+  SetROP2(dc, mode);
+  if (!BlackDesktop) DeleteObject(brush);
+  return true;
+}
+
+// The client stands for the desktop window: the desktop's own window is hidden, and its
+// background and clicks are the client's.
+LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_SIZE: {
+      LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+      if (wParam != SIZE_MINIMIZED) FitSystemWindow();
+      return result;
+    }
+    case WM_ERASEBKGND:
+      if (EraseDesktop(hwnd, reinterpret_cast<HDC>(wParam))) return 0;
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return CommonWindowProc(DefSubclassProc, hwnd, message, wParam, lParam);
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, GuardedCallback<MdiClientProc>, kMdiClientSubclass);
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void CreateMdiClient(HWND frame) {
+  CLIENTCREATESTRUCT client = {nullptr, kMdiClientId};
+  MdiClient = CreateWindowExA(0, "MDICLIENT", nullptr,
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES, 0, 0,
+                              0, 0, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kMdiClientId)),
+                              ProgramInstance, &client);
+  if (MdiClient) SetWindowSubclass(MdiClient, GuardedCallback<MdiClientProc>, kMdiClientSubclass, 0);
+}
+
+// Answers false when the application's do-quit refuses (answers no-value); a modal window is
+// closed first.
+bool ApplicationAgreesToQuit() {
+  if (SystemWindow && SystemWindow->modalWindow) SystemWindow->modalWindow->Close();
+  return SendEvent(ROOT_CLASS, eventSelectors.doQuit, END) != NO_VALUE;
+}
+
+void LimitFrameSize(HWND frame, MINMAXINFO* info) {
+  Value limits = SendEvent(ValueOfPeer(SystemWindow), eventSelectors.growRectLimits, END);
+  if (limits == NIL || limits == NO_VALUE) return;
+  Rect r = ValueToRect(limits);
+  RECT window, client;
+  GetWindowRect(frame, &window);
+  GetClientRect(frame, &client);
+  info->ptMinTrackSize = POINT{r.left + (window.right - window.left) - client.right,
+                               r.top + (window.bottom - window.top) - client.bottom};
+}
+
+LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      CreateMdiClient(hwnd);
+      break;
+    case WM_DESTROY:
+      SystemWindow = nullptr;
+      MdiClient = nullptr;
+      FrameWindow = nullptr;
+      PostQuitMessage(0);
+      break;
+    case WM_MOVE:
+      if (SystemWindow) SystemWindow->Moved();
+      break;
+    case WM_ACTIVATE:
+      if (LanguageRunning()) SetApplicationActive(LOWORD(wParam) != WA_INACTIVE);
+      break;
+    case WM_CLOSE:
+      if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
+      break;
+    case WM_QUERYENDSESSION:
+      return !LanguageRunning() || ApplicationAgreesToQuit();
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (SystemWindow) LimitFrameSize(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
+      break;
+    case WM_COMMAND:
+      if (DoMenuCommand(LOWORD(wParam))) return 0;
+      break;
+    case WM_INITMENUPOPUP:
+      if (!HIWORD(lParam)) UpdateMenuBeforePopup(reinterpret_cast<HMENU>(wParam));
+      break;
+    case kMouseRecheckMessage:
+      if (SystemWindow) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(SystemWindow->hwnd, &p);
+        DispatchMouseMove(SetPt(p.x, p.y), true);
+        return 0;
+      }
+      break;
+    default:
+      if (OnDocumentMessage(hwnd, message, wParam, lParam)) return TRUE;
+  }
+  return DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
+}
+
+// Brings the first instance forward (minimising and restoring it puts it in front) and hands it
+// the command line: as a global atom when one holds it, else copied with WM_COPYDATA.
+void HandOver(HWND first) {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  GetWindowPlacement(first, &placement);
+  if (placement.showCmd != SW_SHOWMINIMIZED) ShowWindow(first, SW_MINIMIZE);
+  ShowWindow(first, SW_RESTORE);
+  std::string line = ProgramCommandLine;
+  if (line.empty()) return;
+  ATOM atom = line.size() <= kAtomTextLimit ? GlobalAddAtomA(line.c_str()) : 0;
+  if (atom) {
+    SendMessageA(first, kHandOverMessage, atom, 0);
+    GlobalDeleteAtom(atom);
+    return;
+  }
+  COPYDATASTRUCT data = {kCommandLineCopyData, static_cast<DWORD>(line.size() + 1), &line[0]};
+  SendMessageA(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+void AddEmptyMenuBar() {
+  HMENU bar = CreateMenu();
+  InsertMenuA(bar, kAppendItem, MF_BYPOSITION, 0, "");
+  CallWin32([&] { return SetMenu(FrameWindow, bar); });
+}
+
+}  // namespace
+
+void RegisterFrameClass() {
+  WNDCLASSA wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = GuardedCallback<FrameWindowProc>;
+  wc.hInstance = ProgramInstance;
+  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BACKGROUND + 1));
+  wc.lpszClassName = kFrameClass;
+  if (!RegisterClassA(&wc)) throw KEr_Quit();
+}
+
+bool CreateFrameWindow() {
+  const PrefSettingsBlock& settings = PrefSettings;
+  char title[sizeof settings.title];
+  memcpy(title, settings.title, sizeof title);
+  title[sizeof title - 1] = 0;
+  uint8_t flags = settings.frameFlags;
+  int32_t width = settings.frameWidth, height = settings.frameHeight;
+  if (flags & kFrameBlackDesktop) BlackDesktop = 1;
+  int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  bool fullScreen = (flags & kFrameBorderless) && !(screenWidth > width && screenHeight > height);
+  if (!fullScreen) {
+    width += 2 * GetSystemMetrics(SM_CXFRAME);
+    height += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  }
+  if (HWND first = FindWindowA(kFrameClass, title)) {
+    HandOver(first);
+    return false;
+  }
+  int32_t x = std::max(0, (screenWidth - width) / 2), y = std::max(0, (screenHeight - height) / 2);
+  DWORD style = fullScreen ? WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  HWND frame = CallWin32([&] {
+    return CreateWindowExA(0, kFrameClass, title, style, x, y, width, height, nullptr, nullptr, ProgramInstance,
+                           nullptr);
+  });
+  if (!frame) return false;
+  FrameWindow = frame;
+  if (!MdiClient) {
+    DestroyFrameWindow();
+    return false;
+  }
+  if (fullScreen) SetWindowLongA(FrameWindow, GWL_STYLE, GetWindowLongA(FrameWindow, GWL_STYLE) & ~WS_CAPTION);
+  bool maximised = (flags & kFrameMaximised) || !(screenWidth > width && screenHeight > height);
+  CallWin32([&] { return ShowWindow(FrameWindow, maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL); });
+  if (flags & kFrameTopmost)
+    CallWin32([&] { return SetWindowPos(FrameWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
+  if (flags & kFrameMenuBar) AddEmptyMenuBar();
+  DragAcceptFiles(FrameWindow, TRUE);
+  return true;
+}
+
+void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }
+
+void DestroyFrameWindow() {
+  if (!FrameWindow) return;
+  HWND frame = FrameWindow;
+  CallWin32([&] { return DestroyWindow(frame); });
+  FrameWindow = MdiClient = nullptr;
+  MSG quit;
+  PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+int16_t GetMenuBarHeight() { return FrameWindow && GetMenu(FrameWindow) ? kMenuBarHeight : 0; }
+
+void FitSystemWindow() {
+  ObjWindow* desktop = SystemWindow;
+  if (!desktop || !MdiClient || !desktop->hwnd) return;
+  int32_t menuBar = GetMenuBarHeight();
+  RECT r;
+  GetClientRect(MdiClient, &r);
+  desktop->rect = MakeRect(r.left, r.top, r.right, r.bottom + menuBar);
+  desktop->lastRect = desktop->viewRect = desktop->rect;
+  HWND hwnd = desktop->hwnd;
+  CallWin32([&] { return MoveWindow(hwnd, r.left, r.top - menuBar, r.right - r.left, r.bottom - r.top + menuBar, TRUE); });
+  if (SystemWindow == desktop) desktop->Resized();
+}
+
+// Nothing is told while the windows go at the end.
+void SetApplicationActive(bool active) {
+  if (!SystemWindow || ShuttingDown) return;
+  WindowRef front(SystemWindow->FrontWindow());
+  if (active) {
+    BroadcastActivate();
+    SendResume();
+    if (ObjWindow* w = front.Get()) w->AppResumed();
+  } else {
+    SendSuspend();
+    if (ObjWindow* w = front.Get()) w->AppSuspended();
+    BroadcastDeactivate();
+  }
+}

@@ -1,12 +1,43 @@
-// The window module's frame window and front-window activation flag, shared with the alerts.
+// The program's frame window and its MDI client: the frame made from the settings block, the single
+// instance, the frame's and the client's window procedures, and the application's activation.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-// The application's frame window; null until the window module creates it.
+// The frame and its MDI client, null before the window module makes them and after they go.
 extern HWND FrameWindow;
-// Read by the common window procedure before it re-activates the front window; 1 at start-up,
-// cleared while an alert dialog is up.
-extern uint8_t FrontActivationEnabled;
+extern HWND MdiClient;
+// Set from the settings block: the MDI client paints black until the desktop window takes it over.
+extern uint8_t BlackDesktop;
+// 1 while the window procedures may activate the front window; cleared while an alert is up.
+extern uint8_t ActivationAllowed;
+
+// The runtime's own window messages: the desktop window rebuilds its child order (also posted to
+// a top-level window that became active), and the mouse is dispatched again under a still pointer.
+constexpr UINT kRebuildOrderMessage = WM_USER;
+constexpr UINT kMouseRecheckMessage = WM_USER + 2;
+// Sent to the frame of a first instance by a second one: a global atom holds the command line.
+constexpr UINT kHandOverMessage = WM_USER;
+// The WM_COPYDATA tag of a command line that a second instance hands over when no atom holds it.
+constexpr ULONG_PTR kCommandLineCopyData = 0x4B41564C;  // "KAVL"
+// The longest text a global atom holds.
+constexpr size_t kAtomTextLimit = 255;
+
+// KEr_Quit when the class cannot be registered.
+void RegisterFrameClass();
+// True when this process owns the frame; false when it handed its command line over to another
+// instance with a frame of the same title, or a window could not be made.
+bool CreateFrameWindow();
+void UnregisterFrameClass();
+// Destroys the frame with everything in it and takes back the quit that its destruction posts.
+void DestroyFrameWindow();
+
+// 20 when the frame has a menu bar, else 0: the desktop's coordinates count the bar.
+int16_t GetMenuBarHeight();
+// Keeps the desktop window over the whole MDI client, counting the menu bar.
+void FitSystemWindow();
+// The application was activated or deactivated: the module hooks, the application object and
+// the front window are told.
+void SetApplicationActive(bool active);

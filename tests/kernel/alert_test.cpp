@@ -237,14 +237,14 @@ TEST_F(AlertTest, TheFrameOwnsTheDialogAndItsFloatingWindowsWait) {
   driver.onDialog = [&](HWND dialog) {
     floatingEnabled = IsWindowEnabled(floating);
     owner = GetWindow(dialog, GW_OWNER);
-    activation = FrontActivationEnabled;
+    activation = ActivationAllowed;
   };
   EXPECT_EQ(Alert(kWrongType), 1);
   driver.Wait();
   EXPECT_FALSE(floatingEnabled);
   EXPECT_EQ(owner, FrameWindow);
   EXPECT_EQ(activation, 0);
-  EXPECT_EQ(FrontActivationEnabled, 1);
+  EXPECT_EQ(ActivationAllowed, 1);
   EXPECT_TRUE(IsWindowEnabled(floating));
   EXPECT_FALSE(IsWindowEnabled(disabled));
   DestroyWindow(FrameWindow);  // and its owned windows

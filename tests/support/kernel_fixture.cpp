@@ -1,6 +1,10 @@
 // A test fixture with the kernel memory laid out and every module inited, as the program has it.
 #include "tests/support/kernel_fixture.h"
 
+#include <windows.h>
+
+#include <cstdio>
+
 #include "kernel/eval.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
@@ -18,10 +22,17 @@ void MemoryTest::TearDown() { DisposeMemory(); }
 
 void KernelTest::SetUp() {
   ResetSettings();
+  SetProcessFrameTitle();
   InitMemory();
   BuildModuleTable();
   ResetModuleFramework();
   BroadcastInit();
+}
+
+// Test programs run at once on one display: a frame title of the process's own keeps each from
+// taking another's frame for a first instance of itself.
+void SetProcessFrameTitle() {
+  snprintf(PrefSettings.title, sizeof PrefSettings.title, "Kavrel test %lu", GetCurrentProcessId());
 }
 
 void KernelTest::TearDown() {

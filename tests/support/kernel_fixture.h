@@ -14,6 +14,9 @@ class KernelTest : public ::testing::Test {
   void TearDown() override;
 };
 
+// Gives the settings a frame title of this process's own.
+void SetProcessFrameTitle();
+
 // Memory alone, without the modules: for tests of the zones and allocators.
 class MemoryTest : public ::testing::Test {
  protected:

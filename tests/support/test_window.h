@@ -13,7 +13,6 @@
 // child-destroyed (a list of the child's id) when a child window goes.
 class TestWindowPeer : public ObjInterface {
  public:
-  bool IsObjWindow() const override { return true; }
   // Counts the destruction, then destroys the window when it still exists.
   void Destroy() override;
   // A top-level window when parent is null (its language object is then kept alive while the

@@ -1,0 +1,133 @@
+// Windows tests: the modules inited with a frame, a Kavrel library of windows that log their
+// events, and access to the native windows behind them.
+#include "tests/support/window_support.h"
+
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/printer.h"
+#include "kernel/reader.h"
+#include "kernel/send.h"
+#include "kernel/string_streams.h"
+#include "kernel/symbol.h"
+#include "tests/support/text_support.h"
+#include "storage/settings.h"
+#include "windows/event.h"
+
+const char kWindowLibrary[] = R"(
+(define log nil)
+(define note-geometry nil)
+(define (note . _x) (set! log (cons _x log)))
+(define (take-log) (let ((_l (reverse log))) (set! log nil) _l))
+(define (resolve-string _x) _x)
+(define trap (new-class 'trap))
+(trap (define (error-trap _kind _code _culprit _self _a _b) (note 'error _code _culprit)))
+(define Error-Handler (make-instance trap))
+(define win (new-class 'win obj-window))
+(win (defslot name :default nil))
+(win (defslot parent :default nil))
+(win (defslot constructor-list :default nil))
+(win (defslot handles-keys? :default nil))
+(win (defslot handles-mouse? :default t))
+(win (defslot can-double-click? :default t))
+(win (define (print-self) (string-append "#<win " (string name) ">")))
+(define window-activate (obj-window activate))
+(define window-deactivate (obj-window deactivate))
+(win (define (activate) (note 'activate name) (window-activate)))
+(win (define (deactivate) (note 'deactivate name) (window-deactivate)))
+(win (define (size-update _w _h) (if note-geometry (note 'size-update name _w _h))))
+(win (define (position-update _x _y) (if note-geometry (note 'position-update name _x _y))))
+(win (define (title-update _old) (note 'title-update name _old)))
+(win (define (show-event) (note 'show name)))
+(win (define (hide-event) (note 'hide name)))
+(win (define (expose) (note 'expose name)))
+(win (define (deexpose) (note 'deexpose name)))
+(win (define (activate-focus) (note 'focus name)))
+(win (define (deactivate-focus) (note 'unfocus name)))
+(win (define (destroy) (note 'destroy name) (destroy-c)))
+(win (define (close-box-select) (note 'close-box name)))
+(win (define (grow-rect-limits) nil))
+(define (make-win _name _parent _props)
+  (let ((_w (make-instance win)))
+    (put! _w name _name)
+    (put! _w parent _parent)
+    (put! _w constructor-list (list (list :initargs _props nil)))
+    (_w (link-object))
+    (_w (open))
+    _w))
+(define desktop nil)
+(define (open-desktop) (set! desktop (make-win 'desk nil '(:position (0 . 0) :size (0 . 0) :title "desk"))))
+(define (doc _name _v _h)
+  (make-win _name desktop (list :position (cons _v _h) :size '(150 . 100) :title (string _name)
+                                :type :document :close-box? t)))
+)";
+
+namespace {
+
+// Like kvrun: each form under its own catch for toplevel.
+Value EvalUnderToplevel(Value form) {
+  CatchFrame toplevel(InternSymbol("toplevel"));
+  toplevel.MakeCurrent();
+  try {
+    return Eval(form);
+  } catch (const KEr_Thrower&) {
+    return NO_VALUE;
+  }
+}
+
+}  // namespace
+
+void WindowTest::SetUp() {
+  KernelTest::SetUp();
+  EventLockCount = 1;
+  Run(kWindowLibrary);
+}
+
+void WindowTest::TearDown() {
+  EventLockCount = 0;
+  KernelTest::TearDown();
+}
+
+std::string WindowTest::Run(const std::string& text) {
+  TopLevelScope top;
+  InputStreamString stream;
+  stream.FromString(NewStringCopy(text.c_str()));
+  Value last = NO_VALUE;
+  for (;;) {
+    Value form = ReadDatum(&stream);
+    if (form == kTokenEnd) break;
+    last = EvalUnderToplevel(form);
+  }
+  return last == NO_VALUE ? "" : PrintedText(last);
+}
+
+std::string WindowTest::Log() { return Run("(take-log)"); }
+
+ObjWindow* WindowTest::Window(const char* variable) {
+  TopLevelScope top;
+  return ValueToWindow(GetSymbolValue(InternSymbol(variable)));
+}
+
+void WindowTest::Pump() { Run("(process-events)"); }
+
+void WindowTest::Restart(const std::function<void()>& change) {
+  KernelTest::TearDown();
+  ResetSettings();
+  SetProcessFrameTitle();
+  change();
+  InitMemory();
+  BuildModuleTable();
+  ResetModuleFramework();
+  BroadcastInit();
+  EventLockCount = 1;
+  Run(kWindowLibrary);
+}
+
+RECT ClientRectIn(HWND window, HWND other) {
+  RECT r;
+  GetClientRect(window, &r);
+  MapWindowPoints(window, other, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}

@@ -1,0 +1,45 @@
+// Windows tests: the modules inited with a frame, a small Kavrel library of windows whose
+// handlers write their events to a log, and access to the native windows behind them.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "kernel/value.h"
+#include "tests/support/kernel_fixture.h"
+#include "windows/window.h"
+
+// The library, evaluated by every WindowTest:
+// - (note item ...) adds an entry to the log, (take-log) answers it and starts a new one; errors
+//   are noted as (error code culprit);
+// - the class win (a subclass of obj-window) notes show, hide, expose, deexpose, activate,
+//   deactivate, focus, unfocus, destroy (which then destroys the window), close-box,
+//   size-update and position-update (only while `note-geometry` is true) with the window's name;
+// - (make-win name parent properties) makes, links and opens a win; (open-desktop) opens the
+//   desktop window into `desktop`; (doc name v h) opens a document window of 100 x 150 at (h, v)
+//   with a close box.
+extern const char kWindowLibrary[];
+
+class WindowTest : public KernelTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Evaluates every form of the text in turn, each under a catch for toplevel as the main loop
+  // has it; answers the printed value of the last one ("" for no value).
+  std::string Run(const std::string& text);
+  // The log as text, emptied.
+  std::string Log();
+  // The window of the object that a global variable holds.
+  ObjWindow* Window(const char* variable);
+  HWND Hwnd(const char* variable) { return Window(variable)->hwnd; }
+  // Pumps every pending message, as the main loop does at each pass.
+  void Pump();
+  // Ends the modules and starts them again with settings changed by `change`: a new frame.
+  void Restart(const std::function<void()>& change);
+};
+
+// The client rect of a window in another window's client coordinates.
+RECT ClientRectIn(HWND window, HWND other);

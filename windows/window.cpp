@@ -1,0 +1,477 @@
+// Window and view objects: opening a window (its properties, its place in the tree and its native
+// window), closing and destroying it, the interface operations, and the Window module, which makes
+// the frame and defines obj-window.
+#include "windows/window.h"
+
+#include <string>
+
+#include "graphics/clipping.h"
+#include "graphics/color.h"
+#include "graphics/drawing.h"
+#include "graphics/pen.h"
+#include "graphics/poly.h"
+#include "kernel/callback_guard.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/pin_table.h"
+#include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "storage/entry.h"
+#include "windows/event.h"
+#include "windows/frame_window.h"
+#include "windows/input_hooks.h"
+#include "windows/window_methods.h"
+#include "windows/window_procs.h"
+
+ObjWindow* SystemWindow = nullptr;
+WindowSymbols windowSymbols;
+
+namespace {
+
+constexpr char kDesktopClass[] = "KavrelFrameClass";
+constexpr int32_t kDesktopTop = -20;       // where the desktop window is made, before it is fitted
+constexpr int32_t kDesktopExtent = 10000;  // its size until then
+constexpr RGBColor kWhite = {65535, 65535, 65535};
+
+Value windowClass = NIL;
+
+// An absent property reads as NIL.
+Value Property(ObjWindow* window, Value symbol) {
+  Value v = window->SearchProperty(symbol);
+  return v == NO_VALUE ? NIL : v;
+}
+bool FlagProperty(ObjWindow* window, Value symbol) { return IsTrue(Property(window, symbol)); }
+
+int16_t FrameKindCode(Value kind) {
+  if (kind == windowSymbols.thick) return 2;
+  return kind == windowSymbols.thin ? 1 : 0;
+}
+
+// The low 16 bits of an integer property; another value gives the default.
+int16_t ShortProperty(Value v, int16_t otherwise) {
+  return IsInteger(v) ? static_cast<int16_t>(ValueToLong(v)) : otherwise;
+}
+
+bool IsIntegerPair(Value v) { return IsPair(v) && IsInteger(Car(v)) && IsInteger(Cdr(v)); }
+
+// A pair of two integers is the point itself; any other position is the application's
+// symbolic-position of it for the size and type.
+Point ResolvePosition(Value position, int32_t width, int32_t height, Value type) {
+  if (IsIntegerPair(position)) return ValueToPoint(position);
+  return ValueToPoint(CallFunction(windowSymbols.symbolicPosition, position, MakeFixnum(width),
+                                   MakeFixnum(height), type, END));
+}
+
+// Types whose windows never get a close box.
+bool RefusesCloseBox(Value type) {
+  const WindowSymbols& s = windowSymbols;
+  return type == s.doubleEdgeBox || type == s.singleEdgeBox || type == s.shadowEdgeBox || type == s.moveableModal ||
+         type == s.toolbar || type == s.popWindow;
+}
+
+void ClearGlobalsNaming(ObjWindow* window) {
+  for (ObjWindow** global : {&FocusView, &CaptureView, &DragView, &MouseWindow, &LastClickWindow})
+    if (*global == window) *global = nullptr;
+  if (SystemWindow == window)
+    SystemWindow = nullptr;
+  else if (SystemWindow && SystemWindow->modalWindow == window)
+    SystemWindow->modalWindow = nullptr;
+}
+
+// The properties of Open, read before the window joins the tree, so that a bad one leaves no
+// half-opened window behind.
+struct OpenProperties {
+  Value type;
+  Point position, size;
+  bool closeBox;
+  int16_t zoomFactor;
+};
+
+}  // namespace
+
+// --- conversions ---
+
+ObjWindow* ValueToWindowOrNull(Value v) {
+  if (v == NIL) return nullptr;
+  if (!IsObjectValue(v)) RaiseError(kErrBadArgument, v);
+  CppObject* peer = PeerOfValue(v);
+  if (!peer->IsObjWindow()) RaiseError(kErrBadArgument, v);
+  return static_cast<ObjWindow*>(peer);
+}
+
+ObjWindow* ValueToWindow(Value v) {
+  if (v == NIL) RaiseError(kErrBadArgument, v);
+  return ValueToWindowOrNull(v);
+}
+
+Value ValueOfPeer(const ObjWindow* window) { return window ? window->boundInstance : NIL; }
+
+ObjWindow* WindowRef::Get() const {
+  Value object = object_;
+  if (!window_ || !HasObjectRecord(object)) return nullptr;
+  Value peer = GetObjectPeer(object);
+  return GetTag(peer) == TAG_POINTER && CppObjectOf(peer) == window_ ? window_ : nullptr;
+}
+
+// --- life cycle ---
+
+bool ObjWindow::IsDesktopChild() const { return parent && parent == SystemWindow; }
+
+void ObjWindow::Destroy() {
+  if (hwnd && GetHwndWindow(hwnd) == this) RemoveHwndWindow(hwnd);
+  UnpinValue(keepAlive);
+  keepAlive = 0;
+  ClearGlobalsNaming(this);
+  GrafPort::Destroy();
+}
+
+void ObjWindow::Mark() {
+  GrafPort::Mark();
+  for (Value v : {title, effect, clickZone, windowStyle, colorRef}) MarkValue(v);
+  for (ObjWindow* child = firstChild; child; child = child->nextSibling) MarkValue(child->boundInstance);
+  if (parent) MarkValue(parent->boundInstance);
+}
+
+// A window that has its native window already is left as it is.
+void ObjWindow::Open() {
+  if (hwnd) return;
+  CppObject::Open();
+  const WindowSymbols& s = windowSymbols;
+  Value parentValue = GetParent();
+  ObjWindow* parentWindow = nullptr;
+  if (IsTrue(parentValue)) {
+    bool isDesktop = SystemWindow && parentValue == SystemWindow->boundInstance;
+    if (!isDesktop && (!IsObjectValue(parentValue) || !IsObjectOpened(parentValue)))
+      RaiseError(kErrBadArgument, parentValue);
+    parentWindow = ValueToWindow(parentValue);
+  }
+  bool topLevel = parentWindow && parentWindow == SystemWindow;
+
+  OpenProperties p;
+  title = Property(this, s.title);
+  effect = Property(this, s.effect);
+  Value size = Property(this, s.size);
+  SetSymbolValue(s.sizeRef, size);
+  p.size = ValueToPoint(size);
+  p.type = Property(this, s.type);
+  Value position = Property(this, s.position);
+  SetSymbolValue(s.positionRef, position);
+  p.position = ResolvePosition(position, p.size.h, p.size.v, topLevel ? p.type : NIL);
+  colorRef = Property(this, s.color);
+  background = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
+  windowStyle = Property(this, s.windowStyle);
+  bool isFloating = FlagProperty(this, s.floating);
+  p.closeBox = !RefusesCloseBox(p.type) && FlagProperty(this, s.closeBox);
+  hasFrame = FlagProperty(this, s.frame);
+  frameKind = FrameKindCode(Property(this, s.frameKind));
+  frameThickness = ShortProperty(Property(this, s.frameThickness), 0);
+  erase = FlagProperty(this, s.erase);
+  opaque = FlagProperty(this, s.opaque);
+  scrollsWithParent = FlagProperty(this, s.scroll);
+  Value mode = Property(this, s.transferMode);
+  if (mode != NIL) transferMode = ValueToLong(mode);
+  isDefault = FlagProperty(this, s.isDefault);
+  canDoubleClick = FlagProperty(this, s.canDoubleClick);
+  p.zoomFactor = topLevel ? ShortProperty(Property(this, s.zoomFactor), 1) : 1;
+  Value virtualRectValue = Property(this, s.virtualRect);
+  virtualRect = virtualRectValue == NIL ? MakeRect(0, 0, 0, 0) : ValueToRect(virtualRectValue);
+  transparent = IsTrue(GetSymbolValue(s.transparent));
+  closedShapes = IsTrue(GetSymbolValue(s.closedZone));
+  enabled = 1;
+  pushed = 0;
+  offscreenLevel = 1;
+
+  parent = parentWindow;
+  if (!parent) {
+    SystemWindow = this;
+    topWindow = this;
+    floating = 0;
+    zoomFactor = 1;
+  } else {
+    nextSibling = parent->firstChild;
+    if (nextSibling) nextSibling->previousSibling = this;
+    parent->firstChild = this;
+    if (!parent->lastChild) parent->lastChild = this;
+    if (topLevel) {
+      erase = 1;
+      topWindow = this;
+      floating = isFloating;
+      zoomFactor = p.zoomFactor;
+    } else {
+      floating = 0;
+      topWindow = parent->topWindow;
+      zoomFactor = parent->zoomFactor;
+      if (zoomFactor != 1) p.position = SetPt(p.position.h * zoomFactor, p.position.v * zoomFactor);
+    }
+  }
+  if (zoomFactor != 1) p.size = SetPt(p.size.h * zoomFactor, p.size.v * zoomFactor);
+
+  rect = viewRect = MakeRect(0, 0, p.size.h, p.size.v);
+  copyPending = 0;
+  refreshPending = 1;
+  vScroll = hScroll = 0;
+  offscreenOwner = nullptr;
+  ownOffscreen = rootOffscreen = drawingOffscreen = nullptr;
+  visible = wasVisible = 0;
+  adjustScroll = 1;
+  parentRect = PtSizeRect(p.position, p.size);
+
+  if (!parent)
+    CreateDesktopWindow();
+  else
+    CreateNativeWindow(p.position.h, p.position.v, p.size.h, p.size.v, p.type, p.closeBox);
+  if (!hwnd) {
+    UnlinkChild();
+    if (SystemWindow == this) SystemWindow = nullptr;
+    RaiseError(kErrMemory, boundInstance);
+  }
+  lastRect = rect;
+  SetHwndWindow(hwnd, this);
+  if (IsTopLevel()) keepAlive = PinValue(boundInstance);
+  // What the handlers of other windows parked while this one was made arrives now that it is
+  // whole; then the desktop window is fitted to the MDI client.
+  DeliverParkedThrow();
+  if (SystemWindow == this) FitSystemWindow();
+}
+
+void ObjWindow::CreateDesktopWindow() {
+  RECT client = {0, 0, 0, 0};
+  if (MdiClient) GetClientRect(MdiClient, &client);
+  rect = viewRect = parentRect = MakeRect(0, 0, client.right, client.bottom + GetMenuBarHeight());
+  visible = BlackDesktop;
+  BlackDesktop = 0;
+  std::string text = NativeText(GetTitle());
+  MDICREATESTRUCTA create = {kDesktopClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
+                             kDesktopExtent, kDesktopExtent, WS_CHILD, 0};
+  if (MdiClient) hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+  drawingOffscreen = nullptr;
+}
+
+// A top-level window is placed so that its client area, not its frame, has the position and size
+// asked for; the desktop window then rebuilds its child order. A view is made hidden, in front of
+// its siblings.
+void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox) {
+  std::string text = NativeText(GetTitle());
+  if (IsDesktopChild()) {
+    MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
+                               GetNativeStyle(floating, type, width, height, closeBox), 0};
+    hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    if (!hwnd) return;
+    POINT clientOrigin = {0, 0};
+    MapWindowPoints(hwnd, SystemWindow->hwnd, &clientOrigin, 1);
+    RECT window, client;
+    GetWindowRect(hwnd, &window);
+    MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&window), 2);
+    GetClientRect(hwnd, &client);
+    MoveWindow(hwnd, window.left + x - clientOrigin.x, window.top + y - clientOrigin.y,
+               width + (window.right - window.left) - client.right, height + (window.bottom - window.top) - client.bottom,
+               TRUE);
+    PostMessageA(SystemWindow->hwnd, kRebuildOrderMessage, 0, 0);
+  } else {
+    hwnd = CreateWindowExA(0, GetNativeClassName(), text.c_str(), GetNativeStyle(false, NIL, width, height, false), x,
+                           y, width, height, parent->hwnd, nullptr, ProgramInstance, nullptr);
+    if (!hwnd) return;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
+  drawingOffscreen = nullptr;
+}
+
+DWORD ObjWindow::GetNativeStyle(bool isFloating, Value type, int32_t, int32_t, bool closeBox) {
+  const WindowSymbols& s = windowSymbols;
+  DWORD closeStyle = closeBox ? WS_SYSMENU : 0;
+  if (type == s.growableDocument && !isFloating) return WS_CHILD | WS_CAPTION | WS_THICKFRAME | closeStyle;
+  if (type == s.doubleEdgeBox) return WS_CHILD | WS_DLGFRAME;
+  if (type == s.singleEdgeBox || type == s.shadowEdgeBox || type == s.toolbar || type == s.popWindow)
+    return WS_CHILD | WS_BORDER;
+  if (type == s.moveableModal) return WS_CHILD | WS_CAPTION;
+  if (type == NIL) return WS_CHILD;
+  return WS_CHILD | WS_CAPTION | closeStyle;
+}
+
+void ObjWindow::Close() {
+  beingDestroyed = 1;
+  WindowRef self(this);
+  Hide();
+  if (!self.Get() || !hwnd) return;
+  HWND native = hwnd;
+  CallWin32([&] { return DestroyWindow(native); });
+}
+
+// A child that its destroy event left in the tree is destroyed here: no view outlives its parent.
+void ObjWindow::DestroyC() {
+  WindowRef self(this);
+  if (FocusView == this) SetFocusView(nullptr);
+  if (!self.Get()) return;
+  if (DragView == this) ReleaseDrag();
+  if (CaptureView == this) ReleaseMouse();
+  ForEachChildWhileSending(this, [](ObjWindow* child) { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
+  if (!self.Get()) return;
+  while (firstChild) firstChild->DestroyC();
+  RemoveHwndWindow(hwnd);
+  UnlinkChild();
+  UnpinValue(keepAlive);
+  keepAlive = 0;
+  ClearGlobalsNaming(this);
+  topWindow = parent = firstChild = lastChild = nullptr;
+  hwnd = nullptr;
+  CppObject::DestroyC();
+}
+
+void ObjWindow::UnlinkChild() {
+  if (parent) {
+    if (parent->firstChild == this) parent->firstChild = nextSibling;
+    if (parent->lastChild == this) parent->lastChild = previousSibling;
+  }
+  if (previousSibling) previousSibling->nextSibling = nextSibling;
+  if (nextSibling) nextSibling->previousSibling = previousSibling;
+  nextSibling = previousSibling = nullptr;
+}
+
+// --- interface operations ---
+
+void ObjWindow::Enable() {
+  if (enabled) return;
+  enabled = 1;
+  InvalRect(rect);
+}
+
+void ObjWindow::Disable() {
+  if (!enabled) return;
+  enabled = 0;
+  InvalRect(rect);
+}
+
+void ObjWindow::SetTitle(Value newTitle, bool redraw) {
+  Value oldTitle = GetTitle();
+  title = newTitle;
+  WindowRef self(this);
+  Send(boundInstance, windowSymbols.titleUpdate, oldTitle, END);
+  if (!self.Get()) return;
+  if (IsTopLevel() && hwnd) {
+    std::string text = NativeText(GetTitle());
+    HWND native = hwnd;
+    CallWin32([&] { return SetWindowTextA(native, text.c_str()); });
+  } else if (redraw) {
+    InvalRect(viewRect);
+  }
+}
+
+// --- window operations ---
+
+// Only validates: the repaint of the view tree is the update pipeline's.
+void ObjWindow::DoUpdate() {
+  PAINTSTRUCT paint;
+  BeginPaint(hwnd, &paint);
+  EndPaint(hwnd, &paint);
+}
+
+void ObjWindow::ShowNativeWindow(bool show) {
+  HWND native = hwnd;
+  CallWin32([&] { return ShowWindow(native, show ? SW_SHOW : SW_HIDE); });
+}
+
+HWND ObjWindow::CaptureWindow() const { return this == SystemWindow ? MdiClient : topWindow->hwnd; }
+
+void ObjWindow::CaptureMouse() {
+  CaptureView = this;
+  SetCapture(CaptureWindow());
+}
+
+void ObjWindow::ReleaseMouse() {
+  CaptureView = nullptr;
+  ReleaseCapture();
+  if (DragView) DragView->CaptureMouse();
+}
+
+void ObjWindow::ReleaseDrag() {
+  if (!DragView) return;
+  CaptureView = DragView = nullptr;
+  ReleaseCapture();
+}
+
+// --- module ---
+
+namespace {
+
+// Every symbol of the module, in the order the module interns them.
+void InternSymbols() {
+  WindowSymbols& s = windowSymbols;
+  const struct {
+    Value* slot;
+    const char* name;
+  } symbols[] = {
+      {&s.position, "position"}, {&s.positionRef, "position-ref"}, {&s.size, "size"}, {&s.sizeRef, "size-ref"},
+      {&s.title, "title"}, {&s.type, "type"}, {&s.windowStyle, "window-style"}, {&s.color, "color"},
+      {&s.virtualRect, "virtual-rect"}, {&s.effect, "effect"}, {&s.floating, "floating?"},
+      {&s.closeBox, "close-box?"}, {&s.transferMode, "transfer-mode"}, {&s.canDoubleClick, "can-double-click?"},
+      {&s.zoomFactor, "zoom-factor"}, {&s.frame, "frame?"}, {&s.frameKind, "frame-kind"},
+      {&s.frameThickness, "frame-thickness"}, {&s.erase, "erase?"}, {&s.opaque, "opaque?"}, {&s.scroll, "scroll?"},
+      {nullptr, "select-popup"}, {&s.showEvent, "show-event"}, {&s.hideEvent, "hide-event"},
+      {nullptr, "set-position"}, {&s.positionUpdate, "position-update"}, {&s.sizeUpdate, "size-update"},
+      {&s.titleUpdate, "title-update"}, {&s.transparent, "transparent?"}, {&s.closedZone, "closed-zone?"},
+      {&s.handlesKeys, "handles-keys?"}, {&s.handlesMouse, "handles-mouse?"},
+      {&s.editorHandlesMouse, "editor-handles-mouse?"}, {&s.destroy, "destroy"}, {&s.expose, "expose"},
+      {&s.deexpose, "deexpose"}, {&s.findHandlesKeys, "find-handles-keys"}, {nullptr, "set-value"},
+      {&s.symbolicPosition, "symbolic-position"}, {nullptr, "symbolic-alignment"},
+      {&s.editorSelectable, "editor-selectable?"}, {nullptr, "window-paint"},
+      {&s.pointInClickZone, "point-in-click-zone?"}, {&s.thickness, "thickness"}, {nullptr, "offscreen-depth"},
+      {nullptr, "offscreen-palette"}, {nullptr, "frame-width"}, {&s.thick, ":thick"}, {&s.thin, ":thin"},
+      {nullptr, ":plain"}, {&s.isDefault, "default?"}, {nullptr, "auto-view"},
+      {&s.modalDeactivate, "modal-deactivate"}, {&s.growableDocument, ":growable-document"},
+      {&s.doubleEdgeBox, ":double-edge-box"}, {&s.singleEdgeBox, ":single-edge-box"},
+      {&s.shadowEdgeBox, ":shadow-edge-box"}, {&s.document, ":document"}, {&s.moveableModal, ":moveable-modal"},
+      {&s.toolbar, ":toolbar"}, {&s.popWindow, ":pop-window"},
+  };
+  for (const auto& entry : symbols) {
+    Value symbol = entry.name[0] == ':' ? InternKeyword(entry.name) : InternSymbol(entry.name);
+    if (entry.slot) *entry.slot = symbol;
+  }
+}
+
+class WindowObjectModule : public Module {
+ public:
+  WindowObjectModule() : Module("Window") {}
+  void Init() override {
+    Module::Init();
+    SystemWindow = nullptr;
+    BlackDesktop = 0;
+    ActivationAllowed = 1;
+    RegisterFrameClass();
+    if (!CreateFrameWindow()) {
+      UnregisterFrameClass();
+      throw KEr_Quit();
+    }
+    windowClass = DefineClass("obj-window", CreatePeer<ObjWindow>, GetSymbolValue(InternSymbol("obj-interface")));
+    InternSymbols();
+    DefineWindowMethods(*this, windowClass);
+    DefineColorMethods(windowClass);
+    DefinePenMethods(windowClass);
+    DefinePolyMethods(windowClass);
+    DefineClippingMethods(windowClass);
+    DefineDrawingMethods(windowClass);
+  }
+  // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
+  void Exit() override {
+    Module::Exit();
+    ShuttingDown = 1;
+    DestroyFrameWindow();
+    UnregisterFrameClass();
+  }
+  void MarkRoots() override { MarkValue(windowClass); }
+  void OnError() override {
+    if (!SystemWindow || !SystemWindow->modalWindow) return;
+    Send(ValueOfPeer(SystemWindow->modalWindow), windowSymbols.modalDeactivate, END);
+    if (SystemWindow) SystemWindow->SetModal(nullptr);
+  }
+};
+WindowObjectModule module;
+}  // namespace
+Module& WindowModule = module;

@@ -1,0 +1,243 @@
+// Window and view objects: ObjWindow, the native peer of obj-window and its subclasses, with its
+// tree links, its native window and its life cycle; the desktop window and the module's symbols.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "graphics/grafport.h"
+#include "graphics/offscreen.h"
+
+// Every window and view. The desktop window (the SystemWindow) is the first one opened without a
+// parent; the top-level windows are its children, MDI children of the frame's client; every other
+// window is a view, a Win32 child window of its parent's native window.
+class ObjWindow : public GrafPort {
+ public:
+  bool IsObjWindow() const override { return true; }
+
+  // --- life cycle ---
+  // Gives the native window up (its tie to this object, the keep-alive pin) and clears every
+  // global that names this window, then frees it; other windows are not touched, as their peers
+  // may go in the same collection.
+  void Destroy() override;
+  // The base marking, the Values of the window, its children and its parent: a view kept by the
+  // application keeps its whole tree.
+  void Mark() override;
+  // Reads the open-time properties, links the window into its parent and makes its native window.
+  void Open() override;
+  // Hides the window and destroys its native window; its object is sent destroy meanwhile.
+  void Close() override;
+  // Detaches the window from the tree, its children first (they are sent destroy), and from its
+  // object; the native window is left to Close.
+  void DestroyC() override;
+
+  // --- interface operations ---
+  void Show() override;
+  void Hide() override;
+  void Enable() override;
+  void Disable() override;
+  bool IsEnabled() override { return enabled != 0; }
+  Value GetTitleRef() override { return title; }
+  void SetTitle(Value newTitle, bool redraw) override;
+
+  // --- port operations ---
+  void SetPort(PortState* saveArea, GrafPort* drawingView) override;
+  void ResetClip() override;
+  void ClipRect(const Rect& r) override;
+  void ClipRegion(HRGN region) override;
+  int32_t GetTransferMode() override;
+  HDC FetchWindowDC() override;
+  void ReleaseWindowDC(HDC dc) override;
+  Point MapPointTo(GrafPort* other, Point p) override;
+
+  // --- window operations ---
+  // WM_PAINT of a top-level window.
+  virtual void DoUpdate();
+  virtual const char* GetNativeClassName() { return "KavrelWndClass"; }
+  virtual DWORD GetNativeStyle(bool isFloating, Value type, int32_t width, int32_t height, bool closeBox);
+  virtual void DidShow();
+  virtual void DidHide();
+  virtual void ActivateWindow();
+  virtual void DeactivateWindow();
+  virtual void AppResumed() {}
+  virtual void AppSuspended() {}
+  virtual void CaptureMouse();
+  virtual void ReleaseMouse();
+  virtual void ReleaseDrag();
+  virtual void ShowNativeWindow(bool show);
+  // The native window that takes the mouse for the view: the MDI client for the desktop window,
+  // else the view's top-level window.
+  HWND CaptureWindow() const;
+
+  // --- the two meanings of top-level ---
+  // The desktop window or one of its children: a window that is its own topWindow.
+  bool IsTopLevel() const { return topWindow == this; }
+  // A child of the desktop window: an application window with a caption and frame of its own.
+  bool IsDesktopChild() const;
+
+  // --- tree: searches ---
+  bool IsUserVisible() const;
+  ObjWindow* FrontWindow() const;
+  ObjWindow* FrontWindoid() const;
+  ObjWindow* LastWindow() const;
+  ObjWindow* LastWindoid() const;
+  ObjWindow* NextVisibleSibling() const;
+  bool IsInTree(const ObjWindow* other) const;
+  bool InClose() const;
+  ObjWindow* FindHandlesKeys();
+  bool HandlesKeys();
+  bool HandlesMouse();
+  // Null when nothing is named so.
+  ObjWindow* FindNamedChild(Value name);
+  ObjWindow* FindViewAt(int32_t h, int32_t v);
+  // Takes the window out of its parent's child list; nothing when it is in none.
+  void UnlinkChild();
+  // The objects of the visible children (all of them with `all`), plain windows or windoids,
+  // front to back.
+  Value ChildObjects(bool all, bool windoids) const;
+  // The first considered child (visible, or any with `all`) whose object answers the message with
+  // a true value, searching inside each child first when `deep`; NIL when none does.
+  Value FindInChildren(Value message, bool all, bool deep, bool backwards);
+  // Sends the message to each considered child, and inside each when `deep`.
+  void ForEachChild(Value message, bool all, bool deep, bool backwards);
+
+  // --- tree: order and modality ---
+  void BringToFront();
+  void SendBehind(ObjWindow* other);
+  void BringForward();
+  void SendToBack();
+  void SendBackward();
+  void SetModal(ObjWindow* window);
+
+  // --- geometry ---
+  Rect MapRectTo(const ObjWindow* other, const Rect& r) const;
+  Rect GetParentRect() const;
+  Rect GetRootRect() const;
+  Rect GetSystemRect() const;
+  // A top-level window's whole native rect in its own coordinates (caption and frame negative).
+  Rect GetStructureRect() const;
+  Point GetPosition() const;
+  Point GetSize() const;
+  bool PointInClickZone(int32_t h, int32_t v);
+  void SendSizeUpdate(int32_t oldWidth, int32_t oldHeight);
+  // The native window moved: position-update with the old position, then the parent rect follows.
+  void Moved();
+  // The port rect changed size: size-update with the parent rect's old size; the parent rect then
+  // takes the new size, also when the handler throws.
+  void Resized();
+  // Invalidates a rect of the window in its top-level window.
+  void InvalRect(const Rect& r);
+  void InvalView();
+
+  // --- fields ---
+  Value title = NIL;
+  ObjWindow* parent = nullptr;
+  ObjWindow* topWindow = nullptr;
+  ObjWindow* firstChild = nullptr;   // frontmost
+  ObjWindow* lastChild = nullptr;    // backmost
+  ObjWindow* nextSibling = nullptr;  // just behind
+  ObjWindow* previousSibling = nullptr;
+  ObjWindow* modalWindow = nullptr;  // read on the desktop window only
+  Rect parentRect = {0, 0, 0, 0};
+  Rect viewRect = {0, 0, 0, 0};
+  Rect virtualRect = {0, 0, 0, 0};
+  Rect lastRect = {0, 0, 0, 0};
+  Value effect = NIL;
+  Value clickZone = NIL;
+  uint32_t vScroll = 0;
+  uint16_t hScroll = 0;
+  Value windowStyle = NIL;
+  RGBColor background = {65535, 65535, 65535};
+  Value colorRef = NIL;
+  RGBColor colorHilight = {65535, 65535, 65535};
+  RGBColor colorShadow = {32768, 32768, 32768};
+  RGBColor colorDisabled = {32768, 32768, 32768};
+  ObjWindow* offscreenOwner = nullptr;
+  OffscreenPort* ownOffscreen = nullptr;
+  OffscreenPort* rootOffscreen = nullptr;
+  OffscreenPort* drawingOffscreen = nullptr;
+  Point drawOffset = {0, 0};
+  HWND hwnd = nullptr;
+  int16_t offscreenLevel = 1;
+  int16_t zoomFactor = 1;
+  HRGN updateRegion = nullptr;
+  uint8_t selfDrawn = 1;
+  uint8_t paintInterrupted = 0;
+  uint8_t canDoubleClick = 1;
+  uint8_t floating = 0;
+  uint8_t active = 0;
+  uint8_t hasFrame = 0;
+  uint8_t erase = 0;
+  uint8_t scrollsWithParent = 0;
+  uint8_t editMode = 0;
+  uint8_t visible = 0;
+  uint8_t wasVisible = 0;
+  uint8_t opaque = 0;
+  uint8_t transparent = 0;
+  uint8_t copyPending = 0;
+  uint8_t refreshPending = 1;
+  uint8_t adjustScroll = 1;
+  uint8_t beingDestroyed = 0;
+  uint8_t isDefault = 0;
+  uint8_t enabled = 1;
+  uint8_t pushed = 0;
+  int16_t frameKind = 0;
+  int16_t frameThickness = 0;
+  uint32_t keepAlive = 0;  // pin of the language object while a native MDI child exists
+
+ protected:
+  ~ObjWindow() override = default;
+
+ private:
+  void CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox);
+  void CreateDesktopWindow();
+};
+
+// The desktop window; null before the first window opens and after it is destroyed.
+extern ObjWindow* SystemWindow;
+
+// The window behind a language object: kernel error 69 without a native peer, 2 when the value
+// is no object or its peer is no window. NIL gives null.
+ObjWindow* ValueToWindowOrNull(Value v);
+// The same, NIL refused with error 2.
+ObjWindow* ValueToWindow(Value v);
+// The language object of a window; NIL for null.
+Value ValueOfPeer(const ObjWindow* window);
+
+// A window held across the sending of events: its object is kept alive on the stack, and Get
+// answers null once a handler has destroyed the window (its object no longer has it as peer).
+class WindowRef {
+ public:
+  explicit WindowRef(ObjWindow* window) : window_(window), object_(ValueOfPeer(window)) {}
+  ObjWindow* Get() const;
+
+ private:
+  ObjWindow* window_;
+  volatile Value object_;
+};
+
+// Calls f on each child of the window, front to back, while f may send events: the next child is
+// taken before the call, and the walk ends when a handler destroyed it or took it out of the list.
+template <typename F>
+void ForEachChildWhileSending(ObjWindow* parent, F f) {
+  for (ObjWindow* child = parent->firstChild; child;) {
+    WindowRef next(child->nextSibling);
+    f(child);
+    child = next.Get();
+    if (child && child->parent != parent) return;
+  }
+}
+
+// Symbols the window module reads and sends, interned by its init hook.
+struct WindowSymbols {
+  Value position, positionRef, size, sizeRef, title, type, windowStyle, color, virtualRect, effect;
+  Value floating, closeBox, transferMode, canDoubleClick, zoomFactor, frame, frameKind, frameThickness;
+  Value erase, opaque, scroll, showEvent, hideEvent, positionUpdate, sizeUpdate, titleUpdate;
+  Value transparent, closedZone, handlesKeys, handlesMouse, editorHandlesMouse, destroy, expose;
+  Value deexpose, findHandlesKeys, symbolicPosition, editorSelectable, pointInClickZone, thickness;
+  Value thick, thin, isDefault, modalDeactivate;
+  Value growableDocument, doubleEdgeBox, singleEdgeBox, shadowEdgeBox, document, moveableModal, toolbar;
+  Value popWindow;
+};
+extern WindowSymbols windowSymbols;

@@ -1,0 +1,136 @@
+// The methods of obj-window that the window module registers: closing, activation, the tree, its
+// order and visibility, and the native window handle. Each works on the window of the current
+// object; windows are answered as their objects, a missing one as NIL.
+#include "windows/window_methods.h"
+
+#include "graphics/point.h"
+#include "kernel/error.h"
+#include "kernel/frame.h"
+#include "kernel/pointer_type.h"
+#include "windows/window.h"
+
+namespace {
+
+ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+Value Object(const ObjWindow* window) { return ValueOfPeer(window); }
+
+// Two integers (their low 16 bits), or a point and NIL.
+Point ArgumentPoint(Value a, Value b) {
+  if (IsPair(a) && b == NIL) return ValueToPoint(a);
+  return SetPt(ValueToShort(a), ValueToShort(b));
+}
+
+template <void (ObjWindow::*operation)()>
+Value Operation() {
+  (Self()->*operation)();
+  return NO_VALUE;
+}
+
+template <ObjWindow* (ObjWindow::*search)() const>
+Value Search() {
+  return Object((Self()->*search)());
+}
+
+template <ObjWindow* ObjWindow::*link>
+Value Link() {
+  return Object(Self()->*link);
+}
+
+template <uint8_t ObjWindow::*flag>
+Value Flag() {
+  return Bool(Self()->*flag != 0);
+}
+
+Value MethodFindHandlesKeys() { return Object(Self()->FindHandlesKeys()); }
+
+Value MethodPointInClickZone(Value h, Value v) {
+  Point p = ArgumentPoint(h, v);
+  return Bool(Self()->PointInClickZone(p.h, p.v));
+}
+
+Value MethodInClose() { return Bool(Self()->InClose()); }
+
+Value MethodIsClosable() {
+  HWND hwnd = Self()->hwnd;
+  return Bool(hwnd && (GetWindowLongA(hwnd, GWL_STYLE) & WS_SYSMENU));
+}
+
+Value MethodFindWindow(Value h, Value v) {
+  Point p = ArgumentPoint(h, v);
+  return Object(Self()->FindViewAt(p.h, p.v));
+}
+
+Value MethodNamed(Value name) { return Object(Self()->FindNamedChild(name)); }
+Value MethodChildren(Value all) { return Self()->ChildObjects(IsTrue(all), false); }
+Value MethodWindoids(Value all) { return Self()->ChildObjects(IsTrue(all), true); }
+
+Value MethodFindInChildren(Value message, Value all, Value deep, Value backwards) {
+  return Self()->FindInChildren(message, IsTrue(all), IsTrue(deep), IsTrue(backwards));
+}
+
+Value MethodForEachChild(Value message, Value all, Value deep, Value backwards) {
+  Self()->ForEachChild(message, IsTrue(all), IsTrue(deep), IsTrue(backwards));
+  return NO_VALUE;
+}
+
+// Only a sibling: a window of another parent has no place in this child list.
+Value MethodSendBehind(Value window) {
+  ObjWindow* self = Self();
+  ObjWindow* other = ValueToWindow(window);
+  if (other == self || other->parent != self->parent) RaiseError(kErrBadArgument, window);
+  self->SendBehind(other);
+  return NO_VALUE;
+}
+
+Value MethodSetModal(Value window) {
+  Self()->SetModal(ValueToWindowOrNull(window));
+  return NO_VALUE;
+}
+
+Value MethodIsUserVisible() { return Bool(Self()->IsUserVisible()); }
+
+Value MethodSetWasVisible(Value flag) {
+  Self()->wasVisible = IsTrue(flag);
+  return NO_VALUE;
+}
+
+Value MethodGetSyswin() { return NewGenericPointer(Self()->hwnd); }
+
+}  // namespace
+
+void DefineWindowMethods(Module& module, Value cls) {
+  module.DefineClassPrimitive0(cls, "close", Operation<&ObjWindow::Close>);
+  module.DefineClassPrimitive0(cls, "activate", Operation<&ObjWindow::ActivateWindow>);
+  module.DefineClassPrimitive0(cls, "deactivate", Operation<&ObjWindow::DeactivateWindow>);
+  module.DefineClassPrimitive0(cls, "find-handles-keys", MethodFindHandlesKeys);
+  module.DefineClassPrimitive2(cls, "point-in-click-zone?", MethodPointInClickZone);
+  module.DefineClassPrimitive0(cls, "in-close?", MethodInClose);
+  module.DefineClassPrimitive0(cls, "closable?", MethodIsClosable);
+  module.DefineClassPrimitive0(cls, "get-system", Link<&ObjWindow::topWindow>);
+  module.DefineClassPrimitive0(cls, "get-brother", Link<&ObjWindow::nextSibling>);
+  module.DefineClassPrimitive0(cls, "front-window", Search<&ObjWindow::FrontWindow>);
+  module.DefineClassPrimitive0(cls, "front-windoid", Search<&ObjWindow::FrontWindoid>);
+  module.DefineClassPrimitive0(cls, "last-windoid", Search<&ObjWindow::LastWindoid>);
+  module.DefineClassPrimitive0(cls, "next-window", Search<&ObjWindow::NextVisibleSibling>);
+  module.DefineClassPrimitive0(cls, "previous-window", Link<&ObjWindow::previousSibling>);
+  module.DefineClassPrimitive2(cls, "find-window", MethodFindWindow);
+  module.DefineClassPrimitive1(cls, "named", MethodNamed);
+  module.DefineClassPrimitive1(cls, "children", MethodChildren);
+  module.DefineClassPrimitive1(cls, "windoids", MethodWindoids);
+  module.DefineClassPrimitive4(cls, "find-in-children", MethodFindInChildren);
+  module.DefineClassPrimitive4(cls, "for-each-child", MethodForEachChild);
+  module.DefineClassPrimitive0(cls, "bring-forward", Operation<&ObjWindow::BringForward>);
+  module.DefineClassPrimitive0(cls, "bring-to-front", Operation<&ObjWindow::BringToFront>);
+  module.DefineClassPrimitive0(cls, "send-backward", Operation<&ObjWindow::SendBackward>);
+  module.DefineClassPrimitive0(cls, "send-to-back", Operation<&ObjWindow::SendToBack>);
+  module.DefineClassPrimitive1(cls, "send-behind", MethodSendBehind);
+  module.DefineClassPrimitive0(cls, "get-modal", Link<&ObjWindow::modalWindow>);
+  module.DefineClassPrimitive1(cls, "set-modal", MethodSetModal);
+  module.DefineClassPrimitive0(cls, "get-visible?", Flag<&ObjWindow::visible>);
+  module.DefineClassPrimitive0(cls, "user-visible?", MethodIsUserVisible);
+  module.DefineClassPrimitive0(cls, "get-floating?", Flag<&ObjWindow::floating>);
+  module.DefineClassPrimitive0(cls, "active-window?", Flag<&ObjWindow::active>);
+  module.DefineClassPrimitive0(cls, "get-was-visible?", Flag<&ObjWindow::wasVisible>);
+  module.DefineClassPrimitive1(cls, "set-was-visible?", MethodSetWasVisible);
+  module.DefineClassPrimitive0(cls, "get-syswin", MethodGetSyswin);
+}

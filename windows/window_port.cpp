@@ -1,0 +1,78 @@
+// Windows as drawing ports: the DC and origin a view draws with, the clip kept inside the update
+// region of a painting top-level window, and the transfer mode a view is copied with.
+#include "windows/window.h"
+
+#include "windows/frame_window.h"
+
+namespace {
+constexpr int32_t kTransparentMode = 36;
+
+// Deletes a region at scope end.
+struct RegionOwner {
+  HRGN region;
+  ~RegionOwner() { DeleteObject(region); }
+};
+}  // namespace
+
+// The origin sums the draw offsets of the view and its ancestors (set while a tree is rendered
+// elsewhere); the desktop's (0, 0) lies a menu bar above the MDI client's.
+void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
+  SuspendCurrentPort(saveArea);
+  PortState& state = CurrentPortState;
+  state.port = state.dcOwner = this;
+  Point origin = {0, 0};
+  for (const ObjWindow* w = this; w; w = w->parent) origin = SetPt(origin.h + w->drawOffset.h, origin.v + w->drawOffset.v);
+  if (this == SystemWindow) origin.v = -GetMenuBarHeight();
+  if (drawingView) {
+    origin = MapPointTo(drawingView, origin);
+    state.releaseDC = 0;
+  } else {
+    state.releaseDC = 1;
+    state.hdc = FetchWindowDC();
+    if (!IsTopLevel()) origin = MapPointTo(topWindow, origin);
+  }
+  state.originH = origin.h;
+  state.originV = origin.v;
+  BeginDrawing();
+}
+
+HDC ObjWindow::FetchWindowDC() {
+  if (this == SystemWindow) return GetWindowDC(MdiClient);
+  return topWindow ? GetDC(topWindow->hwnd) : nullptr;
+}
+
+void ObjWindow::ReleaseWindowDC(HDC dc) {
+  if (this == SystemWindow)
+    ReleaseDC(MdiClient, dc);
+  else if (topWindow)
+    ReleaseDC(topWindow->hwnd, dc);
+}
+
+void ObjWindow::ResetClip() {
+  if (topWindow && topWindow->updateRegion)
+    SelectClipRgn(CurrentDC(), topWindow->updateRegion);
+  else
+    GrafPort::ResetClip();
+}
+
+void ObjWindow::ClipRect(const Rect& r) {
+  if (!topWindow || !topWindow->updateRegion) return GrafPort::ClipRect(r);
+  SelectClipRgn(CurrentDC(), topWindow->updateRegion);
+  IntersectClipRect(CurrentDC(), r.left, r.top, r.right, r.bottom);
+}
+
+// Inside a paint the region is moved into device coordinates and cut to the update region.
+void ObjWindow::ClipRegion(HRGN region) {
+  if (!topWindow || !topWindow->updateRegion) return GrafPort::ClipRegion(region);
+  RegionOwner owner{region};
+  OffsetRgn(region, CurrentPortState.originH, CurrentPortState.originV);
+  CombineRgn(region, region, topWindow->updateRegion, RGN_AND);
+  SelectClipRgn(CurrentDC(), region);
+}
+
+// A view that erases its whole rect, is opaque, or is a top-level window hides what lies behind.
+int32_t ObjWindow::GetTransferMode() {
+  if (transferMode != SRCCOPY) return transferMode;
+  if ((erase && clickZone == NIL) || opaque || IsDesktopChild()) return SRCCOPY;
+  return kTransparentMode;
+}

@@ -1,0 +1,19 @@
+// The window procedures of views: the common procedure that turns Win32 messages into events, the
+// class procedures of the desktop window and of every other view, and the rebuilding of the
+// desktop's child order from the native z-order.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Set by the event module's exit hook: from then on the view procedures do only default processing.
+extern uint8_t ShuttingDown;
+
+// The classes "KavrelFrameClass" (the desktop window) and "KavrelWndClass" (every other view).
+void RegisterViewClasses();
+// The procedure shared by every view's window; messages it does not take, and those it passes on,
+// go to the default procedure.
+LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The desktop's children follow the z-order of the MDI children that have a view.
+void RebuildWindowOrder();

@@ -1,0 +1,374 @@
+// The window tree: searches, showing and hiding, the activation of the front window, the modal
+// window, the order of windows and views, and the walks over children for the language. Events
+// of this file are sent with Send: their throws travel on to the primitive that caused them.
+#include "windows/window.h"
+
+#include "kernel/callback_guard.h"
+#include "kernel/list.h"
+#include "kernel/object.h"
+#include "kernel/pointer_type.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "windows/event.h"
+#include "windows/frame_window.h"
+
+namespace {
+
+void SendTo(ObjWindow* window, Value selector) { Send(ValueOfPeer(window), selector, END); }
+
+// The window that the answer of find-handles-keys names, or the fallback.
+ObjWindow* NamedWindowOr(Value answer, ObjWindow* fallback) {
+  if (!HasObjectRecord(answer)) return fallback;
+  Value peer = GetObjectPeer(answer);
+  CppObject* native = GetTag(peer) == TAG_POINTER ? CppObjectOf(peer) : nullptr;
+  return native && native->IsObjWindow() ? static_cast<ObjWindow*>(native) : fallback;
+}
+
+ObjWindow* KeyViewOf(ObjWindow* window) {
+  return NamedWindowOr(Send(ValueOfPeer(window), windowSymbols.findHandlesKeys, END), window);
+}
+
+void EnableMdiChildren(HWND onlyEnabled) {
+  for (HWND h = GetWindow(MdiClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    EnableWindow(h, !onlyEnabled || h == onlyEnabled);
+}
+
+bool IsPlainDesktopChild(const ObjWindow* window) { return window->IsDesktopChild() && !window->floating; }
+
+// After the window hides, the focus goes to the front window (the next one behind this when this
+// was in front) or, from a view, to its top-level window; never to a floating window.
+ObjWindow* FocusAfterHiding(ObjWindow* window) {
+  if (!window->IsDesktopChild()) {
+    ObjWindow* top = window->topWindow;
+    return top && !top->floating ? top : nullptr;
+  }
+  ObjWindow* front = SystemWindow->FrontWindow();
+  if (front == window) front = window->NextVisibleSibling();
+  if (!front || front->floating) return nullptr;
+  return KeyViewOf(front);
+}
+
+void InsertAtFront(ObjWindow* window) {
+  ObjWindow* parent = window->parent;
+  window->UnlinkChild();
+  window->nextSibling = parent->firstChild;
+  if (parent->firstChild) parent->firstChild->previousSibling = window;
+  parent->firstChild = window;
+  if (!parent->lastChild) parent->lastChild = window;
+}
+
+void InsertBehind(ObjWindow* window, ObjWindow* other) {
+  ObjWindow* parent = window->parent;
+  window->UnlinkChild();
+  window->previousSibling = other;
+  window->nextSibling = other->nextSibling;
+  if (other->nextSibling)
+    other->nextSibling->previousSibling = window;
+  else
+    parent->lastChild = window;
+  other->nextSibling = window;
+}
+
+void MoveInZOrder(HWND hwnd, HWND after) { SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+bool Considered(const ObjWindow* child, bool all) { return all || child->visible; }
+
+}  // namespace
+
+// --- searches ---
+
+bool ObjWindow::IsUserVisible() const {
+  if (this == SystemWindow) return visible;
+  for (const ObjWindow* w = this; w && w != SystemWindow; w = w->parent)
+    if (!w->visible) return false;
+  return true;
+}
+
+ObjWindow* ObjWindow::FrontWindow() const {
+  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+    if (c->visible && !c->floating) return c;
+  return nullptr;
+}
+
+ObjWindow* ObjWindow::FrontWindoid() const {
+  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+    if (c->visible && c->floating) return c;
+  return nullptr;
+}
+
+ObjWindow* ObjWindow::LastWindow() const {
+  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+    if (c->visible && !c->floating) return c;
+  return nullptr;
+}
+
+ObjWindow* ObjWindow::LastWindoid() const {
+  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+    if (c->visible && c->floating) return c;
+  return nullptr;
+}
+
+ObjWindow* ObjWindow::NextVisibleSibling() const {
+  for (ObjWindow* s = nextSibling; s; s = s->nextSibling)
+    if (s->visible) return s;
+  return nullptr;
+}
+
+bool ObjWindow::IsInTree(const ObjWindow* other) const {
+  for (const ObjWindow* w = other; w; w = w->parent)
+    if (w == this) return true;
+  return false;
+}
+
+bool ObjWindow::InClose() const {
+  if (beingDestroyed) return true;
+  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+    if (c->InClose()) return true;
+  return false;
+}
+
+bool ObjWindow::HandlesKeys() { return IsTrue(GetSymbolValueIn(boundInstance, windowSymbols.handlesKeys)); }
+
+bool ObjWindow::HandlesMouse() {
+  Value symbol = editMode ? windowSymbols.editorHandlesMouse : windowSymbols.handlesMouse;
+  return IsTrue(GetSymbolValueIn(boundInstance, symbol));
+}
+
+ObjWindow* ObjWindow::FindHandlesKeys() {
+  if (!visible) return nullptr;
+  if (HandlesKeys()) return this;
+  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+    if (ObjWindow* found = c->FindHandlesKeys()) return found;
+  return nullptr;
+}
+
+ObjWindow* ObjWindow::FindNamedChild(Value childName) {
+  if (childName == NIL) return this;
+  if (IsPair(childName)) {
+    ObjWindow* child = FindNamedChild(Car(childName));
+    return child && Cdr(childName) != NIL ? child->FindNamedChild(Cdr(childName)) : child;
+  }
+  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+    if (c->name == childName) return c;
+  return nullptr;
+}
+
+// A press on the caption or frame of a top-level window finds no view: it never reaches the desktop.
+ObjWindow* ObjWindow::FindViewAt(int32_t h, int32_t v) {
+  if (!IsTrue(Send(boundInstance, windowSymbols.pointInClickZone, MakeFixnum(h), MakeFixnum(v), END))) return nullptr;
+  for (ObjWindow* child = firstChild; child;) {
+    WindowRef current(child), next(child->nextSibling);
+    if (child->visible) {
+      Point p = MapPointTo(child, SetPt(h, v));
+      if (ObjWindow* found = child->FindViewAt(p.h, p.v)) return found;
+      if (this == SystemWindow && current.Get() &&
+          PointInRect(h, v, child->MapRectTo(this, child->GetStructureRect())))
+        return nullptr;
+    }
+    child = next.Get();
+  }
+  if (HandlesMouse()) return this;
+  if (editMode && IsTrue(GetSymbolValueIn(boundInstance, windowSymbols.editorSelectable))) return this;
+  return nullptr;
+}
+
+// --- showing and hiding ---
+
+// Each native call's parked throw is delivered once the window's own state follows the native one.
+void ObjWindow::Show() {
+  const WindowSymbols& s = windowSymbols;
+  if (visible) {
+    if (IsDesktopChild()) BringToFront();
+    return;
+  }
+  WindowRef self(this);
+  if (this == SystemWindow) {
+    visible = 1;
+    InvalidateRect(MdiClient, nullptr, TRUE);
+  } else {
+    if (IsPlainDesktopChild(this) && !SystemWindow->FrontWindow()) SendTo(SystemWindow, s.deexpose);
+    if (!self.Get()) return;
+    ShowNativeWindow(true);
+    visible = 1;
+    DeliverParkedThrow();
+    if (IsDesktopChild())
+      BringToFront();
+    else
+      InvalRect(rect);
+    if (!self.Get()) return;
+    if (IsUserVisible() && SystemWindow && (topWindow == SystemWindow->FrontWindow() || topWindow->floating))
+      ActivateTree(this);
+    if (!self.Get()) return;
+  }
+  DidShow();
+  if (self.Get()) SendTo(this, s.showEvent);
+}
+
+void ObjWindow::Hide() {
+  const WindowSymbols& s = windowSymbols;
+  if (!visible) return;
+  if (this == SystemWindow) {
+    InvalidateRect(MdiClient, nullptr, TRUE);
+    visible = 0;
+    return;
+  }
+  WindowRef self(this);
+  if (!IsDesktopChild()) InvalView();
+  if (FocusView == this) SetFocusView(nullptr);
+  if (!self.Get()) return;
+  DidHide();
+  if (!self.Get()) return;
+  if (FocusView && IsInTree(FocusView)) SetFocusView(FocusAfterHiding(this));
+  if (!self.Get()) return;
+  if (SystemWindow && SystemWindow->modalWindow == this) EnableMdiChildren(nullptr);
+  ObjWindow* successor = nullptr;
+  if (parent && parent->FrontWindow() == this)
+    for (ObjWindow* w = nextSibling; w && !successor; w = w->nextSibling)
+      if (w->visible && !w->floating) successor = w;
+  WindowRef successorRef(successor);
+  DeactivateTree(this);
+  if (!self.Get()) return;
+  ShowNativeWindow(false);
+  visible = 0;
+  DeliverParkedThrow();
+  if ((successor = successorRef.Get())) {
+    ActivateTree(successor);
+    if ((successor = successorRef.Get()) && successor->IsDesktopChild()) {
+      HWND next = successor->hwnd;
+      CallWin32([&] { return SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0); });
+    }
+  }
+  if (!self.Get()) return;
+  if (IsPlainDesktopChild(this) && !SystemWindow->FrontWindow()) SendTo(SystemWindow, s.expose);
+  if (self.Get()) SendTo(this, s.hideEvent);
+}
+
+void ObjWindow::DidShow() {
+  if (!IsTopLevel() && SystemWindow && topWindow == SystemWindow->FrontWindow()) ActivateWindow();
+  ForEachChildWhileSending(this, [](ObjWindow* child) { child->DidShow(); });
+}
+
+void ObjWindow::DidHide() {
+  ForEachChildWhileSending(this, [](ObjWindow* child) { child->DidHide(); });
+}
+
+// --- activation and the modal window ---
+
+void ObjWindow::ActivateWindow() {
+  if (!IsPlainDesktopChild(this)) return;
+  WindowRef self(this);
+  ObjWindow* keyView = KeyViewOf(this);
+  if (!self.Get()) return;
+  SetFocusView(keyView);
+  if (self.Get() && !SystemWindow->modalWindow) SendTo(this, windowSymbols.expose);
+}
+
+void ObjWindow::DeactivateWindow() {
+  if (!IsDesktopChild()) return;
+  WindowRef self(this);
+  if (!floating && FocusView && FocusView->topWindow == this) SetFocusView(nullptr);
+  if (self.Get() && !floating && SystemWindow && !SystemWindow->modalWindow) SendTo(this, windowSymbols.deexpose);
+}
+
+void ObjWindow::SetModal(ObjWindow* window) {
+  modalWindow = window;
+  EnableMdiChildren(window ? window->hwnd : nullptr);
+  if (!window && SystemWindow) SetFocusView(SystemWindow->FrontWindow());
+}
+
+// --- order ---
+
+// The desktop's children keep their list place: their order follows the native one.
+void ObjWindow::BringToFront() {
+  if (!parent) return;
+  ObjWindow* lastWindoid = parent->LastWindoid();
+  if (!floating && SystemWindow && SystemWindow->modalWindow != this && lastWindoid) {
+    ObjWindow* behind = lastWindoid->NextVisibleSibling();
+    if (behind == this) return;
+    MoveInZOrder(hwnd, HWND_TOP);
+    DeliverParkedThrow();
+    return;
+  }
+  WindowRef self(this);
+  if (IsPlainDesktopChild(this) && parent->FrontWindow() != this) {
+    if (ObjWindow* front = parent->FrontWindow())
+      DeactivateTree(front);
+    else
+      SendTo(SystemWindow, windowSymbols.deexpose);
+    if (!self.Get()) return;
+  }
+  MoveInZOrder(hwnd, HWND_TOP);
+  bool moved = !IsDesktopChild() && !floating && parent->firstChild != this;
+  if (moved) InsertAtFront(this);
+  DeliverParkedThrow();
+  if (moved) InvalView();
+}
+
+void ObjWindow::SendBehind(ObjWindow* other) {
+  if (IsPlainDesktopChild(this) &&
+      reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDIGETACTIVE, 0, 0)) == hwnd) {
+    MoveInZOrder(hwnd, other->hwnd);
+    if (ObjWindow* front = SystemWindow->FrontWindow())
+      SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(front->hwnd), 0);
+    DeliverParkedThrow();
+    return;
+  }
+  MoveInZOrder(hwnd, other->hwnd);
+  if (IsDesktopChild()) return DeliverParkedThrow();
+  InsertBehind(this, other);
+  DeliverParkedThrow();
+  InvalView();
+}
+
+void ObjWindow::BringForward() {
+  if (!previousSibling) return;
+  if (previousSibling->previousSibling)
+    SendBehind(previousSibling->previousSibling);
+  else
+    BringToFront();
+}
+
+void ObjWindow::SendToBack() {
+  ObjWindow* last = parent ? parent->LastWindow() : nullptr;
+  if (last && last != this) SendBehind(last);
+}
+
+void ObjWindow::SendBackward() {
+  if (ObjWindow* next = NextVisibleSibling()) SendBehind(next);
+}
+
+// --- walks for the language ---
+
+Value ObjWindow::ChildObjects(bool all, bool windoids) const {
+  Value list = NIL;
+  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+    if (Considered(c, all) && (c->floating != 0) == windoids) list = Cons(c->boundInstance, list);
+  return list;
+}
+
+Value ObjWindow::FindInChildren(Value message, bool all, bool deep, bool backwards) {
+  for (ObjWindow* child = backwards ? lastChild : firstChild; child;) {
+    WindowRef current(child), next(backwards ? child->previousSibling : child->nextSibling);
+    if (Considered(child, all)) {
+      Value object = child->boundInstance;
+      if (IsTrue(Send(object, message, END))) return object;
+      if (deep && current.Get()) {
+        Value found = child->FindInChildren(message, all, deep, backwards);
+        if (found != NIL) return found;
+      }
+    }
+    child = next.Get();
+  }
+  return NIL;
+}
+
+void ObjWindow::ForEachChild(Value message, bool all, bool deep, bool backwards) {
+  for (ObjWindow* child = backwards ? lastChild : firstChild; child;) {
+    WindowRef current(child), next(backwards ? child->previousSibling : child->nextSibling);
+    if (Considered(child, all)) {
+      Send(child->boundInstance, message, END);
+      if (deep && current.Get() && child->parent) child->ForEachChild(message, all, deep, backwards);
+    }
+    child = next.Get();
+  }
+}
