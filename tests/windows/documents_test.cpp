@@ -1,0 +1,234 @@
+// Documents and application events: names of a command line opened under their long names, the
+// hand-over of a second instance (through an atom or, for a long command line, WM_COPYDATA), the
+// shell's DDE commands from a DDE client of the tests, files dropped on the frame, start-appl,
+// suspend and resume with the frame's activation, and quitting through the frame's close box.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/exceptions.h"
+#include "storage/settings.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text_support.h"
+#include "tests/support/window_support.h"
+#include "windows/appl.h"
+#include "windows/event.h"
+#include "windows/frame_window.h"
+
+namespace {
+
+const char kApplication[] = R"(
+(define application (new-class 'application))
+(application (defslot creator :default "KVRL"))
+(application (define (print-self) "#<application>"))
+(application (define (open-file _path _type) (note 'open-file (pathname-name _path) _type (get-event-flag))))
+(application (define (open-folder _path) (note 'open-folder (pathname-name _path))))
+(application (define (print-file _path _type) (note 'print-file (pathname-name _path) _type)))
+(application (define (start-appl) (note 'start-appl)))
+(define note-activation t)
+(application (define (suspend) (if note-activation (note 'suspend))))
+(application (define (resume) (if note-activation (note 'resume))))
+(define (open-application) (set! Appl (make-instance application)))
+)";
+
+class DocumentsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Run(kApplication);
+    WriteWholeFile(scratch.File("long file name.txt"), "text");
+    WriteWholeFile(scratch.File("second.dat"), "data");
+    CreateDirectoryA(scratch.File("sub folder").c_str(), nullptr);
+  }
+  // Runs a program of the tests with the arguments and waits for it, pumping meanwhile as the main
+  // loop does; answers its exit code and what it wrote.
+  int RunProgram(const std::string& name, const std::string& arguments, std::string* output) {
+    std::string outputFile = scratch.File(name + ".out");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file;
+    PROCESS_INFORMATION process = {};
+    std::string line = "\"" + TestProgramFolder() + name + ".exe\" " + arguments;
+    EXPECT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(file);
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0) Pump();
+    Pump();
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    *output = ReadWholeFile(outputFile);
+    return static_cast<int>(code);
+  }
+  void OpenCommandLine(const std::string& line) {
+    TopLevelScope top;
+    OpenCommandLineFiles(line);
+  }
+  ScratchFolder scratch;
+};
+
+std::string ShortPath(const std::string& path) {
+  char text[MAX_PATH];
+  DWORD n = GetShortPathNameA(path.c_str(), text, sizeof text);
+  return std::string(text, n);
+}
+
+// Quoted names may hold blanks; missing names are skipped; a short name, a pattern or an unclosed
+// quote reach the file under its long name; start-appl follows the first command line only.
+TEST_F(DocumentsTest, TheNamesOfACommandLineOpenUnderTheirLongNames) {
+  Run("(open-application) (set-event-flag 0)");
+  const std::string dir = scratch.Path();
+  struct Case {
+    std::string line;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"\"" + dir + "long file name.txt\" " + dir + "second.dat",
+       "((open-file long file name.txt TEXT 1) (open-file second.dat TEXT 1) (start-appl))"},
+      {"  " + ShortPath(dir + "long file name.txt") + "  ", "((open-file long file name.txt TEXT 1))"},
+      {dir + "missing.txt \"" + dir + "sub folder\"", "((open-folder sub folder))"},
+      {dir + "*.dat", "((open-file second.dat TEXT 1))"},
+      {"\"" + dir + "long file name.txt", "((open-file long file name.txt TEXT 1))"},
+      {"", "()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    OpenCommandLine(c.line);
+    EXPECT_EQ(Log(), c.log);
+  }
+  EXPECT_EQ(Run("(get-event-flag)"), "0");
+}
+
+// Without an application object nothing is sent, but documents are still found; start-appl is
+// spent all the same.
+TEST_F(DocumentsTest, WithoutAnApplicationObjectNothingIsSent) {
+  TopLevelScope top;
+  FileSpec file = FileSpec::FromOSPath(scratch.File("second.dat").c_str());
+  FileSpec missing = FileSpec::FromOSPath(scratch.File("missing.dat").c_str());
+  EXPECT_TRUE(OpenDocument(file));
+  EXPECT_TRUE(PrintDocument(file));
+  EXPECT_FALSE(OpenDocument(missing));
+  EXPECT_EQ(GetApplCreator(), NIL);
+  SendStartAppl();
+  EXPECT_EQ(Log(), "()");
+  Run("(open-application)");
+  OpenCommandLineFiles("");
+  EXPECT_EQ(Log(), "()");
+  EXPECT_EQ(PrintedText(GetApplCreator()), "KVRL");
+}
+
+// A second instance with documents hands them over and ends in order: a command line that an atom
+// holds, and one of over 255 characters, which no atom holds. With an empty command line it only
+// brings the first instance forward.
+TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
+  Run("(open-application) (open-desktop) (set! note-activation nil)");
+  OpenCommandLine("");
+  SetEnvironmentVariableA("KAVREL_TEST_FRAME_TITLE", PrefSettings.title);
+  SetEnvironmentVariableA("KAVREL_TRACE", "1");
+  std::string longName(120, 'n');
+  WriteWholeFile(scratch.File(longName + ".txt"), "x");
+  const std::string dir = scratch.Path();
+  struct Case {
+    std::string line;
+    std::string log;
+  };
+  const Case cases[] = {
+      {dir + "second.dat", "((open-file second.dat TEXT 3))"},
+      {"\"" + dir + "long file name.txt\" " + dir + longName + ".txt " + dir + "second.dat",
+       "((open-file long file name.txt TEXT 3) (open-file " + longName +
+           ".txt TEXT 3) (open-file second.dat TEXT 3))"},
+  };
+  EXPECT_GT(cases[1].line.size(), kAtomTextLimit);
+  Log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string trace;
+    EXPECT_EQ(RunProgram("program_instance", c.line, &trace), 0);
+    EXPECT_NE(trace.find("\nquit\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.substr(trace.size() - 4), "end\n") << trace;
+    EXPECT_EQ(Log(), c.log);
+  }
+  ShowWindow(FrameWindow, SW_MINIMIZE);
+  Pump();
+  std::string trace;
+  EXPECT_EQ(RunProgram("program_instance", "", &trace), 0);
+  EXPECT_FALSE(IsIconic(FrameWindow));
+  EXPECT_EQ(Log(), "()");
+  SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
+}
+
+// The shell's verbs through DDE: open and print, a folder opened; another verb is acknowledged
+// and ignored.
+TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
+  Run("(open-application)");
+  const std::string dir = scratch.Path();
+  std::string output;
+  std::string commands = "\"[open(\\\"" + dir + "second.dat\\\")]\" \"[print(\\\"" + dir +
+                         "long file name.txt\\\")]\" \"[open(\\\"" + dir + "sub folder\\\")]\" \"[close(\\\"" + dir +
+                         "second.dat\\\")]\" \"[open(\\\"" + dir + "second.dat)]\"";
+  EXPECT_EQ(RunProgram("dde_client", "windows_documents_test system " + commands, &output), 0) << output;
+  EXPECT_EQ(output, "ack\nack\nack\nack\nack\n");
+  EXPECT_EQ(Log(),
+            "((open-file second.dat TEXT 3) (print-file long file name.txt TEXT) "
+            "(open-folder sub folder))");
+  EXPECT_EQ(RunProgram("dde_client", "windows_documents_test another-topic [open(\\\"x\\\")]", &output), 4);
+}
+
+// Files dropped on the frame, built here as the shell builds them: each is opened.
+TEST_F(DocumentsTest, FilesDroppedOnTheFrameAreOpened) {
+  Run("(open-application)");
+  std::string names = scratch.File("second.dat") + '\0' + scratch.File("sub folder") + '\0' +
+                      scratch.File("missing.txt") + '\0' + '\0';
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(drop);
+  PostMessageA(FrameWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  Pump();
+  EXPECT_EQ(Log(), "((open-file second.dat TEXT 3) (open-folder sub folder))");
+}
+
+// The application hears of the frame losing and regaining the activation.
+TEST_F(DocumentsTest, SuspendAndResumeFollowTheFramesActivation) {
+  Run("(open-application) (open-desktop)");
+  SetForegroundWindow(FrameWindow);
+  Pump();
+  Log();
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  Pump();
+  SetForegroundWindow(FrameWindow);
+  Pump();
+  DestroyWindow(other);
+  EXPECT_EQ(Log(), "((suspend) (resume))");
+}
+
+// The frame's close box asks do-quit: no-value keeps the program (a modal window is closed all the
+// same); another answer destroys the frame, and the pump then ends the program.
+TEST_F(DocumentsTest, TheFramesCloseBoxQuitsUnlessDoQuitAnswersNoValue) {
+  Run("(open-desktop)");
+  Run("(define m (doc 'm 10 10)) (m (show)) (desktop (set-modal m))");
+  Run("(define (do-quit) (note 'do-quit) (if nil nil))");
+  Pump();
+  Log();
+  EXPECT_EQ(SendMessageA(FrameWindow, WM_CLOSE, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(FrameWindow, WM_QUERYENDSESSION, 0, 0), 0);
+  EXPECT_TRUE(IsWindow(FrameWindow));
+  EXPECT_EQ(Log(), "((unfocus m) (deactivate m) (expose desk) (hide m) (destroy m) (do-quit) (do-quit))");
+  Run("(define (do-quit) (note 'do-quit) t)");
+  HWND frame = FrameWindow;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(FrameWindow, nullptr);
+  EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
+}
+
+}  // namespace

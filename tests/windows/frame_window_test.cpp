@@ -1,0 +1,96 @@
+// The frame made from a settings block: its size (grown by the native frame, from the system's
+// metrics), centring, title, caption, menu bar, topmost and maximised states; and the black
+// desktop painted until the desktop window takes over with its own colour.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "storage/settings.h"
+#include "tests/support/window_support.h"
+#include "windows/frame_window.h"
+
+namespace {
+
+using FrameWindowTest = WindowTest;
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
+TEST_F(FrameWindowTest, TheFrameFollowsTheSizeTitleAndFlagsOfTheSettings) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int frameWidth = 2 * GetSystemMetrics(SM_CXFRAME);
+  const int frameHeight = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  struct Case {
+    int16_t width, height;
+    uint8_t flags;
+    bool grown, captioned, maximised, menuBar, topmost;
+  };
+  const int16_t sw = static_cast<int16_t>(screenWidth), sh = static_cast<int16_t>(screenHeight);
+  const Case cases[] = {
+      {640, 480, 0x00, true, true, false, false, false},
+      {640, 480, kFrameMenuBar, true, true, false, true, false},
+      {640, 480, kFrameTopmost, true, true, false, false, true},
+      {640, 480, kFrameMaximised, true, true, true, false, false},
+      {400, 300, kFrameBorderless, true, true, false, false, false},
+      {sw, sh, kFrameBorderless, false, false, true, false, false},
+      {sw, sh, 0x00, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.height) + " flags " + std::to_string(c.flags));
+    Restart([&] {
+      PrefSettings.frameWidth = c.width;
+      PrefSettings.frameHeight = c.height;
+      PrefSettings.frameFlags = c.flags;
+    });
+    int w = c.width + (c.grown ? frameWidth : 0), h = c.height + (c.grown ? frameHeight : 0);
+    int x = std::max(0, (screenWidth - w) / 2), y = std::max(0, (screenHeight - h) / 2);
+    // The system makes no window larger than its largest tracking size.
+    w = std::min(w, GetSystemMetrics(SM_CXMAXTRACK));
+    h = std::min(h, GetSystemMetrics(SM_CYMAXTRACK));
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(FrameWindow, &placement);
+    EXPECT_EQ(RectText(placement.rcNormalPosition), RectText(RECT{x, y, x + w, y + h}));
+    EXPECT_EQ(IsZoomed(FrameWindow) != 0, c.maximised);
+    EXPECT_EQ((GetWindowLongA(FrameWindow, GWL_STYLE) & WS_CAPTION) == WS_CAPTION, c.captioned);
+    EXPECT_EQ((GetWindowLongA(FrameWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.topmost);
+    HMENU bar = GetMenu(FrameWindow);
+    EXPECT_EQ(bar != nullptr, c.menuBar);
+    if (bar) {
+      char text[8] = "x";
+      EXPECT_EQ(GetMenuItemCount(bar), 1);
+      EXPECT_EQ(GetMenuStringA(bar, 0, text, sizeof text, MF_BYPOSITION), 0);
+    }
+    char title[64];
+    GetWindowTextA(FrameWindow, title, sizeof title);
+    EXPECT_STREQ(title, PrefSettings.title);
+    EXPECT_TRUE(IsWindowVisible(FrameWindow));
+  }
+}
+
+// Until the desktop window exists the MDI client is black; the desktop then starts visible and
+// the client shows the desktop's colour.
+TEST_F(FrameWindowTest, TheBlackDesktopLastsUntilTheDesktopWindowOpensVisible) {
+  Restart([] { PrefSettings.frameFlags = kFrameBlackDesktop; });
+  auto clientPixel = [] {
+    RedrawWindow(MdiClient, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(MdiClient);
+    COLORREF pixel = GetPixel(dc, 10, 10);
+    ReleaseDC(MdiClient, dc);
+    return pixel;
+  };
+  EXPECT_EQ(clientPixel(), RGB(0, 0, 0));
+  EXPECT_EQ(BlackDesktop, 1);
+  Run("(set! desktop (make-win 'desk () '(:position (0 . 0) :size (0 . 0) :color (0 0 65535))))");
+  EXPECT_EQ(BlackDesktop, 0);
+  EXPECT_EQ(Run("(desktop (get-visible?))"), "t");
+  EXPECT_EQ(clientPixel(), RGB(0, 0, 255));
+  Run("(desktop (hide))");
+  EXPECT_EQ(Run("(desktop (get-visible?))"), "()");
+}
+
+}  // namespace
