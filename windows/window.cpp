@@ -36,7 +36,6 @@ WindowSymbols windowSymbols;
 
 namespace {
 
-constexpr char kDesktopClass[] = "KavrelFrameClass";
 constexpr int32_t kDesktopTop = -20;       // where the desktop window is made, before it is fitted
 constexpr int32_t kDesktopExtent = 10000;  // its size until then
 constexpr RGBColor kWhite = {65535, 65535, 65535};
@@ -249,7 +248,7 @@ void ObjWindow::CreateDesktopWindow() {
   visible = BlackDesktop;
   BlackDesktop = 0;
   std::string text = NativeText(GetTitle());
-  MDICREATESTRUCTA create = {kDesktopClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
+  MDICREATESTRUCTA create = {kDesktopWindowClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
                              kDesktopExtent, kDesktopExtent, WS_CHILD, 0};
   if (MdiClient) hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
   drawingOffscreen = nullptr;
@@ -283,6 +282,8 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
   }
   drawingOffscreen = nullptr;
 }
+
+const char* ObjWindow::GetNativeClassName() { return kViewWindowClass; }
 
 DWORD ObjWindow::GetNativeStyle(bool isFloating, Value type, int32_t, int32_t, bool closeBox) {
   const WindowSymbols& s = windowSymbols;

@@ -54,7 +54,7 @@ class ObjWindow : public GrafPort {
   // --- window operations ---
   // WM_PAINT of a top-level window.
   virtual void DoUpdate();
-  virtual const char* GetNativeClassName() { return "KavrelWndClass"; }
+  virtual const char* GetNativeClassName();
   virtual DWORD GetNativeStyle(bool isFloating, Value type, int32_t width, int32_t height, bool closeBox);
   virtual void DidShow();
   virtual void DidHide();

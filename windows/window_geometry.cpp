@@ -15,8 +15,6 @@ namespace {
 
 constexpr int16_t kDefaultTolerance = 5;
 
-Value Integer(int32_t n) { return MakeFixnum(n); }
-
 // The click tolerance: 5 pixels, or the integer the application binds to thickness (1 counts as 2).
 int16_t ClickTolerance() {
   Value thickness = windowSymbols.thickness;
@@ -76,13 +74,13 @@ bool ObjWindow::PointInClickZone(int32_t h, int32_t v) {
 }
 
 void ObjWindow::SendSizeUpdate(int32_t oldWidth, int32_t oldHeight) {
-  Send(boundInstance, windowSymbols.sizeUpdate, Integer(oldWidth), Integer(oldHeight), END);
+  Send(boundInstance, windowSymbols.sizeUpdate, MakeFixnum(oldWidth), MakeFixnum(oldHeight), END);
 }
 
 void ObjWindow::Moved() {
   Point position = GetPosition();
   WindowRef self(this);
-  SendEvent(boundInstance, eventSelectors.positionUpdate, Integer(parentRect.left), Integer(parentRect.top), END);
+  SendEvent(boundInstance, eventSelectors.positionUpdate, MakeFixnum(parentRect.left), MakeFixnum(parentRect.top), END);
   if (self.Get()) parentRect = PtSizeRect(position, GetRectSize(parentRect));
 }
 

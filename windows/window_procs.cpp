@@ -18,8 +18,6 @@ uint8_t ShuttingDown = 0;
 
 namespace {
 
-constexpr char kDesktopClass[] = "KavrelFrameClass";
-constexpr char kViewClass[] = "KavrelWndClass";
 constexpr int kSinglePress = 2;
 constexpr int kDoublePress = 3;
 constexpr LPARAM kRepeatBit = 1 << 30;
@@ -33,8 +31,6 @@ Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
   MapWindowPoints(from, to->hwnd, &p, 1);
   return SetPt(p.x, p.y);
 }
-
-Value Integer(int32_t n) { return MakeFixnum(n); }
 
 bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
@@ -114,7 +110,7 @@ void OnRebuildOrder(ObjWindow* view) {
 // A press in a caption: Windows gives the point on the screen. True when the answer takes it.
 bool OnCaptionPress(ObjWindow* view, Value selector, LPARAM lParam) {
   Point p = MapFromHwnd(nullptr, view, PointOf(lParam));
-  Value answer = SendEvent(ValueOfPeer(view), selector, Integer(p.h), Integer(p.v), END);
+  Value answer = SendEvent(ValueOfPeer(view), selector, MakeFixnum(p.h), MakeFixnum(p.v), END);
   return answer != NIL;
 }
 
@@ -131,7 +127,7 @@ bool OnPress(HWND hwnd, UINT message, LPARAM lParam) {
   WindowRef targetRef(target);
   if (ObjWindow* modal = SystemWindow->modalWindow; modal && target->topWindow != modal) {
     Point inModal = MapFromHwnd(hwnd, modal, p);
-    Value answer = SendEvent(ValueOfPeer(modal), eventSelectors.outOfModal, Integer(inModal.h), Integer(inModal.v), END);
+    Value answer = SendEvent(ValueOfPeer(modal), eventSelectors.outOfModal, MakeFixnum(inModal.h), MakeFixnum(inModal.v), END);
     if (answer != NIL) return true;
     if (!(target = targetRef.Get())) return true;
   }
@@ -187,8 +183,8 @@ void RegisterViewClass(const char* name, WNDPROC procedure) {
 }  // namespace
 
 void RegisterViewClasses() {
-  RegisterViewClass(kDesktopClass, GuardedCallback<DesktopWindowProc>);
-  RegisterViewClass(kViewClass, GuardedCallback<ViewWindowProc>);
+  RegisterViewClass(kDesktopWindowClass, GuardedCallback<DesktopWindowProc>);
+  RegisterViewClass(kViewWindowClass, GuardedCallback<ViewWindowProc>);
 }
 
 LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -252,7 +248,7 @@ LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wP
       break;
     case WM_CHAR:
       if (FocusView && static_cast<int16_t>(wParam) >= ' ')
-        SendEvent(ValueOfPeer(FocusView), eventSelectors.keyDown, Integer(static_cast<int16_t>(wParam)), END);
+        SendEvent(ValueOfPeer(FocusView), eventSelectors.keyDown, MakeFixnum(static_cast<int16_t>(wParam)), END);
       break;
     case WM_COMMAND:
       if (lParam) OnControlCommand(reinterpret_cast<HWND>(lParam));

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
+// The classes of the desktop window and of every other view.
+constexpr char kDesktopWindowClass[] = "KavrelFrameClass";
+constexpr char kViewWindowClass[] = "KavrelWndClass";
+
 // Set by the event module's exit hook: from then on the view procedures do only default processing.
 extern uint8_t ShuttingDown;
 
-// The classes "KavrelFrameClass" (the desktop window) and "KavrelWndClass" (every other view).
 void RegisterViewClasses();
 // The procedure shared by every view's window; messages it does not take, and those it passes on,
 // go to the default procedure.

@@ -131,3 +131,8 @@ RECT ClientRectIn(HWND window, HWND other) {
   MapWindowPoints(window, other, reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}

@@ -41,5 +41,7 @@ class WindowTest : public KernelTest {
   void Restart(const std::function<void()>& change);
 };
 
+// "left top right bottom".
+std::string RectText(const RECT& r);
 // The client rect of a window in another window's client coordinates.
 RECT ClientRectIn(HWND window, HWND other);

@@ -15,11 +15,6 @@ namespace {
 
 using FrameWindowTest = WindowTest;
 
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
-
 TEST_F(FrameWindowTest, TheFrameFollowsTheSizeTitleAndFlagsOfTheSettings) {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   const int frameWidth = 2 * GetSystemMetrics(SM_CXFRAME);

@@ -19,11 +19,6 @@ namespace {
 
 using WindowObjectTest = WindowTest;
 
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
-
 // A top-level window asked for a size at a place has exactly that client area there, in the
 // desktop's coordinates, whatever frame its type gives it; it is made hidden.
 TEST_F(WindowObjectTest, ATopLevelWindowHasTheClientAreaAskedForAtItsPlace) {

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
-
 class WindowProcsTest : public WindowTest {
  protected:
   void SetUp() override {
