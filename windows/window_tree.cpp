@@ -73,6 +73,14 @@ void MoveInZOrder(HWND hwnd, HWND after) { SetWindowPos(hwnd, after, 0, 0, 0, 0,
 
 bool Considered(const ObjWindow* child, bool all) { return all || child->visible; }
 
+// The first visible child, plain or floating, counted from the front or from the back.
+ObjWindow* VisibleChild(const ObjWindow* parent, bool isFloating, bool fromBack) {
+  for (ObjWindow* c = fromBack ? parent->lastChild : parent->firstChild; c;
+       c = fromBack ? c->previousSibling : c->nextSibling)
+    if (c->visible && (c->floating != 0) == isFloating) return c;
+  return nullptr;
+}
+
 }  // namespace
 
 // --- searches ---
@@ -84,29 +92,10 @@ bool ObjWindow::IsUserVisible() const {
   return true;
 }
 
-ObjWindow* ObjWindow::FrontWindow() const {
-  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
-    if (c->visible && !c->floating) return c;
-  return nullptr;
-}
-
-ObjWindow* ObjWindow::FrontWindoid() const {
-  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
-    if (c->visible && c->floating) return c;
-  return nullptr;
-}
-
-ObjWindow* ObjWindow::LastWindow() const {
-  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
-    if (c->visible && !c->floating) return c;
-  return nullptr;
-}
-
-ObjWindow* ObjWindow::LastWindoid() const {
-  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
-    if (c->visible && c->floating) return c;
-  return nullptr;
-}
+ObjWindow* ObjWindow::FrontWindow() const { return VisibleChild(this, false, false); }
+ObjWindow* ObjWindow::FrontWindoid() const { return VisibleChild(this, true, false); }
+ObjWindow* ObjWindow::LastWindow() const { return VisibleChild(this, false, true); }
+ObjWindow* ObjWindow::LastWindoid() const { return VisibleChild(this, true, true); }
 
 ObjWindow* ObjWindow::NextVisibleSibling() const {
   for (ObjWindow* s = nextSibling; s; s = s->nextSibling)

@@ -110,6 +110,41 @@ TEST_F(WindowObjectTest, DestroyCSendsDestroyToTheChildrenFrontFirstWhileThePare
   EXPECT_EQ(Run("(w (object-opened?))"), "()");
 }
 
+// A window closed by the application without destroy-c leaves the desktop's children with its
+// native window: nothing native is left that names it, and its object is no longer kept alive.
+TEST_F(WindowObjectTest, AClosedWindowLeavesTheTreeWithItsNativeWindow) {
+  Run("(open-desktop)");
+  Run("(win (define (destroy) (note 'destroy name)))");
+  Run("(define w (doc 'w 10 10)) (define v (make-win 'v w '(:position (0 . 0) :size (5 . 5))))");
+  HWND top = Hwnd("w"), view = Hwnd("v");
+  EXPECT_NE(Window("w")->keepAlive, 0u);
+  Run("(w (close))");
+  EXPECT_EQ(Log(), "((destroy w) (destroy v))");
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(view));
+  EXPECT_EQ(Window("w")->hwnd, nullptr);
+  EXPECT_EQ(Window("v")->hwnd, nullptr);
+  EXPECT_EQ(Window("w")->keepAlive, 0u);
+  EXPECT_EQ(Run("(list (desktop (children t)) (w (in-close?)) (w (children t)))"), "(() t (#<win v>))");
+  Run("(w (destroy-c))");
+  EXPECT_EQ(Run("(list (w (object-opened?)) (v (object-opened?)))"), "(() ())");
+}
+
+// The interface operations: the title reaches the caption of a top-level window and the
+// application hears of the old one; enabling is a flag of the view.
+TEST_F(WindowObjectTest, TitlesAndTheEnabledStateOfWindows) {
+  Run("(open-desktop)");
+  Run("(define w (doc 'w 10 10)) (define v (make-win 'v w '(:position (0 . 0) :size (5 . 5))))");
+  Run("(w (set-title \"renamed\")) (v (set-title \"inner\"))");
+  EXPECT_EQ(Log(), "((title-update w w) (title-update v ()))");
+  char caption[16];
+  GetWindowTextA(Hwnd("w"), caption, sizeof caption);
+  EXPECT_STREQ(caption, "renamed");
+  EXPECT_EQ(Run("(list (w (get-title)) (v (get-title-ref)))"), "(renamed inner)");
+  EXPECT_EQ(Run("(v (disable)) (v (disable)) (list (v (enabled?)) (w (enabled?)))"), "(() t)");
+  EXPECT_EQ(Run("(v (enable)) (v (enabled?))"), "t");
+}
+
 // With and without a menu bar the desktop window covers the MDI client from its opening on, the
 // bar's height above it, before any resize of the frame.
 TEST_F(WindowObjectTest, TheDesktopWindowIsFittedToTheMdiClientOnceOpened) {
