@@ -8,6 +8,7 @@
 #include "graphics/clipping.h"
 #include "graphics/color.h"
 #include "graphics/drawing.h"
+#include "graphics/font.h"
 #include "graphics/pen.h"
 #include "graphics/poly.h"
 #include "kernel/callback_guard.h"
@@ -135,6 +136,7 @@ void ObjWindow::Destroy() {
 void ObjWindow::Mark() {
   GrafPort::Mark();
   for (Value v : {title, effect, clickZone, windowStyle, colorRef}) MarkValue(v);
+  if (textStyle) textStyle->Mark();
   for (ObjWindow* child = firstChild; child; child = child->nextSibling) MarkValue(child->boundInstance);
   if (parent) MarkValue(parent->boundInstance);
 }
@@ -167,6 +169,7 @@ void ObjWindow::Open() {
   colorRef = Property(this, s.color);
   background = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
   windowStyle = Property(this, s.windowStyle);
+  ResetWindowStyle();
   bool isFloating = FlagProperty(this, s.floating);
   p.closeBox = !RefusesCloseBox(p.type) && FlagProperty(this, s.closeBox);
   hasFrame = FlagProperty(this, s.frame);
@@ -367,6 +370,17 @@ void ObjWindow::SetTitle(Value newTitle, bool redraw) {
 
 // --- window operations ---
 
+void ObjWindow::ResetWindowStyle() {
+  textStyle = windowStyle == NIL || IsPair(windowStyle) ? nullptr : ResolveTextStyle(windowStyle);
+}
+
+void ObjWindow::ApplyOwnTextStyle() {
+  if (textStyle)
+    ApplyTextStyle(textStyle);
+  else
+    ApplyTextStyles(windowStyle);
+}
+
 // Only validates: the repaint of the view tree is the update pipeline's.
 void ObjWindow::DoUpdate() {
   PAINTSTRUCT paint;
@@ -458,6 +472,7 @@ class WindowObjectModule : public Module {
     DefinePolyMethods(windowClass);
     DefineClippingMethods(windowClass);
     DefineDrawingMethods(windowClass);
+    DefineFontMethods(windowClass);
   }
   // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
   void Exit() override {

@@ -8,6 +8,7 @@
 
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
+#include "graphics/text_style.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -50,6 +51,8 @@ class ObjWindow : public GrafPort {
   HDC FetchWindowDC() override;
   void ReleaseWindowDC(HDC dc) override;
   Point MapPointTo(GrafPort* other, Point p) override;
+  // The window's text style, else its list of styles.
+  void ApplyOwnTextStyle() override;
 
   // --- window operations ---
   // WM_PAINT of a top-level window.
@@ -126,6 +129,8 @@ class ObjWindow : public GrafPort {
   // The port rect changed size: size-update with the parent rect's old size; the parent rect then
   // takes the new size, also when the handler throws.
   void Resized();
+  // The text style of the window style: none for NIL or a list.
+  void ResetWindowStyle();
   // Invalidates a rect of the window in its top-level window.
   void InvalRect(const Rect& r);
   void InvalView();
@@ -148,6 +153,7 @@ class ObjWindow : public GrafPort {
   uint32_t vScroll = 0;
   uint16_t hScroll = 0;
   Value windowStyle = NIL;
+  TextStyle* textStyle = nullptr;  // the window style when that is a single style
   RGBColor background = {65535, 65535, 65535};
   Value colorRef = NIL;
   RGBColor colorHilight = {65535, 65535, 65535};

@@ -145,6 +145,26 @@ TEST_F(WindowObjectTest, TitlesAndTheEnabledStateOfWindows) {
   EXPECT_EQ(Run("(v (enable)) (v (enabled?))"), "t");
 }
 
+// A single window style is resolved when the window opens and sets the window's own text; a bad
+// one refuses the window before it joins the tree.
+TEST_F(WindowObjectTest, TheWindowStyleIsResolvedAtOpenAndSetsTheWindowsText) {
+  Run("(open-desktop)");
+  Run("(define big (make-instance Text-Style)) (big (link-object)) (big (set-text-style-size 40))");
+  Run("(define plain (make-win 'plain desktop '(:position (0 . 0) :size (50 . 50))))");
+  Run("(define styled (make-win 'styled desktop (list :position '(0 . 0) :size '(50 . 50) :window-style big)))");
+  Run("(define listed (make-win 'listed desktop (list :position '(0 . 0) :size '(50 . 50) :window-style (list big))))");
+  EXPECT_EQ(Window("plain")->textStyle, nullptr);
+  EXPECT_NE(Window("styled")->textStyle, nullptr);
+  EXPECT_EQ(Window("listed")->textStyle, nullptr);
+  EXPECT_EQ(Run("(list (< (plain (get-text-height \"x\" 100)) (styled (get-text-height \"x\" 100))) "
+                "(= (styled (get-text-height \"x\" 100)) (listed (get-text-height \"x\" 100))))"),
+            "(t t)");
+  Log();
+  Run("(make-win 'bad desktop '(:position (0 . 0) :size (50 . 50) :window-style 5))");
+  EXPECT_EQ(Log(), "((error 69 5))");
+  EXPECT_EQ(Run("(length (desktop (children t)))"), "3");
+}
+
 // With and without a menu bar the desktop window covers the MDI client from its opening on, the
 // bar's height above it, before any resize of the frame.
 TEST_F(WindowObjectTest, TheDesktopWindowIsFittedToTheMdiClientOnceOpened) {
