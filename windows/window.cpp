@@ -141,9 +141,9 @@ void ObjWindow::Mark() {
   if (parent) MarkValue(parent->boundInstance);
 }
 
-// A window that has its native window already is left as it is.
+// A window opens once: opened again it is left as it is.
 void ObjWindow::Open() {
-  if (hwnd) return;
+  if (topWindow) return;
   CppObject::Open();
   const WindowSymbols& s = windowSymbols;
   Value parentValue = GetParent();
@@ -198,10 +198,7 @@ void ObjWindow::Open() {
     floating = 0;
     zoomFactor = 1;
   } else {
-    nextSibling = parent->firstChild;
-    if (nextSibling) nextSibling->previousSibling = this;
-    parent->firstChild = this;
-    if (!parent->lastChild) parent->lastChild = this;
+    LinkInFront();
     if (topLevel) {
       erase = 1;
       topWindow = this;

@@ -96,6 +96,8 @@ class ObjWindow : public GrafPort {
   ObjWindow* FindViewAt(int32_t h, int32_t v);
   // Takes the window out of its parent's child list; nothing when it is in none.
   void UnlinkChild();
+  // Puts the window first in its parent's child list.
+  void LinkInFront();
   // The objects of the visible children (all of them with `all`), plain windows or windoids,
   // front to back.
   Value ChildObjects(bool all, bool windoids) const;

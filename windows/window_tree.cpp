@@ -48,15 +48,6 @@ ObjWindow* FocusAfterHiding(ObjWindow* window) {
   return KeyViewOf(front);
 }
 
-void InsertAtFront(ObjWindow* window) {
-  ObjWindow* parent = window->parent;
-  window->UnlinkChild();
-  window->nextSibling = parent->firstChild;
-  if (parent->firstChild) parent->firstChild->previousSibling = window;
-  parent->firstChild = window;
-  if (!parent->lastChild) parent->lastChild = window;
-}
-
 void InsertBehind(ObjWindow* window, ObjWindow* other) {
   ObjWindow* parent = window->parent;
   window->UnlinkChild();
@@ -267,6 +258,14 @@ void ObjWindow::SetModal(ObjWindow* window) {
 
 // --- order ---
 
+void ObjWindow::LinkInFront() {
+  UnlinkChild();
+  nextSibling = parent->firstChild;
+  if (nextSibling) nextSibling->previousSibling = this;
+  parent->firstChild = this;
+  if (!parent->lastChild) parent->lastChild = this;
+}
+
 // The desktop's children keep their list place: their order follows the native one.
 void ObjWindow::BringToFront() {
   if (!parent) return;
@@ -288,7 +287,7 @@ void ObjWindow::BringToFront() {
   }
   MoveInZOrder(hwnd, HWND_TOP);
   bool moved = !IsDesktopChild() && !floating && parent->firstChild != this;
-  if (moved) InsertAtFront(this);
+  if (moved) LinkInFront();
   DeliverParkedThrow();
   if (moved) InvalView();
 }
