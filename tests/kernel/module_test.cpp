@@ -8,6 +8,7 @@
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "storage/settings.h"
+#include "tests/support/kernel_fixture.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TEST(ModuleTable, HoldsEightyModulesInitedDependenciesFirst) {
   BuildModuleTable();
   ASSERT_EQ(ModuleTable.count, 80);
   ResetSettings();
+  SetProcessFrameTitle();
   InitMemory();
   ResetModuleFramework();
   BroadcastInit();

@@ -49,6 +49,7 @@ class SmallTrailTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
+    SetProcessFrameTitle();
     PrefSettings.prologStackWords = kSmallTrailWords;
     InitMemory();
     BuildModuleTable();
