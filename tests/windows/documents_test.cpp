@@ -7,11 +7,16 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kernel/exceptions.h"
+#include "packaging/attach_fork.h"
 #include "storage/settings.h"
+#include "tests/support/fork_builder.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text_support.h"
 #include "tests/support/window_support.h"
@@ -35,6 +40,8 @@ const char kApplication[] = R"(
 (define (open-application) (set! Appl (make-instance application)))
 )";
 
+constexpr DWORD kProgramTimeout = 20000;
+
 class DocumentsTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -44,10 +51,10 @@ class DocumentsTest : public WindowTest {
     WriteWholeFile(scratch.File("second.dat"), "data");
     CreateDirectoryA(scratch.File("sub folder").c_str(), nullptr);
   }
-  // Runs a program of the tests with the arguments and waits for it, pumping meanwhile as the main
-  // loop does; answers its exit code and what it wrote.
-  int RunProgram(const std::string& name, const std::string& arguments, std::string* output) {
-    std::string outputFile = scratch.File(name + ".out");
+  // Runs a program with the arguments and waits for it, pumping meanwhile as the main loop does;
+  // answers its exit code and what it wrote to its standard output and error.
+  int RunProgram(const std::string& program, const std::string& arguments, std::string* output) {
+    std::string outputFile = scratch.File("program.out");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA startup = {};
@@ -55,10 +62,18 @@ class DocumentsTest : public WindowTest {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = file;
     PROCESS_INFORMATION process = {};
-    std::string line = "\"" + TestProgramFolder() + name + ".exe\" " + arguments;
+    std::string line = "\"" + program + "\" " + arguments;
     EXPECT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
     CloseHandle(file);
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0) Pump();
+    // A program that does not end within the time is ended and the test fails.
+    DWORD start = GetTickCount();
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      Pump();
+      if (GetTickCount() - start > kProgramTimeout) {
+        ADD_FAILURE() << "still running: " << line;
+        TerminateProcess(process.hProcess, 98);
+      }
+    }
     Pump();
     DWORD code = 99;
     GetExitCodeProcess(process.hProcess, &code);
@@ -124,13 +139,40 @@ TEST_F(DocumentsTest, WithoutAnApplicationObjectNothingIsSent) {
   EXPECT_EQ(PrintedText(GetApplCreator()), "KVRL");
 }
 
-// A second instance with documents hands them over and ends in order: a command line that an atom
-// holds, and one of over 255 characters, which no atom holds. With an empty command line it only
-// brings the first instance forward.
+// The settings block as a 'PREF' 256 stores it: big-endian numbers, then the bytes from the
+// language on.
+std::string StoredSettings(const PrefSettingsBlock& settings) {
+  std::string pref(kPrefSize, '\0');
+  const int32_t words[] = {settings.symbolEntries, settings.lispStackWords, settings.prologStackWords, settings.cells,
+                           settings.minIndirectBytes, settings.handleReserve, settings.nativeStackBytes,
+                           settings.cellSurplusPercent, settings.handleSurplusPercent};
+  for (size_t i = 0; i < std::size(words); i++) PutBig32(pref, 4 * i, static_cast<uint32_t>(words[i]));
+  PutBig16(pref, 36, static_cast<uint16_t>(settings.reserved1));
+  PutBig16(pref, 38, static_cast<uint16_t>(settings.reserved2));
+  PutBig32(pref, 40, static_cast<uint32_t>(settings.minQuickTimeVersion));
+  PutBig16(pref, 44, static_cast<uint16_t>(settings.frameWidth));
+  PutBig16(pref, 46, static_cast<uint16_t>(settings.frameHeight));
+  memcpy(&pref[48], &settings.language, kPrefSize - 48);
+  return pref;
+}
+
+// The program itself, packaged with settings of this test's frame title, started a second time:
+// with documents it hands them over and ends in order, through a global atom or, for a command
+// line of over 255 characters, which no atom holds, through WM_COPYDATA. With an empty command
+// line it only brings the first instance forward.
 TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
   Run("(open-application) (open-desktop) (set! note-activation nil)");
   OpenCommandLine("");
-  SetEnvironmentVariableA("KAVREL_TEST_FRAME_TITLE", PrefSettings.title);
+  Log();
+  std::string program = scratch.File("kavrel.exe");
+  // The built-in settings (memory start-up adjusts the running ones) with this frame's title.
+  PrefSettingsBlock running = PrefSettings;
+  ResetSettings();
+  PrefSettingsBlock packaged = PrefSettings;
+  PrefSettings = running;
+  memcpy(packaged.title, running.title, sizeof packaged.title);
+  std::string fork = BuildFork({{"PREF", 256, "", 0, StoredSettings(packaged)}});
+  ASSERT_EQ(AttachFork(BuiltProgramPath("kavrel.exe").c_str(), fork, program.c_str()), AttachResult::kAttached);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
   std::string longName(120, 'n');
   WriteWholeFile(scratch.File(longName + ".txt"), "x");
@@ -146,11 +188,12 @@ TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
            ".txt TEXT 3) (open-file second.dat TEXT 3))"},
   };
   EXPECT_GT(cases[1].line.size(), kAtomTextLimit);
-  Log();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string trace;
-    EXPECT_EQ(RunProgram("program_instance", c.line, &trace), 0);
+    EXPECT_EQ(RunProgram(program, c.line, &trace), 0);
+    trace.erase(std::remove(trace.begin(), trace.end(), '\r'), trace.end());
+    EXPECT_NE(trace.find("application resources from the attached fork\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("\nquit\n"), std::string::npos) << trace;
     EXPECT_EQ(trace.substr(trace.size() - 4), "end\n") << trace;
     EXPECT_EQ(Log(), c.log);
@@ -158,7 +201,7 @@ TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
   ShowWindow(FrameWindow, SW_MINIMIZE);
   Pump();
   std::string trace;
-  EXPECT_EQ(RunProgram("program_instance", "", &trace), 0);
+  EXPECT_EQ(RunProgram(program, "", &trace), 0);
   EXPECT_FALSE(IsIconic(FrameWindow));
   EXPECT_EQ(Log(), "()");
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
@@ -173,12 +216,12 @@ TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
   std::string commands = "\"[open(\\\"" + dir + "second.dat\\\")]\" \"[print(\\\"" + dir +
                          "long file name.txt\\\")]\" \"[open(\\\"" + dir + "sub folder\\\")]\" \"[close(\\\"" + dir +
                          "second.dat\\\")]\" \"[open(\\\"" + dir + "second.dat)]\"";
-  EXPECT_EQ(RunProgram("dde_client", "windows_documents_test system " + commands, &output), 0) << output;
+  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", "windows_documents_test system " + commands, &output), 0) << output;
   EXPECT_EQ(output, "ack\nack\nack\nack\nack\n");
   EXPECT_EQ(Log(),
             "((open-file second.dat TEXT 3) (print-file long file name.txt TEXT) "
             "(open-folder sub folder))");
-  EXPECT_EQ(RunProgram("dde_client", "windows_documents_test another-topic [open(\\\"x\\\")]", &output), 4);
+  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", "windows_documents_test another-topic [open(\\\"x\\\")]", &output), 4);
 }
 
 // Files dropped on the frame, built here as the shell builds them: each is opened.
