@@ -4,7 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module InterfacKLoadModuleObject("Interfac/KLoad");
 Module InterfacCaptionModuleObject("Interfac/Caption");
 Module InterfacCheckboxModuleObject("Interfac/Checkbox");
 Module InterfacChoiceModuleObject("Interfac/Choice");
@@ -31,7 +30,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& InterfacKLoadModule = InterfacKLoadModuleObject;
 Module& InterfacCaptionModule = InterfacCaptionModuleObject;
 Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
 Module& InterfacChoiceModule = InterfacChoiceModuleObject;

@@ -91,6 +91,13 @@ void UnitEncoder::Encode(Value datum) {
   EncodeDatum(datum, 0);
 }
 
+std::vector<uint8_t> UnitEncoder::TakeBytes() {
+  std::vector<uint8_t> unit;
+  unit.swap(bytes_);
+  afterToken_ = false;
+  return unit;
+}
+
 std::vector<uint8_t> UnitEncoder::SymbolResource() const {
   uint32_t count = static_cast<uint32_t>(table_.size()) - kFixedUnitSymbols;
   std::vector<uint8_t> bytes = {static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};

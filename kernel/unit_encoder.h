@@ -20,6 +20,9 @@ class UnitEncoder {
   void Encode(Value datum);
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // The bytes encoded since the last call, as a unit of their own; the symbol numbers carry on, so
+  // units taken one after another share one table.
+  std::vector<uint8_t> TakeBytes();
   // The symbol-number table the reader needs for these bytes.
   const std::vector<Value>& SymbolTable() const { return table_; }
   // The 'SYMB' resource of the symbols from number 8 on: a big-endian count, then each name ended by a zero.

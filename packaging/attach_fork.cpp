@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/heap.h"
+#include "packaging/image_fields.h"
 #include "storage/obj_file.h"
 #include "storage/pe_image_reader.h"
 #include "storage/resource_map.h"
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr uint32_t kCopyChunk = 1 << 20;
-constexpr uint32_t kRawSizeField = 16;    // in a section header: the size of its raw data
-constexpr uint32_t kRawOffsetField = 20;  // and its file offset
-
-uint32_t Little32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The furthest end of any section's raw data; the fork must begin there, or the start-up would
 // read it at the end of the last section and the copy would lose the data that lies beyond.
@@ -28,8 +22,8 @@ bool FurthestSectionEnd(PEImageReader& image, uint64_t* end) {
   for (uint32_t i = 0; i < image.SectionCount(); i++) {
     uint8_t header[PEImageReader::kSectionHeaderSize];
     if (!image.ReadSectionHeader(i, header)) return false;
-    uint32_t size = Little32(header + kRawSizeField);
-    if (size) *end = std::max<uint64_t>(*end, static_cast<uint64_t>(Little32(header + kRawOffsetField)) + size);
+    uint32_t size = Little32(header + kSectionRawSizeField);
+    if (size) *end = std::max<uint64_t>(*end, static_cast<uint64_t>(Little32(header + kSectionRawOffsetField)) + size);
   }
   return true;
 }
@@ -50,8 +44,10 @@ bool IsSoundFork(const std::string& fork) {
 
 }  // namespace
 
-AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath) {
-  if (!IsSoundFork(fork)) return AttachResult::kBadFork;
+namespace {
+
+// The program up to the end of its last section, then the fork (which may be empty).
+AttachResult CopyImage(const char* programPath, const std::string& fork, const char* outputPath) {
   ObjFile program;
   program.FromFileSpec(FileSpec::FromOSPath(programPath), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
   if (!program.IsOpen()) return AttachResult::kProgramUnreadable;
@@ -77,4 +73,15 @@ AttachResult AttachFork(const char* programPath, const std::string& fork, const 
   if (copy.WriteData(fork.data(), static_cast<uint32_t>(fork.size())) != fork.size()) return AttachResult::kOutputFailed;
   copy.SetDeleteOnClose(false);
   return AttachResult::kAttached;
+}
+
+}  // namespace
+
+AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath) {
+  if (!IsSoundFork(fork)) return AttachResult::kBadFork;
+  return CopyImage(programPath, fork, outputPath);
+}
+
+AttachResult CopyWithoutFork(const char* programPath, const char* outputPath) {
+  return CopyImage(programPath, std::string(), outputPath);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 enum class AttachResult {
-  kAttached,
+  kAttached,            // the copy is written
   kProgramUnreadable,   // the program cannot be opened or read
   kNotAnImage,          // no executable image, or one without a last section inside the file
   kSectionsOutOfOrder,  // another section's data ends further on than the last section's
@@ -16,3 +16,5 @@ enum class AttachResult {
 // Writes to `outputPath` the program up to the end of its last section, dropping whatever follows
 // it there (an older fork, a symbol table), then the fork. The program itself is left unchanged.
 AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath);
+// The same copy with nothing after the last section, for a program whose resources are its RI file.
+AttachResult CopyWithoutFork(const char* programPath, const char* outputPath);

@@ -79,14 +79,6 @@ int16_t OpenPathReadOnly(const std::string& path) {
   return OpenResFile(spec, true);
 }
 
-// The executable's path with its extension replaced by RI (appended when it has none).
-std::string FallbackPath(const std::string& path) {
-  size_t dot = path.rfind('.');
-  size_t folder = path.find_last_of("\\/");
-  if (dot == std::string::npos || (folder != std::string::npos && dot < folder)) return path + "." + kFallbackExtension;
-  return path.substr(0, dot + 1) + kFallbackExtension;
-}
-
 // Takes a settings resource of the current file when it is there and long enough.
 void ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*, size_t)) {
   Handle h = GetResource(type, id);
@@ -409,8 +401,9 @@ void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
   const ForkHeader header = {kForkDataOffset, kForkHeaderSize, 0, kEmptyMapSize};
   WriteForkHeader(fork, header);
   const char* path = spec.GetOSPath();
-  const char* name = strrchr(path, '\\');
-  name = name ? name + 1 : path;
+  const char* name = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/') name = p + 1;
   size_t length = strlen(name) < kForkNameMax ? strlen(name) : kForkNameMax;
   fork[kForkNameLength] = static_cast<uint8_t>(length);
   memcpy(fork + kForkNameLength + 1, name, length);
@@ -462,10 +455,18 @@ void CloseAllResFiles() {
   while (chainHead) CloseResFile(chainHead->refnum);
 }
 
+std::string ResourceFilePath(const std::string& programPath) {
+  size_t dot = programPath.rfind('.');
+  size_t folder = programPath.find_last_of("\\/");
+  if (dot == std::string::npos || (folder != std::string::npos && dot < folder))
+    return programPath + "." + kFallbackExtension;
+  return programPath.substr(0, dot + 1) + kFallbackExtension;
+}
+
 // The full path the entry kept, never one cut short: a shorter one would name another file.
 void OpenApplicationResources() {
   const char* source = "the attached fork";
-  std::string fallback = FallbackPath(ExecutablePath);
+  std::string fallback = ResourceFilePath(ExecutablePath);
   if (OpenPathReadOnly(ExecutablePath) == kNoFile) {
     source = "the RI file";
     if (OpenPathReadOnly(fallback) == kNoFile) {
@@ -478,6 +479,9 @@ void OpenApplicationResources() {
   Trace("application resources from %s", source);
   ApplySettingsResource(MakeOSType("PREF"), kPrefId, ApplyPrefResource);
   ApplySettingsResource(MakeOSType("SIZE"), kSizeId, ApplySizeResource);
+  const PrefSettingsBlock& s = PrefSettings;
+  Trace("settings: %d x %d, language %d, flags 0x%02X, title \"%s\", budget %ld", s.frameWidth, s.frameHeight,
+        s.language, s.frameFlags, s.title, static_cast<long>(MemoryBudget));
 }
 
 // --- module ---

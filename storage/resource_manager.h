@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kernel/heap.h"
 #include "storage/file_spec.h"
@@ -52,6 +53,9 @@ void SetResFileAttrs(int16_t refnum, uint16_t attributes);
 // The open file whose path is this one (without regard to case), or -1.
 int16_t FindResFileByPath(const char* path);
 void CloseAllResFiles();
+// The resource file a program falls back on: its path with the extension replaced by RI (appended
+// when it has none).
+std::string ResourceFilePath(const std::string& programPath);
 // The pre-init hook: opens the executable's fork, else its RI file, else shows alert 5200 and ends
 // the process with code -1; then takes 'PREF' 256 and 'SIZE' -1 (missing or short: the built-in
 // settings stay).

@@ -2,15 +2,29 @@
 #include "storage/settings.h"
 
 #include <cstring>
+#include <iterator>
 
-static const PrefSettingsBlock kDefaultSettings = {
+const PrefSettingsBlock kDefaultSettings = {
     22000, 32000, 8192, 300000, 1500000, 1000000, 700000, 0, 30,
     1792, 305, 0, 640, 480, kEnglish, 0x09, 0, ""};
 
-constexpr int32_t kDefaultBudget = 30000000;
-
 PrefSettingsBlock PrefSettings = kDefaultSettings;
 int32_t MemoryBudget = kDefaultBudget;
+
+namespace {
+// The int32 fields from offset 0, in their stored order.
+constexpr int32_t PrefSettingsBlock::*kWordFields[] = {
+    &PrefSettingsBlock::symbolEntries,     &PrefSettingsBlock::lispStackWords,   &PrefSettingsBlock::prologStackWords,
+    &PrefSettingsBlock::cells,             &PrefSettingsBlock::minIndirectBytes, &PrefSettingsBlock::handleReserve,
+    &PrefSettingsBlock::nativeStackBytes,  &PrefSettingsBlock::cellSurplusPercent,
+    &PrefSettingsBlock::handleSurplusPercent};
+constexpr size_t kReservedAt = 36;
+constexpr size_t kQuickTimeVersionAt = 40;
+constexpr size_t kFrameSizeAt = 44;
+constexpr size_t kUnconvertedAt = 48;  // language, flags, QuickTime flags and title: bytes as they are
+constexpr size_t kPreferredSizeAt = 2;
+constexpr size_t kMinimumSizeAt = 6;
+}  // namespace
 
 static int32_t BigEndian32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
@@ -18,29 +32,45 @@ static int32_t BigEndian32(const uint8_t* p) {
 
 static int16_t BigEndian16(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
 
+static void PutBigEndian(uint8_t* p, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) p[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
 bool ApplyPrefResource(const uint8_t* bytes, size_t size) {
   if (size < kPrefSize) return false;
   const size_t titleOffset = offsetof(PrefSettingsBlock, title);
   if (!memchr(bytes + titleOffset, 0, kPrefSize - titleOffset)) return false;
   PrefSettingsBlock& s = PrefSettings;
-  int32_t* words[] = {&s.symbolEntries, &s.lispStackWords, &s.prologStackWords, &s.cells,
-                      &s.minIndirectBytes, &s.handleReserve, &s.nativeStackBytes,
-                      &s.cellSurplusPercent, &s.handleSurplusPercent};
-  for (size_t i = 0; i < sizeof words / sizeof words[0]; i++) *words[i] = BigEndian32(bytes + 4 * i);
-  s.reserved1 = BigEndian16(bytes + 36);
-  s.reserved2 = BigEndian16(bytes + 38);
-  s.minQuickTimeVersion = BigEndian32(bytes + 40);
-  s.frameWidth = BigEndian16(bytes + 44);
-  s.frameHeight = BigEndian16(bytes + 46);
-  // Bytes 48 to 91 (language, flags, title) are taken unchanged.
-  memcpy(&s.language, bytes + 48, kPrefSize - 48);
+  for (size_t i = 0; i < std::size(kWordFields); i++) s.*kWordFields[i] = BigEndian32(bytes + 4 * i);
+  s.reserved1 = BigEndian16(bytes + kReservedAt);
+  s.reserved2 = BigEndian16(bytes + kReservedAt + 2);
+  s.minQuickTimeVersion = BigEndian32(bytes + kQuickTimeVersionAt);
+  s.frameWidth = BigEndian16(bytes + kFrameSizeAt);
+  s.frameHeight = BigEndian16(bytes + kFrameSizeAt + 2);
+  memcpy(&s.language, bytes + kUnconvertedAt, kPrefSize - kUnconvertedAt);
   return true;
+}
+
+void StorePrefResource(const PrefSettingsBlock& s, uint8_t (&bytes)[kPrefSize]) {
+  for (size_t i = 0; i < std::size(kWordFields); i++) PutBigEndian(bytes + 4 * i, static_cast<uint32_t>(s.*kWordFields[i]), 4);
+  PutBigEndian(bytes + kReservedAt, static_cast<uint16_t>(s.reserved1), 2);
+  PutBigEndian(bytes + kReservedAt + 2, static_cast<uint16_t>(s.reserved2), 2);
+  PutBigEndian(bytes + kQuickTimeVersionAt, static_cast<uint32_t>(s.minQuickTimeVersion), 4);
+  PutBigEndian(bytes + kFrameSizeAt, static_cast<uint16_t>(s.frameWidth), 2);
+  PutBigEndian(bytes + kFrameSizeAt + 2, static_cast<uint16_t>(s.frameHeight), 2);
+  memcpy(bytes + kUnconvertedAt, &s.language, kPrefSize - kUnconvertedAt);
 }
 
 bool ApplySizeResource(const uint8_t* bytes, size_t size) {
   if (size < kSizeResourceMinimum) return false;
-  MemoryBudget = BigEndian32(bytes + 2);
+  MemoryBudget = BigEndian32(bytes + kPreferredSizeAt);
   return true;
+}
+
+void StoreSizeResource(int32_t budget, uint8_t (&bytes)[kSizeResourceSize]) {
+  memset(bytes, 0, kSizeResourceSize);
+  PutBigEndian(bytes + kPreferredSizeAt, static_cast<uint32_t>(budget), 4);
+  PutBigEndian(bytes + kMinimumSizeAt, static_cast<uint32_t>(budget), 4);
 }
 
 void ResetSettings() {

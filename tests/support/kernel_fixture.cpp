@@ -10,7 +10,10 @@
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/reader.h"
+#include "kernel/restore.h"
+#include "kernel/send.h"
 #include "kernel/string_streams.h"
+#include "kernel/symbol.h"
 #include "storage/settings.h"
 
 void MemoryTest::SetUp() {
@@ -77,8 +80,31 @@ Value EvalText(const char* text) {
   return Eval(ReadForm(text));
 }
 
-void QuietErrors() {
+namespace {
+void DefineQuietErrors() {
+  if (IsSymbolBound(InternSymbol("quiet-errors"))) return;
   EvalText("(define quiet-errors (new-class 'quiet-errors))");
   EvalText("(quiet-errors (define (error-trap . _ignored) nil))");
+}
+}  // namespace
+
+void QuietErrors() {
+  DefineQuietErrors();
   EvalText("(set! Error-Handler quiet-errors)");
+}
+
+ErrorRecord QuietErrorOf(const std::function<void()>& f) {
+  TopLevelScope top;
+  DefineQuietErrors();
+  Value toplevel = InternSymbol("toplevel");
+  Restore<Value> handler(SymbolEntryOf(InternSymbol("Error-Handler"))->value, GetSymbolValue(InternSymbol("quiet-errors")));
+  CatchFrame frame(toplevel);
+  frame.MakeCurrent();
+  try {
+    f();
+  } catch (const KEr_Thrower& thrown) {
+    if (thrown.tag != toplevel) throw;
+    return LastError;
+  }
+  return ErrorRecord{0, 0, NIL};
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 
@@ -42,6 +43,10 @@ void ScrubStack();
 
 // The language throw that f ends in; tag and value are NIL when f ends normally.
 KEr_Thrower ThrowOf(const std::function<void()>& f);
+
+// The kernel error that ends f, reported to an Error-Handler whose error-trap shows nothing (no
+// alert); kind 0 when f ends without one.
+ErrorRecord QuietErrorOf(const std::function<void()>& f);
 
 // The first datum of a program text, as the reader reads it.
 Value ReadForm(const char* text);

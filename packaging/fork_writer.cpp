@@ -1,0 +1,137 @@
+// The application's resource fork written through the resource manager, opened again and checked
+// resource by resource, within the sizes the runtime can read.
+#include "packaging/fork_writer.h"
+
+#include <cstring>
+#include <set>
+
+#include "packaging/form_reader.h"
+#include "packaging/packaging_error.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "storage/resource_map.h"
+
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+
+OSType Code(const std::string& text) {
+  OSType code = 0;
+  memcpy(&code, text.data(), std::min(text.size(), sizeof code));
+  return code;
+}
+
+std::string Describe(const ForkResource& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
+
+// Ends with the resource file closed, whatever the manager answers.
+class OpenFork {
+ public:
+  OpenFork(FileSpec& spec, bool readOnly) : refnum_(OpenResFile(spec, readOnly)) {}
+  ~OpenFork() {
+    if (refnum_ > 0) CloseResFile(refnum_);
+  }
+  OpenFork(const OpenFork&) = delete;
+  OpenFork& operator=(const OpenFork&) = delete;
+  int16_t Refnum() const { return refnum_; }
+  // Updates and closes the file; its result code.
+  int16_t Close() {
+    int16_t refnum = refnum_;
+    refnum_ = 0;
+    CloseResFile(refnum);
+    return ResError();
+  }
+
+ private:
+  int16_t refnum_;
+};
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& what, int16_t code) {
+  throw PackagingError(path + ": " + what + " (result code " + std::to_string(code) + ")");
+}
+
+void AddAll(const std::string& path, const std::vector<ForkResource>& resources) {
+  for (const ForkResource& r : resources) {
+    Handle h = NewHandle(static_cast<int32_t>(r.data.size()));
+    if (!h) throw PackagingError(path + ": no memory for " + Describe(r));
+    if (!r.data.empty()) memcpy(HandleLock(h).Address(), r.data.data(), r.data.size());
+    uint8_t name[kMaxNameLength + 1];
+    name[0] = static_cast<uint8_t>(std::min(r.name.size(), kMaxNameLength));
+    memcpy(name + 1, r.name.data(), name[0]);
+    AddResource(h, Code(r.type), r.id, name);
+    if (ResError() != kResOk) {
+      DisposeHandle(h);
+      Refuse(path, Describe(r) + " is not added", ResError());
+    }
+    SetResAttrs(h, r.attributes | kResChanged);
+  }
+}
+
+std::string NameOf(Handle h) {
+  int16_t id;
+  OSType type;
+  uint8_t name[kMaxNameLength + 1] = {};
+  GetResInfo(h, &id, &type, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+void CheckAll(const std::string& path, const std::vector<ForkResource>& resources) {
+  std::set<std::string> types;
+  for (const ForkResource& r : resources) {
+    types.insert(r.type);
+    Handle h = Get1Resource(Code(r.type), r.id);
+    int32_t size = GetHandleSize(h);
+    bool same = h && size == static_cast<int32_t>(r.data.size()) &&
+                (size == 0 || memcmp(HandleLock(h).Address(), r.data.data(), r.data.size()) == 0);
+    if (!same || NameOf(h) != r.name || GetResAttrs(h) != r.attributes)
+      Refuse(path, Describe(r) + " does not read back as it was written", ResError());
+  }
+  int32_t count = 0;
+  for (const std::string& type : types) count += Count1Resources(Code(type));
+  if (Count1Types() != static_cast<int16_t>(types.size()) || count != static_cast<int32_t>(resources.size()))
+    Refuse(path, "the fork holds other resources than those written", ResError());
+}
+
+}  // namespace
+
+uint64_t ForkDataAreaSize(const std::vector<ForkResource>& resources) {
+  uint64_t size = 0;
+  for (const ForkResource& r : resources) size += kDataLengthSize + r.data.size();
+  return size;
+}
+
+uint64_t ForkMapSize(const std::vector<ForkResource>& resources) {
+  std::set<std::string> types;
+  uint64_t size = kEmptyMapSize;
+  for (const ForkResource& r : resources) {
+    types.insert(r.type);
+    size += kRefEntrySize + (r.name.empty() ? 0 : 1 + r.name.size());
+  }
+  return size + kTypeEntrySize * types.size();
+}
+
+std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkResource>& resources) {
+  uint64_t data = ForkDataAreaSize(resources);
+  uint64_t map = ForkMapSize(resources);
+  if (data >= kMaxForkDataArea)
+    throw PackagingError("the resources take " + std::to_string(data) + " bytes: a fork holds less than 16 MiB of data");
+  if (map >= kMaxForkMap)
+    throw PackagingError("the resource map takes " + std::to_string(map) + " bytes: a fork's map holds less than 64 KiB");
+  FileSpec spec = FileSpec::FromOSPath(path.c_str());
+  if (spec.FileExists()) spec.RemoveFile(RaiseMode::kQuiet);
+  CreateResFile(spec, Code(creator), MakeOSType("RSRC"));
+  if (ResError() != kResOk) Refuse(path, "cannot be created", ResError());
+  {
+    OpenFork fork(spec, false);
+    if (fork.Refnum() < 0) Refuse(path, "cannot be opened", ResError());
+    AddAll(path, resources);
+    UpdateResFile(fork.Refnum());
+    if (ResError() != kResOk) Refuse(path, "cannot be written", ResError());
+    if (int16_t code = fork.Close()) Refuse(path, "cannot be closed", code);
+  }
+  {
+    OpenFork fork(spec, true);
+    if (fork.Refnum() < 0) Refuse(path, "cannot be opened again", ResError());
+    CheckAll(path, resources);
+  }
+  return ReadFileBytes(path);
+}

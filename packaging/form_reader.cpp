@@ -1,0 +1,64 @@
+// Kavrel text read form by form with the runtime's reader, for the packaging step: each form's
+// place (file and line) names it in messages. Files are read whole.
+#include "packaging/form_reader.h"
+
+#include <algorithm>
+
+#include "kernel/reader.h"
+#include "packaging/packaging_error.h"
+#include "storage/obj_file.h"
+
+namespace {
+
+constexpr char kCommentMark = ';';
+
+// Where the next form begins: past blanks, line ends and comments.
+uint32_t FormStart(const std::string& text, uint32_t at) {
+  while (at < text.size()) {
+    char c = text[at];
+    if (c == kCommentMark) {
+      while (at < text.size() && text[at] != '\n' && text[at] != '\r') at++;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v') {
+      at++;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  ObjFile file;
+  file.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (!file.IsOpen()) throw PackagingError(path + ": cannot be read");
+  std::string bytes(file.GetLength(), '\0');
+  if (file.ReadData(&bytes[0], static_cast<uint32_t>(bytes.size())) != bytes.size())
+    throw PackagingError(path + ": cannot be read");
+  return bytes;
+}
+
+FormReader::FormReader(const std::string& name, const std::string& text) : name_(name), text_(text) {
+  stream_.FromPointer(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+bool FormReader::Next(Value* form) {
+  for (;;) {
+    start_ = FormStart(text_, stream_.GetStreamPos());
+    if (start_ >= text_.size()) return false;
+    Value datum = NIL;
+    WithKernelErrors(Place(), [&] { datum = ReadDatum(&stream_); });
+    if (datum == kTokenEnd) return false;
+    if (datum == kTokenNothing) continue;
+    if (IsReaderToken(datum)) throw PackagingError(Place() + ": a closing parenthesis, dot or brace with no form open");
+    *form = datum;
+    return true;
+  }
+}
+
+std::string FormReader::Place() const {
+  size_t end = std::min<size_t>(start_, text_.size());
+  long line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+  return name_ + ":" + std::to_string(line);
+}

@@ -1,0 +1,204 @@
+// The packaging step: an application folder made into a program. The manifest and the units are
+// read and encoded, the fork is written and read back, and a copy of the built runtime gets the
+// application's version block and icon, with the fork attached or as the RI file beside it.
+#include "packaging/package.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "packaging/attach_fork.h"
+#include "packaging/fork_writer.h"
+#include "packaging/icon_patcher.h"
+#include "packaging/manifest.h"
+#include "packaging/packaging_error.h"
+#include "packaging/section_loader.h"
+#include "packaging/unit_compiler.h"
+#include "packaging/version_patcher.h"
+#include "storage/file_spec.h"
+#include "storage/obj_file.h"
+#include "storage/resource_manager.h"
+
+namespace {
+
+constexpr int16_t kPrefId = 256;
+constexpr int16_t kSizeId = -1;
+constexpr int16_t kIconId = 128;
+constexpr const char* kDefaultFileVersion = "1.0";
+
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : path;
+}
+
+// The settings, the symbols and the units first, then the manifest's resources; a resource given
+// twice, or units whose numbers leave a gap, are refused.
+std::vector<ForkResource> ForkResources(const ApplicationDescription& d, const CompiledUnits& compiled) {
+  std::vector<ForkResource> resources;
+  uint8_t pref[kPrefSize];
+  StorePrefResource(d.settings, pref);
+  resources.push_back({"PREF", kPrefId, "", 0, std::string(reinterpret_cast<char*>(pref), kPrefSize)});
+  uint8_t size[kSizeResourceSize];
+  StoreSizeResource(d.budget, size);
+  resources.push_back({"SIZE", kSizeId, "", 0, std::string(reinterpret_cast<char*>(size), kSizeResourceSize)});
+  if (!compiled.units.empty()) resources.push_back({"SYMB", 0, "", 0, compiled.symbols});
+  for (size_t i = 0; i < compiled.units.size(); i++)
+    resources.push_back({"Load", static_cast<int16_t>(i), "", 0, compiled.units[i]});
+
+  std::map<std::pair<std::string, int16_t>, std::string> made;
+  for (const ForkResource& r : resources) made[{r.type, r.id}] = "made by the packaging step";
+  std::vector<int16_t> units;
+  for (size_t i = 0; i < compiled.units.size(); i++) units.push_back(static_cast<int16_t>(i));
+  for (const ManifestResource& m : d.resources) {
+    auto given = made.emplace(std::make_pair(m.type, m.id), "given at " + m.place);
+    if (!given.second)
+      throw PackagingError(m.place + ": resource \"" + m.type + "\" " + std::to_string(m.id) + " is " +
+                           given.first->second);
+    if (m.type == "Load") units.push_back(m.id);
+    resources.push_back({m.type, m.id, m.name, m.attributes, m.data});
+  }
+  std::sort(units.begin(), units.end());
+  for (size_t i = 0; i < units.size(); i++)
+    if (units[i] != static_cast<int16_t>(i))
+      throw PackagingError("the units 'Load' are numbered from 0 without a gap: " + std::to_string(i) +
+                           " is missing, and the runtime would load none after it");
+  return resources;
+}
+
+const ManifestResource* FindResource(const ApplicationDescription& d, const char* type, int16_t id) {
+  for (const ManifestResource& r : d.resources)
+    if (r.type == type && r.id == id) return &r;
+  return nullptr;
+}
+
+VersionTexts CompleteTexts(const ApplicationDescription& d, const std::string& output) {
+  VersionTexts texts = d.version;
+  if (texts.fileVersion.empty()) texts.fileVersion = kDefaultFileVersion;
+  if (texts.productVersion.empty()) texts.productVersion = texts.fileVersion;
+  if (texts.description.empty()) texts.description = d.settings.title;
+  if (texts.fileName.empty()) texts.fileName = FileName(output);
+  if (texts.fileName.size() > kVersionFieldLength)
+    throw PackagingError(texts.fileName + ": a file name of the version block holds at most 30 characters");
+  return texts;
+}
+
+void Check(PatchResult result, const std::string& what) {
+  switch (result) {
+    case PatchResult::kPatched: return;
+    case PatchResult::kNotFound: throw PackagingError("the runtime has no " + what);
+    case PatchResult::kOtherShape: throw PackagingError("the runtime's " + what + " is not of the shape patched");
+    case PatchResult::kNoPlaceholder:
+      throw PackagingError("the runtime's " + what + " lacks a placeholder: it was packaged before");
+    case PatchResult::kBadFileVersion: throw PackagingError("the file version is not up to four numbers");
+  }
+}
+
+// The version block and, when the application has one, the icon of the program copy.
+void PatchProgram(const std::string& program, const VersionTexts& texts, const ManifestResource* colourIcon,
+                  const ManifestResource* iconList) {
+  ObjFile image;
+  image.FromFileSpec(FileSpec::FromOSPath(program.c_str()), OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
+                     ObjFileKind::kPlain);
+  SectionLoader section(image, ".rsrc");
+  if (!section.IsLoaded()) throw PackagingError(program + ": no resource section can be read");
+  Check(VersionPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(texts), "version block");
+  if (colourIcon)
+    Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(colourIcon->data, iconList->data),
+          "icon");
+  if (!section.WriteBack()) throw PackagingError(program + ": cannot be written");
+}
+
+// Removes the files it names unless the step completed.
+class Leftovers {
+ public:
+  ~Leftovers() {
+    for (const std::string& path : paths_) DeleteFileA(path.c_str());
+  }
+  void Add(const std::string& path) { paths_.push_back(path); }
+  void Keep(const std::string& path) { paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end()); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// A folder of its own in the temporary folder, removed at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    for (unsigned n = GetCurrentProcessId();; n++) {
+      path_ = std::string(temp) + "kavrel-package-" + std::to_string(n) + "\\";
+      if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+      if (GetLastError() != ERROR_ALREADY_EXISTS) throw PackagingError(path_ + ": cannot be made");
+    }
+  }
+  ~TemporaryFolder() { RemoveDirectoryA(path_.c_str()); }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const char* AttachFailure(AttachResult result) {
+  switch (result) {
+    case AttachResult::kProgramUnreadable: return "cannot be read";
+    case AttachResult::kNotAnImage: return "is no program whose sections end in the file";
+    case AttachResult::kSectionsOutOfOrder: return "has a section ending after its last one";
+    case AttachResult::kBadFork: return "cannot take a damaged fork";
+    case AttachResult::kOutputFailed: return "cannot be copied to the output";
+    case AttachResult::kAttached: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+PackageSummary PackageApplication(const PackageRequest& given) {
+  PackageRequest request = given;
+  request.folder = FullPath(given.folder);
+  request.runtime = FullPath(given.runtime);
+  request.output = FullPath(given.output);
+  if (_stricmp(request.runtime.c_str(), request.output.c_str()) == 0)
+    throw PackagingError(request.output + ": the output would replace the runtime");
+  ApplicationDescription d = ReadManifest(request.folder);
+  CompiledUnits compiled = CompileUnits(d.sources);
+  std::vector<ForkResource> resources = ForkResources(d, compiled);
+  VersionTexts texts = CompleteTexts(d, request.output);
+  const ManifestResource* colourIcon = FindResource(d, "icl4", kIconId);
+  const ManifestResource* iconList = FindResource(d, "ICN#", kIconId);
+  if (!colourIcon != !iconList) throw PackagingError("the icon needs both 'icl4' 128 and 'ICN#' 128");
+  if (colourIcon && (colourIcon->data.size() != kColourIconSize || iconList->data.size() != kIconListSize))
+    throw PackagingError("the icon is 'icl4' 128 of 512 bytes and 'ICN#' 128 of 256 bytes");
+
+  Leftovers leftovers;
+  std::string riPath = ResourceFilePath(request.output);
+  std::string fork;
+  AttachResult copied;
+  if (request.placement == ForkPlacement::kResourceFile) {
+    leftovers.Add(riPath);
+    fork = WriteFork(riPath, d.creator, resources);
+    leftovers.Add(request.output);
+    copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str());
+  } else {
+    TemporaryFolder folder;
+    std::string forkPath = folder.Path() + FileName(riPath);
+    Leftovers temporary;
+    temporary.Add(forkPath);
+    fork = WriteFork(forkPath, d.creator, resources);
+    leftovers.Add(request.output);
+    copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str());
+  }
+  if (copied != AttachResult::kAttached) throw PackagingError(request.runtime + ": " + AttachFailure(copied));
+  PatchProgram(request.output, texts, colourIcon, iconList);
+  leftovers.Keep(request.output);
+  leftovers.Keep(riPath);
+  return PackageSummary{compiled.units.size(), resources.size(), fork.size(), colourIcon != nullptr};
+}
