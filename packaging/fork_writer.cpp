@@ -21,7 +21,7 @@ OSType Code(const std::string& text) {
   return code;
 }
 
-std::string Describe(const ForkResource& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
+std::string Describe(const ForkEntry& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
 
 // Ends with the resource file closed, whatever the manager answers.
 class OpenFork {
@@ -49,8 +49,8 @@ class OpenFork {
   throw PackagingError(path + ": " + what + " (result code " + std::to_string(code) + ")");
 }
 
-void AddAll(const std::string& path, const std::vector<ForkResource>& resources) {
-  for (const ForkResource& r : resources) {
+void AddAll(const std::string& path, const std::vector<ForkEntry>& resources) {
+  for (const ForkEntry& r : resources) {
     Handle h = NewHandle(static_cast<int32_t>(r.data.size()));
     if (!h) throw PackagingError(path + ": no memory for " + Describe(r));
     if (!r.data.empty()) memcpy(HandleLock(h).Address(), r.data.data(), r.data.size());
@@ -74,9 +74,9 @@ std::string NameOf(Handle h) {
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-void CheckAll(const std::string& path, const std::vector<ForkResource>& resources) {
+void CheckAll(const std::string& path, const std::vector<ForkEntry>& resources) {
   std::set<std::string> types;
-  for (const ForkResource& r : resources) {
+  for (const ForkEntry& r : resources) {
     types.insert(r.type);
     Handle h = Get1Resource(Code(r.type), r.id);
     int32_t size = GetHandleSize(h);
@@ -93,23 +93,23 @@ void CheckAll(const std::string& path, const std::vector<ForkResource>& resource
 
 }  // namespace
 
-uint64_t ForkDataAreaSize(const std::vector<ForkResource>& resources) {
+uint64_t ForkDataAreaSize(const std::vector<ForkEntry>& resources) {
   uint64_t size = 0;
-  for (const ForkResource& r : resources) size += kDataLengthSize + r.data.size();
+  for (const ForkEntry& r : resources) size += kDataLengthSize + r.data.size();
   return size;
 }
 
-uint64_t ForkMapSize(const std::vector<ForkResource>& resources) {
+uint64_t ForkMapSize(const std::vector<ForkEntry>& resources) {
   std::set<std::string> types;
   uint64_t size = kEmptyMapSize;
-  for (const ForkResource& r : resources) {
+  for (const ForkEntry& r : resources) {
     types.insert(r.type);
     size += kRefEntrySize + (r.name.empty() ? 0 : 1 + r.name.size());
   }
   return size + kTypeEntrySize * types.size();
 }
 
-std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkResource>& resources) {
+std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkEntry>& resources) {
   uint64_t data = ForkDataAreaSize(resources);
   uint64_t map = ForkMapSize(resources);
   if (data >= kMaxForkDataArea)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ForkResource {
+struct ForkEntry {
   std::string type;  // four characters
   int16_t id;
   std::string name;  // empty for none
@@ -18,11 +18,11 @@ constexpr uint64_t kMaxForkDataArea = 1 << 24;  // data offsets are 24 bits
 constexpr uint64_t kMaxForkMap = 1 << 16;       // offsets inside the map are 16 bits
 
 // The bytes the data area and the map of a fork of these resources take.
-uint64_t ForkDataAreaSize(const std::vector<ForkResource>& resources);
-uint64_t ForkMapSize(const std::vector<ForkResource>& resources);
+uint64_t ForkDataAreaSize(const std::vector<ForkEntry>& resources);
+uint64_t ForkMapSize(const std::vector<ForkEntry>& resources);
 
 // Writes a new resource file of the resources, in their order, with the type "RSRC" and the
 // creator; opens it again and checks every resource's data, name and attributes; answers the
 // file's bytes. A data area of 16 MiB or more, a map of 64 KiB or more, and anything the manager
 // refuses or gives back otherwise are a PackagingError.
-std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkResource>& resources);
+std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkEntry>& resources);

@@ -38,8 +38,8 @@ std::string FullPath(const std::string& path) {
 
 // The settings, the symbols and the units first, then the manifest's resources; a resource given
 // twice, or units whose numbers leave a gap, are refused.
-std::vector<ForkResource> ForkResources(const ApplicationDescription& d, const CompiledUnits& compiled) {
-  std::vector<ForkResource> resources;
+std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const CompiledUnits& compiled) {
+  std::vector<ForkEntry> resources;
   uint8_t pref[kPrefSize];
   StorePrefResource(d.settings, pref);
   resources.push_back({"PREF", kPrefId, "", 0, std::string(reinterpret_cast<char*>(pref), kPrefSize)});
@@ -51,7 +51,7 @@ std::vector<ForkResource> ForkResources(const ApplicationDescription& d, const C
     resources.push_back({"Load", static_cast<int16_t>(i), "", 0, compiled.units[i]});
 
   std::map<std::pair<std::string, int16_t>, std::string> made;
-  for (const ForkResource& r : resources) made[{r.type, r.id}] = "made by the packaging step";
+  for (const ForkEntry& r : resources) made[{r.type, r.id}] = "made by the packaging step";
   std::vector<int16_t> units;
   for (size_t i = 0; i < compiled.units.size(); i++) units.push_back(static_cast<int16_t>(i));
   for (const ManifestResource& m : d.resources) {
@@ -170,7 +170,7 @@ PackageSummary PackageApplication(const PackageRequest& given) {
     throw PackagingError(request.output + ": the output would replace the runtime");
   ApplicationDescription d = ReadManifest(request.folder);
   CompiledUnits compiled = CompileUnits(d.sources);
-  std::vector<ForkResource> resources = ForkResources(d, compiled);
+  std::vector<ForkEntry> resources = ForkResources(d, compiled);
   VersionTexts texts = CompleteTexts(d, request.output);
   const ManifestResource* colourIcon = FindResource(d, "icl4", kIconId);
   const ManifestResource* iconList = FindResource(d, "ICN#", kIconId);
