@@ -3,7 +3,7 @@
 // every one ends in evaluated forms or a numbered error (a quit is an orderly end), with the
 // loader's state back as it was. Run with KAVREL_HEAP_GUARD, every handle ends at a page that
 // faults when read past. The sources only define data; the loop runs in a scratch folder.
-// KAVREL_MUTANTS sets the count (bench/unit_load_fuzz.sh).
+// KAVREL_MUTANTS sets another count.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kDefaultMutants = 50000;   // bench/unit_load_fuzz.sh runs 100,000
+constexpr int kDefaultMutants = 100000;
 constexpr int kMutantsPerKernel = 2000;  // mutated names fill the symbol table: a new kernel then
 constexpr uint32_t kSeed = 18;
 
