@@ -5,7 +5,6 @@
 // (bench/database_fuzz.sh); CI runs it with every handle ending at a no-access page.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "kernel/symbol.h"
 #include "storage/database.h"
 #include "tests/support/database_support.h"
+#include "tests/support/mutant_count.h"
 
 namespace {
 
@@ -120,11 +120,6 @@ std::string Mutate(const std::string& base, uint32_t mapOffset, std::mt19937& ra
   return mutant;
 }
 
-int MutantCount() {
-  const char* count = getenv("KAVREL_MUTANTS");
-  return count ? atoi(count) : kMutantsInCI;
-}
-
 using DatabaseMutation = DatabaseTest;
 
 TEST_F(DatabaseMutation, MutantsEndInDataOrErrors) {
@@ -142,7 +137,7 @@ TEST_F(DatabaseMutation, MutantsEndInDataOrErrors) {
   ASSERT_EQ(GetFixnum(Car(Cdr(Cdr(Cdr(result))))), 9);
 
   std::mt19937 random(20);
-  int mutants = MutantCount(), opened = 0, changed = 0;
+  int mutants = MutantCount(kMutantsInCI), opened = 0, changed = 0;
   for (int i = 0; i < mutants; i++) {
     WriteWholeFile(scratch.File("mutant.db"), Mutate(base, mapOffset, random));
     bool change = i % 10 == 0;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -16,6 +15,7 @@
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/mutant_count.h"
 #include "tests/support/resource_support.h"
 
 namespace {
@@ -34,11 +34,6 @@ std::vector<ForkResource> Resources() {
       {"clut", 8, "", kResPurgeable | kResPreload, std::string(24, 'c')},
       {"TEXT", 130, "", 0, "", false},
   };
-}
-
-int Mutants() {
-  const char* count = getenv("KAVREL_MUTANTS");
-  return count ? atoi(count) : kDefaultMutants;
 }
 
 class Mutator {
@@ -159,7 +154,7 @@ TEST_F(ResourceMutation, MutantsEndInResourcesOrResultCodes) {
 
   Mutator mutator(kSeed);
   Tally tally;
-  const int mutants = Mutants();
+  const int mutants = MutantCount(kDefaultMutants);
   auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < mutants && !HasFailure(); n++) {
     WriteWholeFile(path, mutator.Mutate(n % 2 ? shaped : plain));

@@ -3,12 +3,11 @@
 // every one ends in evaluated forms or a numbered error (a quit is an orderly end), with the
 // loader's state back as it was. Run with KAVREL_HEAP_GUARD, every handle ends at a page that
 // faults when read past. The sources only define data; the loop runs in a scratch folder.
-// KAVREL_MUTANTS sets another count.
+// CI runs 50,000; bench/unit_load_fuzz.sh runs the full 100,000.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -24,11 +23,12 @@
 #include "packaging/unit_compiler.h"
 #include "storage/kload.h"
 #include "storage/resource_manager.h"
+#include "tests/support/mutant_count.h"
 #include "tests/support/resource_support.h"
 
 namespace {
 
-constexpr int kDefaultMutants = 100000;
+constexpr int kDefaultMutants = 50000;
 constexpr int kMutantsPerKernel = 2000;  // mutated names fill the symbol table: a new kernel then
 constexpr uint32_t kSeed = 18;
 
@@ -39,11 +39,6 @@ const char* const kSources[] = {
     "(define flags '(t nil :initform _variable))\n(set! colours '(cyan magenta))\n",
     "(when t (define answer 42))\n(define nested '(((((deep))))))\n(define quoted ''(x y))\n",
 };
-
-int Mutants() {
-  const char* count = getenv("KAVREL_MUTANTS");
-  return count ? atoi(count) : kDefaultMutants;
-}
 
 class Mutator {
  public:
@@ -152,7 +147,7 @@ TEST_F(UnitLoadMutationTest, MutantsEndInFormsOrNumberedErrors) {
   Value loadedFile = InternSymbol("Loaded-File");
   SaveFixedSymbols();
   Mutator mutator(kSeed);
-  const int mutants = Mutants();
+  const int mutants = MutantCount(kDefaultMutants);
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < mutants; i++) {
     if (i > 0 && i % kMutantsPerKernel == 0) {
