@@ -29,30 +29,8 @@ Value HandleSlot = NIL, DisposeHandleSlot = NIL, PointerSlot = NIL, PointerSizeS
 
 namespace {
 
-constexpr int32_t kCopyBufferFirst = 524288;  // the block copy tries this buffer size first, halving after each failure
-constexpr int32_t kCopyBufferLeast = 2048;    // below this the copy gives up with kernel error 9
-
 // The language stream classes, kept alive whatever happens to their names.
 Value streamClasses[5] = {NIL, NIL, NIL, NIL, NIL};
-
-// Frees the copy buffer of CopyStreamBytes on every way out.
-class CopyBuffer {
- public:
-  CopyBuffer() {
-    for (size_ = kCopyBufferFirst; size_ >= kCopyBufferLeast; size_ /= 2)
-      if ((bytes_ = static_cast<uint8_t*>(NewPtr(size_)))) return;
-    RaiseError(kErrMemory, NIL);
-  }
-  ~CopyBuffer() { DisposePtr(bytes_); }
-  CopyBuffer(const CopyBuffer&) = delete;
-  CopyBuffer& operator=(const CopyBuffer&) = delete;
-  uint8_t* Bytes() const { return bytes_; }
-  uint32_t Size() const { return static_cast<uint32_t>(size_); }
-
- private:
-  int32_t size_ = 0;
-  uint8_t* bytes_ = nullptr;
-};
 
 // Puts the default output stream back however the scope is left.
 class DefaultOutputScope {
@@ -69,6 +47,14 @@ class DefaultOutputScope {
 }  // namespace
 
 // --- native operations ---
+
+CopyBuffer::CopyBuffer() {
+  for (size_ = kFirstSize; size_ >= kLeastSize; size_ /= 2)
+    if ((bytes_ = static_cast<uint8_t*>(NewPtr(size_)))) return;
+  RaiseError(kErrMemory, NIL);
+}
+
+CopyBuffer::~CopyBuffer() { DisposePtr(bytes_); }
 
 CppObject* GetInputStream(Value object) { return PeerOfValue(object); }
 

@@ -51,6 +51,24 @@ class OutputBinding {
   static inline OutputBinding* innermost_ = nullptr;
 };
 
+// The buffer of a copy in chunks: 524288 bytes, halved after each failure to get it; kernel error 9
+// when not even 2048 bytes can be had. Freed on every way out.
+class CopyBuffer {
+ public:
+  static constexpr int32_t kFirstSize = 524288;
+  static constexpr int32_t kLeastSize = 2048;
+  CopyBuffer();
+  ~CopyBuffer();
+  CopyBuffer(const CopyBuffer&) = delete;
+  CopyBuffer& operator=(const CopyBuffer&) = delete;
+  uint8_t* Bytes() const { return bytes_; }
+  uint32_t Size() const { return static_cast<uint32_t>(size_); }
+
+ private:
+  int32_t size_ = 0;
+  uint8_t* bytes_ = nullptr;
+};
+
 // Receives each chunk that CopyStreamBytes moves, before it is written.
 typedef void (*ChunkCallback)(uint8_t* buffer, uint32_t count);
 

@@ -22,7 +22,6 @@ Database* OpenDatabases = nullptr;
 namespace {
 
 constexpr uint32_t kFirstSerial = 0x10000;  // above every handle number: a record value names no database
-constexpr int32_t kErrFileBusy = 38;        // kernel error: file busy
 
 Database* currentDatabase = nullptr;
 Database* pinnedDatabase = nullptr;
@@ -219,6 +218,12 @@ Database* OpenDatabase(Value pathname, bool writable) {
   OpenDatabases = db.get();
   currentDatabase = db.get();
   return db.release();
+}
+
+void RenameOpenDatabases(FileSpec& from, FileSpec& to) {
+  std::string fromPath = FullOSPath(from.GetOSPath());
+  for (Database* db = OpenDatabases; db; db = db->next)
+    if (_stricmp(FullOSPath(db->GetOSPath()).c_str(), fromPath.c_str()) == 0) static_cast<FileSpec&>(*db) = to;
 }
 
 void CloseDatabase(Database* db, CloseUpdate update) {

@@ -60,6 +60,9 @@ bool IsDatabaseStream(CppObject& stream);
 Database* OpenDatabase(Value pathname, bool writable);
 void CloseDatabase(Database* db, CloseUpdate update);
 Database* FindOpenedDatabase(Value pathname);
+// After a file was renamed: every open database of the old path (full paths compared without
+// regard to case) takes the new one, by which its file is opened from then on.
+void RenameOpenDatabases(FileSpec& from, FileSpec& to);
 // Closes the current database's file and opens this one's; while another database is pinned
 // (a write or a copy calling the language is under way) that is kernel error 38.
 void MakeCurrentDatabase(Database* db);

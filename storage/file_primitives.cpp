@@ -20,7 +20,9 @@
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/symbol.h"
+#include "storage/database.h"
 #include "storage/file_spec.h"
+#include "storage/file_transaction.h"
 #include "storage/obj_file.h"
 #include "storage/shell_folders.h"
 #include "storage/temp_files.h"
@@ -152,10 +154,16 @@ static Value PrimFileRemove(Value pathname, Value quiet) {
   return Bool(FileSpec::FromValue(pathname).RemoveFile(raise) == 0);
 }
 
+// A file with a change left unfinished beside it (its rollback journal) is not renamed: the journal
+// must find it at its path when it is opened next.
 static Value PrimFileRename(Value pathname, Value newName) {
   FileSpec from = FileSpec::FromValue(pathname);
   FileSpec to = FileSpec::FromOSPath(RenamedPath(from.GetOSPath(), StringArgument(newName)).c_str());
-  return Bool(RenameFileWithStreams(from, to));
+  std::string journal = JournalPath(from.GetOSPath());
+  if (!journal.empty() && FileSpec::FromOSPath(journal.c_str()).FileExists()) return NIL;
+  if (!RenameFileWithStreams(from, to)) return NIL;
+  RenameOpenDatabases(from, to);
+  return T;
 }
 
 static Value PrimFileGetType(Value pathname) { return OSTypeToString(FileSpec::FromValue(pathname).GetFileType()); }

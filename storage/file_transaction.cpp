@@ -109,6 +109,14 @@ void FileTransaction::Write(uint32_t position, std::vector<uint8_t>&& bytes) {
   writes_.push_back(Piece{position, std::move(bytes)});
 }
 
+void FileTransaction::WriteFrom(uint32_t position, CppObject& source, uint32_t count, CopyBuffer& buffer) {
+  Piece piece{position, {}};
+  piece.source = &source;
+  piece.count = count;
+  writes_.push_back(std::move(piece));
+  buffer_ = &buffer;
+}
+
 void FileTransaction::SetLength(uint32_t length) {
   length_ = length;
   hasLength_ = true;
@@ -127,7 +135,7 @@ bool FileTransaction::Commit() {
   Append(journal, 0, 4);
   // Every range a write overwrites, and the end a shorter length cuts off.
   std::vector<std::pair<uint32_t, uint64_t>> overwritten;
-  for (const Piece& piece : writes_) overwritten.emplace_back(piece.position, piece.bytes.size());
+  for (const Piece& piece : writes_) overwritten.emplace_back(piece.position, piece.Length());
   if (hasLength_) overwritten.emplace_back(length_, oldLength);
   uint32_t ranges = 0;
   for (const auto& range : overwritten) {
@@ -166,8 +174,12 @@ bool FileTransaction::Commit() {
 
 bool FileTransaction::Apply() {
   for (const Piece& piece : writes_) {
-    uint32_t count = static_cast<uint32_t>(piece.bytes.size());
+    uint32_t count = piece.Length();
     if (file_.Seek(piece.position) != piece.position) return false;
+    if (piece.source) {
+      if (!CopyFromSource(piece)) return false;
+      continue;
+    }
     BeforeWrite(file_, piece.bytes.data(), count);
     if (file_.WriteData(piece.bytes.data(), count) != count) return false;
   }
@@ -176,6 +188,20 @@ bool FileTransaction::Apply() {
     if (!file_.SetFileLength(length_, RaiseMode::kQuiet)) return false;
   }
   return FlushFileBuffers(file_.Handle()) != 0;
+}
+
+bool FileTransaction::CopyFromSource(const Piece& piece) {
+  for (uint32_t left = piece.count; left > 0;) {
+    uint32_t chunk = left < buffer_->Size() ? left : buffer_->Size();
+    if (piece.source->ReadBlock(buffer_->Bytes(), chunk) != chunk) {
+      sourceFailed_ = true;
+      return false;
+    }
+    BeforeWrite(file_, buffer_->Bytes(), chunk);
+    if (file_.WriteData(buffer_->Bytes(), chunk) != chunk) return false;
+    left -= chunk;
+  }
+  return true;
 }
 
 bool FileTransaction::Restore(const std::vector<uint8_t>& journal) {

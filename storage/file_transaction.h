@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/stream.h"
 #include "storage/obj_file.h"
 
 // Collects the writes of one change to a file stream, then makes them at once. Positions are the
@@ -19,6 +20,11 @@ class FileTransaction {
   // Queues bytes to be written at a position; they are copied.
   void Write(uint32_t position, const void* bytes, uint32_t count);
   void Write(uint32_t position, std::vector<uint8_t>&& bytes);
+  // Queues count bytes that a source stream gives from its position when the change is made,
+  // moved through the buffer chunk by chunk, so that they need not all be in memory. A source that
+  // gives fewer fails the change, and SourceFailed tells it.
+  void WriteFrom(uint32_t position, CppObject& source, uint32_t count, CopyBuffer& buffer);
+  bool SourceFailed() const { return sourceFailed_; }
   // The stream length the change ends with; without it the file only grows as the writes need.
   void SetLength(uint32_t length);
   bool HasWrites() const { return !writes_.empty() || hasLength_; }
@@ -33,14 +39,20 @@ class FileTransaction {
   struct Piece {
     uint32_t position;
     std::vector<uint8_t> bytes;
+    CppObject* source = nullptr;  // with a source the piece is its next `count` bytes
+    uint32_t count = 0;
+    uint32_t Length() const { return source ? count : static_cast<uint32_t>(bytes.size()); }
   };
   bool Apply();
+  bool CopyFromSource(const Piece& piece);
   bool Restore(const std::vector<uint8_t>& journal);
 
   ObjFile& file_;
   std::vector<Piece> writes_;
+  CopyBuffer* buffer_ = nullptr;
   uint32_t length_ = 0;
   bool hasLength_ = false;
+  bool sourceFailed_ = false;
 };
 
 // The journal's path beside a file; empty when it would be longer than a path may be.

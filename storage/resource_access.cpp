@@ -3,6 +3,7 @@
 #include "storage/resource_access.h"
 
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -137,16 +138,13 @@ void CommitPlanned(ResourceFile& file, Handle planned, FileTransaction& change) 
   file.map = planned;
 }
 
-std::vector<uint8_t> SlotBytes(uint32_t length, Handle data) {
-  std::vector<uint8_t> slot(kDataLengthSize + (data ? length : 0));
-  WriteBig32(slot.data(), length);
-  if (data && length) memcpy(slot.data() + kDataLengthSize, HandleLock(data).Address(), length);
-  return slot;
-}
+// What fills a planned slot after its length: nothing, or the queued writes of its data at a file
+// position; the reference is then no longer changed.
+typedef std::function<void(uint32_t at)> SlotFill;
 
-// Plans a slot of `length` bytes for the owner's reference on a copy of its map, writing the
-// handle's data after the length when there is one; answers the copy, or 0 with ResError set.
-Handle PlanSlot(const ResourceOwner& owner, uint32_t length, Handle data, FileTransaction& change) {
+// Plans a slot of `length` bytes for the owner's reference on a copy of its map; answers the copy,
+// or 0 with ResError set.
+Handle PlanSlot(const ResourceOwner& owner, uint32_t length, const SlotFill& fill, FileTransaction& change) {
   Handle copy = CopyHandle(owner.file->map);
   if (!copy) {
     SetResError(kResNoMemory);
@@ -158,8 +156,14 @@ Handle PlanSlot(const ResourceOwner& owner, uint32_t length, Handle data, FileTr
     SetResError(kResWriteFailed);
     return copy;
   }
-  change.Write(static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(owner.ref), SlotBytes(length, data));
-  if (data) planned.SetAttributes(owner.ref, planned.Attributes(owner.ref) & ~kResChanged);
+  uint32_t at = static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(owner.ref);
+  uint8_t stored[kDataLengthSize];
+  WriteBig32(stored, length);
+  change.Write(at, stored, kDataLengthSize);
+  if (fill) {
+    fill(at + kDataLengthSize);
+    planned.SetAttributes(owner.ref, planned.Attributes(owner.ref) & ~kResChanged);
+  }
   if (place == SlotPlace::kMoved && !QueueHeaderAndMap(change, planned)) SetResError(kResWriteFailed);
   return copy;
 }
@@ -443,7 +447,11 @@ void WriteResource(Handle h) {
   uint8_t attributes = ResourceMap(owner.file->map).Attributes(owner.ref);
   if (!(attributes & kResChanged)) return;
   FileTransaction change(*owner.file->file);
-  Handle planned = PlanSlot(owner, static_cast<uint32_t>(GetHandleSize(h)), h, change);
+  uint32_t length = static_cast<uint32_t>(GetHandleSize(h));
+  auto fill = [&](uint32_t at) {
+    if (length) change.Write(at, HandleLock(h).Address(), length);
+  };
+  Handle planned = PlanSlot(owner, length, fill, change);
   if (ResError() != kResOk) {
     DisposeHandle(planned);
     return;
@@ -502,12 +510,52 @@ void SetResourceSize(Handle h, int32_t size) {
   if (!Owner(h, &owner)) return;
   if (size < 0) return SetResError(kResWriteFailed);
   FileTransaction change(*owner.file->file);
-  Handle planned = PlanSlot(owner, static_cast<uint32_t>(size), 0, change);
+  Handle planned = PlanSlot(owner, static_cast<uint32_t>(size), nullptr, change);
   if (ResError() != kResOk) {
     DisposeHandle(planned);
     return;
   }
   CommitPlanned(*owner.file, planned, change);
+}
+
+// The new reference is planned on the map with its data as one change; until that change is made
+// the old map is kept to be put back.
+void AddResourceFrom(CppObject& source, uint32_t count, CopyBuffer* buffer, OSType type, int16_t id,
+                     const uint8_t* name, bool* sourceShort) {
+  *sourceShort = false;
+  ResourceFile* current = CurrentResourceFile();
+  if (!current) return SetResError(kResAddRefused);
+  UpdateResFile(current->refnum);
+  if (ResError() != kResOk) return;
+  Handle saved = CopyHandle(current->map);
+  Handle h = saved ? NewHandle(0) : 0;
+  if (!h) {
+    DisposeHandle(saved);
+    return SetResError(kResNoMemory);
+  }
+  AddResource(h, type, id, name);
+  ResourceOwner owner;
+  FileTransaction change(*current->file);
+  if (ResError() == kResOk && FindResourceOwner(h, &owner)) {
+    auto fill = [&](uint32_t at) {
+      if (count) change.WriteFrom(at, source, count, *buffer);
+    };
+    Handle planned = PlanSlot(owner, count, fill, change);
+    if (ResError() == kResOk)
+      CommitPlanned(*current, planned, change);
+    else
+      DisposeHandle(planned);
+  }
+  *sourceShort = change.SourceFailed();
+  if (ResError() != kResOk) {
+    DisposeHandle(current->map);
+    current->map = saved;
+    TypesStale = true;
+    DisposeHandle(h);
+    return;
+  }
+  DisposeHandle(saved);
+  ReleaseResource(h);
 }
 
 void SetResLoad(bool load) { ResLoad = load; }

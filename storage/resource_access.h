@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "kernel/cpp_object.h"
 #include "kernel/heap.h"
+#include "kernel/stream.h"
 #include "storage/os_type.h"
 
 // Names are a length byte then the characters (at most 255), except the zero-ended text of the
@@ -43,6 +45,12 @@ int32_t SizeResource(Handle h);
 void ReadPartialResource(Handle h, int32_t offset, void* buffer, int32_t count);
 void WritePartialResource(Handle h, int32_t offset, const void* buffer, int32_t count);
 void SetResourceSize(Handle h, int32_t size);
+// Adds a resource to the current file whose data are count bytes read from a stream, not held in
+// memory: after an update of the file, the data, the header and the map are written as one change.
+// On failure the file and the map stay as they were; *sourceShort tells when the source gave fewer
+// bytes. The data are not kept in memory: a lookup reads them. The buffer is needed for count > 0.
+void AddResourceFrom(CppObject& source, uint32_t count, CopyBuffer* buffer, OSType type, int16_t id,
+                     const uint8_t* name, bool* sourceShort);
 void SetResLoad(bool load);
 // The index-th string (from 1) of 'STR#' id into buffer (256 bytes), its length byte first; the
 // empty string when there is none.

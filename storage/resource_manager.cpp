@@ -18,6 +18,7 @@
 #include "storage/entry.h"
 #include "storage/pe_image_reader.h"
 #include "storage/resource_access.h"
+#include "storage/resource_primitives.h"
 #include "storage/settings.h"
 #include "storage/typed_files.h"
 
@@ -496,7 +497,9 @@ class ResourceModule : public Module {
     SetResourceFetcher(FetchForGraphics);
     SetHandleReloader(kResourceOwner, ReloadResource);
     SetTypedFileFormat(TypedFileStep::kResourceFile, &resourceFileFormat);
+    DefineResourcePrimitives(*this);
   }
+  void MarkRoots() override { MarkResourcePrimitives(); }
   void Exit() override {
     Module::Exit();
     CloseAllResFiles();
