@@ -1,4 +1,4 @@
-// Changes killed part-way: for every k up to the number of writes an operation makes, a child run
+// Changes killed part-way (a file added as a resource among them): for every k up to the number of writes an operation makes, a child run
 // of this program is ended at its k-th write (after writing half of it); the file then opens with
 // the old content or the new, byte for byte, and no journal is left.
 #include <windows.h>
@@ -56,6 +56,14 @@ const Operation kOperations[] = {
        RmveResource(GetResource(Code("TEXT"), 129));
        UpdateResFile(CurResFile());
      }},
+    {"added from a file", [] {
+       ObjFile source;
+       std::string path = std::string(CurrentResourceFile()->file->Spec().GetOSPath()) + ".source";
+       source.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kRead, RaiseMode::kRaise, ObjFileKind::kPlain);
+       CopyBuffer buffer;
+       bool sourceShort;
+       AddResourceFrom(source, source.GetLength(), &buffer, Code("FILE"), 9, Name(PString("from a file")), &sourceShort);
+     }},
     {"written", [] {
        Handle h = GetResource(Code("TEXT"), 128);
        Resize(h, std::string(80, 'w'));
@@ -88,6 +96,7 @@ DWORD RunChild(int operation, int k, const std::string& path) {
 TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
   const std::string old = BuildFork(kResources);
   const std::string path = scratch.File("changed.rsrc");
+  WriteWholeFile(path + ".source", std::string(5000, 's'));
   for (int op = 0; op < static_cast<int>(sizeof kOperations / sizeof kOperations[0]); op++) {
     SCOPED_TRACE(kOperations[op].name);
     WriteWholeFile(path, old);

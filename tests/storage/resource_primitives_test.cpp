@@ -1,0 +1,132 @@
+// Resource primitives on real files: a resource larger than one copy buffer copied to a file in
+// chunks and added back from it, whole after closing; the copy that stops part-way; a file added to
+// a file that refuses the write, which leaves the file and the map as they were; the result-code
+// table of MapResError.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "kernel/error.h"
+#include "kernel/kstring.h"
+#include "kernel/list.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "storage/resource_primitives.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/number_support.h"
+#include "tests/support/resource_support.h"
+
+namespace {
+
+constexpr uint32_t kLarge = 1200000;
+
+std::string SeededBytes(uint32_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::vector<int32_t> Integers(Value list) {
+  std::vector<int32_t> numbers;
+  for (; IsPair(list); list = Cdr(list)) numbers.push_back(ValueToLong(Car(list)));
+  return numbers;
+}
+
+class ResourcePrimitivesTest : public ResourceTest {
+ protected:
+  void Define(const char* name, const std::string& text) {
+    SetSymbolValue(InternSymbol(name), NewStringCopy(text.c_str()));
+  }
+};
+
+TEST_F(ResourcePrimitivesTest, ALargeResourceGoesToAFileInChunksAndComesBack) {
+  TopLevelScope top;
+  const std::string data = SeededBytes(kLarge, 21);
+  const std::string path = Fork("large.rsrc", BuildFork({{"BIGD", 128, "large", 0, data}}));
+  ASSERT_GT(OpenPath(path), 0);
+  Define("out", scratch.File("out.bin"));
+  Define("back", scratch.File("back.bin"));
+  EvalText("(define sizes nil)");
+  EXPECT_EQ(EvalText("(getresource-into-file \"BIGD\" \"LARGE\" out (lambda (_n) (set! sizes (cons _n sizes))))"), T);
+  EXPECT_EQ(Integers(EvalText("(reverse sizes)")), (std::vector<int32_t>{524288, 524288, 151424}));
+  EXPECT_TRUE(ReadWholeFile(scratch.File("out.bin")) == data);
+  // Copied without loading it: the resource's handle is still empty.
+  SetResLoad(false);
+  EXPECT_EQ(GetHandleSize(GetResource(Code("BIGD"), 128)), 0);
+  SetResLoad(true);
+
+  // Added from the file: the lookup reads its data from the fork, and it copies back the same.
+  EvalText("(addresource out \"BIGD\" 129 \"again\")");
+  ASSERT_EQ(ResError(), 0);
+  EXPECT_EQ(ValueToLong(EvalText("(sizeresource (getresource \"BIGD\" 129))")), static_cast<int32_t>(kLarge));
+  EXPECT_EQ(EvalText("(getresource-into-file \"BIGD\" 129 back nil)"), T);
+  EXPECT_TRUE(ReadWholeFile(scratch.File("back.bin")) == data);
+  // An empty file is an empty resource.
+  WriteWholeFile(scratch.File("empty.bin"), "");
+  Define("empty", scratch.File("empty.bin"));
+  EvalText("(addresource empty \"BIGD\" 130 nil)");
+  CloseAllResFiles();
+
+  ASSERT_GT(OpenPath(path), 0);
+  EXPECT_TRUE(ResourceData("BIGD", 129) == data);
+  EXPECT_EQ(ResourceName(GetResource(Code("BIGD"), 129)), "again");
+  EXPECT_EQ(ResourceData("BIGD", 130), "");
+  EXPECT_TRUE(ResourceData("BIGD", 128) == data);
+}
+
+TEST_F(ResourcePrimitivesTest, ACopyThatStopsLeavesNoFileAndAMissingResourceMakesNone) {
+  TopLevelScope top;
+  const std::string path = Fork("large.rsrc", BuildFork({{"BIGD", 128, "", 0, SeededBytes(kLarge, 5)}}));
+  ASSERT_GT(OpenPath(path), 0);
+  Define("out", scratch.File("out.bin"));
+  EXPECT_EQ(ValueToLong(EvalText("(catch 'stop (getresource-into-file \"BIGD\" 128 out (lambda (_n) (throw 'stop _n))))")),
+            524288);
+  EXPECT_FALSE(PathExists(scratch.File("out.bin")));
+  EXPECT_EQ(EvalText("(getresource-into-file \"BIGD\" 999 out nil)"), NIL);
+  EXPECT_FALSE(PathExists(scratch.File("out.bin")));
+}
+
+// The write is refused (a read-only file): kernel error 46, and the resource is in neither the
+// file nor the map.
+TEST_F(ResourcePrimitivesTest, AFileAddedWhereTheWriteFailsLeavesFileAndMap) {
+  const std::string fork = BuildFork({{"TEXT", 128, "", 0, "kept"}});
+  const std::string path = Fork("read-only.rsrc", fork);
+  ASSERT_GT(OpenPath(path, true), 0);
+  WriteWholeFile(scratch.File("source.bin"), SeededBytes(3000, 7));
+  Define("source", scratch.File("source.bin"));
+  ExpectKernelError([] { EvalText("(addresource source \"DATA\" 1 \"new\")"); }, kErrDiskFull, NIL);
+  EXPECT_EQ(Count1Types(), 1);
+  EXPECT_EQ(GetResource(Code("DATA"), 1), 0);
+  EXPECT_EQ(ResourceData("TEXT", 128), "kept");
+  CloseAllResFiles();
+  EXPECT_TRUE(ReadWholeFile(path) == fork);
+  EXPECT_FALSE(PathExists(path + ".journal"));
+}
+
+TEST_F(ResourcePrimitivesTest, ResultCodesBecomeKernelErrors) {
+  const Value culprit = InternSymbol("culprit");
+  struct Case {
+    int16_t code;
+    int32_t error;
+    bool culpritGiven;
+  } cases[] = {
+      {-43, kErrFileNotFound, true}, {-48, kErrFileExists, true}, {-47, kErrFileBusy, true},
+      {-49, kErrFileBusy, true},     {-35, kErrVolumeLocked, true}, {-44, kErrVolumeLocked, true},
+      {-46, kErrVolumeLocked, true}, {-33, kErrDiskFull, true},   {-34, kErrDiskFull, true},
+      {-192, kErrInputOutput, false}, {-37, kErrInputOutput, false}, {1, kErrInputOutput, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ExpectKernelError([&] { MapResError(culprit, c.code); }, c.error, c.culpritGiven ? culprit : MakeFixnum(c.code));
+  }
+  MapResError(culprit, 0);
+}
+
+}  // namespace
