@@ -1,7 +1,7 @@
 // Resource primitives on real files: a resource larger than one copy buffer copied to a file in
 // chunks and added back from it, whole after closing; the copy that stops part-way; a file added to
-// a file that refuses the write, which leaves the file and the map as they were; the result-code
-// table of MapResError.
+// a file that refuses the write, which leaves the file and the map as they were; a detached
+// resource disposed by the collector; the result-code table of MapResError.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,16 +9,19 @@
 #include <random>
 #include <string>
 
+#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
+#include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/resource_primitives.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
 #include "tests/support/resource_support.h"
 
@@ -108,6 +111,25 @@ TEST_F(ResourcePrimitivesTest, AFileAddedWhereTheWriteFailsLeavesFileAndMap) {
   CloseAllResFiles();
   EXPECT_TRUE(ReadWholeFile(path) == fork);
   EXPECT_FALSE(PathExists(path + ".journal"));
+}
+
+// Each answers the handle of a resource value that dies when it returns.
+__attribute__((noinline)) Handle DetachedThroughADyingValue() {
+  return GetRawHandle(EvalText("(let ((_r (getresource \"TEXT\" 128))) (detachresource _r) _r)"));
+}
+__attribute__((noinline)) Handle FoundThroughADyingValue() { return GetRawHandle(EvalText("(getresource \"TEXT\" 129)")); }
+
+TEST_F(ResourcePrimitivesTest, ADetachedResourceIsTheCollectorsAndAFoundOneIsNot) {
+  TopLevelScope top;
+  ASSERT_GT(OpenPath(Fork("two.rsrc", BuildFork({{"TEXT", 128, "", 0, "alpha"}, {"TEXT", 129, "", 0, "beta"}}))), 0);
+  Handle detached = DetachedThroughADyingValue();
+  Handle found = FoundThroughADyingValue();
+  EXPECT_EQ(HomeResFile(detached), -1);
+  ScrubStack();
+  CollectGarbage(true);
+  EXPECT_FALSE(IsLiveHandle(detached));
+  EXPECT_EQ(HandleBytes(found), "beta");
+  EXPECT_EQ(HomeResFile(found), CurResFile());
 }
 
 TEST_F(ResourcePrimitivesTest, ResultCodesBecomeKernelErrors) {
