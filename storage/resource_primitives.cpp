@@ -56,6 +56,35 @@ Value StringOfPStr(const uint8_t* pstr) { return NewStringFromPStr(pstr); }
 
 void RaiseResError() { MapResError(NIL, ResError()); }
 
+// A primitive of one refnum or one resource and no result; with kRaises it raises through
+// MapResError.
+template <void (*Operation)(int16_t), bool kRaises>
+Value OnFile(Value refnum) {
+  Operation(Word(refnum));
+  if (kRaises) RaiseResError();
+  return NO_VALUE;
+}
+
+template <void (*Operation)(Handle), bool kRaises>
+Value OnResource(Value resource) {
+  Operation(ResourceArgument(resource));
+  if (kRaises) RaiseResError();
+  return NO_VALUE;
+}
+
+// What GetResInfo gives; an id of 0 and no name when no resource owns the handle.
+struct ResourceInfo {
+  int16_t id = 0;
+  OSType type = 0;
+  uint8_t name[kPStrBufferSize] = {};
+};
+
+ResourceInfo InfoOf(Handle h) {
+  ResourceInfo info;
+  GetResInfo(h, &info.id, &info.type, info.name);
+  return info;
+}
+
 // A lookup's answer: a new resource value made before the lookup, given the handle it finds; nil
 // when it finds none.
 template <class Lookup>
@@ -97,22 +126,19 @@ int32_t StringsCount(Handle h) {
 // "<resource TYPE id "name" handle of size n>", or "<resource disposed>" when no resource owns it.
 void PrintResource(const PointerType& type, char* buffer, size_t size, void* raw) {
   Handle h = static_cast<Handle>(reinterpret_cast<uintptr_t>(raw));
-  int16_t id = 0;
-  OSType code = 0;
-  uint8_t name[kPStrBufferSize] = {};
-  GetResInfo(h, &id, &code, name);
+  ResourceInfo info = InfoOf(h);
   if (ResError() != kResOk) {
     snprintf(buffer, size, "<%s disposed>", type.Name());
     return;
   }
   char codeText[5] = {};
   for (int i = 0; i < 4; i++) {
-    char c = static_cast<char>(code >> (8 * i));
+    char c = static_cast<char>(info.type >> (8 * i));
     codeText[i] = c ? c : ' ';
   }
   char nameText[kPStrBufferSize] = {};
-  memcpy(nameText, name + 1, name[0]);
-  snprintf(buffer, size, "<%s %s %d \"%s\" %" PRIxPTR " of size %d>", type.Name(), codeText, id, nameText,
+  memcpy(nameText, info.name + 1, info.name[0]);
+  snprintf(buffer, size, "<%s %s %d \"%s\" %" PRIxPTR " of size %d>", type.Name(), codeText, info.id, nameText,
            reinterpret_cast<uintptr_t>(raw), static_cast<int>(SizeResource(h)));
 }
 
@@ -161,31 +187,14 @@ static Value PrimOpenResFile(Value pathname, Value readOnly) {
   return MakeFixnum(OpenResFile(spec, IsFlag(readOnly)));
 }
 
-static Value PrimCloseResFile(Value refnum) {
-  CloseResFile(Word(refnum));
-  RaiseResError();
-  return NO_VALUE;
-}
-
 static Value PrimResError() { return MakeFixnum(ResError()); }
 
 static Value PrimCurResFile() { return MakeFixnum(CurResFile()); }
 
 static Value PrimHomeResFile(Value resource) { return MakeFixnum(HomeResFile(ResourceArgument(resource))); }
 
-static Value PrimUseResFile(Value refnum) {
-  UseResFile(Word(refnum));
-  return NO_VALUE;
-}
-
 static Value PrimSetResLoad(Value flag) {
   SetResLoad(IsFlag(flag));
-  return NO_VALUE;
-}
-
-static Value PrimUpdateResFile(Value refnum) {
-  UpdateResFile(Word(refnum));
-  RaiseResError();
   return NO_VALUE;
 }
 
@@ -270,11 +279,7 @@ static Value PrimUniqueID(Value type) { return MakeFixnum(UniqueID(StringToOSTyp
 
 static Value PrimGetResourceName(Value type, Value id) {
   OSType code = StringToOSType(type);
-  Handle h = FindUnloaded(code, MakeFixnum(Word(id)));
-  int16_t resourceId = 0;
-  uint8_t name[kPStrBufferSize] = {};
-  GetResInfo(h, &resourceId, &code, name);
-  return StringOfPStr(name);
+  return StringOfPStr(InfoOf(FindUnloaded(code, MakeFixnum(Word(id)))).name);
 }
 
 static Value PrimGetBndlCreator() {
@@ -287,16 +292,6 @@ static Value PrimGetBndlCreator() {
 
 // --- primitives: one resource ---
 
-static Value PrimLoadResource(Value resource) {
-  LoadResource(ResourceArgument(resource));
-  return NO_VALUE;
-}
-
-static Value PrimReleaseResource(Value resource) {
-  ReleaseResource(ResourceArgument(resource));
-  return NO_VALUE;
-}
-
 // Only a handle that was a resource's becomes the collector's.
 static Value PrimDetachResource(Value resource) {
   DetachResource(ResourceArgument(resource));
@@ -304,21 +299,9 @@ static Value PrimDetachResource(Value resource) {
   return NO_VALUE;
 }
 
-static Value PrimGetResID(Value resource) {
-  int16_t id = 0;
-  OSType type = 0;
-  uint8_t name[kPStrBufferSize] = {};
-  GetResInfo(ResourceArgument(resource), &id, &type, name);
-  return MakeFixnum(id);
-}
+static Value PrimGetResID(Value resource) { return MakeFixnum(InfoOf(ResourceArgument(resource)).id); }
 
-static Value PrimGetResName(Value resource) {
-  int16_t id = 0;
-  OSType type = 0;
-  uint8_t name[kPStrBufferSize] = {};
-  GetResInfo(ResourceArgument(resource), &id, &type, name);
-  return StringOfPStr(name);
-}
+static Value PrimGetResName(Value resource) { return StringOfPStr(InfoOf(ResourceArgument(resource)).name); }
 
 static Value PrimGetResAttrs(Value resource) { return MakeFixnum(GetResAttrs(ResourceArgument(resource))); }
 
@@ -334,21 +317,10 @@ static Value PrimSetResAttrs(Value resource, Value attributes) {
   return NO_VALUE;
 }
 
-static Value PrimChangedResource(Value resource) {
-  ChangedResource(ResourceArgument(resource));
-  return NO_VALUE;
-}
-
 static Value PrimRmveResource(Value resource) {
   RmveResource(ResourceArgument(resource));
   RaiseResError();
   PointerTypeAt(kHandleType).Adopt(resource);
-  return NO_VALUE;
-}
-
-static Value PrimWriteResource(Value resource) {
-  WriteResource(ResourceArgument(resource));
-  RaiseResError();
   return NO_VALUE;
 }
 
@@ -426,18 +398,18 @@ void DefineResourcePrimitives(Module& m) {
   resforkClass = DefineClass("obj-resfork", CreatePeer<ObjResfork>, GetSymbolValue(InternSymbol("obj-file")));
   m.DefineClassPrimitive1(resforkClass, "set-length", MethodSetLength);
   m.DefinePrimitive2("openresfile", PrimOpenResFile);
-  m.DefinePrimitive1("closeresfile", PrimCloseResFile);
+  m.DefinePrimitive1("closeresfile", (OnFile<CloseResFile, true>));
   m.DefinePrimitive0("reserror", PrimResError);
   m.DefinePrimitive0("curresfile", PrimCurResFile);
   m.DefinePrimitive1("homeresfile", PrimHomeResFile);
-  m.DefinePrimitive1("useresfile", PrimUseResFile);
+  m.DefinePrimitive1("useresfile", (OnFile<UseResFile, false>));
   m.DefinePrimitive1("setresload", PrimSetResLoad);
   m.DefinePrimitive1("countresources", PrimCountResources);
   m.DefinePrimitive2("getindresource", PrimGetIndResource);
   m.DefinePrimitive2("getresource", PrimGetResource);
   m.DefinePrimitive4("getresource-into-file", PrimGetResourceIntoFile);
-  m.DefinePrimitive1("loadresource", PrimLoadResource);
-  m.DefinePrimitive1("releaseresource", PrimReleaseResource);
+  m.DefinePrimitive1("loadresource", (OnResource<LoadResource, false>));
+  m.DefinePrimitive1("releaseresource", (OnResource<ReleaseResource, false>));
   m.DefinePrimitive1("detachresource", PrimDetachResource);
   m.DefinePrimitive1("uniqueid", PrimUniqueID);
   m.DefinePrimitive1("unique1id", PrimUniqueID);
@@ -448,11 +420,11 @@ void DefineResourcePrimitives(Module& m) {
   m.DefinePrimitive1("sizeresource", PrimSizeResource);
   m.DefinePrimitive3("setresinfo", PrimSetResInfo);
   m.DefinePrimitive2("setresattrs", PrimSetResAttrs);
-  m.DefinePrimitive1("changedresource", PrimChangedResource);
+  m.DefinePrimitive1("changedresource", (OnResource<ChangedResource, false>));
   m.DefinePrimitive4("addresource", PrimAddResource);
   m.DefinePrimitive1("rmveresource", PrimRmveResource);
-  m.DefinePrimitive1("updateresfile", PrimUpdateResFile);
-  m.DefinePrimitive1("writeresource", PrimWriteResource);
+  m.DefinePrimitive1("updateresfile", (OnFile<UpdateResFile, true>));
+  m.DefinePrimitive1("writeresource", (OnResource<WriteResource, true>));
   m.DefinePrimitive1("getresfileattrs", PrimGetResFileAttrs);
   m.DefinePrimitive2("setresfileattrs", PrimSetResFileAttrs);
   m.DefinePrimitive0("count1types", PrimCount1Types);
