@@ -22,6 +22,7 @@
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 #include "storage/file_spec.h"
+#include "storage/kload.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/resource_map.h"
@@ -387,6 +388,12 @@ static Value PrimGetIndString(Value id, Value index) {
 
 static Value PrimGetNbString(Value id) { return MakeFixnum(StringsCount(GetResource(MakeOSType("STR#"), Word(id)))); }
 
+// The resource's handle is released once the table is built from it; nil leaves no table.
+static Value PrimSetSymbolsTable(Value resource) {
+  SetSymbolsTable(resource == NIL ? 0 : ResourceArgument(resource));
+  return NO_VALUE;
+}
+
 static Value PrimAdjustBundle(Value, Value, Value) { return NO_VALUE; }
 
 static Value MethodSetLength(Value) { RaiseError(kErrNotSupported, NIL); }
@@ -438,6 +445,7 @@ void DefineResourcePrimitives(Module& m) {
   m.DefinePrimitive1("openrf?", PrimIsOpenRF);
   m.DefinePrimitive1("resource-fork-exists?", PrimResourceForkExists);
   m.DefinePrimitive5("create-resource-file", PrimCreateResourceFile);
+  m.DefinePrimitive1("set-symbols-table", PrimSetSymbolsTable);
   m.DefinePrimitive3("adjust-bundle", PrimAdjustBundle);
   m.DefinePrimitive0("get-bndl-creator", PrimGetBndlCreator);
 }
