@@ -5,8 +5,10 @@
 #include <new>
 
 #include "graphics/grafport.h"
+#include "graphics/point.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
+#include "kernel/list.h"
 #include "kernel/module.h"
 
 namespace {
@@ -70,6 +72,31 @@ static Value MethodClipRect(Value rect) {
   return NO_VALUE;
 }
 
+// A rect list, or four coordinates.
+static Value MethodInvalRect(Value left, Value top, Value right, Value bottom) {
+  Rect r = IsPair(left) ? ValueToRect(left)
+                        : MakeRect(ValueToShort(left), ValueToShort(top), ValueToShort(right), ValueToShort(bottom));
+  ValueToPort(CurrentSelf)->InvalRect(r, true, false);
+  return NO_VALUE;
+}
+
+// With keep-offscreens true the caches keep their dirty rects.
+static Value MethodInvalWindow(Value keepOffscreens) {
+  GrafPort* port = ValueToPort(CurrentSelf);
+  port->InvalRect(port->rect, !IsTrue(keepOffscreens), false);
+  return NO_VALUE;
+}
+
+static Value MethodInvalView() {
+  ValueToPort(CurrentSelf)->InvalView();
+  return NO_VALUE;
+}
+
+static Value MethodValidRect(Value rect) {
+  ValueToPort(CurrentSelf)->ValidRect(ValueToRect(rect));
+  return NO_VALUE;
+}
+
 // --- module ---
 
 namespace {
@@ -82,4 +109,10 @@ ClippingModule module;
 
 Module& InterfacClippingModule = module;
 
-void DefineClippingMethods(Value windowClass) { module.DefineClassPrimitive1(windowClass, "clip-rect", MethodClipRect); }
+void DefineClippingMethods(Value windowClass) {
+  module.DefineClassPrimitive1(windowClass, "clip-rect", MethodClipRect);
+  module.DefineClassPrimitive4(windowClass, "inval-rect", MethodInvalRect);
+  module.DefineClassPrimitive1(windowClass, "inval-window", MethodInvalWindow);
+  module.DefineClassPrimitive0(windowClass, "inval-view", MethodInvalView);
+  module.DefineClassPrimitive1(windowClass, "valid-rect", MethodValidRect);
+}

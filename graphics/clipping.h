@@ -7,5 +7,6 @@
 // Intersects the current DC's clip with the rect.
 void SectClipRect(const Rect& r);
 
-// Registers the clip methods (clip-rect) on the window class.
+// Registers the clip and invalidation methods (clip-rect, inval-rect, inval-window, inval-view,
+// valid-rect) on the window class.
 void DefineClippingMethods(Value windowClass);

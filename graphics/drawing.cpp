@@ -266,6 +266,12 @@ static Value MethodFillRect(Value rect, Value) {
   return NO_VALUE;
 }
 
+static Value MethodWithDrawing(Value function, Value throughOffscreen) {
+  return Receiver()->WithDrawing(function, IsTrue(throughOffscreen));
+}
+
+static Value MethodWithSystemDrawing(Value function) { return Receiver()->WithSystemDrawing(function); }
+
 static Value MethodDrawOffscreen(Value offscreen) {
   GrafPort* port = Receiver();
   OffscreenPort* source = ValueToOffscreen(offscreen);
@@ -375,4 +381,6 @@ void DefineDrawingMethods(Value windowClass) {
   module.DefineClassPrimitive1(windowClass, "invert-oval", MethodRectShape<&GrafPort::InvertOval>);
   module.DefineClassPrimitive2(windowClass, "fill-rect", MethodFillRect);
   module.DefineClassPrimitive1(windowClass, "draw-offscreen", MethodDrawOffscreen);
+  module.DefineClassPrimitive2(windowClass, "with-drawing", MethodWithDrawing);
+  module.DefineClassPrimitive1(windowClass, "with-system-drawing", MethodWithSystemDrawing);
 }

@@ -2,11 +2,11 @@
 // fore colour, the error hook that gives a window DC back, and set-alpha-param.
 #include "graphics/grafport.h"
 
-
 #include "graphics/composite.h"
 #include "graphics/dc_state.h"
 #include "graphics/screen_palette.h"
 #include "kernel/error.h"
+#include "kernel/eval.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
@@ -78,6 +78,18 @@ void GrafPort::RGBForeColor(RGBColor colour) {
   ApplyPen();
   SetTextColor(CurrentDC(), pen.lopnColor);
 }
+
+void GrafPort::SetTransferMode(int32_t mode) {
+  transferMode = mode;
+  InvalRect(rect, true, false);
+}
+
+Value GrafPort::WithDrawing(Value function, bool) {
+  PortSaver saver(this);
+  return CallFunction(function, END);
+}
+
+Value GrafPort::WithSystemDrawing(Value function) { return WithDrawing(function, false); }
 
 RGBColor GrafPort::GetCPixel(int32_t h, int32_t v) {
   PortSaver saver(this);

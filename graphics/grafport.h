@@ -58,6 +58,17 @@ class GrafPort : public ObjInterface {
   // Applies the port's own text style (a window's text style or window style); ports that are
   // not windows have none.
   virtual void ApplyOwnTextStyle() {}
+  // Invalidation: a rect of the port, its view rect, marking the offscreen caches when asked;
+  // the flag asks for the caches' copy to the screen. Ports that are not windows keep no caches
+  // and are never repainted.
+  virtual void InvalRect(const Rect&, bool /*markOffscreens*/ = true, bool /*flag*/ = false) {}
+  virtual void InvalView() {}
+  virtual void ValidRect(const Rect&) {}
+  // Calls the function with this port current: a window draws through its offscreen cache when it
+  // has one and `throughOffscreen` asks for it, else on the screen clipped to itself; with system
+  // drawing it may cover its whole top-level window.
+  virtual Value WithDrawing(Value function, bool throughOffscreen);
+  virtual Value WithSystemDrawing(Value function);
 
   // Prepares the PortState's DC for this port: origin, palette, pen, text alignment, font, clip.
   void BeginDrawing();
@@ -71,7 +82,8 @@ class GrafPort : public ObjInterface {
   void RGBForeColor(RGBColor colour);
   // Selects a new pen made from `pen` into the current DC and deletes the one it replaces.
   void ApplyPen();
-  void SetTransferMode(int32_t mode) { transferMode = mode; }
+  // Stores the mode and invalidates the whole port.
+  void SetTransferMode(int32_t mode);
   // The pixel with each 8-bit channel times 256.
   RGBColor GetCPixel(int32_t h, int32_t v);
   Value WithForeColor(Value colour, Value function);

@@ -31,6 +31,7 @@ enum KernelError : int32_t {
   kErrVolumeLocked = 45,
   kErrDiskFull = 46,
   kErrNotSupported = 47,
+  kErrNoWindow = 49,
   kErrDivisionByZero = 58,
   kErrPurgedHandle = 60,
 };

@@ -23,6 +23,7 @@
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
 #include "windows/key_equivalents.h"
+#include "windows/update_pipeline.h"
 #include "windows/window.h"
 #include "windows/window_procs.h"
 
@@ -304,6 +305,7 @@ void InternSelectors() {
       {&s.selectFont, "select-font"}, {&s.closeBoxSelect, "close-box-select"},
       {&s.rightMouseReposition, "right-mouse-reposition"}, {&s.altMouseReposition, "alt-mouse-reposition"},
       {&s.getWorkspace, "get-workspace"}, {&s.keepOnDesktop, "keep-on-desktop?"}, {&s.select, "select"},
+      {&s.startScroll, "start-scroll"}, {&s.endScroll, "end-scroll"}, {&s.adjustScroll, "adjust-scroll"},
   };
   for (const auto& entry : selectors) *entry.slot = InternSymbol(entry.name);
 }
@@ -330,6 +332,12 @@ class EventModule : public Module {
     DefinePrimitive1("set-event-flag", PrimSetEventFlag);
     DefinePrimitive1("wait-key", PrimWaitKey);
     DefinePrimitive1("set-block-alt-key", PrimSetBlockAltKey);
+  }
+  // A view whose paint raised an error is never sent paint again; its background is still erased.
+  void OnError() override {
+    if (!PaintingView) return;
+    PaintingView->paintInterrupted = 1;
+    PaintingView = nullptr;
   }
   // From here on the view procedures send no events while the windows go.
   void Exit() override {

@@ -79,6 +79,6 @@ struct EventSelectors {
   Value paint, editPaint, beforePaint, afterPaint, keyDown, systemKeyDown, setSize, update, activate;
   Value deactivate, activateFocus, deactivateFocus, destroy, outOfModal, positionUpdate, growRectLimits;
   Value drawFrame, copyOffscreen, doQuit, specialEffect, selectFont, closeBoxSelect, rightMouseReposition;
-  Value altMouseReposition, getWorkspace, keepOnDesktop, select;
+  Value altMouseReposition, getWorkspace, keepOnDesktop, select, startScroll, endScroll, adjustScroll;
 };
 extern EventSelectors eventSelectors;

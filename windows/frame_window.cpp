@@ -275,3 +275,10 @@ void SetApplicationActive(bool active) {
     BroadcastDeactivate();
   }
 }
+
+bool IsFrameMaximized() {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(FrameWindow, &placement);
+  return placement.showCmd == SW_SHOWMAXIMIZED;
+}

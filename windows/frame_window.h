@@ -41,3 +41,5 @@ void FitSystemWindow();
 // The application was activated or deactivated: the module hooks, the application object and
 // the front window are told.
 void SetApplicationActive(bool active);
+// The frame is maximised (its placement says so).
+bool IsFrameMaximized();

@@ -29,6 +29,7 @@
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
+#include "windows/view_methods.h"
 #include "windows/window_methods.h"
 #include "windows/window_procs.h"
 
@@ -50,25 +51,12 @@ Value Property(ObjWindow* window, Value symbol) {
 }
 bool FlagProperty(ObjWindow* window, Value symbol) { return IsTrue(Property(window, symbol)); }
 
-int16_t FrameKindCode(Value kind) {
-  if (kind == windowSymbols.thick) return 2;
-  return kind == windowSymbols.thin ? 1 : 0;
-}
-
 // The low 16 bits of an integer property; another value gives the default.
 int16_t ShortProperty(Value v, int16_t otherwise) {
   return IsInteger(v) ? static_cast<int16_t>(ValueToLong(v)) : otherwise;
 }
 
 bool IsIntegerPair(Value v) { return IsPair(v) && IsInteger(Car(v)) && IsInteger(Cdr(v)); }
-
-// A pair of two integers is the point itself; any other position is the application's
-// symbolic-position of it for the size and type.
-Point ResolvePosition(Value position, int32_t width, int32_t height, Value type) {
-  if (IsIntegerPair(position)) return ValueToPoint(position);
-  return ValueToPoint(CallFunction(windowSymbols.symbolicPosition, position, MakeFixnum(width),
-                                   MakeFixnum(height), type, END));
-}
 
 // Types whose windows never get a close box.
 bool RefusesCloseBox(Value type) {
@@ -99,6 +87,17 @@ struct OpenProperties {
 
 // --- conversions ---
 
+int16_t FrameKindCode(Value kind) {
+  if (kind == windowSymbols.thick) return 2;
+  return kind == windowSymbols.thin ? 1 : 0;
+}
+
+Point ResolvePosition(Value position, int32_t width, int32_t height, Value type) {
+  if (IsIntegerPair(position)) return ValueToPoint(position);
+  return ValueToPoint(CallFunction(windowSymbols.symbolicPosition, position, MakeFixnum(width),
+                                   MakeFixnum(height), type, END));
+}
+
 ObjWindow* ValueToWindowOrNull(Value v) {
   if (v == NIL) return nullptr;
   if (!IsObjectValue(v)) RaiseError(kErrBadArgument, v);
@@ -125,7 +124,9 @@ ObjWindow* WindowRef::Get() const {
 
 bool ObjWindow::IsDesktopChild() const { return parent && parent == SystemWindow; }
 
+// A tree goes to the collector whole (a view keeps its parent), so the chain goes with its owner.
 void ObjWindow::Destroy() {
+  if (OwnsOffscreen()) DeleteOffscreen(ownOffscreen);
   if (hwnd && GetHwndWindow(hwnd) == this) RemoveHwndWindow(hwnd);
   UnpinValue(keepAlive);
   keepAlive = 0;
@@ -281,6 +282,7 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
   drawingOffscreen = nullptr;
+  if (parent->offscreenOwner) SetOffscreenOwner(parent->offscreenOwner, offscreenOwner);
 }
 
 const char* ObjWindow::GetNativeClassName() { return kViewWindowClass; }
@@ -309,6 +311,7 @@ void ObjWindow::Close() {
 // A child that its destroy event left in the tree is destroyed here: no view outlives its parent.
 void ObjWindow::DestroyC() {
   WindowRef self(this);
+  SetOffscreen(0);
   if (FocusView == this) SetFocusView(nullptr);
   if (!self.Get()) return;
   if (DragView == this) ReleaseDrag();
@@ -367,6 +370,24 @@ void ObjWindow::SetTitle(Value newTitle, bool redraw) {
 
 // --- window operations ---
 
+void ObjWindow::LoadFromPathname(Value pathname) {
+  if (pathname != NIL) RaiseError(kErrBadArgument, pathname);
+}
+
+void ObjWindow::ParentMoved() {
+  ForEachChildWhileSending(this, [](ObjWindow* child) { child->ParentMoved(); });
+}
+
+void ObjWindow::SetViewRect(const Rect& r) {
+  viewRect = r;
+  ViewRectChanged();
+}
+
+void ObjWindow::SetVirtualRect(const Rect& r) {
+  virtualRect = r;
+  if (adjustScroll) Send(boundInstance, eventSelectors.adjustScroll, END);
+}
+
 void ObjWindow::ResetWindowStyle() {
   textStyle = windowStyle == NIL || IsPair(windowStyle) ? nullptr : ResolveTextStyle(windowStyle);
 }
@@ -376,13 +397,6 @@ void ObjWindow::ApplyOwnTextStyle() {
     ApplyTextStyle(textStyle);
   else
     ApplyTextStyles(windowStyle);
-}
-
-// Only validates: the repaint of the view tree is the update pipeline's.
-void ObjWindow::DoUpdate() {
-  PAINTSTRUCT paint;
-  BeginPaint(hwnd, &paint);
-  EndPaint(hwnd, &paint);
 }
 
 void ObjWindow::ShowNativeWindow(bool show) {
@@ -433,10 +447,11 @@ void InternSymbols() {
       {&s.editorHandlesMouse, "editor-handles-mouse?"}, {&s.destroy, "destroy"}, {&s.expose, "expose"},
       {&s.deexpose, "deexpose"}, {&s.findHandlesKeys, "find-handles-keys"}, {nullptr, "set-value"},
       {&s.symbolicPosition, "symbolic-position"}, {nullptr, "symbolic-alignment"},
-      {&s.editorSelectable, "editor-selectable?"}, {nullptr, "window-paint"},
-      {&s.pointInClickZone, "point-in-click-zone?"}, {&s.thickness, "thickness"}, {nullptr, "offscreen-depth"},
-      {nullptr, "offscreen-palette"}, {nullptr, "frame-width"}, {&s.thick, ":thick"}, {&s.thin, ":thin"},
-      {nullptr, ":plain"}, {&s.isDefault, "default?"}, {nullptr, "auto-view"},
+      {&s.editorSelectable, "editor-selectable?"}, {&s.windowPaint, "window-paint"},
+      {&s.pointInClickZone, "point-in-click-zone?"}, {&s.thickness, "thickness"},
+      {&s.offscreenDepth, "offscreen-depth"}, {&s.offscreenPalette, "offscreen-palette"}, {nullptr, "frame-width"},
+      {&s.thick, ":thick"}, {&s.thin, ":thin"}, {&s.plain, ":plain"}, {&s.isDefault, "default?"},
+      {&s.autoView, "auto-view"},
       {&s.modalDeactivate, "modal-deactivate"}, {&s.growableDocument, ":growable-document"},
       {&s.doubleEdgeBox, ":double-edge-box"}, {&s.singleEdgeBox, ":single-edge-box"},
       {&s.shadowEdgeBox, ":shadow-edge-box"}, {&s.document, ":document"}, {&s.moveableModal, ":moveable-modal"},
@@ -464,6 +479,8 @@ class WindowObjectModule : public Module {
     windowClass = DefineClass("obj-window", CreatePeer<ObjWindow>, GetSymbolValue(InternSymbol("obj-interface")));
     InternSymbols();
     DefineWindowMethods(*this, windowClass);
+    DefineViewMethods(*this, windowClass);
+    DefineDesktopPrimitives(*this);
     DefineColorMethods(windowClass);
     DefinePenMethods(windowClass);
     DefinePolyMethods(windowClass);

@@ -53,10 +53,57 @@ class ObjWindow : public GrafPort {
   Point MapPointTo(GrafPort* other, Point p) override;
   // The window's text style, else its list of styles.
   void ApplyOwnTextStyle() override;
+  // Invalidation in the top-level window, which alone paints (window_invalidation.cpp).
+  void InvalRect(const Rect& r, bool markOffscreens = true, bool flag = false) override;
+  void InvalView() override;
+  void ValidRect(const Rect& r) override;
+  Value WithDrawing(Value function, bool throughOffscreen) override;
+  Value WithSystemDrawing(Value function) override;
 
   // --- window operations ---
-  // WM_PAINT of a top-level window.
+  virtual void PushButton();
+  virtual void PopButton();
+  // WM_PAINT of a top-level window: the view tree repainted inside the update region.
   virtual void DoUpdate();
+  // Scrolls the content by (dx, dy) pixels; the positions never go below 0.
+  virtual void PixelScroll(int32_t dx, int32_t dy, bool update);
+  // Passed to every child, front to back, around a repaint.
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
+  virtual void BeforePaint() {}
+  // Sends window-paint to the object.
+  virtual void Paint();
+  virtual void AfterPaint() {}
+  // Content drawn natively over the view's painted or copied image.
+  virtual void DrawNativeContent() {}
+  // Input and content: nothing by default; controls and text views take them.
+  virtual void MouseDownC(int32_t, int32_t) {}
+  virtual void MouseUpC(int32_t, int32_t) {}
+  virtual void MouseMoveC(int32_t, int32_t) {}
+  virtual void MouseDragC(int32_t, int32_t) {}
+  virtual void KeyDown(uint8_t) {}
+  virtual void Cut() {}
+  virtual void Copy() {}
+  virtual void Paste() {}
+  virtual void Clear() {}
+  virtual void SelectAll() {}
+  virtual Value GetContent() { return NIL; }
+  virtual void SetContent(Value) {}
+  virtual Value GetSelection() { return NIL; }
+  virtual void SetSelection(Value) {}
+  // Kernel error 2 with the value unless it is NIL.
+  virtual void LoadFromPathname(Value pathname);
+  // The window moved: ParentMoved of the window itself, which passes it to every child.
+  virtual void PositionUpdate(int32_t, int32_t) { ParentMoved(); }
+  virtual void ParentMoved();
+  virtual void ViewRectChanged() {}
+  void SetViewRect(const Rect& r);
+  // Stores the rect and asks the object to adjust its scroll bars.
+  void SetVirtualRect(const Rect& r);
+  // A window that owns offscreens makes its chain anew for its new size.
+  virtual void WindowSizeUpdate(int32_t width, int32_t height);
+  // Gives the window (and its tree) to a new offscreen owner when its owner is the expected one.
+  virtual void SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner);
   virtual const char* GetNativeClassName();
   virtual DWORD GetNativeStyle(bool isFloating, Value type, int32_t width, int32_t height, bool closeBox);
   virtual void DidShow();
@@ -122,8 +169,21 @@ class ObjWindow : public GrafPort {
   Rect GetSystemRect() const;
   // A top-level window's whole native rect in its own coordinates (caption and frame negative).
   Rect GetStructureRect() const;
+  // What the native frame adds to the port rect.
+  Point GetStructureSize() const;
+  // A new region of the structure rect in the desktop window's coordinates.
+  HRGN GetRegion() const;
+  bool TouchesRect(const Rect& r) const;
   Point GetPosition() const;
   Point GetSize() const;
+  // A top-level window's client area goes to (h, v) of the desktop; the areas a view leaves and
+  // takes are invalidated.
+  virtual void SetPosition(int32_t h, int32_t v);
+  // The client area becomes width by height; the desktop window sizes the frame instead.
+  virtual void SetSize(int32_t width, int32_t height);
+  // The delta added to the position or size, which position-ref or size-ref then holds.
+  void MoveWindowBy(int32_t dh, int32_t dv);
+  void GrowWindowBy(int32_t dw, int32_t dh);
   bool PointInClickZone(int32_t h, int32_t v);
   void SendSizeUpdate(int32_t oldWidth, int32_t oldHeight);
   // The native window moved: position-update with the old position, then the parent rect follows.
@@ -133,9 +193,28 @@ class ObjWindow : public GrafPort {
   void Resized();
   // The text style of the window style: none for NIL or a list.
   void ResetWindowStyle();
-  // Invalidates a rect of the window in its top-level window.
-  void InvalRect(const Rect& r);
-  void InvalView();
+
+  // --- appearance (view_appearance.cpp) ---
+  // Each element of a list is resolved at once, so that a bad one raises its error here.
+  virtual void SetWindowStyle(Value style);
+  virtual void SetClickZone(Value zone);
+  // The frame's width inside the rect, and how far a pushed button's content moves.
+  int16_t GetFrameWidth() const;
+  int16_t PushOffset() const;
+  // The frame and its bevel, or the click zone's outline, on the current port.
+  void DrawFrame();
+  void SetDefault(bool flag);
+  void SetBackground(Value colour);
+  RGBColor GetViewPixel(int32_t h, int32_t v);
+  // Erases the background (the whole rect, else the click zone's shape).
+  bool IsOpaquePainting() const { return (erase && clickZone == NIL) || opaque; }
+
+  // --- offscreen caches (view_offscreen.cpp) ---
+  bool OwnsOffscreen() const { return offscreenOwner == this; }
+  int16_t OffscreenChainLength() const;
+  // A chain of `count` levels made or dropped; 0 gives the tree back to the enclosing owner.
+  void SetOffscreen(int16_t count);
+  void SetOffscreenLevel(int16_t level);
 
   // --- fields ---
   Value title = NIL;
@@ -198,12 +277,20 @@ class ObjWindow : public GrafPort {
   ~ObjWindow() override = default;
 
  private:
+  // Invalidates what a moving view covers: through the parent for a view with its own cache.
+  void InvalidateMovingArea();
   void CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox);
   void CreateDesktopWindow();
 };
 
 // The desktop window; null before the first window opens and after it is destroyed.
 extern ObjWindow* SystemWindow;
+
+// 2 for :thick, 1 for :thin, 0 for any other frame kind.
+int16_t FrameKindCode(Value kind);
+// A position value as a point: a pair of two integers itself, any other value the application's
+// symbolic-position of it for the size and window type.
+Point ResolvePosition(Value position, int32_t width, int32_t height, Value type);
 
 // The window behind a language object: kernel error 69 without a native peer, 2 when the value
 // is no object or its peer is no window. NIL gives null.
@@ -225,15 +312,19 @@ class WindowRef {
   volatile Value object_;
 };
 
-// Calls f on each child of the window, front to back, while f may send events: the next child is
-// taken before the call, and the walk ends when a handler destroyed it or took it out of the list.
+// The window is still in the parent's child list.
+bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent);
+
+// Calls f on each child of the window, front to back (back to front with `backwards`), while f may
+// send events: the next child is taken, its object kept alive, before the call, and the walk ends
+// when a handler destroyed it or took it out of the list.
 template <typename F>
-void ForEachChildWhileSending(ObjWindow* parent, F f) {
-  for (ObjWindow* child = parent->firstChild; child;) {
-    WindowRef next(child->nextSibling);
+void ForEachChildWhileSending(ObjWindow* parent, F f, bool backwards = false) {
+  for (ObjWindow* child = backwards ? parent->lastChild : parent->firstChild; child;) {
+    WindowRef next(backwards ? child->previousSibling : child->nextSibling);
     f(child);
     child = next.Get();
-    if (child && child->parent != parent) return;
+    if (child && !IsLinkedChild(child, parent)) return;
   }
 }
 
@@ -244,7 +335,7 @@ struct WindowSymbols {
   Value erase, opaque, scroll, showEvent, hideEvent, positionUpdate, sizeUpdate, titleUpdate;
   Value transparent, closedZone, handlesKeys, handlesMouse, editorHandlesMouse, destroy, expose;
   Value deexpose, findHandlesKeys, symbolicPosition, editorSelectable, pointInClickZone, thickness;
-  Value thick, thin, isDefault, modalDeactivate;
+  Value thick, thin, plain, isDefault, modalDeactivate, windowPaint, offscreenDepth, offscreenPalette, autoView;
   Value growableDocument, doubleEdgeBox, singleEdgeBox, shadowEdgeBox, document, moveableModal, toolbar;
   Value popWindow;
 };

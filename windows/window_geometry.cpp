@@ -7,9 +7,11 @@
 #include "graphics/poly.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
+#include "kernel/callback_guard.h"
 #include "kernel/send.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
+#include "windows/update_pipeline.h"
 
 namespace {
 
@@ -95,17 +97,94 @@ void ObjWindow::Resized() {
   SendSizeUpdate(parentRect.right - parentRect.left, parentRect.bottom - parentRect.top);
 }
 
-// A transparent view outside edit mode and a view the user cannot see invalidate nothing; the
-// desktop window invalidates the MDI client with its background.
-void ObjWindow::InvalRect(const Rect& r) {
-  if ((transparent && !editMode) || !IsUserVisible()) return;
-  if (this == SystemWindow) {
-    InvalidateRect(MdiClient, nullptr, TRUE);
-    return;
-  }
-  if (!topWindow || !topWindow->hwnd) return;
-  Rect mapped = MapRectTo(topWindow, r);
-  InvalidateRect(topWindow->hwnd, &mapped, FALSE);
+Point ObjWindow::GetStructureSize() const {
+  Point structure = GetRectSize(GetStructureRect()), port = GetRectSize(rect);
+  return SetPt(structure.h - port.h, structure.v - port.v);
 }
 
-void ObjWindow::InvalView() { InvalRect(rect); }
+HRGN ObjWindow::GetRegion() const {
+  Rect r = MapRectTo(SystemWindow, GetStructureRect());
+  return CreateRectRgnIndirect(&r);
+}
+
+bool ObjWindow::TouchesRect(const Rect& r) const { return RectsOverlap(r, GetParentRect()); }
+
+// The area a view leaves or takes: what its own cache shows goes to the parent and the parent's
+// cache; any other view marks its rect in the caches that hold it.
+void ObjWindow::InvalidateMovingArea() {
+  if (IsTopLevel() || !visible || (transparent && !editMode)) return;
+  if (!OwnsOffscreen()) return InvalRect(rect, true, false);
+  Rect inParent = MapRectTo(parent, GetVisibleRect(this));
+  parent->InvalRect(inParent, false, false);
+  AddOffscreenDirtyRect(parent, inParent, parent->rootOffscreen, false);
+}
+
+void ObjWindow::SetPosition(int32_t h, int32_t v) {
+  if (this == SystemWindow || !hwnd) return;
+  Point current = GetPosition();
+  if (current.h == h && current.v == v) return;
+  InvalidateMovingArea();
+  HWND native = hwnd;
+  if (IsDesktopChild()) {
+    POINT client = {0, 0};
+    MapWindowPoints(hwnd, parent->hwnd, &client, 1);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&window), 2);
+    int32_t left = window.left + h - client.x, top = window.top + v - client.y;
+    CallWin32([&] {
+      return MoveWindow(native, left, top, window.right - window.left, window.bottom - window.top, TRUE);
+    });
+    return;
+  }
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  CallWin32([&] { return MoveWindow(native, h, v, window.right - window.left, window.bottom - window.top, FALSE); });
+  if (hwnd) InvalidateMovingArea();
+}
+
+// The desktop window sizes the frame, unless the frame is maximised.
+void ObjWindow::SetSize(int32_t width, int32_t height) {
+  Point size = GetSize();
+  if (this == SystemWindow) {
+    if (IsFrameMaximized()) return;
+    RECT frame;
+    GetWindowRect(FrameWindow, &frame);
+    CallWin32([&] {
+      return MoveWindow(FrameWindow, frame.left, frame.top, frame.right - frame.left + width - size.h,
+                        frame.bottom - frame.top + height - size.v, TRUE);
+    });
+    return;
+  }
+  if (!hwnd || (size.h == width && size.v == height)) return;
+  bool view = !IsDesktopChild();
+  if (view) InvalRect(rect, true, false);
+  HWND native = hwnd;
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&window), 2);
+  if (view) {
+    CallWin32([&] { return MoveWindow(native, window.left, window.top, width, height, FALSE); });
+    if (hwnd) InvalRect(rect, true, false);
+    return;
+  }
+  CallWin32([&] {
+    return MoveWindow(native, window.left, window.top, width + (window.right - window.left) - client.right,
+                      height + (window.bottom - window.top) - client.bottom, TRUE);
+  });
+}
+
+void ObjWindow::MoveWindowBy(int32_t dh, int32_t dv) {
+  Point p = GetPosition();
+  p = SetPt(p.h + dh, p.v + dv);
+  SetSymbolValue(windowSymbols.positionRef, PointToValue(p));
+  SetPosition(p.h, p.v);
+}
+
+void ObjWindow::GrowWindowBy(int32_t dw, int32_t dh) {
+  Point s = GetSize();
+  s = SetPt(s.h + dw, s.v + dh);
+  SetSymbolValue(windowSymbols.sizeRef, PointToValue(s));
+  SetSize(s.h, s.v);
+}

@@ -2,7 +2,10 @@
 // region of a painting top-level window, and the transfer mode a view is copied with.
 #include "windows/window.h"
 
+#include "graphics/font.h"
+#include "kernel/eval.h"
 #include "windows/frame_window.h"
+#include "windows/update_pipeline.h"
 
 namespace {
 constexpr int32_t kTransparentMode = 36;
@@ -75,4 +78,20 @@ int32_t ObjWindow::GetTransferMode() {
   if (transferMode != SRCCOPY) return transferMode;
   if ((erase && clickZone == NIL) || opaque || IsDesktopChild()) return SRCCOPY;
   return kTransparentMode;
+}
+
+// Through the cache the view draws into its level; on the screen it is clipped to where it may draw.
+Value ObjWindow::WithDrawing(Value function, bool throughOffscreen) {
+  OffscreenPort* level = throughOffscreen ? drawingOffscreen : nullptr;
+  PortSaver saver(level ? static_cast<GrafPort*>(level) : this, level ? this : nullptr);
+  TextStateSaver text(this);
+  ApplyOwnTextStyle();
+  if (!level) ClipToView(this, rect, topWindow, false, false);
+  return CallFunction(function, END);
+}
+
+Value ObjWindow::WithSystemDrawing(Value function) {
+  PortSaver saver(this);
+  ClipRect(topWindow ? topWindow->MapRectTo(this, topWindow->rect) : rect);
+  return CallFunction(function, END);
 }

@@ -76,6 +76,11 @@ ObjWindow* VisibleChild(const ObjWindow* parent, bool isFloating, bool fromBack)
 
 // --- searches ---
 
+bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent) {
+  if (child->parent != parent) return false;
+  return child->previousSibling ? child->previousSibling->nextSibling == child : parent->firstChild == child;
+}
+
 bool ObjWindow::IsUserVisible() const {
   if (this == SystemWindow) return visible;
   for (const ObjWindow* w = this; w && w != SystemWindow; w = w->parent)
@@ -334,29 +339,34 @@ Value ObjWindow::ChildObjects(bool all, bool windoids) const {
   return list;
 }
 
+// The next child is taken, its object kept alive, before each send; a handler that destroys it or
+// takes it out of the list ends the walk.
 Value ObjWindow::FindInChildren(Value message, bool all, bool deep, bool backwards) {
-  for (ObjWindow* child = backwards ? lastChild : firstChild; child;) {
-    WindowRef current(child), next(backwards ? child->previousSibling : child->nextSibling);
-    if (Considered(child, all)) {
-      Value object = child->boundInstance;
-      if (IsTrue(Send(object, message, END))) return object;
-      if (deep && current.Get()) {
-        Value found = child->FindInChildren(message, all, deep, backwards);
-        if (found != NIL) return found;
-      }
-    }
-    child = next.Get();
-  }
-  return NIL;
+  Value found = NIL;
+  ForEachChildWhileSending(
+      this,
+      [&](ObjWindow* child) {
+        if (found != NIL || !Considered(child, all)) return;
+        WindowRef current(child);
+        Value object = child->boundInstance;
+        if (IsTrue(Send(object, message, END))) {
+          found = object;
+        } else if (deep && current.Get()) {
+          found = child->FindInChildren(message, all, deep, backwards);
+        }
+      },
+      backwards);
+  return found;
 }
 
 void ObjWindow::ForEachChild(Value message, bool all, bool deep, bool backwards) {
-  for (ObjWindow* child = backwards ? lastChild : firstChild; child;) {
-    WindowRef current(child), next(backwards ? child->previousSibling : child->nextSibling);
-    if (Considered(child, all)) {
-      Send(child->boundInstance, message, END);
-      if (deep && current.Get() && child->parent) child->ForEachChild(message, all, deep, backwards);
-    }
-    child = next.Get();
-  }
+  ForEachChildWhileSending(
+      this,
+      [&](ObjWindow* child) {
+        if (!Considered(child, all)) return;
+        WindowRef current(child);
+        Send(child->boundInstance, message, END);
+        if (deep && current.Get() && child->parent) child->ForEachChild(message, all, deep, backwards);
+      },
+      backwards);
 }

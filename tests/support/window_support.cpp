@@ -49,6 +49,7 @@ const char kWindowLibrary[] = R"(
 (win (define (destroy) (note 'destroy name) (destroy-c)))
 (win (define (close-box-select) (note 'close-box name)))
 (win (define (grow-rect-limits) nil))
+(win (define (window-paint) ()))
 (define (make-win _name _parent _props)
   (let ((_w (make-instance win)))
     (put! _w name _name)

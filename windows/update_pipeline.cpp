@@ -1,0 +1,358 @@
+// The update pipeline: the repaint of a top-level window's view tree inside its update region,
+// back to front from the deepest view that covers the area opaquely; views cached in offscreen
+// levels are copied from their caches, which are first brought up to date inside their dirty
+// rects; the rest are erased and sent paint. Events go through SendEvent: a throw is parked, the
+// view's further events are skipped, and the pump throws it after the dispatch.
+#include "windows/update_pipeline.h"
+
+#include "graphics/font.h"
+#include "kernel/callback_guard.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "windows/event.h"
+#include "windows/window.h"
+
+const PaintRequest* CurrentPaintRequest = nullptr;
+ObjWindow* PaintingView = nullptr;
+
+namespace {
+
+bool IsHiddenTransparent(const ObjWindow* view) { return view->transparent && !view->editMode; }
+
+// The paint request and the painting view of the scope, put back however it ends.
+class PaintScope {
+ public:
+  PaintScope(const PaintRequest* request, ObjWindow* view)
+      : request_(CurrentPaintRequest), view_(PaintingView) {
+    CurrentPaintRequest = request;
+    PaintingView = view;
+  }
+  ~PaintScope() {
+    CurrentPaintRequest = request_;
+    PaintingView = view_;
+  }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+ private:
+  const PaintRequest* request_;
+  ObjWindow* view_;
+};
+
+// Deletes a region at scope end unless it was handed over.
+struct RegionOwner {
+  HRGN region;
+  ~RegionOwner() {
+    if (region) DeleteObject(region);
+  }
+  HRGN Release() {
+    HRGN r = region;
+    region = nullptr;
+    return r;
+  }
+};
+
+void SubtractRect(HRGN region, const Rect& r) {
+  HRGN part = CreateRectRgnIndirect(&r);
+  CombineRgn(region, region, part, RGN_DIFF);
+  DeleteObject(part);
+}
+
+bool IsLineZone(Value zone) { return IsPair(Cdr(zone)) && IsInteger(Car(Cdr(zone))); }
+
+// The background behind paint: the port rect of a cache owner; the request's part of the rect, the
+// oval of a rect zone or the polygon of a point list for an erasing view; a line zone erases
+// nothing.
+void EraseView(ObjWindow* view, const Rect& area) {
+  if (view->OwnsOffscreen()) return view->PaintRect(view->rect, &view->background);
+  if (!view->erase) return;
+  Value zone = view->clickZone;
+  if (zone == NIL || view->IsTopLevel()) return view->PaintRect(SectRect(view->rect, area), &view->background);
+  if (IsInteger(Car(zone))) return view->PaintOval(ValueToRect(zone), &view->background);
+  if (IsLineZone(zone)) return;
+  ForeColorSaver colour(view);
+  view->RGBForeColor(view->background);
+  view->PaintPoly(zone);
+}
+
+// The owner of the level's chain that the view's parent belongs to: a covering view found inside
+// a nested chain is raised to its ancestor drawn by this owner.
+ObjWindow* RaiseToOwnerChain(ObjWindow* start, const ObjWindow* owner) {
+  while (start != owner && start->parent && start->parent->offscreenOwner != owner) start = start->parent;
+  return start;
+}
+
+void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level) {
+  Rect r = SectRect(owner->MapRectTo(view, level->dirtyRect), view->rect);
+  if (EmptyRect(r) || IsHiddenTransparent(view) || (!view->visible && view != owner)) return;
+  if (view->offscreenOwner != owner) {
+    // A nested owner: its finished image is copied into this level.
+    ObjWindow* parent = view->parent;
+    Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->topWindow)));
+    Rect destination = view->MapRectTo(owner, cut);
+    if (view->GetTransferMode() == 45)
+      CopyBitsThroughMask(view->rootOffscreen, view->ownOffscreen, level, cut, destination);
+    else
+      CopyOffscreenBits(view->rootOffscreen, level, cut, destination, view->GetTransferMode());
+    return;
+  }
+  WindowRef self(view);
+  SendEvent(ValueOfPeer(view), eventSelectors.beforePaint, END);
+  if (!self.Get()) return;
+  if (level == view->drawingOffscreen) {
+    PortSaver saver(level, view);
+    PaintView(view, PaintRequest{r, view->topWindow, false});
+  }
+  if (!self.Get()) return;
+  ForEachChildWhileSending(view, [&](ObjWindow* child) { RenderIntoOffscreen(child, owner, level); }, true);
+  if (!self.Get()) return;
+  PaintRequest after{r, nullptr, false};
+  PaintScope scope(&after, PaintingView);
+  SendEvent(ValueOfPeer(view), eventSelectors.afterPaint, END);
+}
+
+// One level of an owner's chain redrawn inside its dirty rect, from the deepest view that covers
+// it; later levels start from the pixels of the level before.
+void RefreshLevel(ObjWindow* owner, OffscreenPort* level, OffscreenPort* previous) {
+  Rect dirty = level->dirtyRect;
+  if (previous) CopyBits(previous->hdc, nullptr, level->hdc, dirty, dirty, SRCCOPY);
+  ObjWindow* start = RaiseToOwnerChain(FindCoveringViewOrSelf(owner, dirty, false, level), owner);
+  RenderIntoOffscreen(start, owner, level);
+  level->dirtyRect = MakeRect(0, 0, 0, 0);
+}
+
+// The plain copy of a cached view onto the current DC, or copy-offscreen sent for the application
+// to present the new image itself.
+void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
+  Rect s = SectRect(view->rect, r);
+  HRGN clip = CreateRectRgnIndirect(&s);
+  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+    if (child->visible && !child->selfDrawn) SubtractRect(clip, child->GetParentRect());
+  view->ClipRegion(clip);
+  Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
+  bool plain = drawingView || view->copyPending || !view->refreshPending ||
+               (view->effect == NIL && !IsTrue(special));
+  if (plain) {
+    OffscreenPort* root = view->rootOffscreen;
+    CopyBits(root->hdc, root->mask, CurrentDC(), view->MapRectTo(view->offscreenOwner, s), s,
+             view->GetTransferMode());
+    view->copyPending = 0;
+  } else {
+    WindowRef self(view);
+    SendEvent(ValueOfPeer(view), eventSelectors.copyOffscreen, RectToValue(s), END);
+    if (!self.Get()) return;
+  }
+  if (!drawingView) view->refreshPending = 0;
+  view->ResetClip();
+}
+
+// The Win32 paint of a top-level window, with its update region kept for the clip operations.
+class WindowPaint {
+ public:
+  explicit WindowPaint(ObjWindow* window) : window_(window) {
+    if (!window->updateRegion) window->updateRegion = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window->hwnd, window->updateRegion, FALSE);
+    BeginPaint(window->hwnd, &paint_);
+  }
+  // Ends the Win32 paint unless the window was destroyed meanwhile.
+  ~WindowPaint() {
+    if (ObjWindow* window = window_.Get()) {
+      if (window->hwnd) EndPaint(window->hwnd, &paint_);
+      if (window->updateRegion) DeleteObject(window->updateRegion);
+      window->updateRegion = nullptr;
+    }
+  }
+  WindowPaint(const WindowPaint&) = delete;
+  WindowPaint& operator=(const WindowPaint&) = delete;
+  const Rect& Area() const { return paint_.rcPaint; }
+
+ private:
+  WindowRef window_;
+  PAINTSTRUCT paint_ = {};
+};
+
+}  // namespace
+
+// --- geometry of what may be drawn ---
+
+Rect GetVisibleRect(const ObjWindow* view) {
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rect;
+  return SectRect(view->rect, view->parent->MapRectTo(view, GetVisibleRect(view->parent)));
+}
+
+Rect GetVisibleViewRect(const ObjWindow* view) {
+  if (view == SystemWindow) return view->rect;
+  if (view == CurrentPortState.renderPort) return UnionRects(view->virtualRect, view->viewRect);
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->viewRect;
+  const ObjWindow* parent = view->parent;
+  Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
+  return SectRect(view->viewRect, parent->MapRectTo(view, outer));
+}
+
+Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
+  if (view == SystemWindow) return view->rect;
+  if (view->IsTopLevel()) return view->lastRect;
+  if (view->OwnsOffscreen() || view == stop || !view->parent) return view->rect;
+  Rect r = view->rect;
+  if (!whole && view->hasFrame && !view->editMode && view->clickZone == NIL) {
+    int16_t w = view->GetFrameWidth();
+    r = InflateRectBy(r, static_cast<int16_t>(-w), static_cast<int16_t>(-w));
+  }
+  const ObjWindow* parent = view->parent;
+  Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetDrawableRect(parent, whole, stop);
+  return SectRect(r, parent->MapRectTo(view, outer));
+}
+
+ObjWindow* FindCoveringView(ObjWindow* view, const Rect& r, bool checkOwnOffscreen, const OffscreenPort* level) {
+  if (!RectInRect(r, view->rect)) return nullptr;
+  if (checkOwnOffscreen && view->OwnsOffscreen()) return view->GetTransferMode() == SRCCOPY ? view : nullptr;
+  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling) {
+    if (!child->visible || (!view->editMode && child->transparent)) continue;
+    if (level && child->drawingOffscreen != level && child->offscreenOwner == view->offscreenOwner) continue;
+    Rect mapped = view->MapRectTo(child, r);
+    if (ObjWindow* found = FindCoveringView(child, mapped, true, level)) return found;
+    if (RectsOverlap(mapped, child->rect)) break;
+  }
+  return view->IsOpaquePainting() || view->IsTopLevel() ? view : nullptr;
+}
+
+ObjWindow* FindCoveringViewOrSelf(ObjWindow* view, const Rect& r, bool checkOwnOffscreen, const OffscreenPort* level) {
+  ObjWindow* found = FindCoveringView(view, r, checkOwnOffscreen, level);
+  return found ? found : view;
+}
+
+void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whole, bool siblings) {
+  Rect c = SectRect(GetDrawableRect(view, whole, stop), r);
+  if (view->offscreenOwner || whole) return view->ClipRect(c);
+  RegionOwner region{CreateRectRgnIndirect(&c)};
+  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+    if (child->visible && child->IsOpaquePainting()) SubtractRect(region.region, child->GetParentRect());
+  if (siblings && view->parent)
+    for (ObjWindow* s = view->parent->firstChild; s && s != view; s = s->nextSibling)
+      if (s->visible && s->IsOpaquePainting()) SubtractRect(region.region, s->MapRectTo(view, s->rect));
+  RECT box;
+  if (GetRgnBox(region.region, &box) == NULLREGION) return;
+  view->ClipRegion(region.Release());
+}
+
+// --- painting ---
+
+void PaintView(ObjWindow* view, const PaintRequest& request) {
+  if (request.stop) ClipToView(view, request.rect, request.stop, false, false);
+  EraseView(view, request.rect);
+  if (view->paintInterrupted) return;
+  WindowRef self(view);
+  TextStateSaver text(view);
+  view->ApplyOwnTextStyle();
+  PaintScope scope(&request, view);
+  SendEvent(ValueOfPeer(view), eventSelectors.paint, END);
+  if (ThrowPending() || !self.Get()) return;
+  if (request.drawNative) view->DrawNativeContent();
+  if (view->editMode) SendEvent(ValueOfPeer(view), eventSelectors.editPaint, END);
+  if (ThrowPending() || !self.Get()) return;
+  if (!view->hasFrame || view->editMode || view->IsTopLevel()) return;
+  view->ApplyOwnTextStyle();
+  if (request.stop) ClipToView(view, request.rect, request.stop, true, false);
+  SendEvent(ValueOfPeer(view), eventSelectors.drawFrame, END);
+}
+
+void RefreshOffscreens(ObjWindow* view) {
+  if (IsHiddenTransparent(view) || (!view->visible && !view->OwnsOffscreen())) return;
+  WindowRef self(view);
+  ForEachChildWhileSending(view, [](ObjWindow* child) { RefreshOffscreens(child); });
+  if (!self.Get() || !view->OwnsOffscreen() || EmptyRect(view->rootOffscreen->dirtyRect)) return;
+  OffscreenPort* previous = nullptr;
+  for (OffscreenPort* level = view->ownOffscreen; level; level = level->nextLevel) {
+    if (!EmptyRect(level->dirtyRect)) RefreshLevel(view, level, previous);
+    if (!self.Get() || !view->OwnsOffscreen()) return;
+    if (!view->IsOpaquePainting()) {
+      if (view->rootOffscreen->mask)
+        UpdateOffscreenMask(view->rootOffscreen);
+      else
+        MakeOffscreenMask(view->rootOffscreen);
+    }
+    previous = level;
+  }
+  view->refreshPending = 1;
+}
+
+void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* drawingView) {
+  if (IsHiddenTransparent(view) || (!view->visible && view != drawingView) || !RectsOverlap(r, view->rect)) return;
+  WindowRef self(view);
+  PortSaver saver(view, drawingView);
+  bool cached = view->offscreenOwner != nullptr;
+  if (cached && !behind && ((view->OwnsOffscreen() && !view->parent->offscreenOwner) || drawingView)) {
+    CopyFromCache(view, r, drawingView);
+    if (!self.Get()) return;
+  }
+  if (!behind && !drawingView) {
+    ObjWindow* covering = FindCoveringViewOrSelf(view, r, true, nullptr);
+    if (covering != view) return UpdateViewTree(covering, view->MapRectTo(covering, r), behind, drawingView);
+  }
+  if (!cached || behind) {
+    PaintView(view, PaintRequest{r, drawingView ? drawingView : view->topWindow, !drawingView});
+  } else if (!drawingView) {
+    TextStateSaver text(view);
+    view->ApplyOwnTextStyle();
+    view->DrawNativeContent();
+  }
+  if (!self.Get()) return;
+  ForEachChildWhileSending(
+      view, [&](ObjWindow* child) { UpdateViewTree(child, view->MapRectTo(child, r), behind, drawingView); }, true);
+}
+
+OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) {
+  OffscreenPort* offscreen = NewOffscreen(MakeRect(0, 0, r.right - r.left, r.bottom - r.top), depth, nullptr, 1, NIL);
+  if (!view) return offscreen;
+  RefreshOffscreens(view);
+  struct OffsetKeeper {
+    ObjWindow* view;
+    Point kept;
+    ~OffsetKeeper() { view->drawOffset = kept; }
+  } keeper{view, view->drawOffset};
+  view->drawOffset = SetPt(static_cast<int16_t>(-r.left), static_cast<int16_t>(-r.top));
+  PortSaver saver;
+  PortState& state = CurrentPortState;
+  state.port = state.renderPort = state.dcOwner = view;
+  state.hdc = offscreen->hdc;
+  state.releaseDC = 0;
+  state.originH = state.originV = 0;
+  view->BeginDrawing();
+  bool behind;
+  if (!RectInRect(view->rect, GetDrawableRect(view, true, view->topWindow)))
+    behind = true;
+  else
+    behind = !view->IsOpaquePainting() && !view->OwnsOffscreen();
+  UpdateViewTree(view, r, behind, view);
+  return offscreen;
+}
+
+// --- the operations of windows ---
+
+void ObjWindow::BeginUpdate() {
+  ForEachChildWhileSending(this, [](ObjWindow* child) { child->BeginUpdate(); });
+}
+
+void ObjWindow::EndUpdate() {
+  ForEachChildWhileSending(this, [](ObjWindow* child) { child->EndUpdate(); });
+}
+
+void ObjWindow::Paint() { Send(boundInstance, windowSymbols.windowPaint, END); }
+
+// Nothing for the desktop window, whose background is the MDI client's.
+void ObjWindow::DoUpdate() {
+  if (this == SystemWindow) return;
+  WindowRef self(this);
+  RefreshOffscreens(this);
+  if (!self.Get()) return;
+  BeginUpdate();
+  if (!self.Get() || !hwnd) return;
+  {
+    PortSaver saver(this);
+    WindowPaint paint(this);
+    UpdateViewTree(this, paint.Area(), false, nullptr);
+  }
+  if (!self.Get()) return;
+  EndUpdate();
+  if (self.Get()) dirtyRect = MakeRect(0, 0, 0, 0);
+}

@@ -1,0 +1,67 @@
+// Invalidation: a view's change marks the offscreen caches that hold it and the matching area of
+// its top-level window, the only window that paints; the desktop window's areas go to the front
+// window that holds them, else to every window of the screen.
+#include "windows/window.h"
+
+#include "windows/update_pipeline.h"
+
+namespace {
+
+bool IsHiddenTransparent(const ObjWindow* view) { return view->transparent && !view->editMode; }
+
+// The first visible top-level window, front to back, that wholly holds r (desktop coordinates)
+// gets it; a window whose structure only overlaps r ends the search, and then everything is
+// repainted with its background.
+void InvalidateDesktopRect(const Rect& r) {
+  for (ObjWindow* w = SystemWindow->firstChild; w; w = w->nextSibling) {
+    if (!w->visible || !w->hwnd) continue;
+    if (RectInRect(r, w->GetRootRect())) {
+      Rect mapped = SystemWindow->MapRectTo(w, r);
+      InvalidateRect(w->hwnd, &mapped, FALSE);
+      return;
+    }
+    if (RectsOverlap(r, w->MapRectTo(SystemWindow, w->GetStructureRect()))) break;
+  }
+  RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
+void AddOffscreenDirtyRect(ObjWindow* view, const Rect& r, OffscreenPort* first, bool flag) {
+  ObjWindow* owner = view->offscreenOwner;
+  if (!owner) return;
+  if (!flag)
+    owner->copyPending = 0;
+  else if (!owner->copyPending && EmptyRect(owner->rootOffscreen->dirtyRect))
+    owner->copyPending = 1;
+  OffscreenPort* chain = first ? first : view->drawingOffscreen;
+  while (owner) {
+    Rect mapped = view->MapRectTo(owner, r);
+    for (OffscreenPort* level = chain; level; level = level->nextLevel)
+      level->dirtyRect = EnclosingRect(level->dirtyRect, mapped);
+    if (!owner->parent) break;
+    owner = owner->parent->offscreenOwner;
+    if (owner) chain = owner->rootOffscreen;
+  }
+}
+
+void ObjWindow::InvalRect(const Rect& r, bool markOffscreens, bool flag) {
+  if (IsHiddenTransparent(this) || !topWindow) return;
+  Rect cut = SectRect(r, GetVisibleRect(this));
+  if (markOffscreens) AddOffscreenDirtyRect(this, cut, nullptr, flag);
+  if (!IsUserVisible()) return;
+  if (this == SystemWindow) return InvalidateDesktopRect(r);
+  if (!topWindow->hwnd) return;
+  Rect mapped = MapRectTo(topWindow, cut);
+  InvalidateRect(topWindow->hwnd, &mapped, FALSE);
+}
+
+void ObjWindow::InvalView() {
+  if (!IsHiddenTransparent(this)) InvalRect(rect, true, false);
+}
+
+void ObjWindow::ValidRect(const Rect& r) {
+  if (!topWindow || !topWindow->hwnd) return;
+  Rect mapped = MapRectTo(topWindow, r);
+  ValidateRect(topWindow->hwnd, &mapped);
+}
