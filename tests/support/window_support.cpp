@@ -65,6 +65,38 @@ const char kWindowLibrary[] = R"(
                                 :type :document :close-box? t)))
 )";
 
+const char kPaintLibrary[] = R"(
+(define red '(65535 0 0))
+(define green '(0 65535 0))
+(define blue '(0 0 65535))
+(define white '(65535 65535 65535))
+(define pw (new-class 'pw win))
+(pw (defslot painter :default nil))
+(pw (defslot framer :default nil))
+(pw (defslot failing :default nil))
+(define window-draw-frame (obj-window draw-frame))
+(pw (define (paint) (note 'paint name (get-update-rect)) (if failing (car 1)) (let ((_p painter)) (if _p (_p)))))
+(pw (define (edit-paint) (note 'edit-paint name)))
+(pw (define (draw-frame) (note 'draw-frame name) (let ((_f framer)) (if _f (_f) (window-draw-frame)))))
+(pw (define (before-paint) (note 'before-paint name)))
+(pw (define (after-paint) (note 'after-paint name)))
+(pw (define (copy-offscreen _r) (note 'copy-offscreen name _r)))
+(define (fill _colour) (paint-rect (get-window-rect) _colour))
+(define (make-pw _class _name _parent _props)
+  (let ((_w (make-instance _class)))
+    (put! _w name _name)
+    (put! _w parent _parent)
+    (put! _w constructor-list (list (list :initargs _props nil)))
+    (_w (link-object))
+    (_w (open))
+    (_w (show))
+    _w))
+(define (view _name _parent _props) (make-pw pw _name _parent _props))
+(define (top _name _v _h _width _height)
+  (make-pw pw _name desktop (list :position (cons _v _h) :size (cons _height _width) :title (string _name)
+                                  :type :document)))
+)";
+
 namespace {
 
 // Like kvrun: each form under its own catch for toplevel.
@@ -136,4 +168,22 @@ RECT ClientRectIn(HWND window, HWND other) {
 std::string RectText(const RECT& r) {
   return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
          std::to_string(r.bottom);
+}
+
+void PaintTest::SetUp() {
+  WindowTest::SetUp();
+  Run(kPaintLibrary);
+  Run("(open-desktop)");
+}
+
+std::string PaintTest::Repaint() {
+  Pump();
+  return Log();
+}
+
+std::string PaintTest::Pixel(HWND hwnd, int x, int y) {
+  HDC dc = GetDC(hwnd);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(hwnd, dc);
+  return std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " + std::to_string(GetBValue(c));
 }

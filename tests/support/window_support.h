@@ -22,6 +22,17 @@
 //   with a close box.
 extern const char kWindowLibrary[];
 
+// The library of painting views, evaluated by every PaintTest:
+// - the class pw (a subclass of win) notes paint (with the update rect), edit-paint, draw-frame,
+//   before-paint, after-paint and copy-offscreen with its name; in paint it raises an error when
+//   its slot failing is true, then calls the function in its slot painter; in draw-frame it calls
+//   the function in its slot framer, else draws the frame natively;
+// - (view name parent properties) makes, links, opens and shows a pw; (top name v h width height)
+//   a visible document window of that client size at (h, v) of the desktop, also a pw (the
+//   desktop's top 20 pixels lie under the menu bar);
+// - (fill colour) paints the view's whole rect; red, green, blue, white name colours.
+extern const char kPaintLibrary[];
+
 class WindowTest : public KernelTest {
  protected:
   void SetUp() override;
@@ -39,6 +50,16 @@ class WindowTest : public KernelTest {
   void Pump();
   // Ends the modules and starts them again with settings changed by `change`: a new frame.
   void Restart(const std::function<void()>& change);
+};
+
+// Windows tests that paint: the window library, the paint library, and pixels read back.
+class PaintTest : public WindowTest {
+ protected:
+  void SetUp() override;
+  // Pumps every pending message, then answers the log (the events of the paints).
+  std::string Repaint();
+  // The colour of a pixel of a native window's client area, as "r g b" of 8-bit channels.
+  static std::string Pixel(HWND hwnd, int x, int y);
 };
 
 // "left top right bottom".

@@ -1,0 +1,180 @@
+// The update pipeline on real windows: which views a repaint reaches and in what order (logs),
+// what they may draw over (pixels read back), frames, edit mode, a failing paint handler, child
+// windows' own paint messages, the clip of a view whose children cover everything, and a test
+// card of nested views drawn with the drawing primitives.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/window_support.h"
+#include "windows/update_pipeline.h"
+
+namespace {
+
+using UpdatePipelineTest = PaintTest;
+
+constexpr const char* kRed = "255 0 0";
+constexpr const char* kGreen = "0 255 0";
+constexpr const char* kBlue = "0 0 255";
+constexpr const char* kWhite = "255 255 255";
+constexpr const char* kBlack = "0 0 0";
+constexpr const char* kHilight = "255 255 0";
+constexpr const char* kShadow = "0 0 128";
+
+// An update rect inside an opaque child starts the repaint there: its ancestors are not painted.
+// One that reaches the window's own background paints the window first, then the views it meets,
+// back to front. The update rect is answered in each view's coordinates.
+TEST_F(UpdatePipelineTest, ARepaintStartsAtTheDeepestViewCoveringTheUpdateRect) {
+  struct Case {
+    const char* rect;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"(20 20 30 30)", "((paint a (10 10 20 20)) (paint a1 (5 5 15 15)))"},
+      {"(5 5 30 30)", "((paint w (5 5 30 30)) (paint a (-5 -5 20 20)) (paint a1 (-10 -10 15 15)))"},
+      {"(105 15 110 20)", "((paint b (5 5 10 10)))"},
+  };
+  Run("(define w (top 'w 40 10 200 150))");
+  Run("(define a (view 'a w '(:position (10 . 10) :size (60 . 60) :erase? t)))");
+  Run("(define a1 (view 'a1 a '(:position (5 . 5) :size (20 . 20))))");
+  Run("(define b (view 'b w '(:position (10 . 100) :size (40 . 40) :opaque? t)))");
+  Repaint();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect);
+    Run(std::string("(w (inval-rect '") + c.rect + "))");
+    EXPECT_EQ(Repaint(), c.log);
+  }
+  EXPECT_EQ(Run("(a (get-update-rect))"), "()");
+}
+
+// Paint draws inside the frame; draw-frame follows with the frame in its clip. In edit mode the
+// view gets edit-paint and no draw-frame.
+TEST_F(UpdatePipelineTest, DrawFrameFollowsPaintWithTheFrameInsideItsClip) {
+  Run("(define w (top 'w 40 10 100 100))");
+  Run("(define f (view 'f w '(:position (20 . 20) :size (40 . 40) :erase? t :frame? t :frame-thickness 2)))");
+  Run("(put! f painter (lambda () (fill red)))");
+  Run("(put! f framer (lambda () (paint-rect 0 0 40 2 blue)))");
+  Repaint();
+  Run("(w (inval-window))");
+  EXPECT_EQ(Repaint(), "((paint w (0 0 100 100)) (paint f (-20 -20 80 80)) (draw-frame f))");
+  HWND hwnd = Hwnd("w");
+  EXPECT_EQ(Pixel(hwnd, 40, 40), kRed);
+  EXPECT_EQ(Pixel(hwnd, 40, 20), kBlue);
+  EXPECT_NE(Pixel(hwnd, 20, 40), kRed);  // the frame is draw-frame's, which left this edge alone
+  Run("(f (set-edit? t))");
+  Run("(f (inval-view))");
+  EXPECT_EQ(Repaint(), "((paint f (0 0 40 40)) (edit-paint f))");
+}
+
+// The error marks the view: it is erased on every repaint but never sent paint again; the paint's
+// request is gone once the throw has passed.
+TEST_F(UpdatePipelineTest, AViewWhosePaintFailsIsStillErasedAndNeverPaintedAgain) {
+  Run("(define w (top 'w 40 10 100 100))");
+  Run("(define x (view 'x w '(:position (10 . 10) :size (30 . 30) :erase? t :color (0 65535 0))))");
+  Repaint();
+  Run("(put! x failing t)");
+  Run("(x (inval-view))");
+  EXPECT_EQ(Repaint(), "((paint x (0 0 30 30)) (error 2 1))");
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kGreen);
+  EXPECT_EQ(Run("(x (get-update-rect))"), "()");
+  EXPECT_EQ(CurrentPaintRequest, nullptr);
+  EXPECT_EQ(PaintingView, nullptr);
+  Run("(put! x failing nil)");
+  Run("(x (set-color blue))");
+  EXPECT_EQ(Repaint(), "()");
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBlue);
+}
+
+// A child window's own paint message only validates it.
+TEST_F(UpdatePipelineTest, AChildWindowsOwnPaintMessageDrawsNothing) {
+  Run("(define w (top 'w 40 10 100 100))");
+  Run("(define v (view 'v w '(:position (10 . 10) :size (30 . 30))))");
+  Run("(put! v painter (lambda () (fill red)))");
+  Repaint();
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+  Run("(put! v painter (lambda () (fill blue)))");
+  HWND child = Hwnd("v");
+  RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(Hwnd("w"), nullptr, FALSE));
+  EXPECT_EQ(Log(), "()");
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+}
+
+// Where opaque children cover everything the view would draw, no clip is set: its paint reaches
+// their area (which they, painting nothing, leave). With part of it uncovered, the clip leaves
+// the opaque children out.
+TEST_F(UpdatePipelineTest, AViewWhoseOpaqueChildrenCoverTheClipDrawsUnclipped) {
+  Run("(define w (top 'w 40 10 100 100))");
+  Run("(define p (view 'p w '(:position (10 . 10) :size (40 . 40) :erase? t)))");
+  Run("(define c1 (view 'c1 p '(:position (0 . 0) :size (40 . 20) :opaque? t)))");
+  Run("(define c2 (view 'c2 p '(:position (0 . 20) :size (40 . 20) :opaque? t)))");
+  Run("(define colour red)");
+  Run("(put! p painter (lambda () (fill colour)))");
+  Repaint();
+  Run("(p (inval-view))");
+  EXPECT_EQ(Repaint(), "((paint p (0 0 40 40)) (paint c1 (0 0 40 40)) (paint c2 (-20 0 20 40)))");
+  HWND hwnd = Hwnd("w");
+  EXPECT_EQ(Pixel(hwnd, 20, 30), kRed);
+  EXPECT_EQ(Pixel(hwnd, 40, 30), kRed);
+  Run("(c2 (hide))");
+  Run("(set! colour blue)");
+  Run("(p (inval-view))");
+  Repaint();
+  EXPECT_EQ(Pixel(hwnd, 20, 30), kRed);
+  EXPECT_EQ(Pixel(hwnd, 40, 30), kBlue);
+}
+
+// A test card: nested coloured views drawn with shapes, patterns, text and frames; thin and thick
+// bevels, pushed and not; an erasing oval click zone erases only its oval.
+TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
+  Run("(define w (top 'w 40 10 240 160))");
+  Run("(define back (view 'back w '(:position (0 . 0) :size (160 . 240) :erase? t :color (0 0 65535))))");
+  Run("(define shapes (view 'shapes back '(:position (10 . 10) :size (60 . 60) :erase? t)))");
+  Run("(put! shapes painter (lambda () (paint-oval 0 0 60 60 red) (paint-rect 25 25 35 35 green)"
+      " (pen-size 3) (frame-rect '(0 0 60 60))))");
+  Run("(define nested (view 'nested shapes '(:position (50 . 50) :size (10 . 10) :opaque? t)))");
+  Run("(put! nested painter (lambda () (fill white)))");
+  Run("(define text (view 'text back '(:position (80 . 10) :size (30 . 70) :erase? t)))");
+  Run("(put! text painter (lambda () (text-box \"Kavrel\" '(0 0 70 30) 0 t)))");
+  Run("(define zone (view 'zone back '(:position (10 . 80) :size (40 . 60) :erase? t :color (65535 0 0))))");
+  Run("(zone (set-click-zone '(0 0 60 40)))");
+  Run("(define thin (view 'thin back '(:position (80 . 80) :size (30 . 30) :frame? t :frame-kind :thin"
+      " :frame-thickness 1 :erase? t)))");
+  Run("(define thick (view 'thick back '(:position (80 . 120) :size (30 . 30) :frame? t :frame-kind :thick"
+      " :frame-thickness 1 :erase? t :color (0 65535 0))))");
+  Run("(define pushed (view 'pushed back '(:position (80 . 160) :size (30 . 30) :frame? t :frame-kind :thick"
+      " :frame-thickness 1 :erase? t :color (0 65535 0))))");
+  Run("(for-each (lambda (_v) (_v (set-color-hilight '(65535 65535 0))) (_v (set-color-shadow '(0 0 32768))))"
+      " (list thin thick pushed))");
+  Run("(pushed (push-button))");
+  Run("(w (inval-window))");
+  Repaint();
+  HWND hwnd = Hwnd("w");
+  struct Probe {
+    int x, y;
+    const char* colour;
+  };
+  const Probe probes[] = {
+      {5, 5, kBlue},                                     // the background view
+      {40, 20, kRed},    {12, 12, kBlack}, {11, 40, kBlack},  // oval, frame of pen 3
+      {16, 16, kWhite},                                  // erased outside the oval
+      {40, 40, kGreen},  {65, 65, kWhite},               // inner rect, the nested view
+      {110, 30, kRed},   {81, 11, kBlue},                // the zone's oval only
+      {80, 95, kBlack},  {81, 95, kHilight}, {108, 95, kShadow},   // thin: pen, hilight, shadow
+      {121, 95, kHilight}, {148, 95, kBlack}, {122, 95, kGreen}, {147, 95, kShadow},  // thick
+      {161, 95, kBlack}, {188, 95, kHilight}, {162, 95, kShadow}, {187, 95, kGreen},  // pushed
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(Pixel(hwnd, p.x, p.y), p.colour);
+  }
+  int dark = 0;
+  for (int y = 80; y < 110; y++)
+    for (int x = 10; x < 80; x++) dark += Pixel(hwnd, x, y) != kWhite;
+  EXPECT_GT(dark, 20);
+}
+
+}  // namespace
