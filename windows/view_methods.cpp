@@ -26,7 +26,7 @@ constexpr int kParentChainLimit = 1000;  // a cycle of parents ends the search
 
 ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
 Value Object(const ObjWindow* window) { return ValueOfPeer(window); }
-Value Integer(int32_t n) { return MakeFixnum(n); }
+Value Integer(int32_t n) { return LongToValue(n); }
 
 // Two integers (their low 16 bits), or a point and NIL.
 Point ArgumentPoint(Value a, Value b) {
@@ -350,6 +350,8 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive0(cls, "paint", Operation<&ObjWindow::Paint>);
   module.DefineClassPrimitive0(cls, "after-paint", Operation<&ObjWindow::AfterPaint>);
   module.DefineClassPrimitive2(cls, "position-update", PointOperation<&ObjWindow::PositionUpdate>);
+  module.DefineClassPrimitive0(cls, "start-scroll", Operation<&ObjWindow::StartScroll>);
+  module.DefineClassPrimitive0(cls, "end-scroll", Operation<&ObjWindow::EndScroll>);
   module.DefineClassPrimitive2(cls, "window-size-update", PointOperation<&ObjWindow::WindowSizeUpdate>);
   module.DefineClassPrimitive2(cls, "mouse-down-c", PointOperation<&ObjWindow::MouseDownC>);
   module.DefineClassPrimitive2(cls, "mouse-up-c", PointOperation<&ObjWindow::MouseUpC>);

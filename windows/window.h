@@ -67,6 +67,9 @@ class ObjWindow : public GrafPort {
   virtual void DoUpdate();
   // Scrolls the content by (dx, dy) pixels; the positions never go below 0.
   virtual void PixelScroll(int32_t dx, int32_t dy, bool update);
+  // Hooks around a scroll, sent as start-scroll and end-scroll; nothing by default.
+  virtual void StartScroll() {}
+  virtual void EndScroll() {}
   // Passed to every child, front to back, around a repaint.
   virtual void BeginUpdate();
   virtual void EndUpdate();
