@@ -231,3 +231,22 @@ TEST_F(WindowTreeTest, APressOnACaptionFindsNoViewNotTheDesktop) {
 }
 
 }  // namespace
+
+// A handler that destroys the next child ends the walks over the children there: the walk holds
+// the next child's object and finds it gone.
+TEST_F(WindowTreeTest, WalksOverChildrenEndWhenAHandlerDestroysTheNextOne) {
+  Run("(define w (doc 'w 40 10))");
+  Run("(define a (make-win 'a w '(:position (0 . 0) :size (5 . 5))))");
+  Run("(define b (make-win 'b w '(:position (0 . 0) :size (5 . 5))))");
+  Run("(define c (make-win 'c w '(:position (0 . 0) :size (5 . 5))))");
+  Run("(define victim nil)");
+  Run("(win (define (zap) (note 'zap name) (if (eq? name 'c) (victim (destroy-c))) nil))");
+  Log();
+  Run("(set! victim b)");
+  Run("(w (for-each-child 'zap t nil nil))");
+  EXPECT_EQ(Log(), "((zap c))");
+  Run("(set! victim a)");
+  EXPECT_EQ(Run("(w (find-in-children 'zap t nil nil))"), "()");
+  EXPECT_EQ(Log(), "((zap c))");
+  EXPECT_EQ(Run("(length (w (children t)))"), "1");
+}
