@@ -11,6 +11,7 @@
 #include "kernel/send.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
+#include "windows/update_pipeline.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ void ObjWindow::Show() {
     visible = 1;
     InvalidateRect(MdiClient, nullptr, TRUE);
   } else {
+    if (IsDesktopChild() && offscreenOwner) RefreshOffscreens(this);
+    if (!self.Get()) return;
     if (IsPlainDesktopChild(this) && !SystemWindow->FrontWindow()) SendTo(SystemWindow, s.deexpose);
     if (!self.Get()) return;
     ShowNativeWindow(true);
