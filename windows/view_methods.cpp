@@ -19,20 +19,15 @@
 #include "windows/frame_window.h"
 #include "windows/update_pipeline.h"
 #include "windows/window.h"
+#include "windows/window_methods.h"
 
 namespace {
 
 constexpr int kParentChainLimit = 1000;  // a cycle of parents ends the search
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 Value Object(const ObjWindow* window) { return ValueOfPeer(window); }
 Value Integer(int32_t n) { return LongToValue(n); }
-
-// Two integers (their low 16 bits), or a point and NIL.
-Point ArgumentPoint(Value a, Value b) {
-  if (IsPair(a) && (b == NIL || b == NO_VALUE)) return ValueToPoint(a);
-  return SetPt(ValueToShort(a), ValueToShort(b));
-}
 
 Value RectPart(const Rect& r, Value part) { return GetRectPart(r.left, r.top, r.right, r.bottom, part); }
 
@@ -50,15 +45,9 @@ ObjWindow* WindowOfObject(Value argument) {
 
 // --- events and their redirections ---
 
-template <void (ObjWindow::*operation)()>
-Value Operation() {
-  (Self()->*operation)();
-  return NO_VALUE;
-}
-
 template <void (ObjWindow::*operation)(int32_t, int32_t)>
 Value PointOperation(Value h, Value v) {
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   (Self()->*operation)(p.h, p.v);
   return NO_VALUE;
 }
@@ -157,12 +146,12 @@ Value MethodSetVirtualRect(Value r) {
 Value MethodGetRegion() { return NewRegionValue(Self()->GetRegion()); }
 
 Value MethodPointInWindow(Value h, Value v) {
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   return Bool(PointInRect(p.h, p.v, Self()->rect));
 }
 
 Value MethodPointInView(Value h, Value v) {
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   return Bool(PointInRect(p.h, p.v, Self()->viewRect));
 }
 
@@ -277,7 +266,7 @@ Value MethodSetTransferMode(Value mode) {
 // or the view's drawing level. A view without a cache answers the screen pixel.
 Value MethodGetPixel(Value h, Value v, Value offscreen, Value own) {
   ObjWindow* self = Self();
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   if (!IsTrue(offscreen) || !self->offscreenOwner) return RGBColorToValue(self->GetViewPixel(p.h, p.v));
   ObjWindow* owner = self->offscreenOwner;
   Point q = self->MapPointTo(owner, p);
@@ -346,12 +335,12 @@ Value PrimDesktopMaximized() { return Bool(IsFrameMaximized()); }
 
 void DefineViewMethods(Module& module, Value cls) {
   // events and their redirections
-  module.DefineClassPrimitive0(cls, "before-paint", Operation<&ObjWindow::BeforePaint>);
-  module.DefineClassPrimitive0(cls, "paint", Operation<&ObjWindow::Paint>);
-  module.DefineClassPrimitive0(cls, "after-paint", Operation<&ObjWindow::AfterPaint>);
+  module.DefineClassPrimitive0(cls, "before-paint", WindowOperation<&ObjWindow::BeforePaint>);
+  module.DefineClassPrimitive0(cls, "paint", WindowOperation<&ObjWindow::Paint>);
+  module.DefineClassPrimitive0(cls, "after-paint", WindowOperation<&ObjWindow::AfterPaint>);
   module.DefineClassPrimitive2(cls, "position-update", PointOperation<&ObjWindow::PositionUpdate>);
-  module.DefineClassPrimitive0(cls, "start-scroll", Operation<&ObjWindow::StartScroll>);
-  module.DefineClassPrimitive0(cls, "end-scroll", Operation<&ObjWindow::EndScroll>);
+  module.DefineClassPrimitive0(cls, "start-scroll", WindowOperation<&ObjWindow::StartScroll>);
+  module.DefineClassPrimitive0(cls, "end-scroll", WindowOperation<&ObjWindow::EndScroll>);
   module.DefineClassPrimitive2(cls, "window-size-update", PointOperation<&ObjWindow::WindowSizeUpdate>);
   module.DefineClassPrimitive2(cls, "mouse-down-c", PointOperation<&ObjWindow::MouseDownC>);
   module.DefineClassPrimitive2(cls, "mouse-up-c", PointOperation<&ObjWindow::MouseUpC>);
@@ -360,11 +349,11 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive2(cls, "right-mouse-drag", AnswerNil);
   module.DefineClassPrimitive2(cls, "right-mouse-up", AnswerNil);
   module.DefineClassPrimitive1(cls, "key-down", MethodKeyDown);
-  module.DefineClassPrimitive0(cls, "cut", Operation<&ObjWindow::Cut>);
-  module.DefineClassPrimitive0(cls, "copy", Operation<&ObjWindow::Copy>);
-  module.DefineClassPrimitive0(cls, "paste", Operation<&ObjWindow::Paste>);
-  module.DefineClassPrimitive0(cls, "clear", Operation<&ObjWindow::Clear>);
-  module.DefineClassPrimitive0(cls, "select-all", Operation<&ObjWindow::SelectAll>);
+  module.DefineClassPrimitive0(cls, "cut", WindowOperation<&ObjWindow::Cut>);
+  module.DefineClassPrimitive0(cls, "copy", WindowOperation<&ObjWindow::Copy>);
+  module.DefineClassPrimitive0(cls, "paste", WindowOperation<&ObjWindow::Paste>);
+  module.DefineClassPrimitive0(cls, "clear", WindowOperation<&ObjWindow::Clear>);
+  module.DefineClassPrimitive0(cls, "select-all", WindowOperation<&ObjWindow::SelectAll>);
   module.DefineClassPrimitive0(cls, "get-content", Getter<&ObjWindow::GetContent>);
   module.DefineClassPrimitive1(cls, "set-content", ValueOperation<&ObjWindow::SetContent>);
   module.DefineClassPrimitive0(cls, "get-selection", Getter<&ObjWindow::GetSelection>);
@@ -436,8 +425,8 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "set-can-double-click?", SetFlag<&ObjWindow::canDoubleClick, false>);
   module.DefineClassPrimitive0(cls, "get-click-zone", MethodGetClickZone);
   module.DefineClassPrimitive1(cls, "set-click-zone", ValueOperation<&ObjWindow::SetClickZone>);
-  module.DefineClassPrimitive0(cls, "push-button", Operation<&ObjWindow::PushButton>);
-  module.DefineClassPrimitive0(cls, "pop-button", Operation<&ObjWindow::PopButton>);
+  module.DefineClassPrimitive0(cls, "push-button", WindowOperation<&ObjWindow::PushButton>);
+  module.DefineClassPrimitive0(cls, "pop-button", WindowOperation<&ObjWindow::PopButton>);
   module.DefineClassPrimitive0(cls, "get-pushed?", Flag<&ObjWindow::pushed>);
   module.DefineClassPrimitive1(cls, "set-pushed?", MethodSetPushed);
   module.DefineClassPrimitive0(cls, "get-transfer-mode", MethodGetTransferMode);

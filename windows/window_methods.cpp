@@ -11,20 +11,8 @@
 
 namespace {
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 Value Object(const ObjWindow* window) { return ValueOfPeer(window); }
-
-// Two integers (their low 16 bits), or a point and NIL.
-Point ArgumentPoint(Value a, Value b) {
-  if (IsPair(a) && b == NIL) return ValueToPoint(a);
-  return SetPt(ValueToShort(a), ValueToShort(b));
-}
-
-template <void (ObjWindow::*operation)()>
-Value Operation() {
-  (Self()->*operation)();
-  return NO_VALUE;
-}
 
 template <ObjWindow* (ObjWindow::*search)() const>
 Value Search() {
@@ -44,7 +32,7 @@ Value Flag() {
 Value MethodFindHandlesKeys() { return Object(Self()->FindHandlesKeys()); }
 
 Value MethodPointInClickZone(Value h, Value v) {
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   return Bool(Self()->PointInClickZone(p.h, p.v));
 }
 
@@ -56,7 +44,7 @@ Value MethodIsClosable() {
 }
 
 Value MethodFindWindow(Value h, Value v) {
-  Point p = ArgumentPoint(h, v);
+  Point p = PointArguments(h, v);
   return Object(Self()->FindViewAt(p.h, p.v));
 }
 
@@ -98,10 +86,17 @@ Value MethodGetSyswin() { return NewGenericPointer(Self()->hwnd); }
 
 }  // namespace
 
+ObjWindow* SelfWindow() { return ValueToWindow(CurrentSelf); }
+
+Point PointArguments(Value a, Value b) {
+  if (IsPair(a) && (b == NIL || b == NO_VALUE)) return ValueToPoint(a);
+  return SetPt(ValueToShort(a), ValueToShort(b));
+}
+
 void DefineWindowMethods(Module& module, Value cls) {
-  module.DefineClassPrimitive0(cls, "close", Operation<&ObjWindow::Close>);
-  module.DefineClassPrimitive0(cls, "activate", Operation<&ObjWindow::ActivateWindow>);
-  module.DefineClassPrimitive0(cls, "deactivate", Operation<&ObjWindow::DeactivateWindow>);
+  module.DefineClassPrimitive0(cls, "close", WindowOperation<&ObjWindow::Close>);
+  module.DefineClassPrimitive0(cls, "activate", WindowOperation<&ObjWindow::ActivateWindow>);
+  module.DefineClassPrimitive0(cls, "deactivate", WindowOperation<&ObjWindow::DeactivateWindow>);
   module.DefineClassPrimitive0(cls, "find-handles-keys", MethodFindHandlesKeys);
   module.DefineClassPrimitive2(cls, "point-in-click-zone?", MethodPointInClickZone);
   module.DefineClassPrimitive0(cls, "in-close?", MethodInClose);
@@ -119,10 +114,10 @@ void DefineWindowMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "windoids", MethodWindoids);
   module.DefineClassPrimitive4(cls, "find-in-children", MethodFindInChildren);
   module.DefineClassPrimitive4(cls, "for-each-child", MethodForEachChild);
-  module.DefineClassPrimitive0(cls, "bring-forward", Operation<&ObjWindow::BringForward>);
-  module.DefineClassPrimitive0(cls, "bring-to-front", Operation<&ObjWindow::BringToFront>);
-  module.DefineClassPrimitive0(cls, "send-backward", Operation<&ObjWindow::SendBackward>);
-  module.DefineClassPrimitive0(cls, "send-to-back", Operation<&ObjWindow::SendToBack>);
+  module.DefineClassPrimitive0(cls, "bring-forward", WindowOperation<&ObjWindow::BringForward>);
+  module.DefineClassPrimitive0(cls, "bring-to-front", WindowOperation<&ObjWindow::BringToFront>);
+  module.DefineClassPrimitive0(cls, "send-backward", WindowOperation<&ObjWindow::SendBackward>);
+  module.DefineClassPrimitive0(cls, "send-to-back", WindowOperation<&ObjWindow::SendToBack>);
   module.DefineClassPrimitive1(cls, "send-behind", MethodSendBehind);
   module.DefineClassPrimitive0(cls, "get-modal", Link<&ObjWindow::modalWindow>);
   module.DefineClassPrimitive1(cls, "set-modal", MethodSetModal);
