@@ -319,7 +319,7 @@ TEST_F(PictureTest, ConvertImageByFormatAndDepth) {
   Bind("dib24", dib24);
   Bind("dib16", MakeDib(4, 2, 16, {}, {Bytes(8, 0x31), Bytes(8, 0x42)}));
   Bind("dib4", MakeDib(4, 2, 4, sixteen, {{0x12, 0x34}, {0x56, 0x78}}));
-  Bind("cut", Bytes(dib24.begin(), dib24.end() - 1));
+  Bind("truncated", Bytes(dib24.begin(), dib24.end() - 1));
   Bind("png", MakePng(4, 2, 2, {Bytes(12, 40), Bytes(12, 200)}));
   Bind("jpeg", JpegOfDib(dib24, 90));
   Bind("junk", Bytes(12, 0));
@@ -351,8 +351,8 @@ TEST_F(PictureTest, ConvertImageByFormatAndDepth) {
       {"(convert-image dib4 :bmp 4)", ImageKind::kPackedDib, 4},
       {"(convert-image dib4 :bmp 8)", ImageKind::kPackedDib, 8},
       {"(convert-image dib24 :picture 24)", ImageKind::kPicture, 16},
-      {"(convert-image cut :bmp 24)", ImageKind::kNone, 0},
-      {"(convert-image cut :jpeg 24)", ImageKind::kNone, 0},
+      {"(convert-image truncated :bmp 24)", ImageKind::kNone, 0},
+      {"(convert-image truncated :jpeg 24)", ImageKind::kNone, 0},
       {"(convert-image junk :bmp 24)", ImageKind::kNone, 0},
   };
   for (const Case& c : cases) {
