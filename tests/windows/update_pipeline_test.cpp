@@ -127,7 +127,7 @@ TEST_F(UpdatePipelineTest, AViewWhoseOpaqueChildrenCoverTheClipDrawsUnclipped) {
   EXPECT_EQ(Pixel(hwnd, 40, 30), kBlue);
 }
 
-// A test card: nested coloured views drawn with shapes, patterns, text and frames; thin and thick
+// A test card: nested coloured views drawn with shapes, text in a window style and frames; thin and thick
 // bevels, pushed and not; an erasing oval click zone erases only its oval.
 TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
   Run("(define w (top 'w 40 10 240 160))");
@@ -139,6 +139,10 @@ TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
   Run("(put! nested painter (lambda () (fill white)))");
   Run("(define text (view 'text back '(:position (80 . 10) :size (30 . 70) :erase? t)))");
   Run("(put! text painter (lambda () (text-box \"Kavrel\" '(0 0 70 30) 0 t)))");
+  Run("(define red-text (make-instance Text-Style))");
+  Run("(red-text (link-object))");
+  Run("(red-text (set-text-style-color red))");
+  Run("(text (set-window-style red-text))");
   Run("(define zone (view 'zone back '(:position (10 . 80) :size (40 . 60) :erase? t :color (65535 0 0))))");
   Run("(zone (set-click-zone '(0 0 60 40)))");
   Run("(define thin (view 'thin back '(:position (80 . 80) :size (30 . 30) :frame? t :frame-kind :thin"
@@ -171,10 +175,16 @@ TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     EXPECT_EQ(Pixel(hwnd, p.x, p.y), p.colour);
   }
-  int dark = 0;
+  // The text in the colour of the view's window style.
+  int red = 0, other = 0;
   for (int y = 80; y < 110; y++)
-    for (int x = 10; x < 80; x++) dark += Pixel(hwnd, x, y) != kWhite;
-  EXPECT_GT(dark, 20);
+    for (int x = 10; x < 80; x++) {
+      std::string pixel = Pixel(hwnd, x, y);
+      red += pixel == kRed;
+      other += pixel != kRed && pixel != kWhite;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
 }
 
 }  // namespace
