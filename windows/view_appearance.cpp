@@ -11,7 +11,9 @@
 namespace {
 constexpr RGBColor kBlack = {0, 0, 0};
 
-bool SameColour(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+bool SameColour(const RGBColor& a, const RGBColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 // The four 1-pixel lines of a bevel ring: right and bottom in one colour, top and left in another.
 void DrawRing(ObjWindow* view, const Rect& r, const RGBColor& bottomRight, const RGBColor& topLeft) {

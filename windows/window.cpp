@@ -87,6 +87,8 @@ struct OpenProperties {
 
 // --- conversions ---
 
+Value SymbolicAlignment(Value alignment) { return CallFunction(windowSymbols.symbolicAlignment, alignment, END); }
+
 int16_t FrameKindCode(Value kind) {
   if (kind == windowSymbols.thick) return 2;
   return kind == windowSymbols.thin ? 1 : 0;
@@ -446,7 +448,7 @@ void InternSymbols() {
       {&s.handlesKeys, "handles-keys?"}, {&s.handlesMouse, "handles-mouse?"},
       {&s.editorHandlesMouse, "editor-handles-mouse?"}, {&s.destroy, "destroy"}, {&s.expose, "expose"},
       {&s.deexpose, "deexpose"}, {&s.findHandlesKeys, "find-handles-keys"}, {nullptr, "set-value"},
-      {&s.symbolicPosition, "symbolic-position"}, {nullptr, "symbolic-alignment"},
+      {&s.symbolicPosition, "symbolic-position"}, {&s.symbolicAlignment, "symbolic-alignment"},
       {&s.editorSelectable, "editor-selectable?"}, {&s.windowPaint, "window-paint"},
       {&s.pointInClickZone, "point-in-click-zone?"}, {&s.thickness, "thickness"},
       {&s.offscreenDepth, "offscreen-depth"}, {&s.offscreenPalette, "offscreen-palette"}, {nullptr, "frame-width"},

@@ -289,6 +289,8 @@ class ObjWindow : public GrafPort {
 // The desktop window; null before the first window opens and after it is destroyed.
 extern ObjWindow* SystemWindow;
 
+// The application's symbolic-alignment of a value.
+Value SymbolicAlignment(Value alignment);
 // 2 for :thick, 1 for :thin, 0 for any other frame kind.
 int16_t FrameKindCode(Value kind);
 // A position value as a point: a pair of two integers itself, any other value the application's
@@ -337,8 +339,9 @@ struct WindowSymbols {
   Value floating, closeBox, transferMode, canDoubleClick, zoomFactor, frame, frameKind, frameThickness;
   Value erase, opaque, scroll, showEvent, hideEvent, positionUpdate, sizeUpdate, titleUpdate;
   Value transparent, closedZone, handlesKeys, handlesMouse, editorHandlesMouse, destroy, expose;
-  Value deexpose, findHandlesKeys, symbolicPosition, editorSelectable, pointInClickZone, thickness;
-  Value thick, thin, plain, isDefault, modalDeactivate, windowPaint, offscreenDepth, offscreenPalette, autoView;
+  Value deexpose, findHandlesKeys, symbolicPosition, symbolicAlignment, editorSelectable, pointInClickZone;
+  Value thickness, thick, thin, plain, isDefault, modalDeactivate, windowPaint, offscreenDepth, offscreenPalette;
+  Value autoView;
   Value growableDocument, doubleEdgeBox, singleEdgeBox, shadowEdgeBox, document, moveableModal, toolbar;
   Value popWindow;
 };
