@@ -113,6 +113,13 @@ TEST_F(ViewOffscreenTest, InvalidationMarksTheCachesAndTheScreenByTheViewsState)
   Run("(v (inval-rect 0 0 4 4))");
   EXPECT_FALSE(HasUpdate(hwnd));
   EXPECT_EQ(RectText(dirty), "10 10 14 14");
+  // A view with its own cache that moves marks the area it leaves and takes in its parent's cache.
+  Run("(v (show))");
+  Run("(v (set-offscreen? t))");
+  Repaint();
+  Run("(v (set-position '(20 . 20)))");
+  EXPECT_TRUE(HasUpdate(hwnd));
+  EXPECT_EQ(RectText(dirty), "10 10 50 50");
 }
 
 // Inside the front window the desktop's rect goes to that window alone; straddling its edge it
