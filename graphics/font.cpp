@@ -47,15 +47,14 @@ int AddTypeface(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list) {
   return 1;
 }
 
-// The installed typefaces, unique, in "string<?" order.
+}  // namespace
+
 Value EnumerateFonts() {
   Value fonts = NIL;
   ScreenDC screen;
   CallWin32([&] { return EnumFontsA(screen.Get(), nullptr, GuardedCallback<AddTypeface>, reinterpret_cast<LPARAM>(&fonts)); });
   return SortList(GetBoundValue(InternSymbol("string<?")), fonts, NIL, NIL);
 }
-
-}  // namespace
 
 // --- native operations ---
 

@@ -26,6 +26,9 @@ class TextStateSaver {
   bool hadFont_;
 };
 
+// The installed typefaces, unique, in "string<?" order.
+Value EnumerateFonts();
+
 // The Windows typeface of a Mac font number; numbers outside 0-24 give "MS Sans Serif".
 const char* GetFontName(int16_t number);
 LOGFONTA TextStateToLogFont(const TextState& state);

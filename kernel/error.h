@@ -20,6 +20,7 @@ enum KernelError : int32_t {
   kErrNoCatch = 17,
   kErrObjectIsCurrent = 21,
   kErrEndOfInput = 25,
+  kErrMenuNotOpened = 28,
   kErrNotAnImage = 29,
   kErrNoWindowsFolder = 30,
   kErrFileNotFound = 31,

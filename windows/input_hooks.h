@@ -29,6 +29,8 @@ void DispatchMouseUp(Point point);
 void EndMousePress();
 // Asks for the mouse to be dispatched again under a still pointer (the frame for null).
 void RequestMouseRecheck(HWND window);
+// The press being handled is a double click (on the window, when one is given).
+bool IsDoubleClickOn(const ObjWindow* window);
 
 // A scroll bar request of a view (SB_ code and the bar's window).
 void HandleHScroll(ObjWindow* view, int request, HWND bar);

@@ -7,6 +7,7 @@
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/pointer_type.h"
+#include "windows/menu.h"
 #include "windows/window.h"
 
 namespace {
@@ -82,6 +83,15 @@ Value MethodSetWasVisible(Value flag) {
   return NO_VALUE;
 }
 
+// The menu at a point of the view; the third argument is not used.
+Value MethodPopupSelect(Value menu, Value point, Value) {
+  ObjWindow* self = Self();
+  CppObject* peer = PeerOfValue(menu);
+  if (!peer->IsObjMenu()) RaiseError(kErrBadArgument, menu);
+  Point p = ValueToPoint(point);
+  return TrackViewPopupMenu(self, static_cast<ObjMenu*>(peer), p.h, p.v);
+}
+
 Value MethodGetSyswin() { return NewGenericPointer(Self()->hwnd); }
 
 }  // namespace
@@ -128,4 +138,5 @@ void DefineWindowMethods(Module& module, Value cls) {
   module.DefineClassPrimitive0(cls, "get-was-visible?", Flag<&ObjWindow::wasVisible>);
   module.DefineClassPrimitive1(cls, "set-was-visible?", MethodSetWasVisible);
   module.DefineClassPrimitive0(cls, "get-syswin", MethodGetSyswin);
+  module.DefineClassPrimitive3(cls, "popup-select", MethodPopupSelect);
 }

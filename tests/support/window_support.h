@@ -16,7 +16,8 @@
 //   are noted as (error code culprit);
 // - the class win (a subclass of obj-window) notes show, hide, expose, deexpose, activate,
 //   deactivate, focus, unfocus, destroy (which then destroys the window), close-box,
-//   size-update and position-update (only while `note-geometry` is true) with the window's name;
+//   size-update and position-update (only while `note-geometry` is true) with the window's name,
+//   and answers the mouse events with NIL;
 // - (make-object class name parent properties) makes, links and opens an instance of a window
 //   class, (make-win name parent properties) a win; (open-desktop) opens the
 //   desktop window into `desktop`; (doc name v h) opens a document window of 100 x 150 at (h, v)
