@@ -65,11 +65,26 @@ class ObjWindow : public GrafPort {
   virtual void PopButton();
   // WM_PAINT of a top-level window: the view tree repainted inside the update region.
   virtual void DoUpdate();
-  // Scrolls the content by (dx, dy) pixels; the positions never go below 0.
+  // --- scrolling (scroll.cpp) ---
+  // Scrolls the content by (dx, dy) pixels, never below position 0: the pixels on the screen move
+  // when they can, else the view is invalidated; children that scroll with it move the other way.
   virtual void PixelScroll(int32_t dx, int32_t dy, bool update);
+  virtual void Scroll(int32_t dx, int32_t dy, bool update) { PixelScroll(dx, dy, update); }
   // Hooks around a scroll, sent as start-scroll and end-scroll; nothing by default.
   virtual void StartScroll() {}
   virtual void EndScroll() {}
+  virtual int16_t LineWidth() { return 20; }
+  virtual int16_t LineHeight() { return 10; }
+  virtual int16_t PageWidth() { return static_cast<int16_t>((viewRect.right - viewRect.left) * 7 / 10); }
+  virtual int16_t PageHeight() { return static_cast<int16_t>(viewRect.bottom - viewRect.top); }
+  // Moves the pixels of a rect (view coordinates) on the screen, filling what is uncovered with the
+  // background; with `invalidate` the caches and the top-level window repaint the moved rect and
+  // the uncovered area, and repaints already pending follow the pixels.
+  void ScrollContent(int32_t dx, int32_t dy, const Rect& r, bool invalidate);
+  // A child that scrolls with its parent moves by (-dh, -dv).
+  void ScrollChildWithParent(int32_t dh, int32_t dv);
+  // The size grip, on the current port.
+  void DrawGrowIcon();
   // Passed to every child, front to back, around a repaint.
   virtual void BeginUpdate();
   virtual void EndUpdate();

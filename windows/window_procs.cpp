@@ -34,18 +34,6 @@ Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
 
 bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-// The native window went: its tie to the view, the view's handle and the keep-alive pin of a
-// top-level window go with it, and a top-level window leaves the desktop's children.
-void NativeWindowGone(HWND hwnd) {
-  ObjWindow* view = GetHwndWindow(hwnd);
-  if (!view) return;
-  RemoveHwndWindow(hwnd);
-  view->hwnd = nullptr;
-  UnpinValue(view->keepAlive);
-  view->keepAlive = 0;
-  if (view->IsDesktopChild()) view->UnlinkChild();
-}
-
 void OnSize(ObjWindow* view, HWND hwnd) {
   GetClientRect(hwnd, &view->rect);
   view->lastRect = view->viewRect = view->rect;
@@ -181,6 +169,18 @@ void RegisterViewClass(const char* name, WNDPROC procedure) {
 }
 
 }  // namespace
+
+// The native window went: its tie to the view, the view's handle and the keep-alive pin of a
+// top-level window go with it, and a top-level window leaves the desktop's children.
+void NativeWindowGone(HWND hwnd) {
+  ObjWindow* view = GetHwndWindow(hwnd);
+  if (!view) return;
+  RemoveHwndWindow(hwnd);
+  view->hwnd = nullptr;
+  UnpinValue(view->keepAlive);
+  view->keepAlive = 0;
+  if (view->IsDesktopChild()) view->UnlinkChild();
+}
 
 void RegisterViewClasses() {
   RegisterViewClass(kDesktopWindowClass, GuardedCallback<DesktopWindowProc>);

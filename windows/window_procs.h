@@ -15,6 +15,9 @@ constexpr char kViewWindowClass[] = "KavrelWndClass";
 extern uint8_t ShuttingDown;
 
 void RegisterViewClasses();
+// The native window went: its tie to the view, the view's handle and the keep-alive pin of a
+// top-level window go with it, and a top-level window leaves the desktop's children.
+void NativeWindowGone(HWND hwnd);
 // The procedure shared by every view's window; messages it does not take, and those it passes on,
 // go to the default procedure.
 LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

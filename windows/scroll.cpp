@@ -1,0 +1,320 @@
+// Scrolling: pixel scrolling of views and the pixels moved on the screen, scroll bar requests and
+// the wheel turned into scroll-window, the native scroll bar widget obj-scroll-system, the size
+// grip, and the module's methods.
+#include "windows/scroll.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+
+#include "graphics/color.h"
+#include "graphics/grafport.h"
+#include "kernel/callback_guard.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/frame.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/persist.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "windows/event.h"
+#include "windows/input_hooks.h"
+#include "windows/update_pipeline.h"
+#include "windows/window_procs.h"
+
+namespace {
+
+constexpr UINT_PTR kScrollBarSubclass = 1;
+
+Value scrollClass = NIL;
+Value scrollWindowSelector = NIL;
+Value lineWidthSelector = NIL, lineHeightSelector = NIL, pageWidthSelector = NIL, pageHeightSelector = NIL;
+
+// The control keeps its view's geometry and destruction; everything else is the control's own.
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_DESTROY:
+    case WM_MOVE:
+    case WM_SIZE:
+      if (!ShuttingDown) return CommonWindowProc(DefSubclassProc, hwnd, message, wParam, lParam);
+      break;
+    case WM_NCDESTROY:
+      NativeWindowGone(hwnd);
+      RemoveWindowSubclass(hwnd, GuardedCallback<ScrollBarProc>, kScrollBarSubclass);
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// The answer of a line or page question to the view's object, as a 16-bit integer.
+int32_t AskStep(ObjWindow* view, Value selector) {
+  Value answer = SendEvent(ValueOfPeer(view), selector, END);
+  return IsInteger(answer) ? static_cast<int16_t>(ValueToLong(answer)) : 0;
+}
+
+// The delta of a scroll bar request; end-scroll is sent at the end of a scroll.
+int32_t RequestDelta(ObjWindow* view, int request, HWND bar, Value lineSelector, Value pageSelector) {
+  switch (request) {
+    case SB_LINEUP:
+      return -AskStep(view, lineSelector);
+    case SB_LINEDOWN:
+      return AskStep(view, lineSelector);
+    case SB_PAGEUP:
+      return -AskStep(view, pageSelector);
+    case SB_PAGEDOWN:
+      return AskStep(view, pageSelector);
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info = {};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_TRACKPOS | SIF_POS;
+      GetScrollInfo(bar, SB_CTL, &info);
+      return info.nTrackPos - info.nPos;
+    }
+    case SB_ENDSCROLL:
+      SendEvent(ValueOfPeer(view), eventSelectors.endScroll, END);
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// --- scrolling of views ---
+
+void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
+  if (dx == 0 && dy == 0) return;
+  if (dx < 0 && -dx > hScroll) dx = -static_cast<int32_t>(hScroll);
+  if (dy < 0 && static_cast<uint32_t>(-dy) > vScroll) dy = -static_cast<int32_t>(vScroll);
+  hScroll = static_cast<uint16_t>(hScroll + dx);
+  vScroll += dy;
+  WindowRef self(this);
+  SendEvent(boundInstance, eventSelectors.startScroll, END);
+  if (!self.Get()) return;
+  bool movePixels = adjustScroll && update && !offscreenOwner && (erase || opaque) &&
+                    std::abs(dx) < viewRect.right - viewRect.left && std::abs(dy) < viewRect.bottom - viewRect.top;
+  if (movePixels)
+    ScrollContent(-dx, -dy, viewRect, true);
+  else
+    InvalRect(viewRect, true, true);
+  ForEachChildWhileSending(this, [dx, dy](ObjWindow* child) {
+    child->ScrollChildWithParent(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+  });
+  if (!self.Get()) return;
+  SendEvent(boundInstance, eventSelectors.endScroll, END);
+  if (adjustScroll && update && self.Get() && IsUserVisible() && topWindow && topWindow->hwnd) {
+    HWND top = topWindow->hwnd;
+    CallWin32([&] { return UpdateWindow(top); });
+  }
+}
+
+void ObjWindow::ScrollChildWithParent(int32_t dh, int32_t dv) {
+  if (!scrollsWithParent) return;
+  Point p = GetPosition();
+  SetPosition(p.h - dh, p.v - dv);
+}
+
+void ObjWindow::ScrollContent(int32_t dx, int32_t dy, const Rect& r, bool invalidate) {
+  if (!topWindow || !topWindow->hwnd) return;
+  HWND top = topWindow->hwnd;
+  if (invalidate) AddOffscreenDirtyRect(this, r, nullptr, false);
+  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+  if (invalidate) {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(top, pending, FALSE);
+    OffsetRgn(pending, dx, dy);
+    InvalidateRgn(top, pending, FALSE);
+    DeleteObject(pending);
+  }
+  Rect mapped = MapRectTo(topWindow, r);
+  {
+    PortSaver saver(topWindow);
+    RGBColor c = background;
+    HBRUSH brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
+    HDC dc = CurrentDC();
+    int mode = SetROP2(dc, R2_COPYPEN);
+    ScrollWindowEx(top, dx, dy, &mapped, &mapped, uncovered, nullptr, 0);
+    FillRgn(dc, uncovered, brush);
+    if (invalidate) InvalidateRgn(top, uncovered, FALSE);
+    SetROP2(dc, mode);
+    DeleteObject(brush);
+  }
+  DeleteObject(uncovered);
+}
+
+void ScrollRect(HDC dc, int32_t dx, int32_t dy, const Rect& r) {
+  ScrollDC(dc, static_cast<int16_t>(dx), static_cast<int16_t>(dy), &r, &r, nullptr, nullptr);
+}
+
+void ObjWindow::DrawGrowIcon() {
+  ForeColorSaver colour(this);
+  RGBColor face = ColorRefToRGBColor(GetSysColor(COLOR_BTNFACE));
+  PaintRect(rect, &face);
+  const struct {
+    int index;
+    int offsets[6];
+    int count;
+  } lines[] = {{COLOR_BTNSHADOW, {4, 5, 8, 9, 12, 13}, 6}, {COLOR_BTNHIGHLIGHT, {3, 7, 11}, 3}};
+  for (const auto& group : lines) {
+    RGBForeColor(ColorRefToRGBColor(GetSysColor(group.index)));
+    for (int i = 0; i < group.count; i++) {
+      MoveTo(group.offsets[i], 14);
+      LineTo(14, group.offsets[i]);
+    }
+  }
+}
+
+// --- entry points of the window procedures ---
+
+void SendScrollWindow(ObjWindow* view, int32_t dh, int32_t dv) {
+  Send(ValueOfPeer(view), scrollWindowSelector, MakeFixnum(dh), MakeFixnum(dv), T, END);
+}
+
+void HandleVScroll(ObjWindow* view, int request, HWND bar) {
+  int32_t delta = RequestDelta(view, request, bar, lineHeightSelector, pageHeightSelector);
+  if (delta) SendScrollWindow(view, 0, delta);
+}
+
+void HandleHScroll(ObjWindow* view, int request, HWND bar) {
+  int32_t delta = RequestDelta(view, request, bar, lineWidthSelector, pageWidthSelector);
+  if (delta) SendScrollWindow(view, delta, 0);
+}
+
+// --- the scroll bar ---
+
+void ObjScrollSystem::Open() {
+  ObjWindow::Open();
+  if (hwnd) SetWindowSubclass(hwnd, GuardedCallback<ScrollBarProc>, kScrollBarSubclass, 0);
+}
+
+void ObjScrollSystem::Hilite() {
+  redraw = 1;
+  if (hwnd) EnableScrollBar(hwnd, SB_CTL, ESB_ENABLE_BOTH);
+}
+
+void ObjScrollSystem::Dehilite() {
+  redraw = 0;
+  if (hwnd) EnableScrollBar(hwnd, SB_CTL, ESB_DISABLE_BOTH);
+}
+
+// --- methods ---
+
+namespace {
+
+ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+
+ObjScrollSystem* Bar() {
+  ObjWindow* window = Self();
+  if (!window->IsObjScrollSystem()) RaiseError(kErrBadArgument, CurrentSelf);
+  return static_cast<ObjScrollSystem*>(window);
+}
+
+Value MethodScroll(Value dh, Value dv, Value update) {
+  Self()->Scroll(ValueToLong(dh), ValueToLong(dv), IsTrue(update));
+  return NO_VALUE;
+}
+
+Value MethodPixelScroll(Value dh, Value dv) {
+  Self()->PixelScroll(ValueToLong(dh), ValueToLong(dv), true);
+  return NO_VALUE;
+}
+
+Value MethodGetScrollH() { return MakeFixnum(Self()->hScroll); }
+Value MethodGetScrollV() { return MakeFixnum(static_cast<int32_t>(Self()->vScroll)); }
+
+template <int16_t (ObjWindow::*measure)()>
+Value Measure() {
+  return MakeFixnum((Self()->*measure)());
+}
+
+Value MethodUseCopyBits() {
+  if (ObjWindow* owner = Self()->offscreenOwner) owner->copyPending = 1;
+  return NO_VALUE;
+}
+
+Value MethodDrawGrowIcon() {
+  GrafPort* port = CurrentDrawingPort();
+  if (port && port->IsObjWindow()) static_cast<ObjWindow*>(port)->DrawGrowIcon();
+  return NO_VALUE;
+}
+
+// SetScrollInfo of one field after reading the range, with the bar's redraw flag.
+void SetRangeEnd(Value value, bool maximum) {
+  ObjScrollSystem* bar = Bar();
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE;
+  GetScrollInfo(bar->hwnd, SB_CTL, &info);
+  (maximum ? info.nMax : info.nMin) = ValueToLong(value);
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+}
+
+Value MethodSetMin(Value value) {
+  SetRangeEnd(value, false);
+  return NO_VALUE;
+}
+
+Value MethodSetMax(Value value) {
+  SetRangeEnd(value, true);
+  return NO_VALUE;
+}
+
+Value MethodGetValue() {
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  GetScrollInfo(Bar()->hwnd, SB_CTL, &info);
+  return MakeFixnum(info.nPos);
+}
+
+Value MethodSetValue(Value value) {
+  ObjScrollSystem* bar = Bar();
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  info.nPos = ValueToLong(value);
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+  return NO_VALUE;
+}
+
+Value PrimDefaultScrollWidth() { return MakeFixnum(GetSystemMetrics(SM_CXVSCROLL)); }
+Value PrimDefaultScrollHeight() { return MakeFixnum(GetSystemMetrics(SM_CYHSCROLL)); }
+
+class ScrollModule : public Module {
+ public:
+  ScrollModule() : Module("Interfac/Scroll") {}
+  void Init() override {
+    Module::Init();
+    scrollWindowSelector = InternSymbol("scroll-window");
+    lineWidthSelector = InternSymbol("line-width");
+    lineHeightSelector = InternSymbol("line-height");
+    pageWidthSelector = InternSymbol("page-width");
+    pageHeightSelector = InternSymbol("page-height");
+    Value window = GetSymbolValue(InternSymbol("obj-window"));
+    DefineClassPrimitive3(window, "scroll", MethodScroll);
+    DefineClassPrimitive2(window, "pixel-scroll", MethodPixelScroll);
+    DefineClassPrimitive0(window, "get-scroll-h", MethodGetScrollH);
+    DefineClassPrimitive0(window, "get-scroll-v", MethodGetScrollV);
+    DefineClassPrimitive0(window, "line-width", Measure<&ObjWindow::LineWidth>);
+    DefineClassPrimitive0(window, "line-height", Measure<&ObjWindow::LineHeight>);
+    DefineClassPrimitive0(window, "page-width", Measure<&ObjWindow::PageWidth>);
+    DefineClassPrimitive0(window, "page-height", Measure<&ObjWindow::PageHeight>);
+    DefineClassPrimitive0(window, "use-copy-bits", MethodUseCopyBits);
+    DefineClassPrimitive0(window, "draw-grow-icon", MethodDrawGrowIcon);
+    scrollClass = DefineClass("obj-scroll-system", CreatePeer<ObjScrollSystem>, window);
+    DefineClassPrimitive1(scrollClass, "set-min", MethodSetMin);
+    DefineClassPrimitive1(scrollClass, "set-max", MethodSetMax);
+    DefineClassPrimitive0(scrollClass, "get-value", MethodGetValue);
+    DefineClassPrimitive1(scrollClass, "set-value", MethodSetValue);
+    DefinePrimitive0("get-default-scroll-width", PrimDefaultScrollWidth);
+    DefinePrimitive0("get-default-scroll-height", PrimDefaultScrollHeight);
+  }
+  void MarkRoots() override { MarkValue(scrollClass); }
+};
+ScrollModule module;
+
+}  // namespace
+
+Module& InterfacScrollModule = module;
