@@ -4,9 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module InterfacCaptionModuleObject("Interfac/Caption");
-Module InterfacCheckboxModuleObject("Interfac/Checkbox");
-Module InterfacChoiceModuleObject("Interfac/Choice");
 Module InterfacDragModuleObject("Interfac/Drag");
 Module InterfacEffectsModuleObject("Interfac/Effects");
 Module InterfacMovieModuleObject("Interfac/Movie");
@@ -26,9 +23,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& InterfacCaptionModule = InterfacCaptionModuleObject;
-Module& InterfacCheckboxModule = InterfacCheckboxModuleObject;
-Module& InterfacChoiceModule = InterfacChoiceModuleObject;
 Module& InterfacDragModule = InterfacDragModuleObject;
 Module& InterfacEffectsModule = InterfacEffectsModuleObject;
 Module& InterfacMovieModule = InterfacMovieModuleObject;

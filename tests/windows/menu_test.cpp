@@ -107,6 +107,13 @@ TEST_F(MenuTest, TheMenuBarFollowsTheOrderOfShowing) {
   EXPECT_EQ(Run("(list (names (bar (children nil))) (names (bar (children t))) (b (get-visible?)))"), "((a) (b a) ())");
   Run("(b (show))");
   EXPECT_EQ(Entries(Menu("bar")), "A | B");
+  // The bar's first entry, measured by the window that owns the bar.
+  RECT first;
+  ASSERT_TRUE(GetMenuItemRect(FrameWindow, Menu("bar"), 0, &first));
+  EXPECT_GT(first.right - first.left, 0);
+  EXPECT_EQ(Run("(bar (get-size))"),
+            "(" + std::to_string(first.bottom - first.top) + " . " + std::to_string(first.right - first.left) + ")");
+  EXPECT_TRUE(GetMenuItemRect(MdiClient, Menu("bar"), 0, &first)) << "Wine measures the bar's entries through the MDI client too";
   EXPECT_EQ(Run("(names (bar (children nil)))"), "(a b)");
   // Renaming and greying a shown menu rewrites its entry in place.
   Run("(a (set-title \"Alpha\"))");

@@ -1,0 +1,177 @@
+// Captions, checkboxes and choices on real windows, driven through mouse-down-c, mouse-drag-c and
+// mouse-up-c and checked by pixel probes of the screen: the press feedback, crossing and choosing,
+// exclusive choices, the box of a low checkbox, and the engraved title of a disabled caption.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/support/window_support.h"
+
+namespace {
+
+const char kControlsLibrary[] = R"(
+(define (control-class _name _super)
+  (let ((_c (new-class _name _super)))
+    (_c (defslot name :default nil))
+    (_c (defslot parent :default nil))
+    (_c (defslot constructor-list :default nil))
+    (_c (define (select _x) (note 'select name)))
+    (_c (define (window-paint) nil))
+    _c))
+(define cbox (control-class 'cbox obj-checkbox))
+(cbox (defslot margin :default 4))
+(define chc (control-class 'chc obj-choice))
+(define cap (control-class 'cap obj-caption))
+(cap (define (get-alignment) 0))
+(cap (defslot single-line? :default t))
+(define (make-of _class _name _parent _props)
+  (let ((_w (make-instance _class)))
+    (put! _w name _name)
+    (put! _w parent _parent)
+    (put! _w constructor-list (list (list :initargs _props nil)))
+    (_w (link-object))
+    (_w (open))
+    (_w (show))
+    _w))
+)";
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class ControlsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Run(kControlsLibrary);
+    Run("(open-desktop)");
+    Run("(define a (make-win 'a desktop '(:position (40 . 30) :size (150 . 200) :title \"a\" :type :document)))");
+    Run("(a (show))");
+    Pump();
+  }
+  // A pixel of a view, read from the screen.
+  COLORREF Pixel(const char* view, int x, int y) {
+    POINT p = {x, y};
+    MapWindowPoints(Hwnd(view), Hwnd("a"), &p, 1);
+    HDC dc = GetDC(Hwnd("a"));
+    COLORREF c = GetPixel(dc, p.x, p.y);
+    ReleaseDC(Hwnd("a"), dc);
+    return c;
+  }
+  void Repaint() {
+    Pump();
+    UpdateWindow(Hwnd("a"));
+  }
+};
+
+// Box of a 20-pixel-high checkbox: (0 3 13 16); its inner frame runs at x = 1, its centre is (6, 9).
+TEST_F(ControlsTest, ACheckboxReleasedOutsideIsUnchangedAndAClickInsideCrossesIt) {
+  Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (20 . 100) :title \"Check\" :erase? t)))");
+  Repaint();
+  Log();
+  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  Run("(k (mouse-down-c 5 5))");
+  EXPECT_EQ(Pixel("k", 1, 9), kBlack);
+  Run("(k (mouse-drag-c 5 50))");
+  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  Run("(k (mouse-up-c 5 50))");
+  Repaint();
+  EXPECT_EQ(Run("(k (get-content))"), "()");
+  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  EXPECT_EQ(Log(), "()");
+  // Out and back in before the release: a whole click.
+  Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50)) (k (mouse-drag-c 5 6)) (k (mouse-up-c 5 6))");
+  Repaint();
+  EXPECT_EQ(Run("(k (get-content))"), "t");
+  EXPECT_EQ(Pixel("k", 6, 9), kBlack);
+  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  EXPECT_EQ(Log(), "((select k))");
+  // Pressed again while crossed and dragged out: the white frame leaves the X whole.
+  Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50))");
+  EXPECT_EQ(Pixel("k", 1, 4), kBlack);
+  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  Run("(k (mouse-up-c 5 50))");
+  // Disabled, a press is ignored.
+  Run("(k (disable)) (k (mouse-down-c 5 5)) (k (mouse-up-c 5 5))");
+  EXPECT_EQ(Run("(k (get-content))"), "t");
+  EXPECT_EQ(Log(), "()");
+}
+
+TEST_F(ControlsTest, SetContentCrossesWithoutSelect) {
+  Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (20 . 100) :title \"Check\" :erase? t)))");
+  Repaint();
+  Log();
+  Run("(k (set-content t))");
+  Repaint();
+  EXPECT_EQ(Run("(k (get-content))"), "t");
+  EXPECT_EQ(Pixel("k", 6, 9), kBlack);
+  Run("(k (set-content nil))");
+  Repaint();
+  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  EXPECT_EQ(Log(), "()");
+}
+
+// The box is centred on the height, at the top when the control is lower than the box.
+TEST_F(ControlsTest, ALowCheckboxHasItsBoxAtTheTop) {
+  Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (10 . 100) :erase? t)))");
+  Run("(define m (make-of cbox 'm a '(:position (40 . 10) :size (20 . 100) :erase? t)))");
+  Repaint();
+  EXPECT_EQ(Pixel("k", 6, 0), kBlack);
+  EXPECT_EQ(Pixel("m", 6, 0), kWhite);
+  EXPECT_EQ(Pixel("m", 6, 3), kBlack);
+}
+
+// Choosing one of three choices pops the other two and leaves a checkbox beside them alone; the
+// chosen one clicked again tells the application again.
+TEST_F(ControlsTest, ChoicesAreExclusiveAmongSiblingChoices) {
+  Run("(define c1 (make-of chc 'c1 a '(:position (10 . 10) :size (20 . 80) :title \"One\" :erase? t)))");
+  Run("(define c2 (make-of chc 'c2 a '(:position (40 . 10) :size (20 . 80) :title \"Two\" :erase? t)))");
+  Run("(define c3 (make-of chc 'c3 a '(:position (70 . 10) :size (20 . 80) :title \"Three\" :erase? t)))");
+  Run("(define k (make-of cbox 'k a '(:position (100 . 10) :size (20 . 80) :erase? t)))");
+  Run("(k (set-content t)) (c1 (set-content t))");
+  Repaint();
+  Log();
+  // Circle (0 4 12 16), centre (6, 10).
+  EXPECT_EQ(Pixel("c1", 6, 10), kBlack);
+  Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
+  Repaint();
+  EXPECT_EQ(Run("(list (c1 (get-content)) (c2 (get-content)) (c3 (get-content)) (k (get-content)))"), "(() t () t)");
+  EXPECT_EQ(Pixel("c1", 6, 10), kWhite);
+  EXPECT_EQ(Pixel("c2", 6, 10), kBlack);
+  Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
+  EXPECT_EQ(Run("(c2 (get-content))"), "t");
+  // Released outside: nothing.
+  Run("(c3 (mouse-down-c 5 5)) (c3 (mouse-drag-c 5 40)) (c3 (mouse-up-c 5 40))");
+  EXPECT_EQ(Run("(c3 (get-content))"), "()");
+  EXPECT_EQ(Log(), "((select c2) (select c2))");
+}
+
+// A disabled caption is engraved: its title in white one pixel right and down, then in the
+// disabled colour over it, so the lowest white pixel lies below the lowest red one.
+TEST_F(ControlsTest, ADisabledCaptionIsDrawnInWhiteThenInTheDisabledColour) {
+  Run("(define c (make-of cap 'c a '(:position (10 . 10) :size (30 . 120) :title \"HI\" :erase? t "
+      ":color (0 0 65535))))");
+  Run("(c (set-color-disabled '(65535 0 0))) (c (disable))");
+  Repaint();
+  int lowestWhite = -1, lowestRed = -1, rightmostWhite = -1, rightmostRed = -1;
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 120; x++) {
+      COLORREF p = Pixel("c", x, y);
+      if (p == kWhite) lowestWhite = y, rightmostWhite = std::max(rightmostWhite, x);
+      if (p == RGB(255, 0, 0)) lowestRed = y, rightmostRed = std::max(rightmostRed, x);
+    }
+  ASSERT_GE(lowestRed, 0);
+  EXPECT_EQ(lowestWhite, lowestRed + 1);
+  EXPECT_EQ(rightmostWhite, rightmostRed + 1);
+  // Enabled, one copy in the fore colour.
+  Run("(c (enable))");
+  Repaint();
+  bool anyWhite = false;
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 120; x++) anyWhite |= Pixel("c", x, y) == kWhite;
+  EXPECT_FALSE(anyWhite);
+}
+
+}  // namespace
