@@ -238,6 +238,21 @@ TEST_F(MenuTest, PopupSelectAnswersTheItemChosen) {
   EXPECT_EQ(Run("(d (popup-select pop '(10 . 10) nil))"), "()");
 }
 
+// A handler that throws while the popup is up (here on a message the popup's loop dispatches)
+// closes the popup; the throw reaches the catch around popup-select once the popup is gone.
+TEST_F(MenuTest, AThrowWhileThePopupIsUpClosesItAndArrivesAfter) {
+  Run("(define pop (make-menu 'pop root '(:title \"Pop\" :popup? t)))");
+  Run("(item 'p1 pop \"P1\")");
+  Run("(define d (doc 'd 40 30))");
+  Run("(d (show))");
+  Run("(win (define (close-box-select) (throw 'boom 42)))");
+  Pump();
+  Log();
+  PostMessageA(Hwnd("d"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Run("(catch 'boom (d (popup-select pop '(10 . 10) nil)) 'no-throw)"), "42");
+  EXPECT_EQ(Log(), "()");
+}
+
 // Closing the menu bar takes it off the frame before its menu goes; closing a submenu removes its
 // entry; a parent not opened is error 28.
 TEST_F(MenuTest, ClosingTakesEntriesAwayAndAParentMustBeOpen) {

@@ -204,6 +204,18 @@ TEST_F(ScrollTest, ADehilitedBarMovesItsThumbWithoutRedrawing) {
   EXPECT_GT(after.xyThumbTop, before.xyThumbTop);
 }
 
+// The bar's subclass procedure runs its view's handlers: a throw from them arrives after the
+// Win32 call that made them run, and the bar is whole.
+TEST_F(ScrollTest, AThrowFromTheBarsHandlersArrivesAfterTheCall) {
+  MakeView(":erase? t");
+  Run("(define b (make-bar 'b v '(:position (0 . 0) :size (80 . 16))))");
+  Run("(sbar (define (size-update _w _h) (throw 'sized (list _w _h))))");
+  EXPECT_EQ(Run("(catch 'sized (b (set-size '(60 . 16))) 'no-throw)"), "(16 80)");
+  RECT r;
+  GetClientRect(Hwnd("b"), &r);
+  EXPECT_EQ(r.bottom, 60);
+}
+
 // One notch of the wheel away from the user scrolls the content back by 120.
 TEST_F(ScrollTest, TheWheelAwayFromTheUserGivesMinus120) {
   MakeView(":erase? t");
