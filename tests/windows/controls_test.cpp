@@ -28,39 +28,28 @@ const char kControlsLibrary[] = R"(
 (cap (define (get-alignment) 0))
 (cap (defslot single-line? :default t))
 (define (make-of _class _name _parent _props)
-  (let ((_w (make-instance _class)))
-    (put! _w name _name)
-    (put! _w parent _parent)
-    (put! _w constructor-list (list (list :initargs _props nil)))
-    (_w (link-object))
-    (_w (open))
+  (let ((_w (make-object _class _name _parent _props)))
     (_w (show))
     _w))
 )";
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr char kBlack[] = "0 0 0";
+constexpr char kWhite[] = "255 255 255";
+constexpr char kRed[] = "255 0 0";
 
-class ControlsTest : public WindowTest {
+class ControlsTest : public PaintTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    PaintTest::SetUp();
     Run(kControlsLibrary);
     Run("(open-desktop)");
     Run("(define a (make-win 'a desktop '(:position (40 . 30) :size (150 . 200) :title \"a\" :type :document)))");
     Run("(a (show))");
     Pump();
   }
-  // A pixel of a view, read from the screen.
-  COLORREF Pixel(const char* view, int x, int y) {
-    POINT p = {x, y};
-    MapWindowPoints(Hwnd(view), Hwnd("a"), &p, 1);
-    HDC dc = GetDC(Hwnd("a"));
-    COLORREF c = GetPixel(dc, p.x, p.y);
-    ReleaseDC(Hwnd("a"), dc);
-    return c;
-  }
-  void Repaint() {
+  std::string ViewPixel(const char* view, int x, int y) { return Pixel(Hwnd(view), x, y); }
+  // Pending paints done, the log kept.
+  void Redraw() {
     Pump();
     UpdateWindow(Hwnd("a"));
   }
@@ -69,29 +58,29 @@ class ControlsTest : public WindowTest {
 // Box of a 20-pixel-high checkbox: (0 3 13 16); its inner frame runs at x = 1, its centre is (6, 9).
 TEST_F(ControlsTest, ACheckboxReleasedOutsideIsUnchangedAndAClickInsideCrossesIt) {
   Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (20 . 100) :title \"Check\" :erase? t)))");
-  Repaint();
+  Redraw();
   Log();
-  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
   Run("(k (mouse-down-c 5 5))");
-  EXPECT_EQ(Pixel("k", 1, 9), kBlack);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kBlack);
   Run("(k (mouse-drag-c 5 50))");
-  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
   Run("(k (mouse-up-c 5 50))");
-  Repaint();
+  Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "()");
-  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
   EXPECT_EQ(Log(), "()");
   // Out and back in before the release: a whole click.
   Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50)) (k (mouse-drag-c 5 6)) (k (mouse-up-c 5 6))");
-  Repaint();
+  Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "t");
-  EXPECT_EQ(Pixel("k", 6, 9), kBlack);
-  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kBlack);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
   EXPECT_EQ(Log(), "((select k))");
   // Pressed again while crossed and dragged out: the white frame leaves the X whole.
   Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50))");
-  EXPECT_EQ(Pixel("k", 1, 4), kBlack);
-  EXPECT_EQ(Pixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 1, 4), kBlack);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
   Run("(k (mouse-up-c 5 50))");
   // Disabled, a press is ignored.
   Run("(k (disable)) (k (mouse-down-c 5 5)) (k (mouse-up-c 5 5))");
@@ -101,15 +90,15 @@ TEST_F(ControlsTest, ACheckboxReleasedOutsideIsUnchangedAndAClickInsideCrossesIt
 
 TEST_F(ControlsTest, SetContentCrossesWithoutSelect) {
   Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (20 . 100) :title \"Check\" :erase? t)))");
-  Repaint();
+  Redraw();
   Log();
   Run("(k (set-content t))");
-  Repaint();
+  Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "t");
-  EXPECT_EQ(Pixel("k", 6, 9), kBlack);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kBlack);
   Run("(k (set-content nil))");
-  Repaint();
-  EXPECT_EQ(Pixel("k", 6, 9), kWhite);
+  Redraw();
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
   EXPECT_EQ(Log(), "()");
 }
 
@@ -117,10 +106,10 @@ TEST_F(ControlsTest, SetContentCrossesWithoutSelect) {
 TEST_F(ControlsTest, ALowCheckboxHasItsBoxAtTheTop) {
   Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (10 . 100) :erase? t)))");
   Run("(define m (make-of cbox 'm a '(:position (40 . 10) :size (20 . 100) :erase? t)))");
-  Repaint();
-  EXPECT_EQ(Pixel("k", 6, 0), kBlack);
-  EXPECT_EQ(Pixel("m", 6, 0), kWhite);
-  EXPECT_EQ(Pixel("m", 6, 3), kBlack);
+  Redraw();
+  EXPECT_EQ(ViewPixel("k", 6, 0), kBlack);
+  EXPECT_EQ(ViewPixel("m", 6, 0), kWhite);
+  EXPECT_EQ(ViewPixel("m", 6, 3), kBlack);
 }
 
 // Choosing one of three choices pops the other two and leaves a checkbox beside them alone; the
@@ -131,15 +120,15 @@ TEST_F(ControlsTest, ChoicesAreExclusiveAmongSiblingChoices) {
   Run("(define c3 (make-of chc 'c3 a '(:position (70 . 10) :size (20 . 80) :title \"Three\" :erase? t)))");
   Run("(define k (make-of cbox 'k a '(:position (100 . 10) :size (20 . 80) :erase? t)))");
   Run("(k (set-content t)) (c1 (set-content t))");
-  Repaint();
+  Redraw();
   Log();
   // Circle (0 4 12 16), centre (6, 10).
-  EXPECT_EQ(Pixel("c1", 6, 10), kBlack);
+  EXPECT_EQ(ViewPixel("c1", 6, 10), kBlack);
   Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
-  Repaint();
+  Redraw();
   EXPECT_EQ(Run("(list (c1 (get-content)) (c2 (get-content)) (c3 (get-content)) (k (get-content)))"), "(() t () t)");
-  EXPECT_EQ(Pixel("c1", 6, 10), kWhite);
-  EXPECT_EQ(Pixel("c2", 6, 10), kBlack);
+  EXPECT_EQ(ViewPixel("c1", 6, 10), kWhite);
+  EXPECT_EQ(ViewPixel("c2", 6, 10), kBlack);
   Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
   EXPECT_EQ(Run("(c2 (get-content))"), "t");
   // Released outside: nothing.
@@ -154,23 +143,23 @@ TEST_F(ControlsTest, ADisabledCaptionIsDrawnInWhiteThenInTheDisabledColour) {
   Run("(define c (make-of cap 'c a '(:position (10 . 10) :size (30 . 120) :title \"HI\" :erase? t "
       ":color (0 0 65535))))");
   Run("(c (set-color-disabled '(65535 0 0))) (c (disable))");
-  Repaint();
+  Redraw();
   int lowestWhite = -1, lowestRed = -1, rightmostWhite = -1, rightmostRed = -1;
   for (int y = 0; y < 30; y++)
     for (int x = 0; x < 120; x++) {
-      COLORREF p = Pixel("c", x, y);
+      std::string p = ViewPixel("c", x, y);
       if (p == kWhite) lowestWhite = y, rightmostWhite = std::max(rightmostWhite, x);
-      if (p == RGB(255, 0, 0)) lowestRed = y, rightmostRed = std::max(rightmostRed, x);
+      if (p == kRed) lowestRed = y, rightmostRed = std::max(rightmostRed, x);
     }
   ASSERT_GE(lowestRed, 0);
   EXPECT_EQ(lowestWhite, lowestRed + 1);
   EXPECT_EQ(rightmostWhite, rightmostRed + 1);
   // Enabled, one copy in the fore colour.
   Run("(c (enable))");
-  Repaint();
+  Redraw();
   bool anyWhite = false;
   for (int y = 0; y < 30; y++)
-    for (int x = 0; x < 120; x++) anyWhite |= Pixel("c", x, y) == kWhite;
+    for (int x = 0; x < 120; x++) anyWhite |= ViewPixel("c", x, y) == kWhite;
   EXPECT_FALSE(anyWhite);
 }
 

@@ -20,20 +20,15 @@ const char kScrollLibrary[] = R"(
 (sbar (defslot constructor-list :default nil))
 (sbar (defslot handles-mouse? :default t))
 (define (make-bar _name _parent _props)
-  (let ((_w (make-instance sbar)))
-    (put! _w name _name)
-    (put! _w parent _parent)
-    (put! _w constructor-list (list (list :initargs _props nil)))
-    (_w (link-object))
-    (_w (open))
+  (let ((_w (make-object sbar _name _parent _props)))
     (_w (show))
     _w))
 )";
 
-class ScrollTest : public WindowTest {
+class ScrollTest : public PaintTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    PaintTest::SetUp();
     Run(kScrollLibrary);
     Run("(open-desktop)");
     Run("(define a (make-win 'a desktop '(:position (40 . 30) :size (150 . 200) :title \"a\" :type :document)))");
@@ -48,12 +43,7 @@ class ScrollTest : public WindowTest {
     Pump();
     Log();
   }
-  COLORREF Pixel(int x, int y) {
-    HDC dc = GetDC(Hwnd("a"));
-    COLORREF c = GetPixel(dc, 10 + x, 20 + y);
-    ReleaseDC(Hwnd("a"), dc);
-    return c;
-  }
+  std::string ViewPixel(int x, int y) { return Pixel(Hwnd("v"), x, y); }
   // Red over view rows 30 to 39, columns 10 to 29, drawn straight on the screen.
   void DrawMark() {
     HWND top = Hwnd("a");
@@ -68,8 +58,8 @@ class ScrollTest : public WindowTest {
   }
 };
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr char kRed[] = "255 0 0";
+constexpr char kBlue[] = "0 0 255";
 
 TEST_F(ScrollTest, PositionsNeverGoBelowZero) {
   MakeView(":erase? t");
@@ -102,12 +92,12 @@ TEST_F(ScrollTest, PixelsMoveOnlyWhenEveryConditionHolds) {
     MakeView(c.props);
     Window("v")->adjustScroll = c.adjust;
     DrawMark();
-    ASSERT_EQ(Pixel(20, 35), kRed);
+    ASSERT_EQ(ViewPixel(20, 35), kRed);
     Run(c.scroll);
     Pump();
-    EXPECT_EQ(Pixel(20, 25) == kRed, c.moved);
+    EXPECT_EQ(ViewPixel(20, 25) == kRed, c.moved);
     if (c.moved) {
-      EXPECT_EQ(Pixel(50, 75), kBlue);
+      EXPECT_EQ(ViewPixel(50, 75), kBlue);
     }
     Run("(v (close))");
     Pump();
