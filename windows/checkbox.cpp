@@ -11,7 +11,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/event.h"
-#include "windows/window.h"
+#include "windows/tracked_control.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int32_t kBoxSide = 13;
 Value checkboxClass = NIL;
 Value marginSymbol = NIL;
 
-class ObjCheckbox : public ObjWindow {
+class ObjCheckbox : public TrackedControl {
  public:
   bool IsObjCheckbox() const override { return true; }
 
@@ -68,7 +68,7 @@ class ObjCheckbox : public ObjWindow {
 
   // The press shown at once: a black frame inside the box while the pointer is inside, else that
   // frame drawn over in white, leaving the X whole.
-  void DrawFeedback() {
+  void DrawFeedback() override {
     PortSaver port(this);
     ForeColorSaver colour(this);
     Rect r = InnerBox();
@@ -92,20 +92,6 @@ class ObjCheckbox : public ObjWindow {
     }
   }
 
-  void MouseDownC(int32_t, int32_t) override {
-    if (!enabled) return;
-    tracking = pressedInside = 1;
-    DrawFeedback();
-  }
-
-  void MouseDragC(int32_t h, int32_t v) override {
-    if (!tracking) return;
-    uint8_t inside = PointInRect(h, v, rect);
-    if (inside == pressedInside) return;
-    pressedInside = inside;
-    DrawFeedback();
-  }
-
   void MouseUpC(int32_t, int32_t) override {
     if (!tracking) return;
     tracking = 0;
@@ -125,8 +111,6 @@ class ObjCheckbox : public ObjWindow {
   }
 
   uint8_t crossed = 0;
-  uint8_t tracking = 0;
-  uint8_t pressedInside = 0;
 
  protected:
   ~ObjCheckbox() override = default;

@@ -12,7 +12,7 @@
 #include "kernel/symbol.h"
 #include "kernel/type.h"
 #include "windows/event.h"
-#include "windows/window.h"
+#include "windows/tracked_control.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int32_t kTitleLeft = 16;
 Value choiceClass = NIL;
 Value choiceSymbol = NIL;
 
-class ObjChoice : public ObjWindow {
+class ObjChoice : public TrackedControl {
  public:
   bool IsObjChoice() const override { return true; }
 
@@ -60,25 +60,11 @@ class ObjChoice : public ObjWindow {
     if (tracking && pressedInside) FrameOval(InflateRectBy(circle, -1, -1));
   }
 
-  void DrawFeedback() {
+  void DrawFeedback() override {
     PortSaver port(this);
     ForeColorSaver colour(this);
     RGBForeColor(tracking && pressedInside ? kBlack : kWhite);
     FrameOval(InflateRectBy(Circle(), -1, -1));
-  }
-
-  void MouseDownC(int32_t, int32_t) override {
-    if (!enabled) return;
-    tracking = pressedInside = 1;
-    DrawFeedback();
-  }
-
-  void MouseDragC(int32_t h, int32_t v) override {
-    if (!tracking) return;
-    uint8_t inside = PointInRect(h, v, rect);
-    if (inside == pressedInside) return;
-    pressedInside = inside;
-    DrawFeedback();
   }
 
   // A chosen choice clicked again tells the application again.
@@ -118,9 +104,6 @@ class ObjChoice : public ObjWindow {
     pushed = 0;
     InvalRect(InflateRectBy(Circle(), -3, -3), true, false);
   }
-
-  uint8_t tracking = 0;
-  uint8_t pressedInside = 0;
 
  protected:
   ~ObjChoice() override = default;
