@@ -163,4 +163,23 @@ TEST_F(ControlsTest, ADisabledCaptionIsDrawnInWhiteThenInTheDisabledColour) {
   EXPECT_FALSE(anyWhite);
 }
 
+// A new title: a fast-update caption shows it at once, an ordinary one at the next repaint.
+TEST_F(ControlsTest, AFastUpdateCaptionRepaintsAtOnce) {
+  Run("(define f (make-of cap 'f a '(:position (10 . 10) :size (30 . 120) :erase? t :fast-update? t)))");
+  Run("(define o (make-of cap 'o a '(:position (50 . 10) :size (30 . 120) :erase? t)))");
+  Redraw();
+  auto blackPixels = [this](const char* view) {
+    int count = 0;
+    for (int y = 0; y < 30; y++)
+      for (int x = 0; x < 120; x++) count += ViewPixel(view, x, y) == kBlack;
+    return count;
+  };
+  EXPECT_EQ(blackPixels("f"), 0);
+  Run("(f (set-title \"WWW\")) (o (set-title \"WWW\"))");
+  EXPECT_GT(blackPixels("f"), 0);
+  EXPECT_EQ(blackPixels("o"), 0);
+  Redraw();
+  EXPECT_EQ(blackPixels("o"), blackPixels("f"));
+}
+
 }  // namespace
