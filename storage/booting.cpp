@@ -1,12 +1,273 @@
-// Booting the application: loading its program units, then the main loop.
+// Booting the application (module Interfac/Booting): the program units loaded from the attached
+// resources behind the splash pictures, the frame let settle, then the main loop, which dispatches
+// events and runs the cooperative processes for the rest of the program's life.
 #include "storage/booting.h"
 
-#include "kernel/exceptions.h"
-#include "kernel/trace.h"
+#include <windows.h>
 
-// Nothing is loaded or run yet: the program units and the main loop come with the resource manager
-// and the windowing modules, so start-up ends here in order.
-void BootAndRun() {
-  Trace("boot: nothing to load");
-  throw KEr_Quit();
+#include <cstdint>
+#include <cstring>
+
+#include "graphics/splash_window.h"
+#include "kernel/alert.h"
+#include "kernel/callback_guard.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
+#include "kernel/kprocess.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "kernel/trace.h"
+#include "storage/entry.h"
+#include "storage/kload.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "windows/appl.h"
+#include "windows/event.h"
+#include "windows/frame_window.h"
+
+namespace {
+constexpr OSType kUnitType = MakeOSType("Load");
+constexpr OSType kSymbolsType = MakeOSType("SYMB");
+constexpr OSType kWaitType = MakeOSType("wait");
+constexpr OSType kPictType = MakeOSType("PICT");
+constexpr int32_t kPictFrameBytes = 10;  // the size word, then top, left, bottom and right
+constexpr int32_t kWaitBytes = 2;        // a big-endian count of ticks
+constexpr int16_t kUnreadableUnitAlert = 5700;
+constexpr UINT_PTR kSettleTimer = 1;
+constexpr UINT kSettleInterval = 50;  // ms: the settling waits return at least this often
+constexpr int kSettleWaits = 10;
+constexpr uint16_t kSplashRepaintEvents = kActivateEvents | kUpdateEvents;
+constexpr int32_t kLongestIdleWait = 60;  // ticks: an idle program wakes at least once a second
+
+struct Splash {
+  HWND window = nullptr;
+  uint32_t startTick = 0;
+  int32_t wait = 0;  // ticks the current picture stays; 0 none
+  int16_t next = 0;  // the picture whose 'wait' the next advance reads; 0 when the sequence ended
+};
+Splash splash;
+
+Value quitSymbol = NIL;
+Value toplevelSymbol = NIL;
+Value cancelSymbol = NIL;
+
+int16_t BigInt16(const uint8_t* at) { return static_cast<int16_t>(at[0] << 8 | at[1]); }
+
+// The resource's first bytes, when it exists and holds at least `size` of them.
+bool ReadResourceStart(OSType type, int16_t id, uint8_t* bytes, int32_t size) {
+  Handle h = GetResource(type, id);
+  if (!h || GetHandleSize(h) < size) return false;
+  HandleLock lock(h);
+  memcpy(bytes, lock.Address(), static_cast<size_t>(size));
+  return true;
 }
+
+bool HasPicture(int16_t id) {
+  uint8_t frame[kPictFrameBytes];
+  return ReadResourceStart(kPictType, id, frame, kPictFrameBytes);
+}
+
+bool ReadWait(int16_t id, int32_t* wait) {
+  uint8_t bytes[kWaitBytes];
+  if (!ReadResourceStart(kWaitType, id, bytes, kWaitBytes)) return false;
+  *wait = BigInt16(bytes);
+  return true;
+}
+
+bool SplashWaitOver() { return static_cast<int32_t>(TickCount() - splash.startTick) > splash.wait; }
+
+// The splash of 'PICT' 501, centred in the MDI client with a one-pixel border around the picture's
+// frame; none without the picture or a client window.
+void ShowSplash() {
+  SplashPictureId = kFirstSplashPicture;
+  uint8_t frame[kPictFrameBytes];
+  if (!MdiClient || !ReadResourceStart(kPictType, kFirstSplashPicture, frame, kPictFrameBytes)) return;
+  const int32_t width = BigInt16(frame + 8) - BigInt16(frame + 4);
+  const int32_t height = BigInt16(frame + 6) - BigInt16(frame + 2);
+  RECT client;
+  GetClientRect(MdiClient, &client);
+  RegisterSplashClass();
+  splash.window = CreateSplashWindow(MdiClient, (client.right - width) / 2 - 1, (client.bottom - height) / 2 - 1,
+                                     width + 2, height + 2);
+  if (!splash.window) {
+    UnregisterSplashClass();
+    return;
+  }
+  splash.startTick = TickCount();
+  splash.wait = 0;
+  splash.next = 0;
+  if (ReadWait(kFirstSplashPicture, &splash.wait)) splash.next = HasPicture(kFirstSplashPicture + 1) ? kFirstSplashPicture + 1 : 0;
+}
+
+void CloseSplash() {
+  if (!splash.window) return;
+  HWND window = splash.window;
+  splash = Splash();
+  SendMessageA(MdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+  UnregisterSplashClass();
+}
+
+// The splash goes however loading ends.
+class SplashScope {
+ public:
+  SplashScope() { ShowSplash(); }
+  ~SplashScope() { CloseSplash(); }
+  SplashScope(const SplashScope&) = delete;
+  SplashScope& operator=(const SplashScope&) = delete;
+};
+
+void TestWaitDialog() {
+  if (splash.window && splash.wait != 0 && splash.next != 0 && SplashWaitOver()) AdvanceSplash();
+}
+
+// Takes one pending mouse message, a client-area one first; true for a left press or double-click
+// in the splash's client area.
+bool LeftClickInSplash() {
+  MSG m;
+  bool any = CallWin32([&] { return PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE); });
+  if (!any) {
+    CallWin32([&] { return PeekMessageA(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK, PM_REMOVE); });
+    return false;
+  }
+  return m.hwnd == splash.window && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK);
+}
+
+// The deadline of the next wait: the next process's wake-up, but never further than a second.
+uint32_t NextDeadline() {
+  const uint32_t now = TickCount();
+  const uint32_t wakeUp = GetNextWakeUp();
+  return static_cast<int32_t>(wakeUp - now) > kLongestIdleWait ? now + kLongestIdleWait : wakeUp;
+}
+
+// One pass of the main loop inside its catches for toplevel and cancel; the first pass opens the
+// documents of the command line, so that a throw out of start-appl ends only that pass.
+void MainLoopPass(const char*& commandLine) {
+  CatchFrame toplevel(toplevelSymbol);
+  toplevel.MakeCurrent();
+  CatchFrame cancel(cancelSymbol);
+  cancel.MakeCurrent();
+  EventLockCount = 1;
+  if (commandLine) {
+    const char* line = commandLine;
+    commandLine = nullptr;
+    OpenCommandLineFiles(line);
+  }
+  ProcessEvents(kEveryEvent, NextDeadline());
+  GiveTime();
+}
+}  // namespace
+
+// --- native operations ---
+
+HWND SplashWindow() { return splash.window; }
+
+void AdvanceSplash() {
+  SplashPictureId++;
+  CallWin32([&] { return InvalidateRect(splash.window, nullptr, FALSE); });
+  ProcessEvents(kSplashRepaintEvents, 0);
+  splash.startTick = TickCount();
+  if (splash.next && ReadWait(splash.next, &splash.wait)) {
+    splash.next++;
+    if (!HasPicture(splash.next)) splash.next = 0;
+  } else {
+    splash.next = 0;
+    splash.wait = 0;
+  }
+}
+
+void LoadApplicationUnits() {
+  SetSymbolsTable(GetResource(kSymbolsType, 0));
+  {
+    SplashScope shown;
+    const int16_t home = CurResFile();
+    int32_t id = 0;
+    for (; id <= INT16_MAX; id++) {
+      TestWaitDialog();
+      Handle unit = GetResource(kUnitType, static_cast<int16_t>(id));
+      if (!unit) {
+        if (ResError() == kResOk || ResError() == kResNotFound) break;
+        Trace("boot: 'Load' %d cannot be read", id);
+        Alert(kUnreadableUnitAlert);
+        throw KEr_Quit();
+      }
+      if (HomeResFile(unit) != home) break;
+      HNoPurge(unit);
+      LoadFromHandle(unit, MakeFixnum(id));
+      ReleaseResource(unit);
+    }
+    Trace("boot: program units loaded: %d", static_cast<int>(id));
+  }
+  SetSymbolsTable(0);
+  SetSymbolValue(InternSymbol("Loaded-File"), NIL);
+}
+
+void SettleFrame() {
+  if (!FrameWindow) return;
+  SetTimer(FrameWindow, kSettleTimer, kSettleInterval, nullptr);
+  ProcessEvents(kHighLevelEvents, 0);
+  for (int i = 0; i < kSettleWaits; i++) {
+    CallWin32([] { return WaitMessage(); });
+    ProcessEvents(kHighLevelEvents, 0);
+  }
+  KillTimer(FrameWindow, kSettleTimer);
+}
+
+void RunMainLoop(const char* commandLine) {
+  Trace("main loop");
+  CatchFrame quit(quitSymbol);
+  quit.MakeCurrent();
+  for (;;) {
+    try {
+      MainLoopPass(commandLine);
+    } catch (const KEr_Thrower& thrown) {
+      if (thrown.tag == quitSymbol) throw KEr_Quit();
+    }
+  }
+}
+
+void BootAndRun() {
+  LoadApplicationUnits();
+  SettleFrame();
+  RunMainLoop(ProgramCommandLine);
+}
+
+// --- primitives ---
+
+static Value PrimTestWaitDlg() {
+  TestWaitDialog();
+  return NO_VALUE;
+}
+
+static Value PrimWaitBootTime(Value skippable) {
+  const bool skip = IsTrue(skippable);
+  while (splash.window && splash.wait != 0) {
+    while (!SplashWaitOver())
+      if (skip && LeftClickInSplash()) break;
+    if (splash.next)
+      AdvanceSplash();
+    else
+      splash.wait = 0;
+  }
+  return NO_VALUE;
+}
+
+// --- module ---
+
+namespace {
+class BootingModule : public Module {
+ public:
+  BootingModule() : Module("Interfac/Booting") {}
+  void Init() override {
+    Module::Init();
+    quitSymbol = InternSymbol("quit");
+    toplevelSymbol = InternSymbol("toplevel");
+    cancelSymbol = InternSymbol("cancel");
+    DefinePrimitive0("test-wait-dlg", PrimTestWaitDlg);
+    DefinePrimitive1("wait-boot-time", PrimWaitBootTime);
+  }
+};
+BootingModule module;
+}  // namespace
+Module& InterfacBootingModule = module;
