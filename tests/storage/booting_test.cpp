@@ -1,0 +1,403 @@
+// Booting over applications made by the packaging step: units loaded in order behind the splash, an
+// MDI child centred in the frame's client; the pictures' waits on a clock the test sets; units that
+// cannot be read or fail; and the main loop with its catches, its quit and its processes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics/splash_window.h"
+#include "kernel/kprocess.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "packaging/package.h"
+#include "storage/booting.h"
+#include "storage/resource_access.h"
+#include "storage/resource_manager.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/resource_support.h"
+#include "tests/support/text_support.h"
+#include "tests/support/window_support.h"
+#include "windows/event.h"
+#include "windows/frame_window.h"
+
+namespace {
+
+// What the units see of the splash when they call (boot-probe).
+struct Snapshot {
+  HWND splash = nullptr;
+  HWND parent = nullptr;
+  RECT window = {};  // in the MDI client's coordinates
+  RECT client = {};
+  LONG style = 0;
+  int16_t picture = 0;
+  COLORREF centre = CLR_INVALID;
+  uint32_t tick = 0;
+};
+std::vector<Snapshot> snapshots;
+std::string otherFork;      // the resource file that (boot-probe 'open-other) opens
+uint64_t* probeClock = nullptr;  // moved on by probeClockMove milliseconds after each probe
+uint64_t probeClockMove = 0;
+
+Value Probe(Value action) {
+  Snapshot s;
+  s.splash = SplashWindow();
+  s.picture = SplashPictureId;
+  s.tick = TickCount();
+  if (s.splash) {
+    s.parent = GetParent(s.splash);
+    GetWindowRect(s.splash, &s.window);
+    MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&s.window), 2);
+    GetClientRect(s.splash, &s.client);
+    s.style = GetWindowLongA(s.splash, GWL_STYLE);
+    HDC dc = GetDC(s.splash);
+    s.centre = GetPixel(dc, s.client.right / 2, s.client.bottom / 2);
+    ReleaseDC(s.splash, dc);
+  }
+  snapshots.push_back(s);
+  if (action == InternSymbol("click")) PostMessageA(s.splash, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  if (action == InternSymbol("click-elsewhere")) PostMessageA(MdiClient, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  if (action == InternSymbol("open-other")) OpenPath(otherFork);
+  if (probeClock) *probeClock += probeClockMove;
+  return NO_VALUE;
+}
+
+// A clock that moves on by a step at every reading, from far beyond the 32-bit millisecond range.
+uint64_t clockNow = 0;
+uint64_t clockStep = 0;
+uint64_t SteppingClock() { return clockNow += clockStep; }
+
+// A version-2 picture of the frame (top, left, bottom, right) painted in one colour.
+std::string OneColourPict(int top, int left, int bottom, int right, const std::string& colour) {
+  char frame[24];
+  snprintf(frame, sizeof frame, "%04X %04X %04X %04X", top, left, bottom, right);
+  return std::string("(\"0000\" \"") + frame + "\" \"0011 02FF\" \"0C00 FFFE 0000 0048 0000 0048 0000\" \"" + frame +
+         " 0000 0000\" \"001A " + colour + "\" \"0031 " + frame + "\" \"00FF\")";
+}
+const char kRed[] = "FFFF 0000 0000";
+const char kGreen[] = "0000 FFFF 0000";
+const char kBlue[] = "0000 0000 FFFF";
+
+class BootTest : public ResourceTest {
+ protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    probeModule.DefinePrimitive1("boot-probe", Probe);
+    snapshots.clear();
+    probeClock = nullptr;
+    EvalText("(define order nil)");
+  }
+  void TearDown() override {
+    SetMillisecondClock(nullptr);
+    ResourceTest::TearDown();
+  }
+
+  // Packages a folder of the units (each the text of one source file) and the manifest's further
+  // forms into a program with its RI file, opened as the current resource file; answers its path.
+  std::string Application(const std::vector<std::string>& units, const std::string& forms = "") {
+    std::string folder = scratch.File("app" + std::to_string(apps++)) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string manifest = "(creator \"KVBT\")\n(units";
+    for (size_t i = 0; i < units.size(); i++) {
+      std::string name = "u" + std::to_string(i) + ".kv";
+      WriteWholeFile(folder + name, units[i]);
+      manifest += " \"" + name + "\"";
+    }
+    WriteWholeFile(folder + "manifest.kv", manifest + ")\n" + forms);
+    {
+      TopLevelScope top;
+      PackageApplication({folder, BuiltProgramPath("kavrel-stripped.exe"), folder + "app.exe",
+                          ForkPlacement::kResourceFile});
+    }
+    std::string fork = ResourceFilePath(folder + "app.exe");
+    EXPECT_GT(OpenPath(fork), 0) << fork;
+    return fork;
+  }
+  // The units' order as text: "(0 1 2)".
+  std::string Order() { return Text(EvalText("(reverse order)")); }
+  std::string Text(Value v) { return PrintedText(v); }
+  void Load() {
+    TopLevelScope top;
+    LoadApplicationUnits();
+  }
+
+  Module probeModule{"Test/Boot"};
+  int apps = 0;
+};
+
+const char kRecordUnit[] = "(set! order (cons Loaded-File order))";
+
+TEST_F(BootTest, UnitsLoadInOrderUntilOneIsMissing) {
+  std::string fork = Application(std::vector<std::string>(103, kRecordUnit));
+  Load();
+  std::string all;
+  for (int i = 0; i <= 102; i++) all += (i ? " " : "(") + std::to_string(i);
+  EXPECT_EQ(Order(), all + ")");
+  EXPECT_EQ(Text(EvalText("Loaded-File")), "()");
+  EXPECT_EQ(SplashWindow(), nullptr);
+
+  Handle fifth = Get1Resource(MakeOSType("Load"), 5);
+  ASSERT_NE(fifth, 0);
+  RmveResource(fifth);
+  UpdateResFile(CurResFile());
+  EvalText("(set! order nil)");
+  Load();
+  EXPECT_EQ(Order(), "(0 1 2 3 4)");
+}
+
+TEST_F(BootTest, TheSplashIsAnMdiChildOfThePicturesFrameCentredInTheClient) {
+  Application({"(boot-probe nil)"}, "(resource \"PICT\" 501 :hex " + OneColourPict(10, 20, 70, 120, kRed) + ")");
+  Load();
+  ASSERT_EQ(snapshots.size(), 1u);
+  const Snapshot& s = snapshots[0];
+  ASSERT_NE(s.splash, nullptr);
+  EXPECT_EQ(s.parent, MdiClient);
+  RECT client;
+  GetClientRect(MdiClient, &client);
+  const int x = (client.right - 100) / 2 - 1, y = (client.bottom - 60) / 2 - 1;
+  EXPECT_EQ(RectText(s.window), RectText(RECT{x, y, x + 102, y + 62}));
+  EXPECT_EQ(RectText(s.client), "0 0 100 60");
+  EXPECT_TRUE(s.style & WS_BORDER);
+  EXPECT_FALSE(s.style & WS_DLGFRAME);
+  EXPECT_EQ(s.centre, RGB(255, 0, 0));
+  EXPECT_EQ(SplashWindow(), nullptr);
+  WNDCLASSA unused;
+  EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "Picture", &unused));
+}
+
+// No splash without a 'PICT' 501 that holds its frame; test-wait-dlg then does nothing.
+TEST_F(BootTest, NoSplashWithoutAWholePicture) {
+  const char* const kForms[] = {"", "(resource \"PICT\" 501 :hex (\"0000 000A 0014 0046\"))"};
+  for (const char* forms : kForms) {
+    SCOPED_TRACE(forms);
+    snapshots.clear();
+    Application({"(boot-probe nil) (test-wait-dlg) (wait-boot-time t) (boot-probe nil)"},
+                std::string(forms) + "(resource \"wait\" 501 :words (180))");
+    Load();
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[0].splash, nullptr);
+    EXPECT_EQ(snapshots[1].picture, kFirstSplashPicture);
+    CloseAllResFiles();
+  }
+}
+
+// 'wait' 501 = 180 and no 'PICT' 502: wait-boot-time returns 180 ticks after the splash appeared,
+// or at a left click in the splash when its argument is true.
+TEST_F(BootTest, WaitBootTimeWaitsThePicturesTicksOrALeftClick) {
+  struct Case {
+    const char* unit;
+    bool fullWait;
+  };
+  const Case kCases[] = {
+      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil)", true},
+      {"(boot-probe 'click) (wait-boot-time t) (boot-probe nil)", false},
+      {"(boot-probe 'click) (wait-boot-time nil) (boot-probe nil)", true},
+      {"(boot-probe 'click-elsewhere) (wait-boot-time t) (boot-probe nil)", true},
+      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil) (wait-boot-time t) (boot-probe nil)", true},
+  };
+  clockNow = 5000000000;
+  clockStep = 1;
+  SetMillisecondClock(SteppingClock);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.unit);
+    snapshots.clear();
+    Application({c.unit}, "(resource \"PICT\" 501 :hex " + OneColourPict(0, 0, 40, 40, kRed) +
+                              ") (resource \"wait\" 501 :words (180))");
+    Load();
+    ASSERT_GE(snapshots.size(), 2u);
+    const int32_t waited = static_cast<int32_t>(snapshots[1].tick - snapshots[0].tick);
+    if (c.fullWait) {
+      EXPECT_GE(waited, 178);
+      EXPECT_LE(waited, 181);
+    } else {
+      EXPECT_LT(waited, 5);
+    }
+    EXPECT_EQ(snapshots[1].picture, kFirstSplashPicture);
+    // Once waited, the wait is over: a second call returns at once.
+    if (snapshots.size() == 3) {
+      EXPECT_LT(static_cast<int32_t>(snapshots[2].tick - snapshots[1].tick), 5);
+    }
+    MSG left;  // a click that nothing took
+    while (PeekMessageA(&left, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    CloseAllResFiles();
+  }
+}
+
+// Each picture stays for the ticks of its 'wait': between units the splash advances, repainted,
+// until a picture without 'wait' stays; wait-boot-time runs what is left of the sequence.
+TEST_F(BootTest, PicturesAdvanceBetweenUnits) {
+  clockNow = 7000000000;
+  clockStep = 0;
+  SetMillisecondClock(SteppingClock);
+  std::string pictures = "(resource \"PICT\" 501 :hex " + OneColourPict(0, 0, 40, 40, kRed) + ")" +
+                         "(resource \"PICT\" 502 :hex " + OneColourPict(0, 0, 40, 40, kGreen) + ")" +
+                         "(resource \"PICT\" 503 :hex " + OneColourPict(0, 0, 40, 40, kBlue) + ")" +
+                         "(resource \"wait\" 501 :words (10)) (resource \"wait\" 502 :words (20))";
+  // The clock stands still while a unit runs and moves 15 ticks (250 ms) once the unit has probed.
+  Application({"(boot-probe nil)", "(boot-probe nil)", "(boot-probe nil)", "(boot-probe nil)"}, pictures);
+  probeClock = &clockNow;
+  probeClockMove = 250;
+  Load();
+  ASSERT_EQ(snapshots.size(), 4u);
+  const int16_t kShown[] = {501, 502, 502, 503};
+  const COLORREF kColours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(snapshots[i].picture, kShown[i]) << i;
+    EXPECT_EQ(snapshots[i].centre, kColours[i]) << i;
+  }
+
+  // wait-boot-time shows the rest of the sequence, each picture for its wait.
+  CloseAllResFiles();
+  snapshots.clear();
+  clockStep = 1;
+  probeClock = nullptr;
+  Application({"(boot-probe nil) (wait-boot-time nil) (boot-probe nil)"}, pictures);
+  Load();
+  ASSERT_EQ(snapshots.size(), 2u);
+  EXPECT_EQ(snapshots[1].picture, 503);
+  const int32_t waited = static_cast<int32_t>(snapshots[1].tick - snapshots[0].tick);
+  EXPECT_GE(waited, 28);
+  EXPECT_LE(waited, 33);
+}
+
+// A 'Load' whose stored length runs past the fork is a read error: alert 5700, then a quit.
+TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
+  std::string fork = Application({kRecordUnit, kRecordUnit, kRecordUnit});
+  CloseAllResFiles();
+  std::string bytes = ReadWholeFile(fork);
+  const uint32_t dataStart = Big32At(bytes, 0), mapStart = Big32At(bytes, 4);
+  const uint32_t typeList = mapStart + Big16At(bytes, mapStart + 24);
+  const uint16_t types = static_cast<uint16_t>(Big16At(bytes, typeList) + 1);
+  bool spoiled = false;
+  for (uint16_t t = 0; t < types; t++) {
+    const size_t entry = typeList + 2 + 8 * t;
+    if (bytes.compare(entry, 4, "Load") != 0) continue;
+    const size_t refs = typeList + Big16At(bytes, entry + 6);
+    for (uint16_t r = 0; r <= Big16At(bytes, entry + 4); r++) {
+      const size_t ref = refs + 12 * r;
+      if (Big16At(bytes, ref) != 1) continue;
+      const uint32_t data = dataStart + (Big32At(bytes, ref + 4) & 0xFFFFFF);
+      PutBig32(bytes, data, static_cast<uint32_t>(bytes.size()));
+      spoiled = true;
+    }
+  }
+  ASSERT_TRUE(spoiled);
+  WriteWholeFile(fork, bytes);
+  ASSERT_GT(OpenPath(fork), 0);
+  DialogDriver driver(1);
+  EXPECT_THROW(Load(), KEr_Quit);
+  driver.Wait();
+  EXPECT_EQ(driver.Text(2), "Out of Memory");
+  EXPECT_EQ(Order(), "(0)");
+  EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+TEST_F(BootTest, AnErrorInAUnitQuitsAfterTheErrorAlert) {
+  Application({kRecordUnit, "(car 5)", kRecordUnit});
+  DialogDriver driver(1);
+  EXPECT_THROW(Load(), KEr_Quit);
+  driver.Wait();
+  ASSERT_EQ(driver.Seen().size(), 1u);
+  EXPECT_TRUE(driver.Seen()[0].HasButton(3));  // the error alert's Details
+  EXPECT_EQ(Order(), "(0)");
+}
+
+// A unit found in a resource file that a unit opened ends loading, even where the application has
+// a unit of that number.
+TEST_F(BootTest, AUnitOfAResourceFileTheApplicationOpenedEndsLoading) {
+  otherFork = Fork("other.rsrc", BuildFork({{"Load", 1, "", 0, "(set! order (cons 'other order))"}}));
+  Application({"(set! order (cons Loaded-File order)) (boot-probe 'open-other)", kRecordUnit, kRecordUnit});
+  Load();
+  EXPECT_EQ(Order(), "(0)");
+}
+
+// --- the main loop ---
+
+class MainLoopTest : public BootTest {
+ protected:
+  // Defines Appl with a start-appl of the forms and an open-file that records its arguments.
+  void Appl(const std::string& startForms) {
+    EvalText("(define boot-appl (new-class 'boot-appl))");
+    EvalText("(boot-appl (define (open-file _path _type) (set! order (cons _type order))))");
+    EvalText(("(boot-appl (define (start-appl) " + startForms + "))").c_str());
+    EvalText("(define Appl (make-instance boot-appl))");
+  }
+  // Runs the main loop until it quits; false when it ended otherwise.
+  bool RunUntilQuit(const char* commandLine = "") {
+    TopLevelScope top;
+    try {
+      RunMainLoop(commandLine);
+    } catch (const KEr_Quit&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(MainLoopTest, AThrowToToplevelOutOfStartApplIsDroppedAndTheNextPassRuns) {
+  Appl("(add-process (lambda () (set! order (cons 'next-pass order)) (quit)) :one-shot? t)"
+       "(throw 'toplevel nil) (set! order (cons 'after-throw order))");
+  EXPECT_TRUE(RunUntilQuit());
+  EXPECT_EQ(Order(), "(next-pass)");
+}
+
+TEST_F(MainLoopTest, AThrowToQuitAndAPostedQuitEndTheLoop) {
+  Appl("(add-process (lambda () (set! order (cons 'ran order))) :quantum 0) (throw 'quit nil)");
+  EXPECT_TRUE(RunUntilQuit());
+  EXPECT_EQ(Order(), "()");
+
+  Appl("(add-process (lambda () (set! order (cons 'ran order))) :quantum 0 :one-shot? t)");
+  PostQuitMessage(0);
+  EXPECT_TRUE(RunUntilQuit());
+  EXPECT_EQ(Order(), "()");
+}
+
+TEST_F(MainLoopTest, ADocumentOfTheCommandLineReachesOpenFileWithItsType) {
+  std::string document = scratch.File("notes.txt");
+  WriteWholeFile(document, "text");
+  Appl("(add-process 'quit :one-shot? t)");
+  EXPECT_TRUE(RunUntilQuit(("\"" + document + "\" missing.txt").c_str()));
+  EXPECT_EQ(Order(), "(TEXT)");
+}
+
+// A quantum-30 process runs twice a second, on the real clock, at its rhythm.
+TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
+  Appl("(add-process (lambda () (boot-probe nil)) :quantum 30)"
+       "(add-process 'quit :quantum 120 :wait-quantum? t :one-shot? t)");
+  EXPECT_TRUE(RunUntilQuit());
+  std::string ticks;
+  for (const Snapshot& s : snapshots) ticks += std::to_string(s.tick) + " ";
+  EXPECT_GE(snapshots.size(), 4u) << ticks;
+  EXPECT_LE(snapshots.size(), 5u) << ticks;
+  for (size_t i = 1; i < snapshots.size(); i++) {
+    const int32_t gap = static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick);
+    EXPECT_GE(gap, 30) << ticks;
+    EXPECT_LE(gap, 34) << ticks;
+  }
+}
+
+uint64_t ThreadCpuMilliseconds() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto ms = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 10000; };
+  return ms(kernel) + ms(user);
+}
+
+// Ten seconds without a due process: the loop sleeps in its waits.
+TEST_F(MainLoopTest, AnIdleProgramSleeps) {
+  Appl("(add-process 'quit :quantum 600 :wait-quantum? t :one-shot? t)");
+  const uint64_t before = ThreadCpuMilliseconds();
+  const DWORD start = GetTickCount();
+  EXPECT_TRUE(RunUntilQuit());
+  EXPECT_GE(GetTickCount() - start, 9900u);
+  EXPECT_LT(ThreadCpuMilliseconds() - before, 1000u);
+}
+
+}  // namespace
