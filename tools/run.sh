@@ -18,6 +18,6 @@ echo "sample.exe ended with exit code $status"
 if [ -f sample.log ]; then
   cat sample.log
 else
-  echo "no sample.log: the program does not load its units yet"
+  echo "no sample.log: the program ended before its first unit ran"
 fi
 exit $status

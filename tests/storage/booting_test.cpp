@@ -188,29 +188,32 @@ TEST_F(BootTest, NoSplashWithoutAWholePicture) {
 }
 
 // 'wait' 501 = 180 and no 'PICT' 502: wait-boot-time returns 180 ticks after the splash appeared,
-// or at a left click in the splash when its argument is true.
+// or at a left click in the splash when its argument is true. A 'wait' of one byte is no wait.
 TEST_F(BootTest, WaitBootTimeWaitsThePicturesTicksOrALeftClick) {
+  const char kWait180[] = "(resource \"wait\" 501 :words (180))";
   struct Case {
     const char* unit;
+    const char* wait;
     bool fullWait;
   };
   const Case kCases[] = {
-      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil)", true},
-      {"(boot-probe 'click) (wait-boot-time t) (boot-probe nil)", false},
-      {"(boot-probe 'click) (wait-boot-time nil) (boot-probe nil)", true},
-      {"(boot-probe 'click-elsewhere) (wait-boot-time t) (boot-probe nil)", true},
-      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil) (wait-boot-time t) (boot-probe nil)", true},
+      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil)", kWait180, true},
+      {"(boot-probe 'click) (wait-boot-time t) (boot-probe nil)", kWait180, false},
+      {"(boot-probe 'click) (wait-boot-time nil) (boot-probe nil)", kWait180, true},
+      {"(boot-probe 'click-elsewhere) (wait-boot-time t) (boot-probe nil)", kWait180, true},
+      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil) (wait-boot-time t) (boot-probe nil)", kWait180, true},
+      {"(boot-probe nil) (wait-boot-time nil) (boot-probe nil)", "(resource \"wait\" 501 :hex (\"00\"))", false},
   };
   clockNow = 5000000000;
   clockStep = 1;
   SetMillisecondClock(SteppingClock);
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.unit);
+    SCOPED_TRACE(std::string(c.unit) + " " + c.wait);
     snapshots.clear();
-    Application({c.unit}, "(resource \"PICT\" 501 :hex " + OneColourPict(0, 0, 40, 40, kRed) +
-                              ") (resource \"wait\" 501 :words (180))");
+    Application({c.unit}, "(resource \"PICT\" 501 :hex " + OneColourPict(0, 0, 40, 40, kRed) + ") " + c.wait);
     Load();
     ASSERT_GE(snapshots.size(), 2u);
+    ASSERT_NE(snapshots[0].splash, nullptr);
     const int32_t waited = static_cast<int32_t>(snapshots[1].tick - snapshots[0].tick);
     if (c.fullWait) {
       EXPECT_GE(waited, 178);
