@@ -98,7 +98,8 @@ void ShowSplash() {
   splash.startTick = TickCount();
   splash.wait = 0;
   splash.next = 0;
-  if (ReadWait(kFirstSplashPicture, &splash.wait)) splash.next = HasPicture(kFirstSplashPicture + 1) ? kFirstSplashPicture + 1 : 0;
+  if (ReadWait(kFirstSplashPicture, &splash.wait) && HasPicture(kFirstSplashPicture + 1))
+    splash.next = kFirstSplashPicture + 1;
 }
 
 void CloseSplash() {
