@@ -15,6 +15,7 @@
 #include "kernel/module.h"
 #include "packaging/package.h"
 #include "packaging/packaging_error.h"
+#include "storage/settings.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   BuildModuleTable();
+  // Programs that run at once share the display: a frame of this process's own title is taken by
+  // no other program for a first instance of itself (nor theirs by this one).
+  snprintf(PrefSettings.title, sizeof PrefSettings.title, "kvpack %lu", GetCurrentProcessId());
   LambdaFrame top;
   TopFrame = &top;
   CurrentFrame = &top;
