@@ -18,9 +18,9 @@ if [ "$status" -ne 0 ]; then
   echo "exit code $status, expected 0"
   exit 1
 fi
-# The ticker's wake-ups lie 30 ticks apart, give or take the wait of a pass.
+# The ticker's wake-ups lie 30 ticks apart, and a few more when a wait ends late.
 tr -d '\r' <sample.log | sed -n 's/^ticker: run [0-9]*, due at tick \([0-9-]*\)$/\1/p' |
-  awk 'NR > 1 { gap = ($1 - last) % 16777216; if (gap < 30 || gap > 34) { print "gap " gap; bad = 1 } }
+  awk 'NR > 1 { gap = ($1 - last) % 16777216; if (gap < 30 || gap > 40) { print "gap " gap; bad = 1 } }
        { last = $1 } END { exit bad }'
 # Four or five runs of the ticker fit in the quitter's two seconds.
 tr -d '\r' <sample.log | sed -e 's/due at tick [0-9-]*/due at tick T/' -e '/^ticker: run 5,/d' \

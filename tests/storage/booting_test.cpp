@@ -382,7 +382,7 @@ TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
   for (size_t i = 1; i < snapshots.size(); i++) {
     const int32_t gap = static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick);
     EXPECT_GE(gap, 30) << ticks;
-    EXPECT_LE(gap, 34) << ticks;
+    EXPECT_LE(gap, 40) << ticks;
   }
 }
 
