@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "graphics/splash_window.h"
+#include "kernel/callback_guard.h"
 #include "kernel/kprocess.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
@@ -270,10 +272,8 @@ TEST_F(BootTest, PicturesAdvanceBetweenUnits) {
   EXPECT_LE(waited, 33);
 }
 
-// A 'Load' whose stored length runs past the fork is a read error: alert 5700, then a quit.
-TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
-  std::string fork = Application({kRecordUnit, kRecordUnit, kRecordUnit});
-  CloseAllResFiles();
+// Makes the stored length of 'Load' `id` run past the end of the fork file.
+void SpoilUnitLength(const std::string& fork, int16_t id) {
   std::string bytes = ReadWholeFile(fork);
   const uint32_t dataStart = Big32At(bytes, 0), mapStart = Big32At(bytes, 4);
   const uint32_t typeList = mapStart + Big16At(bytes, mapStart + 24);
@@ -285,7 +285,7 @@ TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
     const size_t refs = typeList + Big16At(bytes, entry + 6);
     for (uint16_t r = 0; r <= Big16At(bytes, entry + 4); r++) {
       const size_t ref = refs + 12 * r;
-      if (Big16At(bytes, ref) != 1) continue;
+      if (static_cast<int16_t>(Big16At(bytes, ref)) != id) continue;
       const uint32_t data = dataStart + (Big32At(bytes, ref + 4) & 0xFFFFFF);
       PutBig32(bytes, data, static_cast<uint32_t>(bytes.size()));
       spoiled = true;
@@ -293,6 +293,13 @@ TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
   }
   ASSERT_TRUE(spoiled);
   WriteWholeFile(fork, bytes);
+}
+
+// A 'Load' whose stored length runs past the fork is a read error: alert 5700, then a quit.
+TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
+  std::string fork = Application({kRecordUnit, kRecordUnit, kRecordUnit});
+  CloseAllResFiles();
+  SpoilUnitLength(fork, 1);
   ASSERT_GT(OpenPath(fork), 0);
   DialogDriver driver(1);
   EXPECT_THROW(Load(), KEr_Quit);
@@ -300,6 +307,57 @@ TEST_F(BootTest, AUnitThatCannotBeReadShowsAlert5700AndQuits) {
   EXPECT_EQ(driver.Text(2), "Out of Memory");
   EXPECT_EQ(Order(), "(0)");
   EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+// Presses OK in every dialog of the process whose id the parameter holds.
+BOOL AnswerDialogOf(HWND window, LPARAM processId) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[16] = "";
+  GetClassNameA(window, className, sizeof className);
+  if (owner == static_cast<DWORD>(processId) && strcmp(className, "#32770") == 0 && IsWindowVisible(window))
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return TRUE;
+}
+
+// The same in the program itself, its alert answered from outside: every exit hook runs, and the
+// program ends with exit code 0.
+TEST_F(BootTest, AProgramWithAnUnreadableUnitQuitsThroughEveryExitHook) {
+  std::string fork = Application({"(define zero 0)", "(define one 1)"}, "(settings :title \"Boot test\")");
+  CloseAllResFiles();
+  SpoilUnitLength(fork, 1);
+  const std::string program = fork.substr(0, fork.size() - 3) + ".exe";
+  const std::string tracePath = scratch.File("trace.txt");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = trace;
+  PROCESS_INFORMATION child;
+  std::string command = "\"" + program + "\"";
+  SetEnvironmentVariableA("KAVREL_TRACE", "1");
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child));
+  SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
+  CloseHandle(trace);
+  for (int i = 0; i < 300 && WaitForSingleObject(child.hProcess, 100) == WAIT_TIMEOUT; i++)
+    EnumWindows(GuardedCallback<AnswerDialogOf>, static_cast<LPARAM>(child.dwProcessId));
+  if (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 99);
+  DWORD code = 99;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  EXPECT_EQ(code, 0u);
+  std::string text;
+  for (char c : ReadWholeFile(tracePath))
+    if (c != '\r') text += c;
+  size_t inits = 0, exits = 0;
+  for (size_t at = 0; (at = text.find("\ninit ", at)) != std::string::npos; at++) inits++;
+  for (size_t at = 0; (at = text.find("\nexit ", at)) != std::string::npos; at++) exits++;
+  EXPECT_NE(text.find("boot: 'Load' 1 cannot be read\nquit\nexit "), std::string::npos) << text;
+  EXPECT_GT(inits, 50u) << text;
+  EXPECT_EQ(exits, inits) << text;
+  EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
 }
 
 TEST_F(BootTest, AnErrorInAUnitQuitsAfterTheErrorAlert) {
