@@ -209,7 +209,8 @@ void SettleFrame() {
   SetTimer(FrameWindow, kSettleTimer, kSettleInterval, nullptr);
   ProcessEvents(kHighLevelEvents, 0);
   for (int i = 0; i < kSettleWaits; i++) {
-    CallWin32([] { return WaitMessage(); });
+    // As WaitMessage, but returning after the timer's interval even when no new message came.
+    CallWin32([] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, kSettleInterval, QS_ALLINPUT); });
     ProcessEvents(kHighLevelEvents, 0);
   }
   KillTimer(FrameWindow, kSettleTimer);
