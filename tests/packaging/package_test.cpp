@@ -24,6 +24,7 @@
 #include "storage/resource_manager.h"
 #include "tests/support/fork_builder.h"
 #include "tests/support/pict_support.h"
+#include "tests/support/program_run.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/text_support.h"
 
@@ -187,33 +188,6 @@ TEST_F(PackageTest, TheSampleIsPackagedForBothBuildsAttachedAndAsAnRIFile) {
       CloseAllResFiles();
     }
   }
-}
-
-// The trace of a program run from the folder, its exit code first.
-std::string TraceOfRun(const std::string& program, const std::string& folder) {
-  std::string tracePath = folder + "trace.txt";
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdError = trace;
-  PROCESS_INFORMATION child;
-  std::string command = "\"" + program + "\"";
-  SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
-  SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
-  CloseHandle(trace);
-  if (!started) return "not started";
-  if (WaitForSingleObject(child.hProcess, 60000) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 99);
-  DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  std::string text;
-  for (char c : ReadWholeFile(tracePath))
-    if (c != '\r') text += c;
-  return "exit " + std::to_string(code) + "\n" + text;
 }
 
 TEST_F(PackageTest, ThePackagedProgramStartsFromItsForkWithItsSettings) {

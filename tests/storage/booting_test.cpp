@@ -23,6 +23,7 @@
 #include "storage/resource_manager.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/text_support.h"
 #include "tests/support/window_support.h"
@@ -327,30 +328,10 @@ TEST_F(BootTest, AProgramWithAnUnreadableUnitQuitsThroughEveryExitHook) {
   CloseAllResFiles();
   SpoilUnitLength(fork, 1);
   const std::string program = fork.substr(0, fork.size() - 3) + ".exe";
-  const std::string tracePath = scratch.File("trace.txt");
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdError = trace;
-  PROCESS_INFORMATION child;
-  std::string command = "\"" + program + "\"";
-  SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child));
-  SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
-  CloseHandle(trace);
-  for (int i = 0; i < 300 && WaitForSingleObject(child.hProcess, 100) == WAIT_TIMEOUT; i++)
-    EnumWindows(GuardedCallback<AnswerDialogOf>, static_cast<LPARAM>(child.dwProcessId));
-  if (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 99);
-  DWORD code = 99;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  EXPECT_EQ(code, 0u);
-  std::string text;
-  for (char c : ReadWholeFile(tracePath))
-    if (c != '\r') text += c;
+  std::string text = TraceOfRun(program, fork.substr(0, fork.rfind('\\') + 1), [](DWORD processId) {
+    EnumWindows(GuardedCallback<AnswerDialogOf>, static_cast<LPARAM>(processId));
+  });
+  EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
   size_t inits = 0, exits = 0;
   for (size_t at = 0; (at = text.find("\ninit ", at)) != std::string::npos; at++) inits++;
   for (size_t at = 0; (at = text.find("\nexit ", at)) != std::string::npos; at++) exits++;

@@ -1,0 +1,39 @@
+// Packaged programs run by tests as child processes, with their start-up trace.
+#include "tests/support/program_run.h"
+
+#include "tests/support/scratch_folder.h"
+
+namespace {
+constexpr DWORD kPollMilliseconds = 100;
+constexpr int kLongestRunPolls = 600;  // 60 s
+constexpr DWORD kOverrunExitCode = 99;
+}  // namespace
+
+std::string TraceOfRun(const std::string& program, const std::string& folder,
+                       const std::function<void(DWORD processId)>& poll) {
+  std::string tracePath = folder + "trace.txt";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = trace;
+  PROCESS_INFORMATION child;
+  std::string command = "\"" + program + "\"";
+  SetEnvironmentVariableA("KAVREL_TRACE", "1");
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
+  SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
+  CloseHandle(trace);
+  if (!started) return "not started";
+  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
+    if (poll) poll(child.dwProcessId);
+  if (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, kOverrunExitCode);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  std::string text;
+  for (char c : ReadWholeFile(tracePath))
+    if (c != '\r') text += c;
+  return "exit " + std::to_string(code) + "\n" + text;
+}
