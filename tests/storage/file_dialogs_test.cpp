@@ -2,6 +2,7 @@
 // alert, cancelling, the folder a later dialog opens in, the default name kept whole, and the
 // folder browser.
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,32 @@ void TypeName(DialogDriver& driver, const std::string& name) {
   driver.onDialog = [name](HWND dialog) {
     if (GetDlgItem(dialog, kFileNameCombo)) SetDlgItemTextA(dialog, kFileNameCombo, name.c_str());
   };
+}
+
+// The text of the folder the browser's tree has selected.
+std::string SelectedFolder(HWND browser) {
+  HWND tree = FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  char text[MAX_PATH] = "";
+  TVITEMA query{};
+  query.mask = TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = text;
+  query.cchTextMax = sizeof text;
+  if (!item || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query))) return "";
+  return text;
+}
+
+// Runs the dialog's messages until its tree selects the folder named, for at most five seconds.
+void WaitForSelection(HWND browser, const std::string& name) {
+  for (DWORD start = GetTickCount(); SelectedFolder(browser) != name && GetTickCount() - start < 5000;) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
 }
 
 TEST_F(FileDialogsTest, TheFilterLineNamesItsPatternAndCancellingThrowsToCancel) {
@@ -151,7 +178,11 @@ TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
   std::string other = scratch.File("other");
   DialogDriver chosen({IDOK});
   chosen.onDialog = [&](HWND browser) {
+    // The browser may still be selecting its start folder: select the other one only once the
+    // start folder shows, and press only once the other one does.
+    WaitForSelection(browser, "pics");
     SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(other.c_str()));
+    WaitForSelection(browser, "other");
   };
   EXPECT_EQ(Run("(kavrel-choose-directory pick pics nil nil)").chosen, other);
   chosen.Wait();
