@@ -10,6 +10,7 @@
 #include "graphics/drawing.h"
 #include "graphics/font.h"
 #include "graphics/pen.h"
+#include "graphics/picture.h"
 #include "graphics/poly.h"
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
@@ -29,6 +30,7 @@
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
+#include "windows/picture_view.h"
 #include "windows/view_methods.h"
 #include "windows/window_methods.h"
 #include "windows/window_procs.h"
@@ -489,6 +491,8 @@ class WindowObjectModule : public Module {
     DefineClippingMethods(windowClass);
     DefineDrawingMethods(windowClass);
     DefineFontMethods(windowClass);
+    DefinePictureMethods(windowClass);
+    DefinePictureViews(*this, windowClass);
   }
   // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
   void Exit() override {

@@ -9,6 +9,7 @@
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
 #include "graphics/text_style.h"
+#include "kernel/heap.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -233,6 +234,9 @@ class ObjWindow : public GrafPort {
   // A chain of `count` levels made or dropped; 0 gives the tree back to the enclosing owner.
   void SetOffscreen(int16_t count);
   void SetOffscreenLevel(int16_t level);
+  // The rect (view coordinates) as a PICT (kCapturePict) or a packed DIB (any other format); 0
+  // when nothing could be captured (picture_view.cpp).
+  Handle CaptureViewImage(const Rect& r, int16_t format, bool rotate);
 
   // --- fields ---
   Value title = NIL;

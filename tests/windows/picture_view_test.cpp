@@ -1,0 +1,176 @@
+// Picture views on real windows (the image of get-content at its size or scaled, the mode
+// override, a picture cache and a disposed one) and images of views taken from the screen and
+// from an offscreen cache, read back by pixels.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "graphics/image.h"
+#include "kernel/heap.h"
+#include "kernel/pointer_arguments.h"
+#include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "tests/support/image_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+constexpr const char* kRed = "255 0 0";
+constexpr const char* kBlue = "0 0 255";
+constexpr const char* kGreen = "0 255 0";
+constexpr const char* kWhite = "255 255 255";
+
+constexpr char kPictureLibrary[] = R"(
+(define pv (new-class 'pv obj-picture))
+(pv (defslot name :default nil))
+(pv (defslot parent :default nil))
+(pv (defslot constructor-list :default nil))
+(pv (defslot content :default nil))
+(pv (defslot auto-size? :default nil))
+(pv (defslot scale-to-fit? :default nil))
+(pv (defslot override-picture-mode :default nil))
+(pv (defslot picture-fore-color :default nil))
+(pv (define (get-content) content))
+(define (picture-view _name _parent _props _content)
+  (let ((_p (make-object pv _name _parent _props)))
+    (put! _p content _content)
+    (_p (show))
+    _p))
+)";
+
+// A 24-bit DIB of width x height, the left half red and the right half of the colour.
+Bytes HalvesDib(int32_t width, int32_t height, uint8_t blue, uint8_t green) {
+  Bytes row;
+  for (int32_t x = 0; x < width; x++) {
+    const bool left = x < width / 2;
+    row.insert(row.end(), {left ? uint8_t{0} : blue, left ? uint8_t{0} : green, left ? uint8_t{255} : uint8_t{0}});
+  }
+  return MakeDib(width, height, 24, {}, std::vector<Bytes>(static_cast<size_t>(height), row));
+}
+
+std::string ColourText(COLORREF c) {
+  return std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " + std::to_string(GetBValue(c));
+}
+
+class PictureViewTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kPictureLibrary);
+    Bind("red-blue", HalvesDib(20, 10, 255, 0));
+    Bind("red-green", HalvesDib(20, 10, 0, 255));
+    Run("(define w (top 'w 40 10 100 100))");
+    Run("(define p (picture-view 'p w '(:position (10 . 10) :size (30 . 40)) red-blue))");
+  }
+
+  void Bind(const char* name, const Bytes& image) {
+    SetSymbolValue(InternSymbol(name), NewHandleValue(ToHandle(image)));
+  }
+
+  std::string ViewPixel(int x, int y) { return Pixel(Hwnd("p"), x, y); }
+
+  // The image that get-window-image answers, kept while the test reads it.
+  Handle Image(const std::string& call) {
+    Run("(define image " + call + ")");
+    Value image = GetSymbolValue(InternSymbol("image"));
+    return image == NIL ? Handle{0} : GetRawHandle(image);
+  }
+};
+
+TEST_F(PictureViewTest, TheContentIsDrawnAtItsSizeUnlessScaledToTheViewRect) {
+  struct Case {
+    const char* autoSize;
+    const char* scaleToFit;
+    bool scaled;
+  };
+  for (const Case& c : {Case{"nil", "nil", false}, Case{"nil", "t", true}, Case{"t", "t", false}}) {
+    SCOPED_TRACE(std::string(c.autoSize) + " " + c.scaleToFit);
+    Run(std::string("(put! p auto-size? ") + c.autoSize + ")");
+    Run(std::string("(put! p scale-to-fit? ") + c.scaleToFit + ")");
+    Run("(p (inval-window))");
+    Repaint();
+    EXPECT_EQ(ViewPixel(2, 2), kRed);
+    // At its size the image ends at (20, 10); scaled it fills the 40 x 30 view.
+    EXPECT_EQ(ViewPixel(15, 8), c.scaled ? kRed : kBlue);
+    EXPECT_EQ(ViewPixel(25, 20), c.scaled ? kBlue : kWhite);
+    EXPECT_EQ(ViewPixel(15, 20), c.scaled ? kRed : kWhite);
+  }
+}
+
+TEST_F(PictureViewTest, TheModeOverrideIsTheIntegerOfTheObject) {
+  ObjWindow* view = Window("p");
+  EXPECT_EQ(view->GetPictureModeOverride(), -1);
+  Run("(put! p override-picture-mode 36)");
+  EXPECT_EQ(view->GetPictureModeOverride(), 36);
+  Run("(put! p override-picture-mode :copy)");
+  EXPECT_EQ(view->GetPictureModeOverride(), -1);
+}
+
+// The cache is copied instead of the content, and the view keeps the offscreen alive while it
+// holds it.
+TEST_F(PictureViewTest, APictureCacheIsShownUntilTakenAway) {
+  Run("(p (set-picture-cache (picture->offscreen red-green)))");
+  Run("(gc)");
+  Run("(p (inval-window))");
+  Repaint();
+  EXPECT_EQ(ViewPixel(15, 5), kGreen);
+  EXPECT_EQ(ViewPixel(5, 5), kRed);
+  Run("(p (set-picture-cache nil))");
+  Run("(p (inval-window))");
+  Repaint();
+  EXPECT_EQ(ViewPixel(15, 5), kBlue);
+}
+
+TEST_F(PictureViewTest, ADisposedCacheIsNoCache) {
+  Run("(define cache (picture->offscreen red-green))");
+  Run("(p (set-picture-cache cache))");
+  Run("(dispose-offscreen cache)");
+  Run("(p (inval-window))");
+  Repaint();
+  EXPECT_EQ(ViewPixel(15, 5), kBlue);
+  Log();
+  Run("(w (set-picture-cache cache))");
+  EXPECT_EQ(Log(), "((error 6 set-picture-cache))");
+}
+
+TEST_F(PictureViewTest, TheImageOfAViewOnTheScreen) {
+  Repaint();
+  Handle dib = Image("(p (get-window-image '(0 0 20 10) nil nil))");
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(RectText(GetImageHandleFrame(dib)), "0 0 20 10");
+  EXPECT_EQ(ColourText(DibPixel(dib, 0, 0)), kRed);
+  EXPECT_EQ(ColourText(DibPixel(dib, 19, 9)), kBlue);
+  Handle turned = Image("(p (get-window-image '(0 0 20 10) :bmp t))");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(RectText(GetImageHandleFrame(turned)), "0 0 10 20");
+  EXPECT_EQ(ColourText(DibPixel(turned, 0, 0)), kBlue);
+  EXPECT_EQ(ColourText(DibPixel(turned, 9, 19)), kRed);
+  Handle picture = Image("(p (get-window-image '(0 0 20 10) :picture nil))");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(GetImageHandleDepth(picture), 16);
+  EXPECT_EQ(Run("(is-image? image :picture)"), "t");
+  EXPECT_EQ(Run("(is-image? (p (get-window-image '(0 0 4 4) :jpeg nil)) :bmp)"), "t");
+  EXPECT_EQ(Run("(p (get-window-image '(5 5 5 9) nil nil))"), "()");
+}
+
+// Taken from the cache, brought up to date first: nothing has been painted on the screen yet. The
+// view's rect is found in its owner's cache, and a rect past the cache is cut to it.
+TEST_F(PictureViewTest, TheImageOfAViewInACachedWindow) {
+  Run("(w (set-offscreen? t))");
+  Handle dib = Image("(p (get-window-image '(0 0 20 10) :bmp nil))");
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(RectText(GetImageHandleFrame(dib)), "0 0 20 10");
+  EXPECT_EQ(ColourText(DibPixel(dib, 0, 0)), kRed);
+  EXPECT_EQ(ColourText(DibPixel(dib, 19, 9)), kBlue);
+  Handle beyond = Image("(p (get-window-image '(-20 -20 500 500) :bmp nil))");
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(RectText(GetImageHandleFrame(beyond)), "0 0 100 100");
+  EXPECT_EQ(ColourText(DibPixel(beyond, 10, 10)), kRed);
+  EXPECT_EQ(ColourText(DibPixel(beyond, 9, 9)), kWhite);
+  EXPECT_EQ(Run("(p (get-window-image '(200 200 300 300) :bmp nil))"), "()");
+}
+
+}  // namespace
