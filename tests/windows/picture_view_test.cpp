@@ -100,6 +100,16 @@ TEST_F(PictureViewTest, TheContentIsDrawnAtItsSizeUnlessScaledToTheViewRect) {
   }
 }
 
+// Without content an opaque view that does not erase fills itself with its colour; one that
+// erases is left to the erasing.
+TEST_F(PictureViewTest, WithoutContentAnOpaqueViewShowsItsColour) {
+  Run("(define q (picture-view 'q w '(:position (50 . 10) :size (20 . 20) :opaque? t :color (0 65535 0)) nil))");
+  Run("(define e (picture-view 'e w '(:position (50 . 40) :size (20 . 20) :opaque? t :erase? t :color (0 0 65535)) nil))");
+  Repaint();
+  EXPECT_EQ(Pixel(Hwnd("q"), 5, 5), kGreen);
+  EXPECT_EQ(Pixel(Hwnd("e"), 5, 5), kBlue);
+}
+
 TEST_F(PictureViewTest, TheModeOverrideIsTheIntegerOfTheObject) {
   ObjWindow* view = Window("p");
   EXPECT_EQ(view->GetPictureModeOverride(), -1);
@@ -109,8 +119,8 @@ TEST_F(PictureViewTest, TheModeOverrideIsTheIntegerOfTheObject) {
   EXPECT_EQ(view->GetPictureModeOverride(), -1);
 }
 
-// The cache is copied instead of the content, and the view keeps the offscreen alive while it
-// holds it.
+// The cache is copied instead of the content; the view holds the only reference to the offscreen
+// value.
 TEST_F(PictureViewTest, APictureCacheIsShownUntilTakenAway) {
   Run("(p (set-picture-cache (picture->offscreen red-green)))");
   Run("(gc)");
