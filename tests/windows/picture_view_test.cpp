@@ -78,6 +78,15 @@ class PictureViewTest : public PaintTest {
     Value image = GetSymbolValue(InternSymbol("image"));
     return image == NIL ? Handle{0} : GetRawHandle(image);
   }
+
+  // The frame of the packed DIB that the call answers, its top-left and bottom-right pixels.
+  std::string DibText(const std::string& call) {
+    Handle dib = Image(call);
+    if (!dib) return "no image";
+    const Rect frame = GetImageHandleFrame(dib);
+    return RectText(frame) + ", " + ColourText(DibPixel(dib, 0, 0)) + ", " +
+           ColourText(DibPixel(dib, frame.right - 1, frame.bottom - 1));
+  }
 };
 
 TEST_F(PictureViewTest, TheContentIsDrawnAtItsSizeUnlessScaledToTheViewRect) {
@@ -148,39 +157,27 @@ TEST_F(PictureViewTest, ADisposedCacheIsNoCache) {
 
 TEST_F(PictureViewTest, TheImageOfAViewOnTheScreen) {
   Repaint();
-  Handle dib = Image("(p (get-window-image '(0 0 20 10) nil nil))");
-  ASSERT_TRUE(dib);
-  EXPECT_EQ(RectText(GetImageHandleFrame(dib)), "0 0 20 10");
-  EXPECT_EQ(ColourText(DibPixel(dib, 0, 0)), kRed);
-  EXPECT_EQ(ColourText(DibPixel(dib, 19, 9)), kBlue);
-  Handle turned = Image("(p (get-window-image '(0 0 20 10) :bmp t))");
-  ASSERT_TRUE(turned);
-  EXPECT_EQ(RectText(GetImageHandleFrame(turned)), "0 0 10 20");
-  EXPECT_EQ(ColourText(DibPixel(turned, 0, 0)), kBlue);
-  EXPECT_EQ(ColourText(DibPixel(turned, 9, 19)), kRed);
+  EXPECT_EQ(DibText("(p (get-window-image '(0 0 20 10) nil nil))"), "0 0 20 10, 255 0 0, 0 0 255");
+  EXPECT_EQ(DibText("(p (get-window-image '(0 0 20 10) :bmp t))"), "0 0 10 20, 0 0 255, 255 0 0");
   Handle picture = Image("(p (get-window-image '(0 0 20 10) :picture nil))");
   ASSERT_TRUE(picture);
   EXPECT_EQ(GetImageHandleDepth(picture), 16);
   EXPECT_EQ(Run("(is-image? image :picture)"), "t");
   EXPECT_EQ(Run("(is-image? (p (get-window-image '(0 0 4 4) :jpeg nil)) :bmp)"), "t");
-  EXPECT_EQ(Run("(p (get-window-image '(5 5 5 9) nil nil))"), "()");
+  EXPECT_EQ(DibText("(p (get-window-image '(5 5 5 9) nil nil))"), "no image");
 }
 
 // Taken from the cache, brought up to date first: nothing has been painted on the screen yet. The
 // view's rect is found in its owner's cache, and a rect past the cache is cut to it.
 TEST_F(PictureViewTest, TheImageOfAViewInACachedWindow) {
   Run("(w (set-offscreen? t))");
-  Handle dib = Image("(p (get-window-image '(0 0 20 10) :bmp nil))");
-  ASSERT_TRUE(dib);
-  EXPECT_EQ(RectText(GetImageHandleFrame(dib)), "0 0 20 10");
-  EXPECT_EQ(ColourText(DibPixel(dib, 0, 0)), kRed);
-  EXPECT_EQ(ColourText(DibPixel(dib, 19, 9)), kBlue);
-  Handle beyond = Image("(p (get-window-image '(-20 -20 500 500) :bmp nil))");
-  ASSERT_TRUE(beyond);
-  EXPECT_EQ(RectText(GetImageHandleFrame(beyond)), "0 0 100 100");
+  EXPECT_EQ(DibText("(p (get-window-image '(0 0 20 10) :bmp nil))"), "0 0 20 10, 255 0 0, 0 0 255");
+  // The whole 100 x 100 cache, the view's image at (10, 10).
+  EXPECT_EQ(DibText("(p (get-window-image '(-20 -20 500 500) :bmp nil))"), "0 0 100 100, 255 255 255, 255 255 255");
+  Handle beyond = GetRawHandle(GetSymbolValue(InternSymbol("image")));
   EXPECT_EQ(ColourText(DibPixel(beyond, 10, 10)), kRed);
   EXPECT_EQ(ColourText(DibPixel(beyond, 9, 9)), kWhite);
-  EXPECT_EQ(Run("(p (get-window-image '(200 200 300 300) :bmp nil))"), "()");
+  EXPECT_EQ(DibText("(p (get-window-image '(200 200 300 300) :bmp nil))"), "no image");
 }
 
 }  // namespace
