@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "kernel/compiled_body.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
@@ -396,6 +397,8 @@ void MarkValue(Value v) {
   Drain();
 }
 
+bool NodeSurvivesCollection(uint32_t offset) { return IsMarked(NodeAtOffset(offset)); }
+
 CollectionPauses CollectorPauses = {0, 0};
 
 // A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
@@ -423,6 +426,7 @@ void CollectGarbage(bool full) {
     NodeAtOffset(tail)->first |= kMarkBit;
     ScanNativeStack();
     MarkLispStack();
+    DropDeadBodies();
     uint8_t* firstLiveBefore = CollectorTorture ? FirstLiveBlock(tail) : nullptr;
     CompactIndirectHeap(tail);
     if (CollectorTorture) MoveEveryBlock(firstLiveBefore, oldTop);

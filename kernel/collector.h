@@ -27,6 +27,8 @@ struct CollectionPauses {
 extern CollectionPauses CollectorPauses;
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.
 void MarkValue(Value v);
+// During a collection, once marking is done: whether the node at that offset lives on.
+bool NodeSurvivesCollection(uint32_t offset);
 
 // Node kinds whose block layout belongs to later modules (class records, instances, slot
 // descriptors) register how to size and trace their blocks.

@@ -6,7 +6,9 @@
 #include <cstdarg>
 
 #include "kernel/callback_guard.h"
+#include "kernel/compiled_body.h"
 #include "kernel/error.h"
+#include "kernel/eval_internals.h"
 #include "kernel/eval_primitives.h"
 #include "kernel/frame.h"
 #include "kernel/pointer_type.h"
@@ -31,68 +33,16 @@ constexpr uint32_t kHeaderLocals = 0x1FF;     // function header: the count of l
 
 uint32_t lastPollTick = 0;
 
-// The no-value words of a frame's locals, after one test for room.
-inline void PushNoValues(uint32_t n) {
-  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < n) EnsureLispRoom(n);
-  for (uint32_t i = 0; i < n; i++) *LispStackTop++ = NO_VALUE;
-}
-
 typedef Value (*EvalCall)(Value op, Value args, Value form);
 typedef Value (*ApplyCall)(Value function, Value* array, Value culprit);
 
 Value EvalForm(Value form);
 
-// --- reading variables and symbols ---
+// --- reading variables ---
 
-// A slot holding no value (error 6) or a logic binding, whose value is a copy of its term.
-[[gnu::noinline]] Value UnusualSlot(Value variable, Value v) {
-  if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
-  return DerefBinding(v);
-}
-
-inline Value EvalVariable(Value variable) {
-  Value v = *GetFrameSlot(variable, CurrentFrame);
-  if (v == NO_VALUE || IsBindingCell(v)) return UnusualSlot(variable, v);
-  return v;
-}
-
-// In the global context a bound symbol that no class owns has its value in its entry; everything
-// else takes the general lookup as seen from the current object.
-inline Value SymbolValue(Value symbol) {
-  if (CurrentSelf == ROOT_CLASS) {
-    const SymbolEntry* e = SymbolEntryOf(symbol);
-    if (e->value != NO_VALUE && (e->owner == 0 || e->owner == END)) return e->value;
-  }
-  return GetBoundValue(symbol);
-}
+inline Value EvalVariable(Value variable) { return SlotValue(variable, GetFrameSlot(variable, CurrentFrame)); }
 
 // --- small-integer arithmetic in place ---
-
-// The operations of DefineSmallIntegerOp, by the index of the primitive's native function; the
-// arithmetic is registered among the first primitives, well within the table.
-constexpr uint32_t kSmallIntegerOpTableSize = 4096;
-SmallIntegerOp smallIntegerOps[kSmallIntegerOpTableSize];
-
-inline SmallIntegerOp SmallIntegerOpOf(Value primitive) {
-  uint32_t index = GetNodeData(primitive);
-  return index < kSmallIntegerOpTableSize ? smallIntegerOps[index] : SmallIntegerOp::kNone;
-}
-
-// A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
-inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
-
-Value SmallIntegerResult(SmallIntegerOp op, int32_t x, int32_t y) {
-  switch (op) {
-    case SmallIntegerOp::kAdd: return SmallSum(x + y);
-    case SmallIntegerOp::kSubtract: return SmallSum(x - y);
-    case SmallIntegerOp::kEqual: return Bool(x == y);
-    case SmallIntegerOp::kNotEqual: return Bool(x != y);
-    case SmallIntegerOp::kLess: return Bool(x < y);
-    case SmallIntegerOp::kGreater: return Bool(x > y);
-    case SmallIntegerOp::kLessEqual: return Bool(x <= y);
-    default: return Bool(x >= y);
-  }
-}
 
 // A variable or a small integer: read without a call, so nothing can tell where it was read.
 inline bool IsPlainArgument(Value form) { return GetTag(form) == TAG_VARIABLE || GetTag(form) == TAG_INTEGER; }
@@ -135,30 +85,6 @@ inline Value EvalInPlace(Value form) {
 
 // --- primitives and special forms ---
 
-Value CallNative(Value primitive, const Value* a, Value* rest) {
-  NativeFunction f = PrimitiveFunction(primitive);
-  uint32_t arity = PrimitiveArity(primitive);
-  if (arity & kArityRest) {
-    switch (arity & kFixedArityMask) {
-      case 0: return reinterpret_cast<PrimRest>(f)(rest);
-      case 1: return reinterpret_cast<Prim1Rest>(f)(a[0], rest);
-      default: return reinterpret_cast<Prim2Rest>(f)(a[0], a[1], rest);
-    }
-  }
-  switch (arity) {
-    case 0: return reinterpret_cast<Prim0>(f)();
-    case 1: return reinterpret_cast<Prim1>(f)(a[0]);
-    case 2: return reinterpret_cast<Prim2>(f)(a[0], a[1]);
-    case 3: return reinterpret_cast<Prim3>(f)(a[0], a[1], a[2]);
-    case 4: return reinterpret_cast<Prim4>(f)(a[0], a[1], a[2], a[3]);
-    case 5: return reinterpret_cast<Prim5>(f)(a[0], a[1], a[2], a[3], a[4]);
-    case 6: return reinterpret_cast<Prim6>(f)(a[0], a[1], a[2], a[3], a[4], a[5]);
-    case 7: return reinterpret_cast<Prim7>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-    case 8: return reinterpret_cast<Prim8>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-    default: return reinterpret_cast<Prim9>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-  }
-}
-
 // PushEvaluatedArgs, with the two-form case (the usual arithmetic and comparison) done in place:
 // the first value waits in a local, where the collector's stack scan finds it.
 Value* PushRestArgs(Value forms) {
@@ -174,11 +100,6 @@ Value* PushRestArgs(Value forms) {
   array[2] = END;
   LispStackTop += 3;
   return array;
-}
-
-int FixedCount(Value primitive) {
-  int n = static_cast<int>(PrimitiveArity(primitive) & kFixedArityMask);
-  return n > kMaxFixedArguments ? kMaxFixedArguments : n;
 }
 
 // The arguments gathered in an array first. Apart from the common calls, so that their frames hold
@@ -226,15 +147,6 @@ inline Value InvokePrimitive(Value op, Value args) {
   return result;
 }
 
-[[gnu::noinline]] Value CallOnTwoValues(Value primitive, Value a, Value b) {
-  PrimitiveFrame frame(primitive);
-  frame.MakeCurrent();
-  Value array[3] = {a, b, END};
-  Value result = reinterpret_cast<PrimRest>(PrimitiveFunction(primitive))(PushArrayCopy(array));
-  DeliverParkedThrow();
-  return result;
-}
-
 // Two argument forms, evaluated in order before the primitive's frame is made: that frame only
 // marks the LispStack for the rest array, which is not built before both values are known, and
 // nothing reads the kind of the frames a call passes through. When both values are small integers
@@ -275,36 +187,6 @@ Value CallSpecialFormWithArray(Value op, Value* array, Value) {
 
 // --- compiled functions ---
 
-// A function's body: its forms in order, the value of the last. An if in last place, read as the
-// special word from the global context, is followed in place: its test is read as an argument and
-// the chosen form or forms take the last place, so a recursion through if costs no nested eval.
-Value EvalFunctionBody(Value forms) {
-  while (forms != NIL) {
-    Node* pair = NodeOf(forms);
-    Value form = pair->first & ~kPermanentBit;
-    forms = pair->second;
-    if (forms != NIL) {
-      Eval(form);
-      continue;
-    }
-    for (;;) {
-      if (GetTag(form) != TAG_LIST || form == NIL) return EvalInPlace(form);
-      Node* call = NodeOf(form);
-      Value head = call->first & ~kPermanentBit;
-      if (GetTag(head) != TAG_SYMBOL || CurrentSelf != ROOT_CLASS) return EvalForm(form);
-      const SymbolEntry* e = SymbolEntryOf(head);
-      if (e->value != KW_IF || (e->owner != 0 && e->owner != END)) return EvalForm(form);
-      Value args = call->second;
-      if (EvalInPlace(Car(args)) == NIL) {
-        forms = Cdr(Cdr(args));
-        break;
-      }
-      form = Car(Cdr(args));
-    }
-  }
-  return NO_VALUE;
-}
-
 // Fills the slots of a new frame from an array: required, rest, captures, locals; the frame then
 // runs the body.
 Value RunFunctionOnArray(LambdaFrame& frame, Value function, Value* array, Value captured) {
@@ -317,7 +199,7 @@ Value RunFunctionOnArray(LambdaFrame& frame, Value function, Value* array, Value
   for (; captured != NIL; captured = Cdr(captured)) PushLisp(Car(captured));
   PushNoValues(h.locals);
   frame.MakeCurrent();
-  return EvalFunctionBody(Cdr(Cdr(function)));
+  return RunBody(function, &frame);
 }
 
 // The same from argument forms, evaluated in the caller's context.
@@ -342,7 +224,7 @@ Value RunFunctionOnForms(LambdaFrame& frame, Value function, Value forms, Value 
   }
   if (required > 0 || (h & (kHeaderRest | kHeaderLocals)) || captured != NIL) PushOtherSlots(h, required, forms, captured);
   frame.MakeCurrent();
-  return EvalFunctionBody(Cdr(Cdr(function)));
+  return RunBody(function, &frame);
 }
 
 [[gnu::noinline]] Value CallLambda(Value fn, Value args, Value) {
@@ -355,13 +237,6 @@ Value CallLambdaWithArray(Value fn, Value* array, Value) {
   LambdaFrame frame;
   frame.function = fn;
   return RunFunctionOnArray(frame, fn, array, NIL);
-}
-
-// A closure is valid only while the frame it names is live on the current chain.
-LambdaFrame* StaticLinkOf(Value closure) {
-  LambdaFrame* link = FrameAtDistance(Car(closure));
-  if (!IsLiveLambdaFrame(link)) RaiseError(kErrNotApplicable, closure);
-  return link;
 }
 
 Value CallClosure(Value closure, Value args, Value) {
@@ -403,7 +278,7 @@ Value CallSyntax(Value syntax, Value args, Value) {
   PushNoValues(h.locals);
   PushLisp(END);
   frame.MakeCurrent();
-  return EvalBody(Cdr(Cdr(syntax)));
+  return RunBody(syntax, &frame);
 }
 
 // --- objects and the special words callable with arrays ---
@@ -475,13 +350,6 @@ struct CallTables {
 // Filled at static initialisation from constant functions; nothing evaluates before main.
 const CallTables tables;
 
-// A function at top level, or one that refers to no outer variable, needs no closure.
-[[gnu::noinline]] Value CloseLambda(Value function) {
-  LambdaFrame* lexical = CurrentFrame ? CurrentFrame->lexical : nullptr;
-  if (!lexical || lexical == TopFrame || !ReadHeader(function).closure) return function;
-  return NewNode(TAG_LEXICAL, FrameDistance(lexical), function);
-}
-
 // A form whose operator is a symbol, the common case, reads its value without a nested eval;
 // functions and primitives are called without the table.
 [[gnu::noinline]] Value EvalForm(Value form) {
@@ -501,6 +369,97 @@ const CallTables tables;
 }
 
 }  // namespace
+
+SmallIntegerOp SmallIntegerOps[kSmallIntegerOpTableSize];
+
+Value UnusualSlot(Value variable, Value v) {
+  if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
+  return DerefBinding(v);
+}
+
+Value CallWithOperator(Value op, Value form) { return tables.eval[GetTag(op) >> 24](op, Cdr(form), form); }
+
+Value CallNative(Value primitive, const Value* a, Value* rest) {
+  NativeFunction f = PrimitiveFunction(primitive);
+  uint32_t arity = PrimitiveArity(primitive);
+  if (arity & kArityRest) {
+    switch (arity & kFixedArityMask) {
+      case 0: return reinterpret_cast<PrimRest>(f)(rest);
+      case 1: return reinterpret_cast<Prim1Rest>(f)(a[0], rest);
+      default: return reinterpret_cast<Prim2Rest>(f)(a[0], a[1], rest);
+    }
+  }
+  switch (arity) {
+    case 0: return reinterpret_cast<Prim0>(f)();
+    case 1: return reinterpret_cast<Prim1>(f)(a[0]);
+    case 2: return reinterpret_cast<Prim2>(f)(a[0], a[1]);
+    case 3: return reinterpret_cast<Prim3>(f)(a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<Prim4>(f)(a[0], a[1], a[2], a[3]);
+    case 5: return reinterpret_cast<Prim5>(f)(a[0], a[1], a[2], a[3], a[4]);
+    case 6: return reinterpret_cast<Prim6>(f)(a[0], a[1], a[2], a[3], a[4], a[5]);
+    case 7: return reinterpret_cast<Prim7>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    case 8: return reinterpret_cast<Prim8>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    default: return reinterpret_cast<Prim9>(f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+  }
+}
+
+int FixedCount(Value primitive) {
+  int n = static_cast<int>(PrimitiveArity(primitive) & kFixedArityMask);
+  return n > kMaxFixedArguments ? kMaxFixedArguments : n;
+}
+
+Value CallOnTwoValues(Value primitive, Value a, Value b) {
+  PrimitiveFrame frame(primitive);
+  frame.MakeCurrent();
+  Value array[3] = {a, b, END};
+  Value result = reinterpret_cast<PrimRest>(PrimitiveFunction(primitive))(PushArrayCopy(array));
+  DeliverParkedThrow();
+  return result;
+}
+
+// A function's body: its forms in order, the value of the last. An if in last place, read as the
+// special word from the global context, is followed in place: its test is read as an argument and
+// the chosen form or forms take the last place, so a recursion through if costs no nested eval.
+Value EvalFunctionBody(Value forms) {
+  while (forms != NIL) {
+    Node* pair = NodeOf(forms);
+    Value form = pair->first & ~kPermanentBit;
+    forms = pair->second;
+    if (forms != NIL) {
+      Eval(form);
+      continue;
+    }
+    for (;;) {
+      if (GetTag(form) != TAG_LIST || form == NIL) return EvalInPlace(form);
+      Node* call = NodeOf(form);
+      Value head = call->first & ~kPermanentBit;
+      if (GetTag(head) != TAG_SYMBOL || CurrentSelf != ROOT_CLASS) return EvalForm(form);
+      const SymbolEntry* e = SymbolEntryOf(head);
+      if (e->value != KW_IF || (e->owner != 0 && e->owner != END)) return EvalForm(form);
+      Value args = call->second;
+      if (EvalInPlace(Car(args)) == NIL) {
+        forms = Cdr(Cdr(args));
+        break;
+      }
+      form = Car(Cdr(args));
+    }
+  }
+  return NO_VALUE;
+}
+
+// A closure is valid only while the frame it names is live on the current chain.
+LambdaFrame* StaticLinkOf(Value closure) {
+  LambdaFrame* link = FrameAtDistance(Car(closure));
+  if (!IsLiveLambdaFrame(link)) RaiseError(kErrNotApplicable, closure);
+  return link;
+}
+
+// A function at top level, or one that refers to no outer variable, needs no closure.
+Value CloseLambda(Value function) {
+  LambdaFrame* lexical = CurrentFrame ? CurrentFrame->lexical : nullptr;
+  if (!lexical || lexical == TopFrame || !ReadHeader(function).closure) return function;
+  return NewNode(TAG_LEXICAL, FrameDistance(lexical), function);
+}
 
 FunctionHeader ReadHeader(Value function) {
   uint32_t h = Car(function) & kPayloadMask;
@@ -605,7 +564,7 @@ Value EvalRestList(Value forms) {
 
 void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op) {
   uint32_t index = GetNodeData(primitive);
-  if (index < kSmallIntegerOpTableSize) smallIntegerOps[index] = op;
+  if (index < kSmallIntegerOpTableSize) SmallIntegerOps[index] = op;
 }
 
 void PollWhenDue() {
@@ -626,6 +585,8 @@ class EvalModule : public Module {
     RegisterSpecialForms(*this);
     RegisterEvalPrimitives(*this);
   }
+  // Bodies running while their source changed keep what their code refers to.
+  void MarkRoots() override { MarkRunningBodies(); }
 };
 EvalModule module;
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
+#include "kernel/compiled_body.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
@@ -215,6 +216,7 @@ void InitMemory() {
 // The values that pins and the parking slot name die with the block.
 void DisposeMemory() {
   if (!KernelBlock) return;
+  ForgetAllBodies();
   DropParkedException();
   ClearPins();
   DisposePtr(KernelBlock);

@@ -125,9 +125,25 @@ inline uint32_t BlockOffset(const void* p) {
 // Address of the IndirectHeap block of a boxed value.
 inline uint8_t* DataOf(Value v) { return BlockAddress(GetNodeData(v)); }
 
+// Nodes that compiled function bodies were made from carry a bit here (one per cell); a write to
+// such a node counts as a change of code, after which compiled bodies are checked against their
+// source before they run again.
+extern uint64_t CodeNodeBits[];
+void NoteCodeNodeWrite();
+inline bool IsCodeNode(Value v) {
+  uint32_t cell = GetPayload(v) >> 3;
+  return (CodeNodeBits[cell >> 6] >> (cell & 63)) & 1;
+}
+
 // Pair access (cons cells and every other pair-tagged node); NIL's element and rest are NIL.
 inline Value Car(Value v) { return v == NIL ? NIL : NodeOf(v)->first & ~kPermanentBit; }
 inline Value Cdr(Value v) { return v == NIL ? NIL : NodeOf(v)->second; }
-inline void SetCar(Value v, Value x) { NodeOf(v)->first = (NodeOf(v)->first & kPermanentBit) | x; }
-inline void SetCdr(Value v, Value x) { NodeOf(v)->second = x; }
+inline void SetCar(Value v, Value x) {
+  if (IsCodeNode(v)) NoteCodeNodeWrite();
+  NodeOf(v)->first = (NodeOf(v)->first & kPermanentBit) | x;
+}
+inline void SetCdr(Value v, Value x) {
+  if (IsCodeNode(v)) NoteCodeNodeWrite();
+  NodeOf(v)->second = x;
+}
 inline bool IsPair(Value v) { return GetTag(v) == TAG_LIST && v != NIL; }

@@ -177,10 +177,14 @@ WalkResult WalkForm(Value form, int depth, Value environment, bool resolving) {
 
 }  // namespace
 
+// Walking a form again mostly finds the same address: only a change counts as a change of code.
 void SetVariableAddress(Value variable, int depth, int index) {
   Node* n = NodeOf(variable);
-  n->first = (n->first & kPermanentBit) | TAG_INTEGER | (static_cast<uint32_t>(depth & 0xFF) << 16) |
-             (static_cast<uint32_t>(index) & 0xFFFF);
+  uint32_t word = (n->first & kPermanentBit) | TAG_INTEGER | (static_cast<uint32_t>(depth & 0xFF) << 16) |
+                  (static_cast<uint32_t>(index) & 0xFFFF);
+  if (word == n->first) return;
+  if (IsCodeNode(variable)) NoteCodeNodeWrite();
+  n->first = word;
 }
 
 Value CompileForm(Value form) {

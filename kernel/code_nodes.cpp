@@ -1,0 +1,428 @@
+// The operations that compiled function bodies are made of: variables, constants, the special
+// words the compiler knows, and calls with their argument forms compiled.
+#include "kernel/code_nodes.h"
+
+#include "kernel/binding.h"
+#include "kernel/callback_guard.h"
+#include "kernel/compiled_body.h"
+#include "kernel/error.h"
+#include "kernel/eval_internals.h"
+#include "kernel/list.h"
+
+namespace {
+
+constexpr uint32_t kHeaderRest = 1 << 16;  // function header: a rest parameter follows the required ones
+constexpr uint32_t kHeaderLocals = 0x1FF;  // function header: the count of locals
+constexpr int kMaxFixedArguments = 9;
+
+// In these forms true means anything but NIL: no-value counts as true.
+inline bool Holds(Value v) { return v != NIL; }
+
+// Whether the code of a running body changed under it since it was made.
+inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
+
+// True when the node's symbol still names its special word as seen now; otherwise op receives
+// what it names.
+inline bool StillWord(WordNode* n, Value* op) {
+  if (CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(n->symbol);
+    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return true;
+  }
+  *op = SymbolValue(n->symbol);
+  return *op == n->word;
+}
+
+uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
+  LambdaFrame* f = lexical;
+  for (; f && depth > 0; depth--) f = f->staticLink;
+  if (!f || !f->base) RaiseNoSlot(variable);
+  return f->base + index;
+}
+
+void Store(const Target& t, Value v, LambdaFrame* lexical) {
+  if (GetTag(t.target) == TAG_VARIABLE) *SlotOf(lexical, t.target, t.depth, t.index) = v;
+  else AssignTarget(t.target, v);
+}
+
+// --- calls ---
+
+// A fresh list of the values of the argument nodes from the first one given.
+Value RestList(CallNode* n, uint32_t first, LambdaFrame* lexical) {
+  Value head = NIL, tail = NIL;
+  for (uint32_t i = first; i < n->count; i++) {
+    Value pair = Cons(Run(n->args[i], lexical), NIL);
+    if (tail == NIL) head = pair; else SetCdr(tail, pair);
+    tail = pair;
+  }
+  return head;
+}
+
+// The slots of a new frame from the argument nodes, evaluated in the caller's context: required,
+// missing ones as no-value, the rest list, the captured values and the locals.
+void FillSlots(CallNode* n, Value function, Value captured, LambdaFrame* lexical) {
+  uint32_t h = NodeFirst(function);
+  uint32_t required = (h >> 18) & 63;
+  uint32_t i = 0;
+  for (; i < required && i < n->count; i++) {
+    Value v = Run(n->args[i], lexical);
+    PushLisp(v);
+  }
+  for (uint32_t missing = i; missing < required; missing++) PushLisp(NO_VALUE);
+  if (h & kHeaderRest) PushLisp(RestList(n, i, lexical));
+  for (; captured != NIL; captured = Cdr(captured)) PushLisp(Car(captured));
+  PushNoValues(h & kHeaderLocals);
+}
+
+// A function, closure or closed gamma: op is the value called, function the node with the header.
+Value CallWithNodes(CallNode* n, Value op, Value function, Value captured, LambdaFrame* link,
+                    LambdaFrame* lexical) {
+  LambdaFrame frame;
+  frame.function = op;
+  frame.staticLink = link;
+  PollIfDue();
+  FillSlots(n, function, captured, lexical);
+  frame.MakeCurrent();
+  return RunBody(function, &frame);
+}
+
+// Fixed arguments gathered in an array, apart from the common calls, so that their frames hold no
+// array that the collector's stack scan would find stale values in.
+[[gnu::noinline]] Value InvokeWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
+  Value a[kMaxFixedArguments] = {NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL};
+  uint32_t fixed = static_cast<uint32_t>(FixedCount(op));
+  uint32_t i = 0;
+  for (; i < fixed && i < n->count; i++) a[i] = Run(n->args[i], lexical);
+  Value* rest = nullptr;
+  if (PrimitiveArity(op) & kArityRest) {
+    rest = reinterpret_cast<Value*>(LispStackTop);
+    for (; i < n->count; i++) {
+      Value v = Run(n->args[i], lexical);
+      PushLisp(v);
+    }
+    PushLisp(END);
+  }
+  return CallNative(op, a, rest);
+}
+
+// Two arguments of a small-integer primitive are evaluated before its frame would be made, as
+// the evaluator does; two small integers are answered here.
+Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
+  SmallIntegerOp small = SmallIntegerOpOf(op);
+  if (small != SmallIntegerOp::kNone && n->count == 2) {
+    Value a = Run(n->args[0], lexical);
+    Value b = Run(n->args[1], lexical);
+    if (GetTag(a) == TAG_INTEGER && GetTag(b) == TAG_INTEGER) return SmallIntegerResult(small, GetFixnum(a), GetFixnum(b));
+    return CallOnTwoValues(op, a, b);
+  }
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value result = InvokeWithNodes(n, op, lexical);
+  DeliverParkedThrow();
+  return result;
+}
+
+// Any operator: functions, closures, closed gammas and primitives take the compiled arguments;
+// everything else is called on the form's argument forms.
+[[gnu::noinline]] Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical) {
+  switch (GetTag(op)) {
+    case TAG_FUNCTION:
+      if (n->run == RunCall) {
+        if (CompiledBody* body = BodyFor(op)) {
+          n->cached = op;
+          n->target = body;
+          n->stamp = CodeStamp;
+        }
+      }
+      return CallWithNodes(n, op, op, NIL, nullptr, lexical);
+    case TAG_LEXICAL: return CallWithNodes(n, op, Cdr(op), NIL, StaticLinkOf(op), lexical);
+    case TAG_CLOSED: return CallWithNodes(n, op, Car(op), Cdr(op), nullptr, lexical);
+    case TAG_PRIMITIVE: return CallPrimitiveWithNodes(n, op, lexical);
+    default: return CallWithOperator(op, n->form);
+  }
+}
+
+// --- small-integer operations ---
+
+template <OperandKind kind>
+inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kConstant) {
+    return static_cast<ConstantNode*>(node)->value;
+  } else if constexpr (kind == OperandKind::kLocal) {
+    VariableNode* v = static_cast<VariableNode*>(node);
+    return SlotValue(v->variable, lexical->base + v->index);
+  } else {
+    return Run(node, lexical);
+  }
+}
+
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = SymbolValue(n->symbol);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value x = Operand<a>(n->args[0], lexical);
+  Value y = Operand<b>(n->args[1], lexical);
+  if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return CallOnTwoValues(primitive, x, y);
+}
+
+template <SmallIntegerOp op, OperandKind a>
+RunFunction SmallIntegerRunnerFor(OperandKind b) {
+  switch (b) {
+    case OperandKind::kConstant: return RunSmallInteger<op, a, OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunSmallInteger<op, a, OperandKind::kLocal>;
+    default: return RunSmallInteger<op, a, OperandKind::kNode>;
+  }
+}
+
+template <SmallIntegerOp op>
+RunFunction SmallIntegerRunnerFor(OperandKind a, OperandKind b) {
+  switch (a) {
+    case OperandKind::kConstant: return SmallIntegerRunnerFor<op, OperandKind::kConstant>(b);
+    case OperandKind::kLocal: return SmallIntegerRunnerFor<op, OperandKind::kLocal>(b);
+    default: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
+  }
+}
+
+}  // namespace
+
+// --- values ---
+
+Value RunConstant(CodeNode* node, LambdaFrame*) { return static_cast<ConstantNode*>(node)->value; }
+
+Value RunLocal(CodeNode* node, LambdaFrame* lexical) {
+  VariableNode* n = static_cast<VariableNode*>(node);
+  return SlotValue(n->variable, lexical->base + n->index);
+}
+
+Value RunOuterVariable(CodeNode* node, LambdaFrame* lexical) {
+  VariableNode* n = static_cast<VariableNode*>(node);
+  return SlotValue(n->variable, SlotOf(lexical, n->variable, n->depth, n->index));
+}
+
+Value RunSymbol(CodeNode* node, LambdaFrame*) { return SymbolValue(static_cast<SymbolNode*>(node)->symbol); }
+Value RunForm(CodeNode* node, LambdaFrame*) { return Eval(static_cast<FormNode*>(node)->form); }
+Value RunClosure(CodeNode* node, LambdaFrame*) { return CloseLambda(static_cast<FormNode*>(node)->form); }
+Value RunGamma(CodeNode* node, LambdaFrame*) { return CloseGamma(static_cast<FormNode*>(node)->form); }
+
+Value RunSequence(CodeNode* node, LambdaFrame* lexical) {
+  SequenceNode* n = static_cast<SequenceNode*>(node);
+  uint32_t last = n->count - 1;
+  for (uint32_t i = 0; i < last; i++) {
+    Run(n->forms[i], lexical);
+    if (CodeChanged(n->body)) return EvalBody(Cdr(n->pairs[i]));
+  }
+  return Run(n->forms[last], lexical);
+}
+
+// --- special words ---
+
+Value RunQuote(CodeNode* node, LambdaFrame*) {
+  QuoteNode* n = static_cast<QuoteNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  return n->datum;
+}
+
+Value RunIf(CodeNode* node, LambdaFrame* lexical) {
+  IfNode* n = static_cast<IfNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  return Run(Holds(Run(n->test, lexical)) ? n->then : n->otherwise, lexical);
+}
+
+Value RunWhen(CodeNode* node, LambdaFrame* lexical) {
+  CondNode* n = static_cast<CondNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  return Holds(Run(n->clauses[0].test, lexical)) ? Run(n->clauses[0].body, lexical) : NIL;
+}
+
+Value RunCond(CodeNode* node, LambdaFrame* lexical) {
+  CondNode* n = static_cast<CondNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  for (uint32_t i = 0; i < n->count; i++) {
+    const CondClause& c = n->clauses[i];
+    Value test = c.test ? Run(c.test, lexical) : T;
+    if (Holds(test)) return c.body ? Run(c.body, lexical) : test;
+  }
+  return NO_VALUE;
+}
+
+Value RunBegin(CodeNode* node, LambdaFrame* lexical) {
+  CondNode* n = static_cast<CondNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  return Run(n->clauses[0].body, lexical);
+}
+
+Value RunAnd(CodeNode* node, LambdaFrame* lexical) {
+  FormsNode* n = static_cast<FormsNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  Value v = T;
+  for (uint32_t i = 0; i < n->count; i++) {
+    v = Run(n->forms[i], lexical);
+    if (!Holds(v)) return NIL;
+  }
+  return v;
+}
+
+Value RunOr(CodeNode* node, LambdaFrame* lexical) {
+  FormsNode* n = static_cast<FormsNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  for (uint32_t i = 0; i < n->count; i++) {
+    Value v = Run(n->forms[i], lexical);
+    if (Holds(v)) return v;
+  }
+  return NIL;
+}
+
+Value RunSet(CodeNode* node, LambdaFrame* lexical) {
+  SetNode* n = static_cast<SetNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  Value v = Run(n->value, lexical);
+  Store(n->target, v, lexical);
+  return v;
+}
+
+Value RunLet(CodeNode* node, LambdaFrame* lexical) {
+  LetNode* n = static_cast<LetNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  for (uint32_t i = 0; i < n->count; i++) {
+    const LetBinding& b = n->bindings[i];
+    Value v = b.value ? Run(b.value, lexical) : NO_VALUE;
+    Store(b.target, v, lexical);
+  }
+  return Run(n->body, lexical);
+}
+
+// After a pass whose code changed, the loop goes on by its list: while and until from their test,
+// repeat with the passes left.
+Value RunWhile(CodeNode* node, LambdaFrame* lexical) {
+  LoopNode* n = static_cast<LoopNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  while (Holds(Run(n->test, lexical))) {
+    PollIfDue();
+    if (n->forms) Run(n->forms, lexical);
+    if (CodeChanged(n->body)) return CallWithOperator(n->word, n->form);
+  }
+  return NO_VALUE;
+}
+
+Value RunUntil(CodeNode* node, LambdaFrame* lexical) {
+  LoopNode* n = static_cast<LoopNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  do {
+    PollIfDue();
+    if (n->forms) Run(n->forms, lexical);
+    if (CodeChanged(n->body)) {
+      if (Holds(Eval(Car(Cdr(n->form))))) return NO_VALUE;
+      return CallWithOperator(n->word, n->form);
+    }
+  } while (!Holds(Run(n->test, lexical)));
+  return NO_VALUE;
+}
+
+Value RunRepeat(CodeNode* node, LambdaFrame* lexical) {
+  LoopNode* n = static_cast<LoopNode*>(node);
+  Value op;
+  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
+  for (uint32_t count = ValueToULong(Run(n->test, lexical)); count > 0; count--) {
+    if (n->forms) Run(n->forms, lexical);
+    if (CodeChanged(n->body)) {
+      while (--count > 0) EvalForms(Cdr(Cdr(n->form)));
+      break;
+    }
+  }
+  return NO_VALUE;
+}
+
+// --- calls ---
+
+// A function seen at this call before, whose body has not changed since, is called without
+// looking it up; its frame is filled as the evaluator fills it.
+Value RunCall(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  CheckNativeStack();
+  Value op = n->symbol ? SymbolValue(n->symbol) : Run(n->head, lexical);
+  if (op != n->cached || n->stamp != CodeStamp) return CallOperator(n, op, lexical);
+  CompiledBody* body = n->target;
+  LambdaFrame frame;
+  frame.function = op;
+  PollIfDue();
+  uint32_t required = body->required;
+  if (required <= n->count && !body->rest) {
+    for (uint32_t i = 0; i < required; i++) {
+      Value v = Run(n->args[i], lexical);
+      PushLisp(v);
+    }
+    if (body->locals) PushNoValues(body->locals);
+  } else {
+    FillSlots(n, op, NIL, lexical);
+  }
+  frame.MakeCurrent();
+  if (n->stamp != CodeStamp) return RunBody(op, &frame);
+  return RunCompiledBody(body, &frame);
+}
+
+Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value op = SymbolValue(n->symbol);
+  if (op != n->cached) return CallOperator(n, op, lexical);
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value a = n->count ? Run(n->args[0], lexical) : NIL;
+  Value result = reinterpret_cast<Prim1>(n->native)(a);
+  DeliverParkedThrow();
+  return result;
+}
+
+Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value op = SymbolValue(n->symbol);
+  if (op != n->cached) return CallOperator(n, op, lexical);
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
+  Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
+  Value result = reinterpret_cast<Prim2>(n->native)(a, b);
+  DeliverParkedThrow();
+  return result;
+}
+
+Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value op = SymbolValue(n->symbol);
+  if (op != n->cached) return CallOperator(n, op, lexical);
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value* array = reinterpret_cast<Value*>(LispStackTop);
+  for (uint32_t i = 0; i < n->count; i++) {
+    Value v = Run(n->args[i], lexical);
+    PushLisp(v);
+  }
+  PushLisp(END);
+  Value result = reinterpret_cast<PrimRest>(n->native)(array);
+  DeliverParkedThrow();
+  return result;
+}
+
+RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {
+  switch (op) {
+    case SmallIntegerOp::kAdd: return SmallIntegerRunnerFor<SmallIntegerOp::kAdd>(a, b);
+    case SmallIntegerOp::kSubtract: return SmallIntegerRunnerFor<SmallIntegerOp::kSubtract>(a, b);
+    case SmallIntegerOp::kEqual: return SmallIntegerRunnerFor<SmallIntegerOp::kEqual>(a, b);
+    case SmallIntegerOp::kNotEqual: return SmallIntegerRunnerFor<SmallIntegerOp::kNotEqual>(a, b);
+    case SmallIntegerOp::kLess: return SmallIntegerRunnerFor<SmallIntegerOp::kLess>(a, b);
+    case SmallIntegerOp::kGreater: return SmallIntegerRunnerFor<SmallIntegerOp::kGreater>(a, b);
+    case SmallIntegerOp::kLessEqual: return SmallIntegerRunnerFor<SmallIntegerOp::kLessEqual>(a, b);
+    default: return SmallIntegerRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+  }
+}

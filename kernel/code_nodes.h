@@ -1,0 +1,158 @@
+// The operations that compiled function bodies are made of. Each node runs with the lexical frame
+// of the activation it belongs to and gives the value its form would give.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/module.h"
+
+struct CompiledBody;
+struct CodeNode;
+typedef Value (*RunFunction)(CodeNode* node, LambdaFrame* lexical);
+
+struct CodeNode {
+  RunFunction run;
+};
+inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
+
+// A quoted datum or a form that is its own value.
+struct ConstantNode : CodeNode {
+  Value value;
+};
+
+// A variable reference: its slot, depth static links up from the lexical frame.
+struct VariableNode : CodeNode {
+  Value variable;
+  int32_t index;
+  int32_t depth;
+};
+
+// A symbol read as seen from the current object.
+struct SymbolNode : CodeNode {
+  Value symbol;
+};
+
+// A form evaluated as it stands in its list; also a function closed over the frame, and a gamma.
+struct FormNode : CodeNode {
+  Value form;
+};
+
+// Forms in order, the value of the last. When the code has changed after a form, the rest of the
+// list is evaluated as it now stands.
+struct SequenceNode : CodeNode {
+  CompiledBody* body;
+  uint32_t count;
+  CodeNode** forms;
+  Value* pairs;  // the pair of the list whose first element is each form
+};
+
+// A form whose operator was a special word when it was compiled. When the symbol names anything
+// else as seen now, that operator is called on the form's argument forms.
+struct WordNode : CodeNode {
+  Value symbol;
+  Value word;
+  Value form;
+};
+
+struct QuoteNode : WordNode {
+  Value datum;
+};
+
+struct IfNode : WordNode {
+  CodeNode* test;
+  CodeNode* then;
+  CodeNode* otherwise;
+};
+
+// when; and the clauses of cond, whose test is null for else and whose body is null when empty.
+struct CondClause {
+  CodeNode* test;
+  CodeNode* body;
+};
+struct CondNode : WordNode {
+  uint32_t count;
+  CondClause* clauses;
+};
+
+// and, or, begin.
+struct FormsNode : WordNode {
+  uint32_t count;
+  CodeNode** forms;
+};
+
+// Where set! and let put a value: a variable's slot, or a symbol as seen from the current object.
+struct Target {
+  Value target;
+  int32_t index;
+  int32_t depth;
+};
+
+struct SetNode : WordNode {
+  Target target;
+  CodeNode* value;
+};
+
+struct LetBinding {
+  Target target;
+  CodeNode* value;  // null: no-value
+};
+struct LetNode : WordNode {
+  uint32_t count;
+  LetBinding* bindings;
+  CodeNode* body;
+};
+
+// while, until and repeat: the test or count, and the forms of each pass (null when none). When
+// the code has changed after a pass, the loop goes on as its list now stands.
+struct LoopNode : WordNode {
+  CompiledBody* body;
+  CodeNode* test;
+  CodeNode* forms;
+};
+
+// A form whose operator is a symbol or another form, with its argument forms compiled. The
+// operator is read at every call; the callee seen last is kept for the next.
+struct CallNode : CodeNode {
+  Value symbol;     // 0 when the operator is the form `head`
+  CodeNode* head;
+  Value form;
+  Value cached;     // a function or primitive
+  CompiledBody* target;  // the cached function's body
+  uint32_t stamp;        // CodeStamp when target was taken
+  NativeFunction native;
+  uint32_t count;
+  CodeNode* args[1];     // count of them
+};
+
+// How an argument of a small-integer operation is read.
+enum class OperandKind : uint8_t { kConstant, kLocal, kNode };
+
+// The run functions the compiler chooses from.
+Value RunConstant(CodeNode* node, LambdaFrame* lexical);
+Value RunLocal(CodeNode* node, LambdaFrame* lexical);
+Value RunOuterVariable(CodeNode* node, LambdaFrame* lexical);
+Value RunSymbol(CodeNode* node, LambdaFrame* lexical);
+Value RunForm(CodeNode* node, LambdaFrame* lexical);
+Value RunClosure(CodeNode* node, LambdaFrame* lexical);
+Value RunGamma(CodeNode* node, LambdaFrame* lexical);
+Value RunSequence(CodeNode* node, LambdaFrame* lexical);
+Value RunQuote(CodeNode* node, LambdaFrame* lexical);
+Value RunIf(CodeNode* node, LambdaFrame* lexical);
+Value RunWhen(CodeNode* node, LambdaFrame* lexical);
+Value RunCond(CodeNode* node, LambdaFrame* lexical);
+Value RunAnd(CodeNode* node, LambdaFrame* lexical);
+Value RunOr(CodeNode* node, LambdaFrame* lexical);
+Value RunBegin(CodeNode* node, LambdaFrame* lexical);
+Value RunSet(CodeNode* node, LambdaFrame* lexical);
+Value RunLet(CodeNode* node, LambdaFrame* lexical);
+Value RunWhile(CodeNode* node, LambdaFrame* lexical);
+Value RunUntil(CodeNode* node, LambdaFrame* lexical);
+Value RunRepeat(CodeNode* node, LambdaFrame* lexical);
+Value RunCall(CodeNode* node, LambdaFrame* lexical);
+Value RunFunctionCall(CodeNode* node, LambdaFrame* lexical);
+Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical);
+Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical);
+Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
+RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);

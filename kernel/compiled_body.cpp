@@ -1,0 +1,177 @@
+// Function bodies compiled on their first call, kept in a table by the node of their function until
+// the function dies or the nodes their code was made from change.
+#include "kernel/compiled_body.h"
+
+#include <algorithm>
+
+#include "kernel/code_nodes.h"
+#include "kernel/collector.h"
+#include "kernel/eval_internals.h"
+
+namespace {
+
+constexpr size_t kArenaChunk = 4096;
+constexpr uint32_t kFirstTableSize = 256;  // entries; a power of two
+
+// A function's node offset and its body; a body that cannot be compiled is tried again only
+// after a change of code.
+struct Entry {
+  uint32_t key;  // 0: free
+  uint32_t failedAt;
+  CompiledBody* body;
+};
+
+std::vector<Entry> table(kFirstTableSize);
+uint32_t entries = 0;
+std::vector<CompiledBody*> retired;  // replaced or dropped while running
+
+uint32_t Home(uint32_t key, size_t size) { return ((key >> 3) * 2654435761u) & static_cast<uint32_t>(size - 1); }
+
+Entry* Lookup(uint32_t key) {
+  size_t mask = table.size() - 1;
+  for (uint32_t i = Home(key, table.size());; i = (i + 1) & mask)
+    if (table[i].key == key || table[i].key == 0) return &table[i];
+}
+
+void Rehash(size_t size) {
+  std::vector<Entry> old(size);
+  old.swap(table);
+  for (const Entry& e : old)
+    if (e.key) *Lookup(e.key) = e;
+}
+
+Entry* Insert(uint32_t key) {
+  if ((entries + 1) * 2 > table.size()) Rehash(table.size() * 2);
+  Entry* e = Lookup(key);
+  if (e->key == 0) {
+    *e = Entry{key, 0, nullptr};
+    entries++;
+  }
+  return e;
+}
+
+// A body no longer in the table lives on while an activation runs it.
+void Retire(CompiledBody* body) {
+  if (body->active > 0) {
+    body->retired = true;
+    retired.push_back(body);
+  } else {
+    delete body;
+  }
+}
+
+void MarkSource(const CompiledBody& body) {
+  for (const SourceWords& w : body.source) MarkCodeNode(TAG_LIST | w.offset);
+}
+
+bool Matches(const SourceWords& w) {
+  const Node* n = NodeOf(w.offset);
+  return (n->first & ~(kMarkBit | kPermanentBit)) == w.first && n->second == w.second;
+}
+
+class Activation {
+ public:
+  explicit Activation(CompiledBody* body) : body_(body) { body_->active++; }
+  ~Activation() {
+    if (--body_->active == 0 && body_->retired) {
+      retired.erase(std::find(retired.begin(), retired.end(), body_));
+      delete body_;
+    }
+  }
+  Activation(const Activation&) = delete;
+  Activation& operator=(const Activation&) = delete;
+
+ private:
+  CompiledBody* body_;
+};
+
+}  // namespace
+
+void* CodeArena::Allocate(size_t bytes) {
+  bytes = (bytes + 7) & ~size_t{7};
+  if (used_ + bytes > size_) {
+    size_ = std::max(bytes, kArenaChunk);
+    chunks_.emplace_back(new uint8_t[size_]());
+    used_ = 0;
+  }
+  void* p = chunks_.back().get() + used_;
+  used_ += bytes;
+  return p;
+}
+
+bool SourceStillMatches(CompiledBody* body) {
+  for (const SourceWords& w : body->source)
+    if (!Matches(w)) return false;
+  body->writes = CodeWrites;
+  return true;
+}
+
+CompiledBody* BodyFor(Value function) {
+  uint32_t key = GetPayload(function);
+  Entry* e = Insert(key);
+  if (CompiledBody* body = e->body) {
+    if (BodyIsCurrent(body)) return body;
+    e->body = nullptr;
+    Retire(body);
+    CodeStamp++;
+  } else if (e->failedAt == CodeWrites + 1) {
+    return nullptr;
+  }
+  std::unique_ptr<CompiledBody> made = CompileBody(function);
+  if (!made) {
+    e->failedAt = CodeWrites + 1;
+    return nullptr;
+  }
+  MarkSource(*made);
+  e->body = made.release();
+  return e->body;
+}
+
+Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
+  Activation activation(body);
+  return Run(body->root, frame);
+}
+
+Value RunBody(Value function, LambdaFrame* frame) {
+  if (CompiledBody* body = BodyFor(function)) return RunCompiledBody(body, frame);
+  return EvalFunctionBody(Cdr(Cdr(function)));
+}
+
+void MarkRunningBodies() {
+  for (const Entry& e : table)
+    if (e.body && e.body->active > 0)
+      for (Value v : e.body->held) MarkValue(v);
+  for (CompiledBody* body : retired)
+    for (Value v : body->held) MarkValue(v);
+}
+
+void DropDeadBodies() {
+  bool dropped = false;
+  for (Entry& e : table) {
+    if (!e.key) continue;
+    bool live = NodeSurvivesCollection(e.key);
+    if (live && (!e.body || BodyIsCurrent(e.body))) continue;
+    if (e.body) {
+      Retire(e.body);
+      dropped = true;
+    }
+    e = Entry{0, 0, nullptr};
+    entries--;
+  }
+  Rehash(table.size());
+  if (!dropped) return;
+  CodeStamp++;
+  ClearCodeNodeMarks();
+  for (const Entry& e : table)
+    if (e.body) MarkSource(*e.body);
+}
+
+void ForgetAllBodies() {
+  for (Entry& e : table) delete e.body;
+  table.assign(kFirstTableSize, Entry{0, 0, nullptr});
+  entries = 0;
+  for (CompiledBody* body : retired) delete body;
+  retired.clear();
+  ClearCodeNodeMarks();
+  CodeStamp++;
+}

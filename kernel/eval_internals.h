@@ -1,0 +1,86 @@
+// The evaluator's steps that the interpreter and compiled function bodies share.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/logic_terms.h"
+#include "kernel/memory.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+
+// --- reading variables and symbols ---
+
+// A slot holding no value (error 6) or a logic binding, whose value is a copy of its term.
+Value UnusualSlot(Value variable, Value v);
+
+inline Value SlotValue(Value variable, const uint32_t* slot) {
+  Value v = *slot;
+  if (v == NO_VALUE || IsBindingCell(v)) return UnusualSlot(variable, v);
+  return v;
+}
+
+// In the global context a bound symbol that no class owns has its value in its entry; everything
+// else takes the general lookup as seen from the current object.
+inline Value SymbolValue(Value symbol) {
+  if (CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(symbol);
+    if (e->value != NO_VALUE && (e->owner == 0 || e->owner == END)) return e->value;
+  }
+  return GetBoundValue(symbol);
+}
+
+// --- small-integer arithmetic in place ---
+
+// The operations of DefineSmallIntegerOp, by the index of the primitive's native function; the
+// arithmetic is registered among the first primitives, well within the table.
+constexpr uint32_t kSmallIntegerOpTableSize = 4096;
+extern SmallIntegerOp SmallIntegerOps[kSmallIntegerOpTableSize];
+
+inline SmallIntegerOp SmallIntegerOpOf(Value primitive) {
+  uint32_t index = GetNodeData(primitive);
+  return index < kSmallIntegerOpTableSize ? SmallIntegerOps[index] : SmallIntegerOp::kNone;
+}
+
+// A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
+inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
+
+inline Value SmallIntegerResult(SmallIntegerOp op, int32_t x, int32_t y) {
+  switch (op) {
+    case SmallIntegerOp::kAdd: return SmallSum(x + y);
+    case SmallIntegerOp::kSubtract: return SmallSum(x - y);
+    case SmallIntegerOp::kEqual: return Bool(x == y);
+    case SmallIntegerOp::kNotEqual: return Bool(x != y);
+    case SmallIntegerOp::kLess: return Bool(x < y);
+    case SmallIntegerOp::kGreater: return Bool(x > y);
+    case SmallIntegerOp::kLessEqual: return Bool(x <= y);
+    default: return Bool(x >= y);
+  }
+}
+
+// The primitive called on two values that are not both small integers, inside its frame.
+Value CallOnTwoValues(Value primitive, Value a, Value b);
+
+// --- calls ---
+
+// The value of a form whose operator value is known: the call operation of the operator's tag,
+// with the argument forms of the form.
+Value CallWithOperator(Value op, Value form);
+// A function that refers to variables of enclosing functions, closed over the current frame.
+Value CloseLambda(Value function);
+// The frame a closure names; kernel error 5 when it is no longer live.
+LambdaFrame* StaticLinkOf(Value closure);
+// A function's body evaluated form by form from its list.
+Value EvalFunctionBody(Value forms);
+// Calls a primitive on fixed values and a rest array (null without a rest flag).
+Value CallNative(Value primitive, const Value* a, Value* rest);
+// The number of fixed arguments of a primitive, at most nine.
+int FixedCount(Value primitive);
+
+// The no-value words of a frame's locals, after one test for room.
+inline void PushNoValues(uint32_t n) {
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < n) EnsureLispRoom(n);
+  for (uint32_t i = 0; i < n; i++) *LispStackTop++ = NO_VALUE;
+}
