@@ -24,6 +24,7 @@ struct Entry {
 std::vector<Entry> table(kFirstTableSize);
 uint32_t entries = 0;
 std::vector<CompiledBody*> retired;  // replaced or dropped while running
+bool marksOutdated = false;          // some nodes are marked for bodies no longer in the table
 
 uint32_t Home(uint32_t key, size_t size) { return ((key >> 3) * 2654435761u) & static_cast<uint32_t>(size - 1); }
 
@@ -50,8 +51,10 @@ Entry* Insert(uint32_t key) {
   return e;
 }
 
-// A body no longer in the table lives on while an activation runs it.
+// A body no longer in the table lives on while an activation runs it; its marks stay until the
+// next collection renews them.
 void Retire(CompiledBody* body) {
+  marksOutdated = true;
   if (body->active > 0) {
     body->retired = true;
     retired.push_back(body);
@@ -76,6 +79,7 @@ class Activation {
     if (--body_->active == 0 && body_->retired) {
       retired.erase(std::find(retired.begin(), retired.end(), body_));
       delete body_;
+      marksOutdated = true;
     }
   }
   Activation(const Activation&) = delete;
@@ -159,11 +163,13 @@ void DropDeadBodies() {
     entries--;
   }
   Rehash(table.size());
-  if (!dropped) return;
-  CodeStamp++;
+  if (dropped) CodeStamp++;
+  if (!marksOutdated) return;
+  marksOutdated = false;
   ClearCodeNodeMarks();
   for (const Entry& e : table)
     if (e.body) MarkSource(*e.body);
+  for (const CompiledBody* body : retired) MarkSource(*body);
 }
 
 void ForgetAllBodies() {
@@ -173,5 +179,6 @@ void ForgetAllBodies() {
   for (CompiledBody* body : retired) delete body;
   retired.clear();
   ClearCodeNodeMarks();
+  marksOutdated = false;
   CodeStamp++;
 }
