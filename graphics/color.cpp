@@ -15,6 +15,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/symbol.h"
+#include "kernel/system_library.h"
 #include "windows/frame_window.h"
 
 namespace {
@@ -114,7 +115,8 @@ static Value PrimGetDepth() { return MakeFixnum(GetScreenDepth()); }
 static Value PrimHasDepth(Value) { return NIL; }
 static Value PrimSetDepth(Value) { return NO_VALUE; }
 
-// The colour dialog; cancelling leaves the initial colour, which comes back like a chosen one.
+// The colour dialog; cancelling (or a system without the dialog) leaves the initial colour, which
+// comes back like a chosen one.
 static Value PrimKavrelChooseColor(Value, Value, Value initial) {
   COLORREF custom[kCustomColors];
   for (COLORREF& c : custom) c = RGB(255, 255, 255);
@@ -129,7 +131,8 @@ static Value PrimKavrelChooseColor(Value, Value, Value initial) {
   dialog.rgbResult = start;
   dialog.lpCustColors = custom;
   dialog.Flags = CC_RGBINIT | CC_FULLOPEN;
-  CallWin32([&] { return ChooseColorA(&dialog); });
+  auto chooseColor = SystemLibraryFunction<decltype(&ChooseColorA)>("comdlg32.dll", "ChooseColorA");
+  if (chooseColor) CallWin32([&] { return chooseColor(&dialog); });
   COLORREF chosen = dialog.rgbResult;
   return RGBColorToValue(RGBColor{HighByteChannel(GetRValue(chosen), 256), HighByteChannel(GetGValue(chosen), 256),
                                   HighByteChannel(GetBValue(chosen), 256)});

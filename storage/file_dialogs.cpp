@@ -17,6 +17,7 @@
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/system_library.h"
 #include "storage/com_scope.h"
 #include "storage/entry.h"
 #include "storage/file_spec.h"
@@ -79,7 +80,9 @@ std::string ShowFileDialog(bool saving, Value title, Value defaultName, Value pa
   dialog.lpstrDefExt = "";
   dialog.Flags = saving ? OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT
                         : OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  BOOL chosen = CallWin32([&] { return saving ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog); });
+  auto showDialog = SystemLibraryFunction<decltype(&GetOpenFileNameA)>(
+      "comdlg32.dll", saving ? "GetSaveFileNameA" : "GetOpenFileNameA");
+  BOOL chosen = showDialog && CallWin32([&] { return showDialog(&dialog); });
   memory.filterIndex = dialog.nFilterIndex;
   if (!chosen) ThrowCancel();
   return file.data();
