@@ -311,6 +311,7 @@ Value RunWhile(CodeNode* node, LambdaFrame* lexical) {
     PollIfDue();
     if (n->forms) Run(n->forms, lexical);
     if (CodeChanged(n->body)) return CallWithOperator(n->word, n->form);
+    ClearStackAfterDeepCalls();
   }
   return NO_VALUE;
 }
@@ -326,6 +327,7 @@ Value RunUntil(CodeNode* node, LambdaFrame* lexical) {
       if (Holds(Eval(Car(Cdr(n->form))))) return NO_VALUE;
       return CallWithOperator(n->word, n->form);
     }
+    ClearStackAfterDeepCalls();
   } while (!Holds(Run(n->test, lexical)));
   return NO_VALUE;
 }
@@ -340,6 +342,7 @@ Value RunRepeat(CodeNode* node, LambdaFrame* lexical) {
       while (--count > 0) EvalForms(Cdr(Cdr(n->form)));
       break;
     }
+    ClearStackAfterDeepCalls();
   }
   return NO_VALUE;
 }

@@ -1,6 +1,8 @@
 // The dynamic frame chain, frame slots of variable references and pushes on the LispStack.
 #include "kernel/frame.h"
 
+#include <cstring>
+
 
 #include "kernel/error.h"
 #include "kernel/memory.h"
@@ -39,6 +41,23 @@ constexpr uintptr_t kNativeStackMargin = 256 * 1024;  // room left for signallin
 
 // Until the first check the floor is the highest address, so that the first check comes here.
 uintptr_t NativeStackFloor = UINTPTR_MAX;
+
+uintptr_t NativeStackLowWater = UINTPTR_MAX;
+
+constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most at once
+
+// The area is allocated below this function's frame, so the stack is probed page by page as it
+// grows; the barrier keeps the stores that nothing reads.
+[[gnu::noinline]] void ClearStackBelow() {
+  char mark;
+  uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
+  uintptr_t bytes = here > NativeStackLowWater ? here - NativeStackLowWater : 0;
+  if (bytes > kMaxStackClearing) bytes = kMaxStackClearing;
+  void* area = __builtin_alloca(bytes);
+  memset(area, 0, bytes);
+  asm volatile("" : : "r"(area) : "memory");
+  NativeStackLowWater = here;
+}
 
 void CheckNativeStackBounds(uintptr_t here) {
   NativeStackFloor = StackBounds().bottom + kNativeStackMargin;

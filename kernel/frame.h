@@ -129,10 +129,24 @@ inline void PushLisp(Value v) {
 
 // The lowest native stack address that evaluation may reach; computed at the first check.
 extern uintptr_t NativeStackFloor;
+// The lowest native stack address that a check met since the stack below was last cleared.
+extern uintptr_t NativeStackLowWater;
 void CheckNativeStackBounds(uintptr_t here);
 // Runaway recursion ends in an orderly error before the native stack runs out.
 inline void CheckNativeStack() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
+  if (here < NativeStackLowWater) NativeStackLowWater = here;
   if (here < NativeStackFloor) CheckNativeStackBounds(here);
+}
+
+// Deep calls leave their words below the stack pointer. Shallower frames made over them later
+// leave some of their own words unwritten (padding, the callee's register home), where the
+// collector's scan would read the old words as values and keep what they name alive. Loops clear
+// that part of the stack before their next pass once calls have gone deep enough below them.
+constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
+void ClearStackBelow();
+inline void ClearStackAfterDeepCalls() {
+  char mark;
+  if (reinterpret_cast<uintptr_t>(&mark) - NativeStackLowWater > kStackClearingDepth) ClearStackBelow();
 }

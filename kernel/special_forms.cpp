@@ -68,7 +68,10 @@ Value Set(Value, Value args, Value) {
 Value NewClause(Value, Value, Value form) { return CompileForm(form); }
 
 Value Repeat(Value, Value args, Value) {
-  for (uint32_t n = ValueToULong(Eval(Car(args))); n > 0; n--) EvalForms(Cdr(args));
+  for (uint32_t n = ValueToULong(Eval(Car(args))); n > 0; n--) {
+    EvalForms(Cdr(args));
+    ClearStackAfterDeepCalls();
+  }
   return NO_VALUE;
 }
 
@@ -76,6 +79,7 @@ Value Until(Value, Value args, Value) {
   do {
     PollIfDue();
     EvalForms(Cdr(args));
+    ClearStackAfterDeepCalls();
   } while (!Holds(Eval(Car(args))));
   return NO_VALUE;
 }
@@ -84,6 +88,7 @@ Value While(Value, Value args, Value) {
   while (Holds(Eval(Car(args)))) {
     PollIfDue();
     EvalForms(Cdr(args));
+    ClearStackAfterDeepCalls();
   }
   return NO_VALUE;
 }
