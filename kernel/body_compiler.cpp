@@ -47,7 +47,7 @@ class Compiler {
   }
 
   template <typename T>
-  T** Array(size_t n) { return static_cast<T**>(body_.arena.Allocate(sizeof(T*) * (n ? n : 1))); }
+  T* Array(size_t n) { return static_cast<T*>(body_.arena.Allocate(sizeof(T) * (n ? n : 1))); }
 
   void Note(Value node) {
     const Node* n = NodeOf(node);
@@ -96,8 +96,8 @@ class Compiler {
     SequenceNode* n = New<SequenceNode>(RunSequence);
     n->body = &body_;
     n->count = static_cast<uint32_t>(count);
-    n->forms = Array<CodeNode>(count);
-    n->pairs = static_cast<Value*>(body_.arena.Allocate(sizeof(Value) * count));
+    n->forms = Array<CodeNode*>(count);
+    n->pairs = Array<Value>(count);
     for (size_t i = 0; i < count; i++) {
       n->forms[i] = Form(e.values[first + i], depth);
       n->pairs[i] = e.pairs[first + i];
@@ -243,7 +243,7 @@ class Compiler {
         if (word == KW_WHEN && e.size() < 1) return nullptr;
         CondNode* n = Word<CondNode>(word == KW_WHEN ? RunWhen : RunBegin, symbol, word, form);
         n->count = 1;
-        n->clauses = static_cast<CondClause*>(body_.arena.Allocate(sizeof(CondClause)));
+        n->clauses = Array<CondClause>(1);
         n->clauses[0].test = word == KW_WHEN ? Form(e.values[0], depth) : nullptr;
         n->clauses[0].body = Sequence(e, word == KW_WHEN ? 1 : 0, depth);
         return n;
@@ -252,7 +252,7 @@ class Compiler {
       case KW_AND: case KW_OR: {
         FormsNode* n = Word<FormsNode>(word == KW_AND ? RunAnd : RunOr, symbol, word, form);
         n->count = static_cast<uint32_t>(e.size());
-        n->forms = Array<CodeNode>(e.size());
+        n->forms = Array<CodeNode*>(e.size());
         for (size_t i = 0; i < e.size(); i++) n->forms[i] = Form(e.values[i], depth);
         return n;
       }
@@ -281,7 +281,7 @@ class Compiler {
   CodeNode* Cond(Value symbol, Value form, const Elements& e, int depth) {
     CondNode* n = Word<CondNode>(RunCond, symbol, KW_COND, form);
     n->count = static_cast<uint32_t>(e.size());
-    n->clauses = static_cast<CondClause*>(body_.arena.Allocate(sizeof(CondClause) * (e.size() ? e.size() : 1)));
+    n->clauses = Array<CondClause>(e.size());
     for (size_t i = 0; i < e.size(); i++) {
       Elements clause;
       if (!Spine(e.values[i], &clause) || clause.size() == 0) return nullptr;
@@ -297,7 +297,7 @@ class Compiler {
     if (e.size() < 1 || !Spine(e.values[0], &bindings)) return nullptr;
     LetNode* n = Word<LetNode>(RunLet, symbol, KW_LET, form);
     n->count = static_cast<uint32_t>(bindings.size());
-    n->bindings = static_cast<LetBinding*>(body_.arena.Allocate(sizeof(LetBinding) * (bindings.size() ? bindings.size() : 1)));
+    n->bindings = Array<LetBinding>(bindings.size());
     for (size_t i = 0; i < bindings.size(); i++) {
       Elements binding;
       if (!Spine(bindings.values[i], &binding) || binding.size() == 0) return nullptr;

@@ -21,15 +21,18 @@ inline bool Holds(Value v) { return v != NIL; }
 // Whether the code of a running body changed under it since it was made.
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
-// True when the node's symbol still names its special word as seen now; otherwise op receives
-// what it names.
-inline bool StillWord(WordNode* n, Value* op) {
+// The form of a word node, run while its symbol still names its special word as seen now;
+// otherwise what the symbol names is called on the form's argument forms.
+template <typename T, typename Body>
+inline Value IfStillWord(CodeNode* node, Body body) {
+  T* n = static_cast<T*>(node);
   if (CurrentSelf == ROOT_CLASS) {
     const SymbolEntry* e = SymbolEntryOf(n->symbol);
-    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return true;
+    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return body(n);
   }
-  *op = SymbolValue(n->symbol);
-  return *op == n->word;
+  Value op = SymbolValue(n->symbol);
+  if (op != n->word) return CallWithOperator(op, n->form);
+  return body(n);
 }
 
 uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
@@ -141,6 +144,20 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
   }
 }
 
+// A primitive that the operator symbol named when the body was compiled, called in its frame on
+// what invoke evaluates; any other operator takes the general road.
+template <typename Invoke>
+inline Value CallKnownPrimitive(CodeNode* node, LambdaFrame* lexical, Invoke invoke) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value op = SymbolValue(n->symbol);
+  if (op != n->cached) return CallOperator(n, op, lexical);
+  PrimitiveFrame frame(op);
+  frame.MakeCurrent();
+  Value result = invoke(n);
+  DeliverParkedThrow();
+  return result;
+}
+
 // --- small-integer operations ---
 
 template <OperandKind kind>
@@ -218,133 +235,117 @@ Value RunSequence(CodeNode* node, LambdaFrame* lexical) {
 // --- special words ---
 
 Value RunQuote(CodeNode* node, LambdaFrame*) {
-  QuoteNode* n = static_cast<QuoteNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  return n->datum;
+  return IfStillWord<QuoteNode>(node, [](QuoteNode* n) { return n->datum; });
 }
 
 Value RunIf(CodeNode* node, LambdaFrame* lexical) {
-  IfNode* n = static_cast<IfNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  return Run(Holds(Run(n->test, lexical)) ? n->then : n->otherwise, lexical);
+  return IfStillWord<IfNode>(node, [lexical](IfNode* n) {
+    return Run(Holds(Run(n->test, lexical)) ? n->then : n->otherwise, lexical);
+  });
 }
 
 Value RunWhen(CodeNode* node, LambdaFrame* lexical) {
-  CondNode* n = static_cast<CondNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  return Holds(Run(n->clauses[0].test, lexical)) ? Run(n->clauses[0].body, lexical) : NIL;
+  return IfStillWord<CondNode>(node, [lexical](CondNode* n) {
+    return Holds(Run(n->clauses[0].test, lexical)) ? Run(n->clauses[0].body, lexical) : NIL;
+  });
 }
 
 Value RunCond(CodeNode* node, LambdaFrame* lexical) {
-  CondNode* n = static_cast<CondNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  for (uint32_t i = 0; i < n->count; i++) {
-    const CondClause& c = n->clauses[i];
-    Value test = c.test ? Run(c.test, lexical) : T;
-    if (Holds(test)) return c.body ? Run(c.body, lexical) : test;
-  }
-  return NO_VALUE;
+  return IfStillWord<CondNode>(node, [lexical](CondNode* n) {
+    for (uint32_t i = 0; i < n->count; i++) {
+      const CondClause& c = n->clauses[i];
+      Value test = c.test ? Run(c.test, lexical) : T;
+      if (Holds(test)) return c.body ? Run(c.body, lexical) : test;
+    }
+    return NO_VALUE;
+  });
 }
 
 Value RunBegin(CodeNode* node, LambdaFrame* lexical) {
-  CondNode* n = static_cast<CondNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  return Run(n->clauses[0].body, lexical);
+  return IfStillWord<CondNode>(node, [lexical](CondNode* n) { return Run(n->clauses[0].body, lexical); });
 }
 
 Value RunAnd(CodeNode* node, LambdaFrame* lexical) {
-  FormsNode* n = static_cast<FormsNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  Value v = T;
-  for (uint32_t i = 0; i < n->count; i++) {
-    v = Run(n->forms[i], lexical);
-    if (!Holds(v)) return NIL;
-  }
-  return v;
+  return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
+    Value v = T;
+    for (uint32_t i = 0; i < n->count; i++) {
+      v = Run(n->forms[i], lexical);
+      if (!Holds(v)) return NIL;
+    }
+    return v;
+  });
 }
 
 Value RunOr(CodeNode* node, LambdaFrame* lexical) {
-  FormsNode* n = static_cast<FormsNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  for (uint32_t i = 0; i < n->count; i++) {
-    Value v = Run(n->forms[i], lexical);
-    if (Holds(v)) return v;
-  }
-  return NIL;
+  return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
+    for (uint32_t i = 0; i < n->count; i++) {
+      Value v = Run(n->forms[i], lexical);
+      if (Holds(v)) return v;
+    }
+    return NIL;
+  });
 }
 
 Value RunSet(CodeNode* node, LambdaFrame* lexical) {
-  SetNode* n = static_cast<SetNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  Value v = Run(n->value, lexical);
-  Store(n->target, v, lexical);
-  return v;
+  return IfStillWord<SetNode>(node, [lexical](SetNode* n) {
+    Value v = Run(n->value, lexical);
+    Store(n->target, v, lexical);
+    return v;
+  });
 }
 
 Value RunLet(CodeNode* node, LambdaFrame* lexical) {
-  LetNode* n = static_cast<LetNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  for (uint32_t i = 0; i < n->count; i++) {
-    const LetBinding& b = n->bindings[i];
-    Value v = b.value ? Run(b.value, lexical) : NO_VALUE;
-    Store(b.target, v, lexical);
-  }
-  return Run(n->body, lexical);
+  return IfStillWord<LetNode>(node, [lexical](LetNode* n) {
+    for (uint32_t i = 0; i < n->count; i++) {
+      const LetBinding& b = n->bindings[i];
+      Value v = b.value ? Run(b.value, lexical) : NO_VALUE;
+      Store(b.target, v, lexical);
+    }
+    return Run(n->body, lexical);
+  });
 }
 
 // After a pass whose code changed, the loop goes on by its list: while and until from their test,
 // repeat with the passes left.
 Value RunWhile(CodeNode* node, LambdaFrame* lexical) {
-  LoopNode* n = static_cast<LoopNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  while (Holds(Run(n->test, lexical))) {
-    PollIfDue();
-    if (n->forms) Run(n->forms, lexical);
-    if (CodeChanged(n->body)) return CallWithOperator(n->word, n->form);
-    ClearStackAfterDeepCalls();
-  }
-  return NO_VALUE;
+  return IfStillWord<LoopNode>(node, [lexical](LoopNode* n) {
+    while (Holds(Run(n->test, lexical))) {
+      PollIfDue();
+      if (n->forms) Run(n->forms, lexical);
+      if (CodeChanged(n->body)) return CallWithOperator(n->word, n->form);
+      ClearStackAfterDeepCalls();
+    }
+    return NO_VALUE;
+  });
 }
 
 Value RunUntil(CodeNode* node, LambdaFrame* lexical) {
-  LoopNode* n = static_cast<LoopNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  do {
-    PollIfDue();
-    if (n->forms) Run(n->forms, lexical);
-    if (CodeChanged(n->body)) {
-      if (Holds(Eval(Car(Cdr(n->form))))) return NO_VALUE;
-      return CallWithOperator(n->word, n->form);
-    }
-    ClearStackAfterDeepCalls();
-  } while (!Holds(Run(n->test, lexical)));
-  return NO_VALUE;
+  return IfStillWord<LoopNode>(node, [lexical](LoopNode* n) {
+    do {
+      PollIfDue();
+      if (n->forms) Run(n->forms, lexical);
+      if (CodeChanged(n->body)) {
+        if (Holds(Eval(Car(Cdr(n->form))))) return NO_VALUE;
+        return CallWithOperator(n->word, n->form);
+      }
+      ClearStackAfterDeepCalls();
+    } while (!Holds(Run(n->test, lexical)));
+    return NO_VALUE;
+  });
 }
 
 Value RunRepeat(CodeNode* node, LambdaFrame* lexical) {
-  LoopNode* n = static_cast<LoopNode*>(node);
-  Value op;
-  if (!StillWord(n, &op)) return CallWithOperator(op, n->form);
-  for (uint32_t count = ValueToULong(Run(n->test, lexical)); count > 0; count--) {
-    if (n->forms) Run(n->forms, lexical);
-    if (CodeChanged(n->body)) {
-      while (--count > 0) EvalForms(Cdr(Cdr(n->form)));
-      break;
+  return IfStillWord<LoopNode>(node, [lexical](LoopNode* n) {
+    for (uint32_t count = ValueToULong(Run(n->test, lexical)); count > 0; count--) {
+      if (n->forms) Run(n->forms, lexical);
+      if (CodeChanged(n->body)) {
+        while (--count > 0) EvalForms(Cdr(Cdr(n->form)));
+        break;
+      }
+      ClearStackAfterDeepCalls();
     }
-    ClearStackAfterDeepCalls();
-  }
-  return NO_VALUE;
+    return NO_VALUE;
+  });
 }
 
 // --- calls ---
@@ -376,45 +377,30 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
 }
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value op = SymbolValue(n->symbol);
-  if (op != n->cached) return CallOperator(n, op, lexical);
-  PrimitiveFrame frame(op);
-  frame.MakeCurrent();
-  Value a = n->count ? Run(n->args[0], lexical) : NIL;
-  Value result = reinterpret_cast<Prim1>(n->native)(a);
-  DeliverParkedThrow();
-  return result;
+  return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
+    Value a = n->count ? Run(n->args[0], lexical) : NIL;
+    return reinterpret_cast<Prim1>(n->native)(a);
+  });
 }
 
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value op = SymbolValue(n->symbol);
-  if (op != n->cached) return CallOperator(n, op, lexical);
-  PrimitiveFrame frame(op);
-  frame.MakeCurrent();
-  Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
-  Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
-  Value result = reinterpret_cast<Prim2>(n->native)(a, b);
-  DeliverParkedThrow();
-  return result;
+  return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
+    Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
+    Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
+    return reinterpret_cast<Prim2>(n->native)(a, b);
+  });
 }
 
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value op = SymbolValue(n->symbol);
-  if (op != n->cached) return CallOperator(n, op, lexical);
-  PrimitiveFrame frame(op);
-  frame.MakeCurrent();
-  Value* array = reinterpret_cast<Value*>(LispStackTop);
-  for (uint32_t i = 0; i < n->count; i++) {
-    Value v = Run(n->args[i], lexical);
-    PushLisp(v);
-  }
-  PushLisp(END);
-  Value result = reinterpret_cast<PrimRest>(n->native)(array);
-  DeliverParkedThrow();
-  return result;
+  return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
+    Value* array = reinterpret_cast<Value*>(LispStackTop);
+    for (uint32_t i = 0; i < n->count; i++) {
+      Value v = Run(n->args[i], lexical);
+      PushLisp(v);
+    }
+    PushLisp(END);
+    return reinterpret_cast<PrimRest>(n->native)(array);
+  });
 }
 
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {
