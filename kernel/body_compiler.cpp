@@ -327,5 +327,7 @@ std::unique_ptr<CompiledBody> CompileBody(Value function) {
   Compiler compiler(*body);
   body->root = compiler.FunctionBody(function);
   if (!body->root) return nullptr;
+  body->source.shrink_to_fit();
+  body->held.shrink_to_fit();
   return body;
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr size_t kArenaChunk = 4096;
+constexpr size_t kFirstArenaChunk = 256;  // bytes; most bodies are small, and each chunk doubles
+constexpr size_t kLargestArenaChunk = 8192;
 constexpr uint32_t kFirstTableSize = 256;  // entries; a power of two
 
 // A function's node offset and its body; a body that cannot be compiled is tried again only
@@ -94,7 +95,7 @@ class Activation {
 void* CodeArena::Allocate(size_t bytes) {
   bytes = (bytes + 7) & ~size_t{7};
   if (used_ + bytes > size_) {
-    size_ = std::max(bytes, kArenaChunk);
+    size_ = std::max(bytes, size_ == 0 ? kFirstArenaChunk : std::min(2 * size_, kLargestArenaChunk));
     chunks_.emplace_back(new uint8_t[size_]());
     used_ = 0;
   }

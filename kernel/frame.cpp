@@ -51,7 +51,7 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
 [[gnu::noinline]] void ClearStackBelow() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  uintptr_t bytes = here > NativeStackLowWater ? here - NativeStackLowWater : 0;
+  uintptr_t bytes = here - NativeStackLowWater;
   if (bytes > kMaxStackClearing) bytes = kMaxStackClearing;
   void* area = __builtin_alloca(bytes);
   memset(area, 0, bytes);

@@ -148,5 +148,6 @@ constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave
 void ClearStackBelow();
 inline void ClearStackAfterDeepCalls() {
   char mark;
-  if (reinterpret_cast<uintptr_t>(&mark) - NativeStackLowWater > kStackClearingDepth) ClearStackBelow();
+  uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
+  if (here > NativeStackLowWater && here - NativeStackLowWater > kStackClearingDepth) ClearStackBelow();
 }
