@@ -223,6 +223,7 @@ __attribute__((noinline)) void ScanNativeStack() {
   __builtin_unwind_init();  // spill callee-saved registers, so values held in them are on the stack
   volatile uint32_t here = 0;
   const uint8_t* start = reinterpret_cast<const uint8_t*>(const_cast<uint32_t*>(&here));
+  NoteCollectorStack(reinterpret_cast<uintptr_t>(start));
   const uint8_t* top = StackTop();
   uintptr_t nodesBegin = reinterpret_cast<uintptr_t>(NodeSpaceBase);
   uintptr_t nodesEnd = nodesBegin + CellOffset(CellCount + 1);

@@ -146,6 +146,12 @@ inline void CheckNativeStack() {
 // that part of the stack before their next pass once calls have gone deep enough below them.
 constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
 void ClearStackBelow();
+// The collector's own frames go deeper than the evaluator's checks see and leave node addresses
+// there: a collection counts the stack it may have used, from the point its scan starts.
+constexpr uintptr_t kCollectorStackBytes = 16 * 1024;
+inline void NoteCollectorStack(uintptr_t here) {
+  if (here - kCollectorStackBytes < NativeStackLowWater) NativeStackLowWater = here - kCollectorStackBytes;
+}
 inline void ClearStackAfterDeepCalls() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
