@@ -43,6 +43,7 @@ constexpr uintptr_t kNativeStackMargin = 256 * 1024;  // room left for signallin
 uintptr_t NativeStackFloor = UINTPTR_MAX;
 
 uintptr_t NativeStackLowWater = UINTPTR_MAX;
+bool StackClearingDue = false;
 
 constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most at once
 
@@ -57,6 +58,7 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
   memset(area, 0, bytes);
   asm volatile("" : : "r"(area) : "memory");
   NativeStackLowWater = here;
+  StackClearingDue = false;
 }
 
 void CheckNativeStackBounds(uintptr_t here) {

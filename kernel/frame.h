@@ -143,17 +143,22 @@ inline void CheckNativeStack() {
 // Deep calls leave their words below the stack pointer. Shallower frames made over them later
 // leave some of their own words unwritten (padding, the callee's register home), where the
 // collector's scan would read the old words as values and keep what they name alive. Loops clear
-// that part of the stack before their next pass once calls have gone deep enough below them.
+// that part of the stack before their next pass once calls have gone deep enough below them and a
+// collection has run since the last clearing. What old words name thus outlives at most the one
+// collection that first scans them, and passes that go deep without collecting clear nothing.
 constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
+extern bool StackClearingDue;
 void ClearStackBelow();
 // The collector's own frames go deeper than the evaluator's checks see and leave node addresses
 // there: a collection counts the stack it may have used, from the point its scan starts.
 constexpr uintptr_t kCollectorStackBytes = 16 * 1024;
 inline void NoteCollectorStack(uintptr_t here) {
   if (here - kCollectorStackBytes < NativeStackLowWater) NativeStackLowWater = here - kCollectorStackBytes;
+  StackClearingDue = true;
 }
 inline void ClearStackAfterDeepCalls() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  if (here > NativeStackLowWater && here - NativeStackLowWater > kStackClearingDepth) ClearStackBelow();
+  if (StackClearingDue && here > NativeStackLowWater && here - NativeStackLowWater > kStackClearingDepth)
+    ClearStackBelow();
 }
