@@ -16,7 +16,6 @@ Module InterfacMorvaModuleObject("Interfac/Morva");
 Module InterfacInternetModuleObject("Interfac/Internet");
 Module InterfacIntlModuleObject("Interfac/Intl");
 Module KApplicationModuleObject("KApplication");
-Module InterfacPrintingModuleObject("Interfac/Printing");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
@@ -34,7 +33,6 @@ Module& InterfacMorvaModule = InterfacMorvaModuleObject;
 Module& InterfacInternetModule = InterfacInternetModuleObject;
 Module& InterfacIntlModule = InterfacIntlModuleObject;
 Module& KApplicationModule = KApplicationModuleObject;
-Module& InterfacPrintingModule = InterfacPrintingModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;
 

@@ -13,10 +13,13 @@ if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
 fi
 end_wine_session() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "${cupsd_pid:-}" ] && end_print_session
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
   rm -rf "$wine_session_dir"
 }
 trap end_wine_session EXIT
+# A PDF printer for the tests of printing, made before Wine reads the printers.
+[ "${KAVREL_PRINTER:-}" = 1 ] && source "$(dirname "${BASH_SOURCE[0]}")/print-session.sh"
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1

@@ -139,6 +139,11 @@ class ObjWindow : public GrafPort {
   // else the view's top-level window.
   HWND CaptureWindow() const;
 
+  // --- printing: a view prints as one page unless it overrides these ---
+  virtual int32_t GetNbPages(const Rect& page);
+  // Prints the pages numbered in range (from . to), all for NIL, inside with-printer.
+  virtual Value PrintWindow(const Rect& page, bool bitmap, Value range);
+
   // --- the two meanings of top-level ---
   // The desktop window or one of its children: a window that is its own topWindow.
   bool IsTopLevel() const { return topWindow == this; }

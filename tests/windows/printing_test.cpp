@@ -1,0 +1,279 @@
+// Printing on the session's PDF printer (tools/print-session.sh): the page-setup units, the print
+// dialog answered or cancelled, with-printer's pages read back from the PDF by pdftoppm, the scale
+// mapping, the document name, failures that end the job, and the default print-window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cderr.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/window_support.h"
+#include "windows/printing.h"
+
+namespace {
+
+constexpr DWORD kJobTimeout = 15000;
+constexpr int kDpi = 36;
+constexpr int kStaticText = 0xffff;  // the control number of a message box's text  // pdftoppm resolution: half a pixel a point
+
+// The PDF the printer writes, as a path of this process.
+std::string OutputPath() {
+  const char* unix = getenv("KAVREL_PRINT_OUTPUT");
+  if (!unix) return "";
+  std::string path = std::string("Z:") + unix;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits for the scheduler to finish the job: a whole PDF in the output file (the printer wraps it
+// in a few printer-language lines).
+std::string WaitForPdf() {
+  constexpr size_t kTrailer = 64;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kJobTimeout; Sleep(200)) {
+    std::string pdf = ReadFile(OutputPath());
+    if (pdf.size() > kTrailer && pdf.find("%%EOF", pdf.size() - kTrailer) != std::string::npos) return pdf;
+  }
+  return "";
+}
+
+// Starts a host program (Wine runs those too); neither its end nor its exit code comes through,
+// so callers wait for what it makes.
+void RunHost(std::string commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
+// A page of the PDF rendered by pdftoppm as grey levels.
+struct PageImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> grey;
+  // The grey level at a point of the page, in points.
+  int At(int h, int v) const { return grey[(v * kDpi / 72) * width + h * kDpi / 72]; }
+};
+
+PageImage RenderPage(int page) {
+  std::string unix = getenv("KAVREL_PRINT_OUTPUT");
+  std::string prefix = unix + "-page";
+  char command[512];
+  snprintf(command, sizeof command, "Z:\\usr\\bin\\pdftoppm -gray -r %d -f %d -l %d -singlefile %s %s", kDpi, page,
+           page, unix.c_str(), prefix.c_str());
+  PageImage image;
+  RunHost(command);
+  std::string path = OutputPath() + "-page.pgm";
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kJobTimeout; Sleep(100)) {
+    std::string pgm = ReadFile(path);
+    int maxval = 0, offset = 0;
+    if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &image.width, &image.height, &maxval, &offset) != 3) continue;
+    if (pgm.size() < offset + 1 + static_cast<size_t>(image.width) * image.height) continue;
+    image.grey.assign(pgm.begin() + offset + 1, pgm.end());
+    break;
+  }
+  DeleteFileA(path.c_str());
+  return image;
+}
+
+int PageCount(const std::string& pdf) {
+  int count = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++count;
+  return count;
+}
+
+class PrintingTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    if (OutputPath().empty()) GTEST_SKIP() << "no printer session (KAVREL_PRINTER=1)";
+    WindowTest::SetUp();
+    DeleteFileA(OutputPath().c_str());
+    Run("(open-desktop)");
+    Run("(define w (make-win 'w desktop '(:position (10 . 10) :size (100 . 100) :title \"C:\\\\docs\\\\report.txt\")))");
+  }
+  std::string PrintError() { return Run("Print-Error"); }
+};
+
+TEST_F(PrintingTest, LetterWithHalfInchMargins) {
+  EXPECT_EQ(Run("(get-print-rect ())"), "(36 36 576 756)");
+  EXPECT_EQ(Run("(get-print-rect :width)"), "540");
+  EXPECT_EQ(Run("(get-paper-size)"), "(792 . 612)");
+  EXPECT_EQ(Run("(get-print-orientation)"), "1");
+  EXPECT_FALSE(Printer.IsSetUp());  // the questions set up and end around themselves
+
+  // A DEVMODE scale of 50 doubles every length.
+  Printer.SetUpPrinter();
+  ASSERT_NE(Printer.DevMode(), nullptr);
+  auto* mode = static_cast<DEVMODEA*>(GlobalLock(Printer.DevMode()));
+  DWORD fields = mode->dmFields;
+  short scale = mode->dmScale;
+  mode->dmFields |= DM_SCALE;
+  mode->dmScale = 50;
+  GlobalUnlock(Printer.DevMode());
+  EXPECT_EQ(Run("(get-print-rect ())"), "(72 72 1152 1512)");
+  EXPECT_EQ(Run("(get-paper-size)"), "(1584 . 1224)");
+  mode = static_cast<DEVMODEA*>(GlobalLock(Printer.DevMode()));
+  mode->dmFields = fields;
+  mode->dmScale = scale;
+  GlobalUnlock(Printer.DevMode());
+  Printer.EndPrinting(0);
+
+  // Landscape swaps the paper and the margins; 4 is taken as landscape.
+  Run("(set-print-orientation 4)");
+  EXPECT_EQ(Run("(get-print-orientation)"), "2");
+  EXPECT_EQ(Run("(get-paper-size)"), "(612 . 792)");
+  Run("(set-print-orientation 2)");
+  EXPECT_EQ(Run("(get-paper-size)"), "(612 . 792)");
+  Run("(set-print-orientation 1)");
+  EXPECT_EQ(Run("(get-paper-size)"), "(792 . 612)");
+}
+
+TEST_F(PrintingTest, PagesOfAJobReachThePdf) {
+  Run("(define pages-started ())");
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(w (with-printer (lambda () (paint-rect '(72 72 216 144)) "
+                "(set! pages-started (next-print-page)) (paint-rect '(288 360 432 504)) 'done)))"),
+            "done");
+  driver.Wait();
+  EXPECT_EQ(Run("pages-started"), "t") << PrintError();
+  EXPECT_EQ(PrintError(), "0");
+  EXPECT_FALSE(Printer.IsSetUp());
+  std::string pdf = WaitForPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PageCount(pdf), 2);
+  // The job takes its name from the window's title.
+  std::string pageLog = OutputPath();
+  pageLog = pageLog.substr(0, pageLog.rfind("\\out\\")) + "\\log\\page_log";
+  bool named = false;
+  for (DWORD start = GetTickCount(); !named && GetTickCount() - start < kJobTimeout; Sleep(100))
+    named = ReadFile(pageLog).find(" report.txt ") != std::string::npos;
+  EXPECT_TRUE(named) << ReadFile(pageLog);
+  // Points land at their place on the paper: the origin leaves out the unprintable margin.
+  struct Probe {
+    int page, h, v;
+    bool black;
+  } probes[] = {
+      {1, 144, 108, true}, {1, 360, 432, false}, {1, 300, 300, false},
+      {2, 360, 432, true}, {2, 144, 108, false},
+  };
+  PageImage pages[3] = {PageImage(), RenderPage(1), RenderPage(2)};
+  ASSERT_EQ(pages[1].width, 306);
+  for (const Probe& p : probes) {
+    int grey = pages[p.page].At(p.h, p.v);
+    EXPECT_EQ(grey < 128, p.black) << "page " << p.page << " at " << p.h << "," << p.v << ": " << grey;
+  }
+}
+
+TEST_F(PrintingTest, CancellingThePrintDialog) {
+  DialogDriver driver(IDCANCEL);
+  EXPECT_EQ(Run("(w (with-printer (lambda () 'drawn)))"), "()");
+  driver.Wait();
+  EXPECT_EQ(PrintError(), "0");
+  EXPECT_FALSE(Printer.IsSetUp());
+}
+
+TEST_F(PrintingTest, AThrowOutOfTheDrawingEndsTheJob) {
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(catch 'out (w (with-printer (lambda () (paint-rect '(72 72 144 144)) (throw 'out 7)))))"), "7");
+  driver.Wait();
+  EXPECT_FALSE(Printer.IsSetUp());
+  EXPECT_EQ(PageCount(WaitForPdf()), 1);
+}
+
+TEST_F(PrintingTest, ScaleMapsMoreUnitsToTheInch) {
+  DialogDriver driver(IDOK);
+  ASSERT_TRUE(Printer.BeginPrinting(Window("w")));
+  driver.Wait();
+  ASSERT_TRUE(Printer.NextPage());
+  Run("(scale-print-rect '(1000 . 1000))");  // on the 540 x 720 body of Letter
+  EXPECT_NEAR(Printer.Scale(), 1000.0 / 540, 1e-9);
+  SIZE extent;
+  GetWindowExtEx(Printer.GetPrinterDC(), &extent);
+  EXPECT_EQ(extent.cx, 133);
+  ASSERT_TRUE(Printer.NextPage());  // a new page keeps the mapping
+  GetWindowExtEx(Printer.GetPrinterDC(), &extent);
+  EXPECT_EQ(extent.cx, 133);
+  EXPECT_TRUE(Printer.FinishPrinting());
+  EXPECT_EQ(PageCount(WaitForPdf()), 2);
+}
+
+TEST_F(PrintingTest, APageThatDoesNotStartEndsTheJob) {
+  DialogDriver driver(IDOK);
+  ASSERT_TRUE(Printer.BeginPrinting(Window("w")));
+  driver.Wait();
+  ASSERT_TRUE(Printer.NextPage());
+  DeleteDC(Printer.GetPrinterDC());  // the printer is gone under the job
+  EXPECT_EQ(Run("(next-print-page)"), "()");
+  EXPECT_FALSE(Printer.IsSetUp());
+  EXPECT_NE(PrintError(), "0");
+}
+
+TEST_F(PrintingTest, TheDefaultViewPrintsOnePage) {
+  Run("(define headers ())");
+  Run("(define (init-header _rect) (set! headers (cons (list 'init _rect) headers)) '(36 36 576 756))");
+  Run("(define (print-header _page) (set! headers (cons (list 'header _page) headers)) '(0 . 0))");
+  Run("(define (print-footer _page _window) (set! headers (cons (list 'footer _page) headers)))");
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(w (with-printer (lambda () (list (w (print-window () () '(2 . 5))) "
+                "(w (get-nb-pages '(0 0 100 100))) (w (print-window () t ()))))))"),
+            "(0 1 0)");
+  driver.Wait();
+  EXPECT_EQ(Run("(reverse headers)"), "((init (36 36 576 756)) (header 1) (footer 1))")  << Log();
+}
+
+TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {
+  struct Case {
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"C:\\docs\\report.txt", "report.txt"},
+      {"ABCDEFGHIJ012345678901234567890123456789", "J012345678901234567890123456789"},
+      {"no backslash", "no backslash"},
+      {"ends\\", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrinterState::DocumentName(c.title), c.name) << c.title;
+}
+
+}  // namespace
+
+// Run by no_printer.sh with the printer queue removed.
+class NoPrinterTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    if (!getenv("KAVREL_NO_PRINTER")) GTEST_SKIP() << "run by no_printer.sh";
+    WindowTest::SetUp();
+    Run("(open-desktop)");
+    Run("(define w (make-win 'w desktop '(:position (10 . 10) :size (100 . 100) :title \"T\")))");
+  }
+};
+
+TEST_F(NoPrinterTest, WithPrinterAnswersNilAndTheQuestionsTheDefaults) {
+  // Wine tells of the missing printer twice: at the first set-up and in the print dialog.
+  DialogDriver driver({IDOK, IDOK});
+  EXPECT_EQ(Run("(w (with-printer (lambda () 'drawn)))"), "()");
+  driver.Wait();
+  ASSERT_EQ(driver.Seen().size(), 2u);
+  EXPECT_EQ(driver.Seen()[0].Text(kStaticText), "No default printer defined.");
+  EXPECT_EQ(driver.Seen()[1].caption, "Print");
+  EXPECT_EQ(Run("Print-Error"), std::to_string(PDERR_NODEFAULTPRN));
+  EXPECT_EQ(Run("(get-print-rect ())"), "(0 0 576 731)");
+  EXPECT_EQ(Run("(get-paper-size)"), "(792 . 612)");
+  EXPECT_EQ(Run("(get-print-orientation)"), "0");
+}
