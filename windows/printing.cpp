@@ -284,33 +284,35 @@ bool PrinterState::FinishPrinting() {
   return true;
 }
 
+PrinterPort::PrinterPort(ObjWindow* window, Point offset) : window_(window), savedOffset_(window->drawOffset) {
+  PortState& state = CurrentPortState;
+  state.port = state.renderPort = state.dcOwner = window;
+  state.releaseDC = 0;
+  Point origin = Printer.GetPrintOrigin();
+  window->drawOffset = Point{origin.h + offset.h, origin.v + offset.v};
+  state.originH = window->drawOffset.h;
+  state.originV = window->drawOffset.v;
+  state.hdc = Printer.GetPrinterDC();
+  window->BeginDrawing();
+}
+
+PrinterPort::~PrinterPort() { window_->drawOffset = savedOffset_; }
+
 Value PrinterState::WithPrinter(ObjWindow* window, Value function) {
   if (!BeginPrinting(window)) return NIL;
   if (!NextPage()) {
     FinishPrinting();
     return NIL;
   }
-  Point savedOffset = window->drawOffset;
   Value result;
   try {
-    PortSaver saver;
-    PortState& state = CurrentPortState;
-    state.port = state.renderPort = state.dcOwner = window;
-    state.releaseDC = 0;
-    Point origin = GetPrintOrigin();
-    window->drawOffset = origin;
-    state.originH = origin.h;
-    state.originV = origin.v;
-    state.hdc = GetPrinterDC();
-    window->BeginDrawing();
+    PrinterPort port(window, Point{0, 0});
     EventLock lock;
     result = CallFunction(function, END);
   } catch (...) {
-    window->drawOffset = savedOffset;
     FinishPrinting();
     throw;
   }
-  window->drawOffset = savedOffset;
   return FinishPrinting() ? result : NIL;
 }
 
@@ -386,25 +388,9 @@ int32_t ObjWindow::GetNbPages(const Rect&) { return 1; }
 Value ObjWindow::PrintWindow(const Rect& page, bool, Value range) {
   if (IsPair(range) && ValueToLong(Car(range)) > 1) return MakeFixnum(0);
   Rect body = InitPrintHeader(page);
-  Point savedOffset = drawOffset;
-  try {
-    PortSaver saver;
-    PortState& state = CurrentPortState;
-    state.port = state.renderPort = state.dcOwner = this;
-    state.releaseDC = 0;
-    Point origin = Printer.GetPrintOrigin();
-    drawOffset = Point{origin.h + body.left, origin.v + body.top};
-    state.originH = drawOffset.h;
-    state.originV = drawOffset.v;
-    state.hdc = Printer.GetPrinterDC();
-    BeginDrawing();
-    PrintHeader(1);
-    PrintFooter(1, this);
-  } catch (...) {
-    drawOffset = savedOffset;
-    throw;
-  }
-  drawOffset = savedOffset;
+  PrinterPort port(this, Point{body.left, body.top});
+  PrintHeader(1);
+  PrintFooter(1, this);
   return MakeFixnum(0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/grafport.h"
 #include "graphics/rect.h"
 #include "kernel/module.h"
 
@@ -81,6 +82,21 @@ class PrinterState : public Module {
 };
 
 extern PrinterState& Printer;
+
+// While it lives, the window is the current port drawing on the printer, its (0, 0) at the print
+// origin moved by `offset`; its draw offset and the port come back after, also when a throw passes.
+class PrinterPort {
+ public:
+  PrinterPort(ObjWindow* window, Point offset);
+  ~PrinterPort();
+  PrinterPort(const PrinterPort&) = delete;
+  PrinterPort& operator=(const PrinterPort&) = delete;
+
+ private:
+  ObjWindow* window_;
+  Point savedOffset_;
+  PortSaver saver_;
+};
 
 // The application's header protocol.
 // The body rect of the pages: what init-header answers for the page rect.

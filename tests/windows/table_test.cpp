@@ -1,0 +1,187 @@
+// The table widget from Kavrel: content installed, checked and edited by rows and columns, column
+// widths, cells, properties, the selection and the page count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/window_support.h"
+
+namespace {
+
+const char kTableLibrary[] = R"(
+(define tab (new-class 'tab obj-table))
+(tab (defslot name :default nil))
+(tab (defslot parent :default nil))
+(tab (defslot constructor-list :default nil))
+(tab (define (adjust-scroll) (note 'adjust-scroll)))
+(tab (define (show-cell-selection _c _r _on) (note 'show _c _r _on)))
+(define (make-tab _props)
+  (let ((_t (make-instance tab)))
+    (put! _t parent w)
+    (put! _t constructor-list (list (list :initargs (append '(:position (0 . 0) :size (100 . 300)) _props) nil)))
+    (_t (link-object))
+    (_t (open))
+    _t))
+)";
+
+class TableTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Run(kTableLibrary);
+    Run("(open-desktop)");
+    Run("(define w (make-win 'w desktop '(:position (10 . 10) :size (200 . 400) :title \"T\")))");
+  }
+};
+
+TEST_F(TableTest, OpeningWithAndWithoutContent) {
+  struct Case {
+    const char* properties;
+    const char* answers;  // columns, rows, content
+  } cases[] = {
+      {"(:bounds (5 . 3))", "(0 5 (() () () () ()))"},  // the list mode has rows and no columns
+      {"(:table? t :bounds (2 . 3))", "(3 2 ((() () ()) (() () ())))"},
+      {"(:table? t :bounds (2 . 0))", "(1 2 ((()) (())))"},
+      {"(:table? t :bounds (1 . 0) :column-widths (10 20))", "(2 1 ((() ())))"},
+      {"(:content (a b c))", "(1 3 (a b c))"},
+      {"(:table? t :content ((1 2) (3 4) (5 6)))", "(2 3 ((1 2) (3 4) (5 6)))"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("(define t1 (make-tab '") + c.properties + "))");
+    EXPECT_EQ(Run("(list (t1 (get-nb-columns)) (t1 (get-nb-rows)) (t1 (get-content)))"), c.answers) << c.properties;
+  }
+  // The cell size: requested, or the view width shared out and the style's line height.
+  Run("(define t1 (make-tab '(:table? t :bounds (2 . 3) :cell-size (12 . 40))))");
+  EXPECT_EQ(Run("(list (t1 (get-cell-width)) (t1 (get-cell-height)) (t1 (get-cell-size)))"), "(40 12 (12 . 40))");
+  Run("(define t1 (make-tab '(:table? t :bounds (2 . 3))))");
+  EXPECT_EQ(Run("(t1 (get-cell-width))"), "101");
+  EXPECT_EQ(Log(), "()");
+}
+
+TEST_F(TableTest, RowsAndColumnsAddedAndDeleted) {
+  Run("(define t1 (make-tab '(:table? t :content ((1 2 3) (4 5 6) (7 8 9)))))");
+  struct Case {
+    const char* call;
+    const char* answer;
+    const char* content;
+  } cases[] = {
+      {"(t1 (add-column 1 (t1 (get-nb-columns))))", "3", "((1 2 3 ()) (4 5 6 ()) (7 8 9 ()))"},
+      {"(t1 (del-column 1 3))", "", "((1 2 3) (4 5 6) (7 8 9))"},
+      {"(t1 (add-row 2 100))", "100", "((1 2 3) (4 5 6) (7 8 9) (() () ()) (() () ()))"},
+      {"(t1 (del-row 2 3))", "", "((1 2 3) (4 5 6) (7 8 9))"},
+      {"(t1 (add-row 1 0))", "0", "((() () ()) (1 2 3) (4 5 6) (7 8 9))"},
+      {"(t1 (del-row 1 0))", "", "((1 2 3) (4 5 6) (7 8 9))"},
+      {"(t1 (del-row 9 2))", "", "((1 2 3) (4 5 6))"},  // capped at the rows there are
+      {"(t1 (add-column 2 1))", "1", "((1 () () 2 3) (4 () () 5 6))"},
+      {"(t1 (del-column 2 1))", "", "((1 2 3) (4 5 6))"},
+      {"(t1 (del-column 0 0))", "", "((1 2 3) (4 5 6))"},
+      {"(t1 (del-column -1 0))", "", "((1 2 3) (4 5 6))"},
+      {"(t1 (add-row 0 0))", "0", "((1 2 3) (4 5 6))"},
+      {"(t1 (add-column 1 -1))", "0", "((1 2 3) (4 5 6))"},
+      {"(t1 (del-column 5 0))", "", "()"},  // every column: no content, the rows stay
+      {"(t1 (add-column 1 0))", "0", "((()) (()))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.call), c.answer) << c.call;
+    EXPECT_EQ(Run("(t1 (get-content))"), c.content) << c.call;
+  }
+  EXPECT_EQ(Run("(t1 (get-bounds))"), "(2 . 1)");
+
+  // The list mode takes rows and no columns.
+  Run("(define t2 (make-tab '(:content (a b c))))");
+  EXPECT_EQ(Run("(list (t2 (add-row 2 1)) (t2 (add-column 1 0)) (t2 (get-content)))"), "(1 0 (a () () b c))");
+}
+
+TEST_F(TableTest, ColumnWidths) {
+  Run("(define t1 (make-tab '(:table? t :content ((1 2 3)) :cell-size (10 . 30))))");
+  EXPECT_EQ(Run("(t1 (set-column-widths '(10 20)))"), "()");  // of another length: refused
+  EXPECT_EQ(Run("(t1 (get-column-widths))"), "(30 30 30)");
+  EXPECT_EQ(Run("(t1 (set-column-widths '(10 20 30)))"), "(10 20 30)");
+  EXPECT_EQ(Run("(t1 (set-column-width 0 50))"), "50");
+  EXPECT_EQ(Run("(list (t1 (cell-rect 1 0)) (t1 (cell-rect 2 0)))"), "((50 0 70 10) (70 0 100 10))");
+  EXPECT_EQ(Run("(list (t1 (set-column-width 3 5)) (t1 (get-column-width 3)) (t1 (get-column-width 0)))"),
+            "(() -1 50)");
+  // The widths follow the columns: new ones take the cell width.
+  Run("(t1 (add-column 1 1))");
+  EXPECT_EQ(Run("(t1 (get-column-widths))"), "(50 30 20 30)");
+  Run("(t1 (del-column 2 0))");
+  EXPECT_EQ(Run("(t1 (get-column-widths))"), "(20 30)");
+  Run("(t1 (set-content '((a b c d))))");
+  EXPECT_EQ(Run("(t1 (get-column-widths))"), "(20 30 30 30)");
+  EXPECT_EQ(Run("(t1 (set-column-widths ()))"), "()");
+  EXPECT_EQ(Run("(t1 (get-column-widths))"), "(30 30 30 30)");
+}
+
+TEST_F(TableTest, ContentIsCheckedAndCellsAddressed) {
+  Run("(define t1 (make-tab '(:table? t :content ((1 2) (3 4)))))");
+  struct Case {
+    const char* content;
+    const char* log;
+  } cases[] = {
+      {"((1 2) (3))", "((error 70 ((1 2) (3))))"},
+      {"((1 2) (3 . 4))", "((error 70 ((1 2) (3 . 4))))"},
+      {"((1 2) . x)", "((error 70 ((1 2) . x)))"},
+      {"((a b) (c d) (e f))", "((adjust-scroll))"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("(t1 (set-content '") + c.content + "))");
+    EXPECT_EQ(Run("(take-log)"), c.log) << c.content;
+  }
+  EXPECT_EQ(Run("(list (t1 (get-cell 1 2)) (t1 (get-cell '(2 . 1))) (t1 (get-cell 1)) (t1 (get-cell 2 0)) "
+                "(t1 (get-cell 0 3)))"),
+            "(f f c () ())");
+  Run("(t1 (set-cell 'x 0 1)) (t1 (set-cell 'y 5 5)) (t1 (set-cell 'z '(2 . 1)))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "((a b) (x d) (e z))");
+
+  Run("(define t2 (make-tab '(:content (a b))))");
+  Run("(t2 (set-content '(a . b)))");
+  EXPECT_EQ(Run("(take-log)"), "((error 70 (a . b)))");
+}
+
+TEST_F(TableTest, PropertiesAndTitleCounts) {
+  Run("(define t1 (make-tab '(:table? t :content ((1 2) (3 4)) :global-properties (:color red :left-margin 5)"
+      " :column-properties ((:title? t :left-margin 7) ()) :row-properties ((:title? t) (:title? t) (:title? t)))))");
+  // The cell's own list, the column's, the row's, the global one, then the default.
+  Run("(t1 (set-cell-properties '(((:left-margin 9)) ())))");
+  EXPECT_EQ(Run("(list (t1 (get-cell-property :left-margin '(0 . 0) 3)) (t1 (get-cell-property :left-margin '(1 . 0) 3))"
+                " (t1 (get-cell-property :left-margin '(1 . 1) 3)) (t1 (get-cell-property :alignment '(1 . 1) 3))"
+                " (t1 (get-cell-property :title? '(1 . 1) 3)))"),
+            "(9 7 5 3 t)");
+  // One title column and two title rows (three counted, capped at the rows) stay put.
+  Run("(t1 (set-cell-size '(10 . 20)))");
+  EXPECT_EQ(Run("(list (t1 (find-cell 5 5)) (t1 (find-cell 25 5)) (t1 (find-intercell '(16 . 16))))"),
+            "((0 . 0) (0 . 1) (2 . 1))");
+}
+
+TEST_F(TableTest, SelectionFromTheLanguage) {
+  Run("(define t1 (make-tab '(:table? t :content ((1 2) (3 4) (5 6)) :modifiers? t)))");
+  Run("(t1 (set-selection '((0 . 1) (2 . 0) 1)))");
+  EXPECT_EQ(Run("(t1 (get-selection))"), "((0 . 1) (1 . 0) (2 . 0))");
+  Run("(t1 (set-selection 2))");
+  EXPECT_EQ(Run("(t1 (get-selection))"), "((2 . 0))");
+  Run("(t1 (select-all))");
+  EXPECT_EQ(Run("(length (t1 (get-selection)))"), "6");
+  EXPECT_EQ(Run("(t1 (get-modifiers?))"), "t");
+
+  Run("(define t2 (make-tab '(:content (a b c))))");
+  Run("(t2 (set-selection '(1 2)))");  // one cell at a time: the last stays
+  EXPECT_EQ(Run("(t2 (get-selection))"), "(2)");
+  Run("(t2 (select-all))");
+  EXPECT_EQ(Run("(t2 (get-selection))"), "(2)");
+}
+
+TEST_F(TableTest, PagesOfATable) {
+  Run("(define rows nil)");
+  Run("(define (add-rows _i) (if (> _i 0) (begin (set! rows (cons (list _i) rows)) (add-rows (- _i 1)))))");
+  Run("(add-rows 100)");
+  Run("(define t1 (make-tab (list :table? t :content rows :cell-size '(10 . 50) "
+      ":row-properties '((:title? t)))))");
+  EXPECT_EQ(Run("(t1 (get-nb-pages '(0 0 500 200)))"), "6");  // 19 rows a page below the title
+  Run("(define (get-headers-size _page) '(20 . 10))");
+  EXPECT_EQ(Run("(t1 (get-nb-pages '(0 0 500 200)))"), "7");  // 16 rows a page
+  Run("(t1 (set-row-properties '((:title? t) () (:page-break? t))))");  // page 1 holds row 1 alone
+  EXPECT_EQ(Run("(t1 (get-nb-pages '(0 0 500 200)))"), "8");
+  EXPECT_EQ(Log(), "()");
+}
+
+}  // namespace

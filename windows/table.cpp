@@ -1,0 +1,392 @@
+// The table widget's content, properties, column widths and selection over the language values
+// of obj-table.
+#include "windows/table.h"
+
+#include <algorithm>
+
+#include "graphics/font.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/frame.h"
+#include "kernel/list.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "windows/table_symbols.h"
+
+namespace {
+
+constexpr int32_t kErrBadContent = 70;
+
+Value Property(ObjTable* table, Value symbol) {
+  Value v = table->SearchProperty(symbol);
+  return v == NO_VALUE ? NIL : v;
+}
+
+bool IsProperList(Value v) {
+  while (IsPair(v)) v = Cdr(v);
+  return v == NIL;
+}
+
+bool IsPermanentPair(Value v) { return IsPair(v) && (NodeOf(v)->first & kPermanentBit); }
+
+// A list of `count` values made by `element`.
+template <typename F>
+Value MakeListOf(int32_t count, F element) {
+  Value list = NIL;
+  for (int32_t i = 0; i < count; ++i) list = Cons(element(), list);
+  return list;
+}
+
+// Content of the shape with every cell NIL: rows of `columns` NILs, or plain rows for 0.
+Value MakeEmptyContent(int32_t columns, int32_t rows) {
+  return MakeListOf(rows, [&] { return columns > 0 ? MakeListOf(columns, [] { return NIL; }) : NIL; });
+}
+
+// The list with `count` values made by `element` put before `position` (appended past the end).
+template <typename F>
+Value InsertInto(Value list, int32_t count, int32_t position, F element) {
+  Value inserted = MakeListOf(count, element);
+  if (position <= 0 || list == NIL) {
+    Value last = LastPair(inserted);
+    SetCdr(last, list);
+    return inserted;
+  }
+  Value before = NthCdr(list, std::min(position, ListLength(list)) - 1);
+  SetCdr(LastPair(inserted), Cdr(before));
+  SetCdr(before, inserted);
+  return list;
+}
+
+// The list without `count` elements from `position`.
+Value RemoveFrom(Value list, int32_t count, int32_t position) {
+  if (position == 0) return NthCdr(list, count);
+  Value before = NthCdr(list, position - 1);
+  SetCdr(before, NthCdr(Cdr(before), count));
+  return list;
+}
+
+// Counts the leading lists that hold :title? with a true value.
+int32_t CountTitles(Value lists) {
+  int32_t n = 0;
+  for (; IsPair(lists); lists = Cdr(lists), ++n) {
+    Value tail = FindPlistKey(tableSymbols.title, Car(lists));
+    if (!IsPair(tail) || !IsTrue(FirstOf(Cdr(tail)))) break;
+  }
+  return n;
+}
+
+Value PlistValue(Value plist, Value key, bool* found) {
+  Value tail = FindPlistKey(key, plist);
+  *found = IsPair(tail);
+  return *found ? FirstOf(Cdr(tail)) : NIL;
+}
+
+}  // namespace
+
+ObjTable* SelfTable() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsObjTable()) RaiseError(kErrBadArgument, CurrentSelf);
+  return static_cast<ObjTable*>(peer);
+}
+
+void ObjTable::Mark() {
+  ObjWindow::Mark();
+  MarkValue(content);
+  MarkValue(globalProperties);
+  MarkValue(columnProperties);
+  MarkValue(rowProperties);
+  MarkValue(cellProperties);
+}
+
+void ObjTable::Open() {
+  ObjWindow::Open();
+  const TableSymbols& s = tableSymbols;
+  Value bounds = Property(this, s.bounds);
+  Point boundsPoint = bounds == NIL ? Point{0, 0} : ValueToPoint(bounds);
+  Value cellSize = Property(this, s.cellSize);
+  Point size = cellSize == NIL ? Point{0, 0} : ValueToPoint(cellSize);
+  requestedWidth = size.h;
+  requestedHeight = size.v;
+  Value initialContent = Property(this, s.content);
+  Value widths = Property(this, s.columnWidths);
+  tableMode = IsTrue(Property(this, s.tableMode));
+  selection.selectRow = IsTrue(Property(this, s.selectRow));
+  selection.selectOutside = IsTrue(Property(this, s.selectOutside));
+  selection.multiSelect = IsTrue(Property(this, s.multiSelect));
+  selection.multiple = selection.multiSelect || IsTrue(Property(this, s.modifiers));
+  globalProperties = Property(this, s.globalProperties);
+  SetColumnProperties(Property(this, s.columnProperties));
+  SetRowProperties(Property(this, s.rowProperties));
+  cellProperties = Property(this, s.cellProperties);
+
+  geometry.view = viewRect;
+  if (initialContent == NIL) {
+    geometry.rows = std::max(boundsPoint.v, 0);
+    geometry.columns = !tableMode ? 0 : boundsPoint.h > 0 ? boundsPoint.h : widths == NIL ? 1 : ListLength(widths);
+    content = MakeEmptyContent(tableMode ? geometry.columns : 0, geometry.rows);
+  } else {
+    CheckContent(initialContent);
+    content = IsPermanentPair(initialContent) ? CopyTree(initialContent) : initialContent;
+    geometry.columns = tableMode ? ListLength(Car(content)) : 1;
+    geometry.rows = ListLength(content);
+  }
+  geometry.SetCellWidth(requestedWidth ? requestedWidth : geometry.DefaultCellWidth(geometry.columns));
+  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(windowStyle));
+  geometry.firstColumn = geometry.firstRow = 0;
+  drawingEnabled = true;
+  geometry.ComputeVisibleRange();
+  ResetSelectionShape();
+  if (widths != NIL) SetColumnWidths(widths, false);
+}
+
+void ObjTable::ResetSelectionShape() { selection.Reset(geometry.columns, geometry.rows, !tableMode); }
+
+void ObjTable::InvalidateView() {
+  if (IsUserVisible() && drawingEnabled) InvalRect(viewRect);
+}
+
+void ObjTable::CheckContent(Value newContent) const {
+  if (newContent == NIL) return;
+  bool valid = IsProperList(newContent);
+  if (valid && tableMode) {
+    int32_t length = -1;
+    for (Value row = newContent; valid && IsPair(row); row = Cdr(row)) {
+      valid = IsProperList(Car(row)) && (length < 0 || ListLength(Car(row)) == length);
+      if (valid) length = ListLength(Car(row));
+    }
+  }
+  if (!valid) RaiseError(kErrBadContent, newContent);
+}
+
+void ObjTable::SetContentValues(Value newContent) {
+  CheckContent(newContent);
+  content = IsPermanentPair(newContent) ? CopyTree(newContent) : newContent;
+  int32_t columns = content == NIL ? 0 : tableMode ? ListLength(Car(content)) : 1;
+  geometry.SetColumnCount(columns);
+  geometry.rows = ListLength(content);
+  if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
+  // The selection starts empty in the new shape; the current cell stays.
+  int32_t column = selection.currentColumn, row = selection.currentRow, anchor = selection.anchorRow;
+  ResetSelectionShape();
+  selection.currentColumn = column;
+  selection.currentRow = row;
+  selection.anchorRow = anchor;
+  geometry.ComputeVisibleRange();
+  InvalidateView();
+}
+
+void ObjTable::SetContent(Value newContent) {
+  selection.currentColumn = selection.currentRow = selection.anchorRow = -1;
+  geometry.firstColumn = geometry.firstRow = 0;
+  hScroll = 0;
+  vScroll = 0;
+  SetContentValues(newContent);
+  Send(boundInstance, tableSymbols.adjustScroll, END);
+}
+
+int32_t ObjTable::AddRows(int32_t count, int32_t position) {
+  if (count < 1 || position < 0) return 0;
+  if (content == NIL) {
+    geometry.rows += count;
+    if (geometry.columns == 0 && tableMode) return position;
+    content = MakeEmptyContent(tableMode ? geometry.columns : 0, geometry.rows);
+  } else {
+    int32_t columns = tableMode ? geometry.columns : 0;
+    content = InsertInto(content, count, position,
+                         [&] { return columns > 0 ? MakeListOf(columns, [] { return NIL; }) : NIL; });
+    geometry.rows += count;
+  }
+  geometry.firstColumn = geometry.firstRow = 0;
+  geometry.ComputeVisibleRange();
+  ResetSelectionShape();
+  InvalidateView();
+  return position;
+}
+
+int32_t ObjTable::AddColumns(int32_t count, int32_t position) {
+  if (!tableMode || count < 1 || position < 0) return 0;
+  int32_t oldColumns = geometry.columns;
+  position = std::min(position, oldColumns);
+  geometry.InsertColumns(count, position);
+  if (content == NIL) {
+    if (geometry.rows == 0) return position;
+    content = MakeEmptyContent(geometry.columns, geometry.rows);
+  } else {
+    for (Value row = content; IsPair(row); row = Cdr(row))
+      SetCar(row, InsertInto(Car(row), count, position, [] { return NIL; }));
+  }
+  geometry.firstColumn = geometry.firstRow = 0;
+  geometry.ComputeVisibleRange();
+  // A one-row table that grows at its end keeps its selection, with the new cells unselected.
+  if (selection.multiple && geometry.rows == 1 && oldColumns > 0 && position == oldColumns) {
+    selection.AppendColumnsToSingleRow(count);
+    selection.currentColumn = selection.currentRow = selection.anchorRow = -1;
+    if (IsUserVisible() && drawingEnabled) InvalRect(geometry.CellRect(position, 0));
+  } else {
+    ResetSelectionShape();
+    if (selection.multiple) InvalidateView();
+  }
+  return position;
+}
+
+void ObjTable::DeleteRows(int32_t count, int32_t position) {
+  if (count < 1 || position < 0 || position >= geometry.rows) return;
+  count = std::min(count, geometry.rows - position);
+  content = RemoveFrom(content, count, position);
+  geometry.rows -= count;
+  int32_t firstRow = geometry.firstRow;
+  ResetSelectionShape();
+  geometry.firstRow = firstRow;
+  geometry.ComputeVisibleRange();
+  InvalidateView();
+}
+
+void ObjTable::DeleteColumns(int32_t count, int32_t position) {
+  if (!tableMode || count < 1 || position < 0 || position >= geometry.columns) return;
+  int32_t removed = std::min(count, geometry.columns - position);
+  if (position == 0 && removed == geometry.columns) {
+    content = NIL;
+  } else {
+    for (Value row = content; IsPair(row); row = Cdr(row)) SetCar(row, RemoveFrom(Car(row), removed, position));
+  }
+  geometry.DeleteColumns(removed, position);
+  ResetSelectionShape();
+  geometry.firstColumn = geometry.firstRow = 0;
+  geometry.ComputeVisibleRange();
+  InvalidateView();
+}
+
+Value ObjTable::GetCellNode(int32_t column, int32_t row, Value list) const {
+  if (column < 0 || row < 0) return NIL;
+  Value rowNode = NthCdr(list, row);
+  if (!tableMode) return column == 0 ? rowNode : NIL;
+  return NthCdr(FirstOf(rowNode), column);
+}
+
+Value ObjTable::GetCell(int32_t column, int32_t row) const {
+  if (column >= geometry.columns || row >= geometry.rows) return NIL;
+  return FirstOf(GetCellNode(column, row, content));
+}
+
+void ObjTable::SetCell(Value value, int32_t column, int32_t row) {
+  if (column >= geometry.columns || row >= geometry.rows) return;
+  Value node = GetCellNode(column, row, content);
+  if (!IsPair(node)) return;
+  SetCar(node, value);
+  RedrawCell(column, row);
+}
+
+void ObjTable::RedrawCell(int32_t column, int32_t row) {
+  if (IsUserVisible() && drawingEnabled && geometry.IsCellVisible(column, row))
+    InvalRect(SectRect(geometry.CellRect(column, row), viewRect));
+}
+
+Value ObjTable::SetColumnWidths(Value widths, bool force) {
+  if (widths == NIL) {
+    geometry.ClearColumnWidths();
+    geometry.ComputeVisibleRange();
+    InvalidateView();
+    return NIL;
+  }
+  std::vector<int32_t> list;
+  for (Value w = widths; IsPair(w); w = Cdr(w)) list.push_back(ValueToLong(Car(w)));
+  if (!geometry.SetColumnWidths(list, force)) return NIL;
+  InvalidateView();
+  return widths;
+}
+
+bool ObjTable::SetColumnWidth(int32_t column, int32_t width) {
+  if (!geometry.SetColumnWidth(column, width)) return false;
+  if (IsUserVisible() && drawingEnabled) {
+    Rect changed = viewRect;
+    changed.left = viewRect.left + geometry.Offset(column) - geometry.Offset(geometry.firstColumn);
+    InvalRect(changed);
+  }
+  return true;
+}
+
+void ObjTable::SetColumnProperties(Value properties) {
+  columnProperties = properties;
+  geometry.titleColumns = CountTitles(properties);
+}
+
+void ObjTable::SetRowProperties(Value properties) {
+  rowProperties = properties;
+  geometry.titleRows = CountTitles(properties);
+}
+
+Value ObjTable::CellProperty(Value key, int32_t column, int32_t row, Value defaultValue) const {
+  Value own = tableMode ? Nth(Nth(cellProperties, row), column) : Nth(cellProperties, row);
+  Value lists[] = {own, Nth(columnProperties, column), Nth(rowProperties, row), globalProperties};
+  for (Value plist : lists) {
+    bool found;
+    Value v = PlistValue(plist, key, &found);
+    if (found) return v;
+  }
+  return defaultValue;
+}
+
+bool ObjTable::HasPropertyMark(Value lists, int32_t index, Value key) const {
+  return IsPair(FindPlistKey(key, Nth(lists, index)));
+}
+
+void ObjTable::ApplyCellSize() {
+  geometry.SetCellWidth(requestedWidth ? requestedWidth : geometry.DefaultCellWidth(geometry.columns));
+  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(windowStyle));
+  geometry.ComputeVisibleRange();
+  InvalidateView();
+}
+
+template <typename F>
+void ObjTable::WithSelectionPort(F f) {
+  PortSaver saver(this);
+  TextStateSaver text(this);
+  ApplyOwnTextStyle();
+  f();
+}
+
+void ObjTable::SetSelection(Value chosen) {
+  std::vector<CellAddress> cells;
+  if (GetTag(chosen) == TAG_INTEGER) cells.push_back({0, ValueToLong(chosen)});
+  for (Value item = IsPair(chosen) ? chosen : NIL; IsPair(item); item = Cdr(item)) {
+    Value cell = Car(item);
+    if (cell == NIL) cells.push_back({0, 0});
+    else if (IsPair(cell)) cells.push_back({ValueToLong(Cdr(cell)), ValueToLong(Car(cell))});
+    else cells.push_back({0, ValueToLong(cell)});
+  }
+  WithSelectionPort([&] { selection.Replace(cells); });
+}
+
+Value ObjTable::GetSelection() const {
+  Value list = NIL;
+  std::vector<CellAddress> cells = selection.Selected();
+  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
+    list = Cons(tableMode ? Cons(MakeFixnum(cell->row), MakeFixnum(cell->column)) : MakeFixnum(cell->row), list);
+  return list;
+}
+
+void ObjTable::SelectAll() {
+  if (selection.multiple) WithSelectionPort([&] { selection.SelectAll(); });
+}
+
+void ObjTable::ShowCellSelection(int32_t column, int32_t row) {
+  InvertRect(SectRect(geometry.CellRect(column, row), viewRect));
+}
+
+void ObjTable::DrawCellSelection(int32_t column, int32_t row, bool now, bool on) {
+  if (column < 0 || row < 0 || !drawingEnabled || !IsUserVisible()) return;
+  const TableGeometry& g = geometry;
+  bool titleCell = column < g.EffectiveTitleColumns() || row < g.EffectiveTitleRows();
+  bool outside = column < g.firstColumn + g.EffectiveTitleColumns() || column > g.lastColumn ||
+                 row < g.firstRow + g.EffectiveTitleRows() || row > g.lastRow;
+  if (outside && !titleCell) return;
+  int32_t from = selection.selectRow ? g.firstColumn : column;
+  int32_t to = selection.selectRow ? g.lastColumn : column;
+  for (int32_t c = from; c <= to; ++c) {
+    if (now || !offscreenOwner)
+      Send(boundInstance, tableSymbols.showCellSelection, MakeFixnum(c), MakeFixnum(row), Bool(on), END);
+    else
+      InvalRect(SectRect(g.CellRect(c, row), viewRect));
+  }
+}

@@ -1,0 +1,91 @@
+// The table widget: ObjTable, the view of obj-table that shows a language list as rows of cells,
+// keeps a selection and prints itself over pages. Its geometry and selection state are plain
+// numbers (windows/table_geometry.h, windows/table_selection.h); the content and the property
+// lists are language values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "windows/table_geometry.h"
+#include "windows/table_selection.h"
+#include "windows/window.h"
+
+class ObjTable : public ObjWindow, public TableSelectionPainter {
+ public:
+  bool IsObjTable() const override { return true; }
+  void Mark() override;
+  void Open() override;
+  int32_t GetNbPages(const Rect& page) override;
+  Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
+
+  // --- content ---
+  // Kernel error 70 with the content unless it is NIL, a proper list (list mode) or a proper list
+  // of proper lists of one length (table mode).
+  void CheckContent(Value newContent) const;
+  void SetContentValues(Value newContent);
+  void SetContent(Value newContent);
+  int32_t AddRows(int32_t count, int32_t position);
+  int32_t AddColumns(int32_t count, int32_t position);
+  void DeleteRows(int32_t count, int32_t position);
+  void DeleteColumns(int32_t count, int32_t position);
+  // The pair whose first element is the cell, in the content or a list of its shape; NIL when the
+  // list holds no such cell.
+  Value GetCellNode(int32_t column, int32_t row, Value list) const;
+  Value GetCell(int32_t column, int32_t row) const;
+  void SetCell(Value value, int32_t column, int32_t row);
+
+  // --- column widths ---
+  // NIL answers NIL and makes the widths uniform; a refused list answers NIL.
+  Value SetColumnWidths(Value widths, bool force);
+  bool SetColumnWidth(int32_t column, int32_t width);
+
+  // --- properties ---
+  Value CellProperty(Value key, int32_t column, int32_t row, Value defaultValue) const;
+  void SetColumnProperties(Value properties);
+  void SetRowProperties(Value properties);
+  void ApplyCellSize();
+
+  // --- selection ---
+  // Runs with the table's port current and its text style applied.
+  template <typename F>
+  void WithSelectionPort(F f);
+  void SetSelection(Value selection);
+  Value GetSelection() const;
+  void SelectAll();
+  // Inverts the cell's rect within the view: the default highlight.
+  void ShowCellSelection(int32_t column, int32_t row);
+  void DrawCellSelection(int32_t column, int32_t row, bool now, bool on) override;
+
+  // --- drawing ---
+  void PaintCells(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
+  // Paints the title cells of the rect; answers the rect left for the other cells.
+  Rect PaintTitleCells(Rect r);
+  // The class method paint-cell: the text of the value in the cell's rect, then its borders.
+  void DrawCell(Value value, int32_t column, int32_t row, const Rect& r);
+  void RedrawCell(int32_t column, int32_t row);
+  void InvalidateView();
+
+  TableGeometry geometry;
+  TableSelection selection{this};
+  int32_t requestedWidth = 0;  // of the cell-size property; 0 for automatic
+  int32_t requestedHeight = 0;
+  bool tableMode = false;
+  bool drawingEnabled = true;
+  Value content = NIL;
+  Value globalProperties = NIL;
+  Value columnProperties = NIL;
+  Value rowProperties = NIL;
+  Value cellProperties = NIL;
+  TypeAhead typeAhead;
+
+ protected:
+  ~ObjTable() override = default;
+
+ private:
+  void ResetSelectionShape();
+  bool HasPropertyMark(Value lists, int32_t index, Value key) const;
+};
+
+// The native table behind the current object; kernel error 69 without one, 2 for another kind.
+ObjTable* SelfTable();
