@@ -332,10 +332,20 @@ Point PrinterState::GetPaperSize() {
   return Point{ToPoints(paper.x), ToPoints(paper.y)};
 }
 
+// The printer DC's (0, 0) lies at the corner of the printable area: the origin puts the window's
+// (0, 0) back at the paper's corner. The printer's own offset is taken when there is a DC (the
+// page-setup record's minimum margins stay 0 on some systems), else the minimum margins.
 Point PrinterState::GetPrintOrigin() {
   const POINT& paper = pageSetupRecord_.ptPaperSize;
   if (!setUp_ || paper.x <= 0 || paper.y <= 0) return Point{0, 0};
-  return Point{-ToPoints(pageSetupRecord_.rtMinMargin.left), -ToPoints(pageSetupRecord_.rtMinMargin.top)};
+  HDC dc = GetPrinterDC();
+  if (!dc)
+    return Point{-ToPoints(pageSetupRecord_.rtMinMargin.left), -ToPoints(pageSetupRecord_.rtMinMargin.top)};
+  auto toUnits = [&](int offset, int pixelsPerInch) {
+    return -static_cast<int32_t>(std::lround(offset * scale_ * kPointsPerInch / std::max(pixelsPerInch, 1)));
+  };
+  return Point{toUnits(GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, LOGPIXELSX)),
+               toUnits(GetDeviceCaps(dc, PHYSICALOFFSETY), GetDeviceCaps(dc, LOGPIXELSY))};
 }
 
 bool PrinterState::GetPagesRange(int32_t* from, int32_t* to) const {

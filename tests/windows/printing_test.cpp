@@ -16,6 +16,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/table_support.h"
 #include "tests/support/window_support.h"
 #include "windows/printing.h"
 
@@ -170,7 +171,8 @@ TEST_F(PrintingTest, PagesOfAJobReachThePdf) {
     int page, h, v;
     bool black;
   } probes[] = {
-      {1, 144, 108, true}, {1, 360, 432, false}, {1, 300, 300, false},
+      {1, 144, 108, true}, {1, 76, 76, true}, {1, 68, 100, false}, {1, 100, 148, false},
+      {1, 360, 432, false}, {1, 300, 300, false},
       {2, 360, 432, true}, {2, 144, 108, false},
   };
   PageImage pages[3] = {PageImage(), RenderPage(1), RenderPage(2)};
@@ -236,6 +238,38 @@ TEST_F(PrintingTest, TheDefaultViewPrintsOnePage) {
             "(0 1 0)");
   driver.Wait();
   EXPECT_EQ(Run("(reverse headers)"), "((init (36 36 576 756)) (header 1) (footer 1))")  << Log();
+}
+
+// 100 rows of 10 on pages whose body is 200 high, below one title row: 19 rows a page. Rows 0
+// (the title), 25 (on page 2) and 45 (on page 3) are painted black.
+TEST_F(PrintingTest, ATableRangeOfPages) {
+  Run(kTableLibrary);
+  Run("(tab (define (paint-cell _v _c _r) (if (or (= _r 0) (= _r 25) (= _r 45)) (paint-rect (cell-rect _c _r)))))");
+  Run("(define rows nil)");
+  Run("(define (add-rows _i) (if (> _i 0) (begin (set! rows (cons (list _i) rows)) (add-rows (- _i 1)))))");
+  Run("(add-rows 100)");
+  Run("(define t1 (make-tab (list :table? t :content rows :cell-size '(10 . 100) :row-properties '((:title? t)))))");
+  Run("(define (init-header _rect) '(36 36 576 236))");
+  EXPECT_EQ(Run("(t1 (get-nb-pages '(36 36 576 756)))"), "6");
+  DialogDriver driver(IDOK);
+  // Pages 2 and 3 only, the first on the page with-printer opened; the bottom of the last row
+  // of page 3 is answered.
+  EXPECT_EQ(Run("(w (with-printer (lambda () (t1 (print-window () () '(2 . 3))))))"), "236");
+  driver.Wait();
+  EXPECT_EQ(Log(), "()");
+  std::string pdf = WaitForPdf();
+  ASSERT_EQ(PageCount(pdf), 2);
+  struct Probe {
+    int page, v;
+    bool black;
+  } probes[] = {
+      {1, 41, true}, {1, 51, false}, {1, 101, true}, {1, 111, false},
+      {2, 41, true}, {2, 101, false}, {2, 111, true}, {2, 121, false},
+  };
+  PageImage pages[3] = {PageImage(), RenderPage(1), RenderPage(2)};
+  ASSERT_EQ(pages[2].width, 306);
+  for (const Probe& p : probes)
+    EXPECT_EQ(pages[p.page].At(86, p.v) < 128, p.black) << "page " << p.page << " at " << p.v;
 }
 
 TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {
