@@ -7,6 +7,8 @@
 #include "graphics/font.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/logical.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
@@ -183,6 +185,77 @@ void ObjTable::SetContent(Value newContent) {
   vScroll = 0;
   SetContentValues(newContent);
   Send(boundInstance, tableSymbols.adjustScroll, END);
+}
+
+int32_t ObjTable::VisibleRows() const { return (viewRect.bottom - viewRect.top) / geometry.CellHeight(); }
+
+int32_t ObjTable::FindRow(Value oldContent, int32_t oldRow, Value key) const {
+  Value old = Nth(oldContent, oldRow);
+  Value wanted = tableMode ? CallFunction(key, old, END) : old;
+  int32_t index = 0;
+  for (Value row = content; IsPair(row); row = Cdr(row), ++index)
+    if (EqualValue(tableMode ? CallFunction(key, Car(row), END) : Car(row), wanted)) return index;
+  return -1;
+}
+
+void ObjTable::SetContentAndTopRow(Value newContent, int32_t row) {
+  drawingEnabled = false;
+  SetContentValues(newContent);
+  geometry.firstRow = std::max(std::min(row, geometry.rows - VisibleRows()), 0);
+  geometry.ComputeVisibleRange();
+  drawingEnabled = true;
+  Send(boundInstance, tableSymbols.adjustScroll, END);
+  InvalidateView();
+}
+
+void ObjTable::ReplaceContent(Value newContent, Value key) {
+  Value oldContent = content;
+  int32_t oldRows = geometry.rows, oldColumns = geometry.columns, oldFirstRow = geometry.firstRow;
+  Value oldSelection = GetSelection();
+  drawingEnabled = false;
+  SetSelection(NIL);
+  SetContentValues(newContent);
+  // The old selected row, when it shows, else the first old row on view that the new content
+  // holds: its new place keeps its distance from the top. Only a selected row is selected again.
+  int32_t top = 0, found = -1;
+  bool selectionFound = false;
+  if (oldContent != NIL && content != NIL) {
+    int32_t anchor = -1;
+    Value first = FirstOf(oldSelection);
+    if (first != NIL) {
+      anchor = ValueToLong(IsPair(first) ? Car(first) : first);
+      if (geometry.IsCellVisible(0, anchor)) found = FindRow(oldContent, anchor, key);
+      selectionFound = found >= 0;
+    }
+    for (int32_t m = oldFirstRow; found < 0 && m < oldRows && geometry.IsCellVisible(0, m); ++m) {
+      found = FindRow(oldContent, m, key);
+      anchor = m;
+    }
+    if (found >= 0) top = found + oldFirstRow - anchor;
+  }
+  SetSelection(selectionFound ? MakeFixnum(found) : NIL);
+  drawingEnabled = true;
+  geometry.firstRow = std::max(std::min(geometry.rows - VisibleRows(), top), 0);
+  vScroll = static_cast<uint32_t>(geometry.firstRow * geometry.CellHeight());
+  geometry.ComputeVisibleRange();
+  if (IsUserVisible()) {
+    int32_t rowEnd = std::max(oldRows, geometry.rows), columnEnd = std::max(oldColumns, geometry.columns);
+    for (int32_t i = geometry.firstRow; i < rowEnd && geometry.IsCellVisible(-1, i); ++i)
+      for (int32_t j = 0; j < columnEnd && geometry.IsCellVisible(j, -1); ++j) {
+        Value oldValue = tableMode ? Nth(Nth(oldContent, i), j) : (j == 0 ? Nth(oldContent, i) : NIL);
+        bool changed = i >= oldRows || i >= geometry.rows || (found == i && top < 0) ||
+                       !EqualValue(oldValue, GetCell(j, i));
+        if (changed) InvalRect(SectRect(geometry.CellRect(j, i), viewRect));
+      }
+    RedrawOutside();
+  }
+  Send(boundInstance, tableSymbols.adjustScroll, END);
+}
+
+void ObjTable::RedrawOutside() {
+  Rect last = geometry.CellRect(geometry.lastColumn, geometry.lastRow);
+  InvalRect(Rect{last.right, viewRect.top, viewRect.right, last.bottom});
+  InvalRect(Rect{viewRect.left, last.bottom, last.right, viewRect.bottom});
 }
 
 int32_t ObjTable::AddRows(int32_t count, int32_t position) {

@@ -25,6 +25,11 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   void CheckContent(Value newContent) const;
   void SetContentValues(Value newContent);
   void SetContent(Value newContent);
+  // New content for the old, the view kept still: the selected row (or else the first visible row
+  // found again) stays at its distance from the top, and only cells that changed are redrawn.
+  // Rows are matched by the key function of each row (table mode) or by element.
+  void ReplaceContent(Value newContent, Value key);
+  void SetContentAndTopRow(Value newContent, int32_t row);
   int32_t AddRows(int32_t count, int32_t position);
   int32_t AddColumns(int32_t count, int32_t position);
   void DeleteRows(int32_t count, int32_t position);
@@ -84,6 +89,10 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
 
  private:
   void ResetSelectionShape();
+  int32_t VisibleRows() const;
+  // The row of the new content that holds the old row, by key; -1 when none does.
+  int32_t FindRow(Value oldContent, int32_t oldRow, Value key) const;
+  void RedrawOutside();
   bool HasPropertyMark(Value lists, int32_t index, Value key) const;
 };
 

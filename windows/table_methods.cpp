@@ -162,6 +162,27 @@ Value MethodSetContent(Value content) {
   SelfTable()->SetContent(content);
   return NO_VALUE;
 }
+Value MethodSetContentNoFlicker(Value content, Value key) {
+  SelfTable()->ReplaceContent(content, key == NIL ? tableSymbols.car : key);
+  return NO_VALUE;
+}
+Value MethodSetContentAndTopRow(Value content, Value row) {
+  SelfTable()->SetContentAndTopRow(content, ValueToLong(row));
+  return NO_VALUE;
+}
+// The widths are set after the content, so that they fit its columns.
+Value MethodSetTableValues(Value content, Value row, Value widths) {
+  ObjTable* table = SelfTable();
+  table->drawingEnabled = false;
+  if (content != NIL) {
+    if (row == NIL) table->SetContentValues(content);
+    else table->SetContentAndTopRow(content, ValueToLong(row));
+  }
+  table->SetColumnWidths(widths, content != NIL);
+  table->drawingEnabled = true;
+  return NO_VALUE;
+}
+
 Value MethodGetSelection() { return SelfTable()->GetSelection(); }
 Value MethodSetSelection(Value selection) {
   SelfTable()->SetSelection(selection);
@@ -249,6 +270,9 @@ class TableModule : public Module {
     DefineClassPrimitive0(c, "reset-keytime", MethodResetKeytime);
     DefineClassPrimitive0(c, "get-content", MethodGetContent);
     DefineClassPrimitive1(c, "set-content", MethodSetContent);
+    DefineClassPrimitive2(c, "set-content-no-flicker", MethodSetContentNoFlicker);
+    DefineClassPrimitive2(c, "set-content-and-top-row", MethodSetContentAndTopRow);
+    DefineClassPrimitive3(c, "set-table-values", MethodSetTableValues);
     DefineClassPrimitive0(c, "get-selection", MethodGetSelection);
     DefineClassPrimitive1(c, "set-selection", MethodSetSelection);
     DefineClassPrimitive0(c, "select-all", MethodSelectAll);

@@ -155,6 +155,36 @@ TEST_F(TableTest, SelectionFromTheLanguage) {
   EXPECT_EQ(Run("(t2 (get-selection))"), "(2)");
 }
 
+// The view shows 10 rows of 10.
+TEST_F(TableTest, NewContentKeepsTheSelectedRowStill) {
+  Run("(define (numbers _from _to) (if (> _from _to) nil (cons _from (numbers (+ _from 1) _to))))");
+  Run("(define t1 (make-tab '(:cell-size (10 . 50))))");
+  Run("(t1 (set-content-and-top-row (numbers 0 19) 2))");
+  EXPECT_EQ(Run("(t1 (top-visible-row))"), "2");
+  Run("(t1 (set-selection 5))");
+  Run("(t1 (set-content-no-flicker (append '(a b c) (numbers 0 19)) ()))");
+  EXPECT_EQ(Run("(list (t1 (get-selection)) (t1 (top-visible-row)))"), "((8) 5)");  // still 3 below the top
+  // Without a selection the first row on view is found again, and nothing is selected.
+  Run("(t1 (set-selection ()))");
+  Run("(t1 (set-content-no-flicker (cdr (numbers 0 22)) ()))");
+  EXPECT_EQ(Run("(list (t1 (get-selection)) (t1 (top-visible-row)))"), "(() 1)");  // 2 stays on top
+  // The top row stays within the content.
+  Run("(t1 (set-content-and-top-row (numbers 0 19) 50))");
+  EXPECT_EQ(Run("(t1 (top-visible-row))"), "10");
+
+  // Table mode: rows matched by their key, the first element unless another function is given.
+  Run("(define t2 (make-tab '(:table? t :cell-size (10 . 50) :content ((k0 1) (k1 2) (k2 3)))))");
+  Run("(t2 (set-selection '((1 . 0))))");
+  Run("(t2 (set-content-no-flicker '((k2 30) (k1 20) (k0 10)) ()))");
+  EXPECT_EQ(Run("(t2 (get-selection))"), "((1 . 0))");
+  Run("(t2 (set-selection '((0 . 0))))");
+  Run("(t2 (set-content-no-flicker '((x k2) (y k0)) cadr))");
+  EXPECT_EQ(Run("(t2 (get-selection))"), "()");  // k2 was looked for by the second elements: not there
+  Run("(t2 (set-table-values '((a b c)) () '(10 20 30)))");
+  EXPECT_EQ(Run("(list (t2 (get-content)) (t2 (get-column-widths)))"), "(((a b c)) (10 20 30))");
+  EXPECT_EQ(Log(), "((adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll))");
+}
+
 TEST_F(TableTest, PagesOfATable) {
   Run("(define rows nil)");
   Run("(define (add-rows _i) (if (> _i 0) (begin (set! rows (cons (list _i) rows)) (add-rows (- _i 1)))))");
