@@ -270,6 +270,33 @@ TEST_F(PrintingTest, ATableRangeOfPages) {
   ASSERT_EQ(pages[2].width, 306);
   for (const Probe& p : probes)
     EXPECT_EQ(pages[p.page].At(86, p.v) < 128, p.black) << "page " << p.page << " at " << p.v;
+
+  // The last page ends at the last row: its bottom is answered, not that of a row past the end.
+  DeleteFileA(OutputPath().c_str());
+  DialogDriver again(IDOK);
+  EXPECT_EQ(Run("(w (with-printer (lambda () (t1 (print-window () () '(6 . 6))))))"), "86");
+  again.Wait();
+  EXPECT_EQ(PageCount(WaitForPdf()), 1);
+}
+
+// Six columns of 100 on a body 540 wide, the first a title column filled black: two bands, the
+// title column at the left of both.
+TEST_F(PrintingTest, ATitleColumnOnEveryBand) {
+  Run(kTableLibrary);
+  Run("(define t1 (make-tab '(:table? t :content ((a b c d e f) (g h i j k l)) :cell-size (10 . 100)"
+      " :column-properties ((:title? t :color (0 0 0))))))");
+  Run("(define (init-header _rect) '(36 36 576 236))");
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(w (with-printer (lambda () (t1 (print-window () () ())))))"), "56");
+  driver.Wait();
+  ASSERT_EQ(PageCount(WaitForPdf()), 2);
+  for (int page = 1; page <= 2; ++page) {
+    PageImage image = RenderPage(page);
+    ASSERT_EQ(image.width, 306);
+    EXPECT_LT(image.At(86, 50), 128) << page;
+    EXPECT_GT(image.At(186, 40), 128) << page;
+    EXPECT_GT(image.At(86, 60), 128) << page;  // below the last row
+  }
 }
 
 TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {
