@@ -23,8 +23,8 @@
 namespace {
 
 constexpr DWORD kJobTimeout = 15000;
-constexpr int kDpi = 36;
-constexpr int kStaticText = 0xffff;  // the control number of a message box's text  // pdftoppm resolution: half a pixel a point
+constexpr int kDpi = 36;             // pdftoppm resolution: half a pixel a point
+constexpr int kStaticText = 0xffff;  // the control number of a message box's text
 
 // The PDF the printer writes, as a path of this process.
 std::string OutputPath() {
@@ -69,16 +69,18 @@ struct PageImage {
   int width = 0, height = 0;
   std::vector<unsigned char> grey;
   // The grey level at a point of the page, in points.
-  int At(int h, int v) const { return grey[(v * kDpi / 72) * width + h * kDpi / 72]; }
+  int dpi = kDpi;
+  int At(int h, int v) const { return grey[(v * dpi / 72) * width + h * dpi / 72]; }
 };
 
-PageImage RenderPage(int page) {
+PageImage RenderPage(int page, int dpi = kDpi) {
   std::string unix = getenv("KAVREL_PRINT_OUTPUT");
   std::string prefix = unix + "-page";
   char command[512];
-  snprintf(command, sizeof command, "Z:\\usr\\bin\\pdftoppm -gray -r %d -f %d -l %d -singlefile %s %s", kDpi, page,
+  snprintf(command, sizeof command, "Z:\\usr\\bin\\pdftoppm -gray -r %d -f %d -l %d -singlefile %s %s", dpi, page,
            page, unix.c_str(), prefix.c_str());
   PageImage image;
+  image.dpi = dpi;
   RunHost(command);
   std::string path = OutputPath() + "-page.pgm";
   for (DWORD start = GetTickCount(); GetTickCount() - start < kJobTimeout; Sleep(100)) {
@@ -297,6 +299,33 @@ TEST_F(PrintingTest, ATitleColumnOnEveryBand) {
     EXPECT_GT(image.At(186, 40), 128) << page;
     EXPECT_GT(image.At(86, 60), 128) << page;  // below the last row
   }
+}
+
+// Cells of 100 x 20 with bottom and right borders; the text of the first runs on over the empty
+// second cell. Read at a pixel a point.
+TEST_F(PrintingTest, CellTextAndBorders) {
+  Run(kTableLibrary);
+  Run("(define t1 (make-tab '(:table? t :content ((\"MMMMMMMMMMMMMMMM\" () x)) :cell-size (20 . 100)"
+      " :global-properties (:bottom-border? t :right-border? t))))");
+  Run("(define (init-header _rect) '(36 36 576 236))");
+  DialogDriver driver(IDOK);
+  Run("(w (with-printer (lambda () (t1 (print-window () () ())))))");
+  driver.Wait();
+  ASSERT_EQ(PageCount(WaitForPdf()), 1);
+  PageImage page = RenderPage(1, 72);
+  ASSERT_EQ(page.width, 612);
+  auto darkIn = [&](int left, int top, int right, int bottom) {
+    int dark = 0;
+    for (int v = top; v < bottom; ++v)
+      for (int h = left; h < right; ++h) dark += page.At(h, v) < 128;
+    return dark;
+  };
+  EXPECT_GT(darkIn(100, 55, 110, 56), 8);   // the bottom border of cell 0, on its last row
+  EXPECT_GT(darkIn(335, 40, 336, 50), 8);   // the right border of cell 2
+  EXPECT_GT(darkIn(40, 38, 130, 54), 50);   // the text
+  EXPECT_GT(darkIn(140, 38, 200, 54), 20);  // running on over cell 1
+  EXPECT_EQ(darkIn(250, 38, 330, 54), 0);   // cell 2 holds x at its left only
+  EXPECT_EQ(darkIn(40, 57, 330, 80), 0);    // nothing below the row
 }
 
 TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {
