@@ -404,6 +404,26 @@ bool ObjTable::HasPropertyMark(Value lists, int32_t index, Value key) const {
   return IsPair(FindPlistKey(key, Nth(lists, index)));
 }
 
+void ObjTable::ViewRectChanged() {
+  geometry.view = viewRect;
+  if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
+  geometry.ComputeVisibleRange();
+  InvalRect(rect);
+}
+
+void ObjTable::WindowSizeUpdate(int32_t width, int32_t height) {
+  ObjWindow::WindowSizeUpdate(width, height);
+  geometry.view = viewRect;
+  if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
+  geometry.ComputeVisibleRange();
+  Send(boundInstance, tableSymbols.adjustScroll, END);
+}
+
+void ObjTable::SetWindowStyle(Value style) {
+  ObjWindow::SetWindowStyle(style);
+  ApplyCellSize();
+}
+
 void ObjTable::ApplyCellSize() {
   geometry.SetCellWidth(requestedWidth ? requestedWidth : geometry.DefaultCellWidth(geometry.columns));
   geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(windowStyle));
@@ -431,7 +451,7 @@ void ObjTable::SetSelection(Value chosen) {
   WithSelectionPort([&] { selection.Replace(cells); });
 }
 
-Value ObjTable::GetSelection() const {
+Value ObjTable::GetSelection() {
   Value list = NIL;
   std::vector<CellAddress> cells = selection.Selected();
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)

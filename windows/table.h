@@ -17,6 +17,11 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   void Mark() override;
   void Open() override;
   int32_t GetNbPages(const Rect& page) override;
+  // Title cells, the cells of the rect being painted, then the highlight of the selected ones.
+  void Paint() override;
+  void ViewRectChanged() override;
+  void WindowSizeUpdate(int32_t width, int32_t height) override;
+  void SetWindowStyle(Value style) override;
   Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
 
   // --- content ---
@@ -24,7 +29,8 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   // of proper lists of one length (table mode).
   void CheckContent(Value newContent) const;
   void SetContentValues(Value newContent);
-  void SetContent(Value newContent);
+  void SetContent(Value newContent) override;
+  Value GetContent() override { return content; }
   // New content for the old, the view kept still: the selected row (or else the first visible row
   // found again) stays at its distance from the top, and only cells that changed are redrawn.
   // Rows are matched by the key function of each row (table mode) or by element.
@@ -55,9 +61,9 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   // Runs with the table's port current and its text style applied.
   template <typename F>
   void WithSelectionPort(F f);
-  void SetSelection(Value selection);
-  Value GetSelection() const;
-  void SelectAll();
+  void SetSelection(Value selection) override;
+  Value GetSelection() override;
+  void SelectAll() override;
   // Inverts the cell's rect within the view: the default highlight.
   void ShowCellSelection(int32_t column, int32_t row);
   void DrawCellSelection(int32_t column, int32_t row, bool now, bool on) override;

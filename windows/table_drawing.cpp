@@ -1,6 +1,7 @@
 // The table widget's cells drawn into the current port, and the table printed over pages.
 #include <algorithm>
 
+#include "graphics/clipping.h"
 #include "graphics/color.h"
 #include "graphics/font.h"
 #include "kernel/eval.h"
@@ -11,12 +12,36 @@
 #include "windows/printing.h"
 #include "windows/table.h"
 #include "windows/table_symbols.h"
+#include "windows/update_pipeline.h"
 
 namespace {
 constexpr int32_t kDefaultLeftMargin = 3;
 constexpr int32_t kRightMargin = 3;
 constexpr int32_t kLastPageNumber = 65535;
 }  // namespace
+
+void ObjTable::Paint() {
+  if (!drawingEnabled) return;
+  SetBkMode(CurrentDC(), TRANSPARENT);
+  SectClipRect(viewRect);
+  Rect r = CurrentPaintRequest ? SectRect(viewRect, CurrentPaintRequest->rect) : viewRect;
+  r = PaintTitleCells(r);
+  const TableGeometry& g = geometry;
+  CellAddress first = g.FindCell(r.left, r.top, false);
+  CellAddress last = g.FindCell(r.right, r.bottom, false);
+  first = {std::max(first.column, g.firstColumn), std::max(first.row, g.firstRow)};
+  last = {std::min(last.column < 0 ? g.lastColumn : last.column, g.lastColumn),
+          std::min(last.row < 0 ? g.lastRow : last.row, g.lastRow)};
+  PaintCells(first.column, first.row, last.column, last.row);
+  if (selection.multiple) {
+    for (int32_t row = first.row; row <= last.row; ++row)
+      for (int32_t column = first.column; column <= last.column; ++column)
+        if (selection.Bits(column, row) & kCellAnySelection) DrawCellSelection(column, row, true, true);
+  } else if (selection.currentColumn != -1 && selection.currentRow != -1) {
+    DrawCellSelection(selection.currentColumn, selection.currentRow, true, true);
+  }
+  ResetClip();
+}
 
 void ObjTable::PaintCells(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow) {
   const TableSymbols& s = tableSymbols;

@@ -157,11 +157,6 @@ Value MethodResetKeytime() {
   return NO_VALUE;
 }
 
-Value MethodGetContent() { return SelfTable()->content; }
-Value MethodSetContent(Value content) {
-  SelfTable()->SetContent(content);
-  return NO_VALUE;
-}
 Value MethodSetContentNoFlicker(Value content, Value key) {
   SelfTable()->ReplaceContent(content, key == NIL ? tableSymbols.car : key);
   return NO_VALUE;
@@ -183,15 +178,6 @@ Value MethodSetTableValues(Value content, Value row, Value widths) {
   return NO_VALUE;
 }
 
-Value MethodGetSelection() { return SelfTable()->GetSelection(); }
-Value MethodSetSelection(Value selection) {
-  SelfTable()->SetSelection(selection);
-  return NO_VALUE;
-}
-Value MethodSelectAll() {
-  SelfTable()->SelectAll();
-  return NO_VALUE;
-}
 
 void InternSymbols() {
   TableSymbols& s = tableSymbols;
@@ -268,14 +254,9 @@ class TableModule : public Module {
     DefineClassPrimitive1(c, "set-cell-properties", SetList<&ObjTable::cellProperties>);
     DefineClassPrimitive3(c, "get-cell-property", MethodGetCellProperty);
     DefineClassPrimitive0(c, "reset-keytime", MethodResetKeytime);
-    DefineClassPrimitive0(c, "get-content", MethodGetContent);
-    DefineClassPrimitive1(c, "set-content", MethodSetContent);
     DefineClassPrimitive2(c, "set-content-no-flicker", MethodSetContentNoFlicker);
     DefineClassPrimitive2(c, "set-content-and-top-row", MethodSetContentAndTopRow);
     DefineClassPrimitive3(c, "set-table-values", MethodSetTableValues);
-    DefineClassPrimitive0(c, "get-selection", MethodGetSelection);
-    DefineClassPrimitive1(c, "set-selection", MethodSetSelection);
-    DefineClassPrimitive0(c, "select-all", MethodSelectAll);
   }
   void MarkRoots() override { MarkValue(tableClass); }
 };

@@ -200,3 +200,33 @@ TEST_F(TableTest, PagesOfATable) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kRed = "255 0 0";
+constexpr const char* kBlue = "0 0 255";
+constexpr const char* kWhite = "255 255 255";
+
+using TablePaintTest = PaintTest;
+
+// Cells of 100 x 20 on a window: the title column filled red, the next column blue, the last
+// one left to the window's white; a selected cell is highlighted as each repaint shows it.
+TEST_F(TablePaintTest, CellsColoursAndTheSelectionHighlight) {
+  Run(kTableLibrary);
+  Run("(define w (top 'w 40 10 320 120))");
+  Run("(define t1 (make-tab '(:table? t :content ((1 2 3) (4 5 6)) :cell-size (20 . 100) :modifiers? t"
+      " :column-properties ((:title? t :color (65535 0 0)) (:color (0 0 65535)) ()))))");
+  Run("(t1 (show))");
+  Repaint();
+  HWND hwnd = Hwnd("w");
+  EXPECT_EQ(Pixel(hwnd, 50, 15), kRed);
+  EXPECT_EQ(Pixel(hwnd, 150, 35), kBlue);
+  EXPECT_EQ(Pixel(hwnd, 280, 15), kWhite);
+  EXPECT_EQ(Pixel(hwnd, 150, 45), kWhite);  // below the last row
+  Run("(t1 (set-selection '((1 . 2))))");
+  Run("(take-log)");
+  Run("(w (inval-window))");
+  EXPECT_EQ(Repaint(), "((paint w (0 0 320 120)) (show 2 1 t))");
+}
+
+}  // namespace
