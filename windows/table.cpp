@@ -463,6 +463,14 @@ void ObjTable::SelectAll() {
   if (selection.multiple) WithSelectionPort([&] { selection.SelectAll(); });
 }
 
+void ObjTable::HandleCellClick(int32_t x, int32_t y) {
+  if (!IsUserVisible() || !drawingEnabled) return;
+  bool inside = PointInRect(x, y, viewRect);
+  CellAddress cell;
+  bool found = inside && geometry.PointToCell(x, y, &cell);
+  WithSelectionPort([&] { selection.HandleCellClick(inside, found ? &cell : nullptr); });
+}
+
 void ObjTable::ShowCellSelection(int32_t column, int32_t row) {
   InvertRect(SectRect(geometry.CellRect(column, row), viewRect));
 }

@@ -22,6 +22,13 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   void ViewRectChanged() override;
   void WindowSizeUpdate(int32_t width, int32_t height) override;
   void SetWindowStyle(Value style) override;
+  // Presses: select-all, select-row and select-column for the header edges, the selection for
+  // the cells; drags extend it while the press tracks; typed characters go to goto-text.
+  void MouseDownC(int32_t x, int32_t y) override;
+  void MouseDragC(int32_t x, int32_t y) override;
+  void MouseUpC(int32_t x, int32_t y) override;
+  void KeyDown(uint8_t character) override;
+  void HandleCellClick(int32_t x, int32_t y);
   Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
 
   // --- content ---
@@ -89,6 +96,7 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   Value rowProperties = NIL;
   Value cellProperties = NIL;
   TypeAhead typeAhead;
+  bool tracking = false;  // the press was not on a draggable point: drags move the selection
 
  protected:
   ~ObjTable() override = default;

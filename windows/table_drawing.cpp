@@ -98,7 +98,7 @@ void ObjTable::DrawCell(Value value, int32_t column, int32_t row, const Rect& r)
     } else {
       Value alignment = CellProperty(s.alignment, column, row, NIL);
       int16_t align =
-          alignment == NIL ? 0 : static_cast<int16_t>(ValueToLong(CallFunction(s.symbolicAlignment, alignment, END)));
+          alignment == NIL ? 0 : static_cast<int16_t>(ValueToLong(SymbolicAlignment(alignment)));
       Rect text = r;
       // Left-aligned text runs on over the empty cells to its right, right-aligned text to its left.
       if ((align & 3) == 0) {

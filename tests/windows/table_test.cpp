@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/table_support.h"
+#include "windows/table.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -227,6 +229,41 @@ TEST_F(TablePaintTest, CellsColoursAndTheSelectionHighlight) {
   Run("(take-log)");
   Run("(w (inval-window))");
   EXPECT_EQ(Repaint(), "((paint w (0 0 320 120)) (show 2 1 t))");
+}
+
+// Presses, drags and keys as the input module hands them to the table (no key held down).
+TEST_F(TablePaintTest, PressesDragsAndKeys) {
+  Run(kTableLibrary);
+  Run("(tab (define (get-draggable? _x _y) nil))");
+  Run("(tab (define (select-row _r) (note 'select-row _r)))");
+  Run("(tab (define (select-column _c) (note 'select-column _c)))");
+  Run("(tab (define (goto-text _s) (note 'goto-text _s)))");
+  Run("(define w (top 'w 40 10 320 120))");
+  Run("(define t1 (make-tab '(:table? t :content ((1 2 3) (4 5 6)) :cell-size (20 . 100) :modifiers? t"
+      " :column-properties ((:title? t)))))");
+  Run("(t1 (show))");
+  Repaint();
+  ObjTable* table = static_cast<ObjTable*>(Window("t1"));
+  struct Press {
+    int32_t x, y;
+    std::vector<Point> drags;
+    const char* log;
+  } presses[] = {
+      {150, 25, {}, "((show 1 1 t) (select-column 1))"},
+      {0, 25, {}, "((select-row 1) (select-column -1))"},    // the left edge
+      {150, 0, {}, "((select-column 1))"},                   // the top edge selects nothing
+      {150, 25, {{250, 25}}, "((select-column 1) (show 1 1 ()) (show 2 1 t))"},  // a drag moves it
+  };
+  for (const Press& p : presses) {
+    table->MouseDownC(p.x, p.y);
+    for (const Point& d : p.drags) table->MouseDragC(d.h, d.v);
+    table->MouseUpC(p.x, p.y);
+    EXPECT_EQ(Log(), p.log) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(Run("(t1 (get-selection))"), "((1 . 2))");
+  table->KeyDown('a');
+  table->KeyDown('b');
+  EXPECT_EQ(Log(), "((goto-text a) (goto-text ab))");
 }
 
 }  // namespace
