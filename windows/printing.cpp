@@ -18,6 +18,7 @@
 #include "storage/entry.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
+#include "windows/update_pipeline.h"
 #include "windows/window.h"
 
 namespace {
@@ -400,6 +401,7 @@ Value ObjWindow::PrintWindow(const Rect& page, bool, Value range) {
   Rect body = InitPrintHeader(page);
   PrinterPort port(this, Point{body.left, body.top});
   PrintHeader(1);
+  UpdateViewTree(this, UnionRects(virtualRect, viewRect), true, this);
   PrintFooter(1, this);
   return MakeFixnum(0);
 }

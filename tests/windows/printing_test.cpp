@@ -102,13 +102,12 @@ int PageCount(const std::string& pdf) {
   return count;
 }
 
-class PrintingTest : public WindowTest {
+class PrintingTest : public PaintTest {
  protected:
   void SetUp() override {
     if (OutputPath().empty()) GTEST_SKIP() << "no printer session (KAVREL_PRINTER=1)";
-    WindowTest::SetUp();
+    PaintTest::SetUp();
     DeleteFileA(OutputPath().c_str());
-    Run("(open-desktop)");
     Run("(define w (make-win 'w desktop '(:position (10 . 10) :size (100 . 100) :title \"C:\\\\docs\\\\report.txt\")))");
   }
   std::string PrintError() { return Run("Print-Error"); }
@@ -326,6 +325,24 @@ TEST_F(PrintingTest, CellTextAndBorders) {
   EXPECT_GT(darkIn(140, 38, 200, 54), 20);  // running on over cell 1
   EXPECT_EQ(darkIn(250, 38, 330, 54), 0);   // cell 2 holds x at its left only
   EXPECT_EQ(darkIn(40, 57, 330, 80), 0);    // nothing below the row
+}
+
+// The default view prints its tree: the window and a child view painting themselves, at their
+// places on the body.
+TEST_F(PrintingTest, AViewPrintsItsTree) {
+  Run("(define v (top 'v 40 10 200 150))");
+  Run("(define c (view 'c v '(:position (50 . 100) :size (40 . 60))))");
+  Run("(put! c painter (lambda () (fill red)))");
+  Run("(define (init-header _rect) '(36 36 576 756))");
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(v (with-printer (lambda () (v (print-window () () ())))))"), "0");
+  driver.Wait();
+  ASSERT_EQ(PageCount(WaitForPdf()), 1);
+  PageImage page = RenderPage(1, 72);
+  ASSERT_EQ(page.width, 612);
+  EXPECT_LT(page.At(36 + 130, 36 + 70), 200);  // the child, at (100, 50) of the window
+  EXPECT_GT(page.At(36 + 90, 36 + 70), 250);   // the window beside it, white
+  EXPECT_GT(page.At(36 + 130, 36 + 100), 250);
 }
 
 TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {
