@@ -22,6 +22,15 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   void ViewRectChanged() override;
   void WindowSizeUpdate(int32_t width, int32_t height) override;
   void SetWindowStyle(Value style) override;
+  // Scrolls by whole cells; the pixels move with the title bands kept in place.
+  void Scroll(int32_t columns, int32_t rows, bool update) override;
+  void PixelScroll(int32_t dx, int32_t dy, bool update) override;
+  int16_t LineWidth() override { return 1; }
+  int16_t LineHeight() override { return 1; }
+  int16_t PageWidth() override { return 10; }
+  int16_t PageHeight() override { return static_cast<int16_t>(geometry.PageHeight()); }
+  // Scrolls the first selected cell, or the current one, into view.
+  void AutoScroll();
   // Presses: select-all, select-row and select-column for the header edges, the selection for
   // the cells; drags extend it while the press tracks; typed characters go to goto-text.
   void MouseDownC(int32_t x, int32_t y) override;

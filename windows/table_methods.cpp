@@ -89,6 +89,11 @@ Value MethodSetCellSize(Value size) {
   return NO_VALUE;
 }
 
+Value MethodAutoScroll() {
+  SelfTable()->AutoScroll();
+  return NO_VALUE;
+}
+
 Value MethodCellRect(Value a, Value b) {
   CellAddress cell = Address(a, b);
   return RectToValue(SelfTable()->geometry.CellRect(cell.column, cell.row));
@@ -232,6 +237,7 @@ class TableModule : public Module {
     DefineClassPrimitive0(c, "get-bounds", MethodGetBounds);
     DefineClassPrimitive0(c, "get-cell-size", MethodGetCellSize);
     DefineClassPrimitive1(c, "set-cell-size", MethodSetCellSize);
+    DefineClassPrimitive0(c, "auto-scroll", MethodAutoScroll);
     DefineClassPrimitive2(c, "cell-rect", MethodCellRect);
     DefineClassPrimitive2(c, "find-cell", MethodFindCell<false>);
     DefineClassPrimitive2(c, "find-intercell", MethodFindCell<true>);

@@ -266,4 +266,28 @@ TEST_F(TablePaintTest, PressesDragsAndKeys) {
   EXPECT_EQ(Log(), "((goto-text a) (goto-text ab))");
 }
 
+// Scrolling by whole columns: the title column stays at the left, the others move under it.
+TEST_F(TablePaintTest, TheTitleColumnStaysWhileTheOthersScroll) {
+  Run(kTableLibrary);
+  Run("(define w (top 'w 40 10 320 120))");
+  Run("(define t1 (make-tab '(:table? t :content ((1 2 3 4 5 6) (1 2 3 4 5 6)) :cell-size (20 . 100)"
+      " :column-properties ((:title? t :color (65535 0 0)) (:color (0 0 65535)) (:color (0 65535 0))))))");
+  Run("(t1 (show))");
+  Repaint();
+  HWND hwnd = Hwnd("w");
+  EXPECT_EQ(Pixel(hwnd, 150, 15), kBlue);
+  EXPECT_EQ(Pixel(hwnd, 250, 35), "0 255 0");
+  Run("(t1 (scroll 1 0 t))");
+  Repaint();
+  EXPECT_EQ(Run("(t1 (top-visible-column))"), "1");
+  EXPECT_EQ(Pixel(hwnd, 50, 15), kRed);
+  EXPECT_EQ(Pixel(hwnd, 50, 35), kRed);
+  EXPECT_EQ(Pixel(hwnd, 150, 15), "0 255 0");
+  EXPECT_EQ(Pixel(hwnd, 280, 35), kWhite);
+  Run("(t1 (scroll -5 0 t))");
+  Repaint();
+  EXPECT_EQ(Pixel(hwnd, 150, 15), kBlue);
+  EXPECT_EQ(Run("(t1 (list (top-visible-column) (line-width) (page-width)))"), "(0 1 10)");
+}
+
 }  // namespace
