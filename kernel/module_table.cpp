@@ -5,7 +5,6 @@
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
 Module InterfacDragModuleObject("Interfac/Drag");
-Module InterfacEffectsModuleObject("Interfac/Effects");
 Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
@@ -21,7 +20,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
 Module& InterfacDragModule = InterfacDragModuleObject;
-Module& InterfacEffectsModule = InterfacEffectsModuleObject;
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
