@@ -4,7 +4,6 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
-Module InterfacDragModuleObject("Interfac/Drag");
 Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
@@ -19,7 +18,6 @@ Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
-Module& InterfacDragModule = InterfacDragModuleObject;
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;

@@ -1,0 +1,365 @@
+// Drag behaviours: bhv-drag-and-drop moves an outline over the application's screen and hands a
+// drag object to receive-drag-and-drop, drop targets show a highlight frame, and bhv-grow
+// rubber-bands a rect from an anchor. The application's mouse handlers call their start, action
+// and release methods; the feedback is drawn with raster operations that a second drawing undoes.
+#include <windows.h>
+
+#include "graphics/grafport.h"
+#include "graphics/point.h"
+#include "graphics/rect.h"
+#include "graphics/region.h"
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/collector.h"
+#include "kernel/module.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/persist.h"
+#include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "windows/drag_geometry.h"
+#include "windows/input_hooks.h"
+#include "windows/window.h"
+
+namespace {
+
+constexpr int kOutlineWidth = 3;                             // the grey frame of a dragged region
+constexpr int kHighlightWidth = 3;                           // a drop target's frame
+constexpr RGBColor kHighlightColor = {0x7300, 0x7300, 0x7300};
+constexpr Rect kNoLimit = {-32768, -32768, 32767, 32767};   // a mouse rect or size limit not given
+
+struct DragSymbols {
+  Value anchor, offset, restriction, maxSize, mouseRect, drawingWindow, horizontal, vertical;
+  Value diagonal, receiveDragAndDrop, dragFeedback, close, closeWhenDone;
+};
+DragSymbols symbols;
+
+// A drag-and-drop is under way.
+uint8_t DragAndDropActive = 0;
+// The view showing the highlight frame, held through its object (marked by the module) so that a
+// destroyed view counts as none.
+Value DropTarget = NIL;
+
+ObjWindow* WindowOfObject(Value object) {
+  if (!HasObjectRecord(object)) return nullptr;
+  Value peer = GetObjectPeer(object);
+  if (GetTag(peer) != TAG_POINTER) return nullptr;
+  CppObject* native = CppObjectOf(peer);
+  return native && native->IsObjWindow() ? static_cast<ObjWindow*>(native) : nullptr;
+}
+
+Point ArgumentPoint(Value x, Value y) { return SetPt(ValueToShort(x), ValueToShort(y)); }
+
+int16_t AxisOf(Value keyword) {
+  if (keyword == symbols.horizontal) return kAxisHorizontal;
+  if (keyword == symbols.vertical) return kAxisVertical;
+  return keyword == symbols.diagonal ? kAxisDiagonal : kAxisFree;
+}
+
+Value PropertyOr(CppObject* object, Value symbol) {
+  Value v = object->SearchProperty(symbol);
+  return v == NO_VALUE ? NIL : v;
+}
+
+// Sets the current DC's raster operation for the scope.
+class RasterOperation {
+ public:
+  explicit RasterOperation(int operation) : previous_(SetROP2(CurrentDC(), operation)) {}
+  ~RasterOperation() { SetROP2(CurrentDC(), previous_); }
+  RasterOperation(const RasterOperation&) = delete;
+  RasterOperation& operator=(const RasterOperation&) = delete;
+
+ private:
+  int previous_;
+};
+
+// Draws or, drawn again, removes a region's grey outline on the current port.
+void ToggleOutline(HRGN region) {
+  RasterOperation operation(R2_NOTXORPEN);
+  FrameRgn(CurrentDC(), region, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)), kOutlineWidth, kOutlineWidth);
+}
+
+// Draws or removes a view's highlight frame.
+void ToggleHighlight(ObjWindow* view) {
+  PortSaver saver(view);
+  ForeColorSaver colour(view);
+  RasterOperation operation(R2_NOTXORPEN);
+  view->PenSize(kHighlightWidth);
+  view->RGBForeColor(kHighlightColor);
+  view->FrameRect(view->rect);
+  view->PenSize(1);
+}
+
+// --- bhv-drag-and-drop ---
+
+class BhvDragAndDrop : public ObjBehavior {
+ public:
+  bool IsBhvDragAndDrop() const override { return true; }
+  void Destroy() override {
+    DeleteRegion();
+    ObjBehavior::Destroy();
+  }
+  void Mark() override {
+    ObjBehavior::Mark();
+    MarkValue(dragObject);
+  }
+  void DeleteRegion() {
+    if (region) DeleteObject(region);
+    region = nullptr;
+  }
+
+  HRGN region = nullptr;
+  Point startPoint = {0, 0};
+  Rect rect = {0, 0, 0, 0};  // the outline's bounds, desktop coordinates
+  uint8_t started = 0;
+  Point lastPoint = {0, 0};
+  Value dragObject = NIL;
+};
+
+BhvDragAndDrop* DragAndDropSelf() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsBhvDragAndDrop()) RaiseError(kErrBadArgument, CurrentSelf);
+  return static_cast<BhvDragAndDrop*>(peer);
+}
+
+// The region value gives its native region up, so that the collector does not free it.
+HRGN TakeRegion(Value region) {
+  HRGN taken = ValueToRegion(region);
+  PointerType::SetRawPointer(region, nullptr);
+  return taken;
+}
+
+Value MethodDragAndDropStarted() { return Bool(DragAndDropSelf()->started != 0); }
+
+Value MethodStartDragAndDrop(Value dragObject, Value x, Value y, Value region) {
+  BhvDragAndDrop* self = DragAndDropSelf();
+  const Point start = ArgumentPoint(x, y);
+  HRGN outline = TakeRegion(region);
+  self->DeleteRegion();
+  self->region = outline;
+  self->dragObject = dragObject;
+  self->startPoint = self->lastPoint = start;
+  self->rect = GetRegionBounds(outline);
+  {
+    PortSaver saver(SystemWindow);
+    ToggleOutline(outline);
+  }
+  DragAndDropActive = 1;
+  DropTarget = NIL;
+  self->started = 1;
+  return NO_VALUE;
+}
+
+Value MethodDragAndDropAction(Value x, Value y) {
+  BhvDragAndDrop* self = DragAndDropSelf();
+  const Point p = ArgumentPoint(x, y);
+  if (!self->started || (p.h == self->lastPoint.h && p.v == self->lastPoint.v)) return NO_VALUE;
+  {
+    PortSaver saver(SystemWindow);
+    ToggleOutline(self->region);
+    const int32_t dh = p.h - self->lastPoint.h, dv = p.v - self->lastPoint.v;
+    OffsetRgn(self->region, dh, dv);
+    OffsetRect(&self->rect, dh, dv);
+    ToggleOutline(self->region);
+  }
+  self->lastPoint = p;
+  Send(self->boundInstance, symbols.dragFeedback, self->dragObject, MakeFixnum(p.h), MakeFixnum(p.v), END);
+  return NO_VALUE;
+}
+
+// The drag is over: the drag object is closed and let go, and the behaviour closes when asked.
+void EndDragAndDrop(BhvDragAndDrop* self) {
+  DragAndDropActive = 0;
+  Value dragObject = self->dragObject;
+  self->dragObject = NIL;
+  Send(dragObject, symbols.close, END);
+  if (IsTrue(GetSymbolValueIn(self->boundInstance, symbols.closeWhenDone))) Send(self->boundInstance, symbols.close, END);
+}
+
+Value MethodDragAndDropRelease(Value x, Value y) {
+  BhvDragAndDrop* self = DragAndDropSelf();
+  if (!self->started) return NO_VALUE;
+  const Point p = ArgumentPoint(x, y);
+  {
+    PortSaver saver(SystemWindow);
+    // The behaviour's parent view is where the drag came from.
+    ObjWindow* source = WindowOfObject(self->GetParent());
+    if (source && source->topWindow) RequestMouseRecheck(source->topWindow->hwnd);
+    self->started = 0;
+    ToggleOutline(self->region);
+    OffsetRect(&self->rect, p.h - self->lastPoint.h, p.v - self->lastPoint.v);
+    self->DeleteRegion();
+  }
+  Value dragObject = self->dragObject;
+  try {
+    CallFunction(GetBoundValue(symbols.receiveDragAndDrop), dragObject, MakeFixnum(p.h), MakeFixnum(p.v), END);
+  } catch (...) {
+    EndDragAndDrop(self);
+    throw;
+  }
+  EndDragAndDrop(self);
+  return NO_VALUE;
+}
+
+// --- drop targets ---
+
+Value MethodShowDragFeedback() {
+  ObjWindow* view = ValueToWindow(CurrentSelf);
+  if (!DragAndDropActive || WindowOfObject(DropTarget) == view) return NO_VALUE;
+  if (ObjWindow* previous = WindowOfObject(DropTarget)) ToggleHighlight(previous);
+  ToggleHighlight(view);
+  DropTarget = CurrentSelf;
+  return NO_VALUE;
+}
+
+Value MethodHideDragFeedback() {
+  ObjWindow* view = ValueToWindow(CurrentSelf);
+  if (!DragAndDropActive || WindowOfObject(DropTarget) != view) return NO_VALUE;
+  ToggleHighlight(view);
+  DropTarget = NIL;
+  return NO_VALUE;
+}
+
+// --- bhv-grow ---
+
+class BhvGrow : public ObjBehavior {
+ public:
+  bool IsBhvGrow() const override { return true; }
+  // Reads the grow's properties; the grown view is the parent, and the band is drawn in it unless
+  // a drawing window is named.
+  void Open() override {
+    ObjBehavior::Open();
+    grownView = GetParent();
+    ValueToWindow(grownView);
+    Value anchorValue = PropertyOr(this, symbols.anchor), offsetValue = PropertyOr(this, symbols.offset);
+    Value limits = PropertyOr(this, symbols.maxSize), area = PropertyOr(this, symbols.mouseRect);
+    frame.anchor = anchorValue == NIL ? SetPt(0, 0) : ValueToPoint(anchorValue);
+    offset = offsetValue == NIL ? SetPt(0, 0) : ValueToPoint(offsetValue);
+    frame.restriction = AxisOf(PropertyOr(this, symbols.restriction));
+    frame.sizeLimits = limits == NIL ? MakeRect(0, 0, kNoLimit.right, kNoLimit.bottom) : ValueToRect(limits);
+    frame.mouseArea = area == NIL ? kNoLimit : ValueToRect(area);
+    drawingWindow = PropertyOr(this, symbols.drawingWindow);
+    if (drawingWindow == NIL) drawingWindow = grownView;
+    ValueToWindow(drawingWindow);
+  }
+  void Mark() override {
+    ObjBehavior::Mark();
+    MarkValue(grownView);
+    MarkValue(drawingWindow);
+  }
+
+  // Draws the band of the current rect or, drawn again, removes it: a dotted frame inverting
+  // what lies under it, in the drawing window cut to its port rect.
+  void ToggleBand() {
+    ObjWindow* grown = ValueToWindow(grownView);
+    ObjWindow* window = ValueToWindow(drawingWindow);
+    PortSaver saver(window);
+    RasterOperation operation(R2_XORPEN);
+    const LOGPEN saved = window->pen;
+    window->pen = {PS_DOT, {1, 1}, RGB(255, 255, 255)};
+    window->ApplyPen();
+    window->ClipRect(window->rect);
+    window->FrameRect(grown->MapRectTo(window, currentRect));
+    window->pen = saved;
+    window->ApplyPen();
+  }
+
+  uint8_t started = 0;
+  Value grownView = NIL;
+  Value drawingWindow = NIL;
+  GrowFrame frame = {};
+  Point offset = {0, 0};
+  Rect currentRect = {0, 0, 0, 0};  // grown-view coordinates
+  Point lastPoint = {0, 0};
+};
+
+BhvGrow* GrowSelf() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsBhvGrow()) RaiseError(kErrBadArgument, CurrentSelf);
+  return static_cast<BhvGrow*>(peer);
+}
+
+Value MethodGrowStarted() { return Bool(GrowSelf()->started != 0); }
+
+Value MethodStartGrow(Value x, Value y) {
+  BhvGrow* self = GrowSelf();
+  const Point p = ArgumentPoint(x, y);
+  self->frame.start = SetPt(p.h + self->offset.h, p.v + self->offset.v);
+  self->currentRect = Pt2Rect(self->frame.anchor, self->frame.start);
+  self->lastPoint = self->frame.start;
+  self->ToggleBand();
+  self->started = 1;
+  return NO_VALUE;
+}
+
+Value MethodGrowAction(Value x, Value y) {
+  BhvGrow* self = GrowSelf();
+  const Point mouse = ArgumentPoint(x, y);
+  const Point p = GrowCorner(self->frame, SetPt(mouse.h + self->offset.h, mouse.v + self->offset.v), self->lastPoint);
+  if (p.h == self->lastPoint.h && p.v == self->lastPoint.v) return NO_VALUE;
+  self->ToggleBand();
+  self->currentRect = Pt2Rect(self->frame.anchor, p);
+  self->ToggleBand();
+  self->lastPoint = p;
+  return NO_VALUE;
+}
+
+Value MethodGrowRelease(Value, Value) {
+  BhvGrow* self = GrowSelf();
+  self->started = 0;
+  self->ToggleBand();
+  return RectToValue(self->currentRect);
+}
+
+// --- module ---
+
+class DragModule : public Module {
+ public:
+  DragModule() : Module("Interfac/Drag") {}
+  void Init() override {
+    Module::Init();
+    InternSymbols();
+    DragAndDropActive = 0;
+    DropTarget = NIL;
+    Value behavior = GetSymbolValue(InternSymbol("obj-behavior"));
+    Value dragAndDrop = DefineClass("bhv-drag-and-drop", CreatePeer<BhvDragAndDrop>, behavior);
+    DefineClassPrimitive0(dragAndDrop, "drag-started?", MethodDragAndDropStarted);
+    DefineClassPrimitive4(dragAndDrop, "start-drag-c", MethodStartDragAndDrop);
+    DefineClassPrimitive2(dragAndDrop, "drag-action-c", MethodDragAndDropAction);
+    DefineClassPrimitive2(dragAndDrop, "drag-release-c", MethodDragAndDropRelease);
+    Value grow = DefineClass("bhv-grow", CreatePeer<BhvGrow>, behavior);
+    DefineClassPrimitive0(grow, "grow-started?", MethodGrowStarted);
+    DefineClassPrimitive2(grow, "start-grow-c", MethodStartGrow);
+    DefineClassPrimitive2(grow, "grow-action-c", MethodGrowAction);
+    DefineClassPrimitive2(grow, "grow-release-c", MethodGrowRelease);
+    Value window = GetSymbolValue(InternSymbol("obj-window"));
+    DefineClassPrimitive0(window, "show-drag-feedback", MethodShowDragFeedback);
+    DefineClassPrimitive0(window, "hide-drag-feedback", MethodHideDragFeedback);
+  }
+  void MarkRoots() override { MarkValue(DropTarget); }
+
+ private:
+  static void InternSymbols() {
+    DragSymbols& s = symbols;
+    s.anchor = InternSymbol("anchor");
+    s.offset = InternSymbol("offset");
+    s.restriction = InternSymbol("restriction");
+    s.maxSize = InternSymbol("max-size");
+    s.mouseRect = InternSymbol("mouse-rect");
+    s.drawingWindow = InternSymbol("drawing-window");
+    s.horizontal = InternKeyword(":horizontal");
+    s.vertical = InternKeyword(":vertical");
+    s.diagonal = InternKeyword(":diagonal");
+    s.receiveDragAndDrop = InternSymbol("receive-drag-and-drop");
+    s.dragFeedback = InternSymbol("drag-feedback");
+    s.close = InternSymbol("close");
+    s.closeWhenDone = InternSymbol("close-when-done?");
+  }
+};
+DragModule module;
+
+}  // namespace
+
+Module& InterfacDragModule = module;
