@@ -6,6 +6,7 @@
 
 #include "graphics/grafport.h"
 #include "graphics/point.h"
+#include "graphics/region.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
@@ -13,20 +14,6 @@
 
 namespace {
 constexpr int kScaleProbe = 1000;  // the second point mapped to find the DC's scale
-
-// Deletes a region at scope end.
-class RegionOwner {
- public:
-  explicit RegionOwner(HRGN region) : region_(region) {}
-  ~RegionOwner() {
-    if (region_) DeleteObject(region_);
-  }
-  RegionOwner(const RegionOwner&) = delete;
-  RegionOwner& operator=(const RegionOwner&) = delete;
-
- private:
-  HRGN region_;
-};
 }  // namespace
 
 // --- native operations ---

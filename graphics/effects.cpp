@@ -11,6 +11,7 @@
 #include "graphics/effect_geometry.h"
 #include "graphics/offscreen.h"
 #include "graphics/point.h"
+#include "graphics/region.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/kprocess.h"
@@ -34,19 +35,6 @@ struct EffectRecord {
 
 // The records not finished yet: a value is an effect only while its record is here.
 std::unordered_set<EffectRecord*> liveEffects;
-
-// Deletes a GDI region at scope end.
-class RegionOwner {
- public:
-  explicit RegionOwner(HRGN region) : region_(region) {}
-  ~RegionOwner() { DeleteObject(region_); }
-  RegionOwner(const RegionOwner&) = delete;
-  RegionOwner& operator=(const RegionOwner&) = delete;
-  HRGN Get() const { return region_; }
-
- private:
-  HRGN region_;
-};
 
 ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
 

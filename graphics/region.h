@@ -12,3 +12,18 @@ Value NewRegionValue(HRGN region);
 HRGN ValueToRegion(Value region);
 Rect GetRegionBounds(HRGN region);
 bool EmptyRgn(HRGN region);
+
+// Deletes a region at scope end.
+class RegionOwner {
+ public:
+  explicit RegionOwner(HRGN region) : region_(region) {}
+  ~RegionOwner() {
+    if (region_) DeleteObject(region_);
+  }
+  RegionOwner(const RegionOwner&) = delete;
+  RegionOwner& operator=(const RegionOwner&) = delete;
+  HRGN Get() const { return region_; }
+
+ private:
+  HRGN region_;
+};
