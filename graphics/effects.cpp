@@ -67,9 +67,10 @@ Value NewEffect(EffectKind kind, int16_t argument, int16_t clipVariant, Value re
   const Rect r = RectArgument(view, rect);
   view->ResetClip();
   auto record = std::make_unique<EffectRecord>(EffectRecord{r, 0, argument, clipVariant, kind, {}});
-  liveEffects.insert(record.get());
   Value effect = NewGenericPointer(record.get());
-  return record.release(), effect;
+  liveEffects.insert(record.get());
+  record.release();
+  return effect;
 }
 
 // Selects the growing clip of the variant into the current DC, in device units.

@@ -28,6 +28,7 @@ namespace {
 constexpr int kOutlineWidth = 3;                             // the grey frame of a dragged region
 constexpr int kHighlightWidth = 3;                           // a drop target's frame
 constexpr RGBColor kHighlightColor = {0x7300, 0x7300, 0x7300};
+constexpr int32_t kErrNoDesktop = 49;                       // kernel error: no window to draw on
 constexpr Rect kNoLimit = {-32768, -32768, 32767, 32767};   // a mouse rect or size limit not given
 
 struct DragSymbols {
@@ -118,6 +119,12 @@ class BhvDragAndDrop : public ObjBehavior {
   Value dragObject = NIL;
 };
 
+// The desktop window, on which drag-and-drop draws; kernel error 49 before it is open.
+ObjWindow* Desktop() {
+  if (!SystemWindow) RaiseError(kErrNoDesktop, NIL);
+  return SystemWindow;
+}
+
 BhvDragAndDrop* DragAndDropSelf() {
   CppObject* peer = PeerOfValue(CurrentSelf);
   if (!peer->IsBhvDragAndDrop()) RaiseError(kErrBadArgument, CurrentSelf);
@@ -143,7 +150,7 @@ Value MethodStartDragAndDrop(Value dragObject, Value x, Value y, Value region) {
   self->startPoint = self->lastPoint = start;
   self->rect = GetRegionBounds(outline);
   {
-    PortSaver saver(SystemWindow);
+    PortSaver saver(Desktop());
     ToggleOutline(outline);
   }
   DragAndDropActive = 1;
@@ -157,7 +164,7 @@ Value MethodDragAndDropAction(Value x, Value y) {
   const Point p = ArgumentPoint(x, y);
   if (!self->started || (p.h == self->lastPoint.h && p.v == self->lastPoint.v)) return NO_VALUE;
   {
-    PortSaver saver(SystemWindow);
+    PortSaver saver(Desktop());
     ToggleOutline(self->region);
     const int32_t dh = p.h - self->lastPoint.h, dv = p.v - self->lastPoint.v;
     OffsetRgn(self->region, dh, dv);
@@ -183,7 +190,7 @@ Value MethodDragAndDropRelease(Value x, Value y) {
   if (!self->started) return NO_VALUE;
   const Point p = ArgumentPoint(x, y);
   {
-    PortSaver saver(SystemWindow);
+    PortSaver saver(Desktop());
     // The behaviour's parent view is where the drag came from.
     ObjWindow* source = WindowOfObject(self->GetParent());
     if (source && source->topWindow) RequestMouseRecheck(source->topWindow->hwnd);
