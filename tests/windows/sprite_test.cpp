@@ -1,0 +1,128 @@
+// Sprites and animate-rect on a real window, with pixels read back and clicks through SendInput.
+#include "windows/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/grafport.h"
+#include "graphics/offscreen.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+void Fill(HDC dc, const Rect& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+class SpriteTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Run("(open-desktop)");
+    Run("(define w (doc 'w 40 40)) (w (show))");
+    Pump();
+    view_ = Window("w");
+    Paint(view_->rect, kBlue);
+    Log();
+  }
+  void Paint(const Rect& r, COLORREF colour) {
+    PortSaver saver(view_);
+    Fill(CurrentDC(), r, colour);
+  }
+  COLORREF Pixel(int x, int y) {
+    GdiFlush();
+    HDC dc = GetDC(view_->hwnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(view_->hwnd, dc);
+    return c;
+  }
+  // Runs the forms with the window current, as the application calls animate-rect.
+  std::string Draw(const std::string& forms) {
+    PortSaver saver(view_);
+    return Run(forms);
+  }
+  // The pointer to a point of the window, then a press and release queued for the next peek.
+  void QueueClick(int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(view_->hwnd, &p);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
+    in[0].mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(3, in, sizeof(INPUT)), 3u);
+  }
+
+  ObjWindow* view_ = nullptr;
+};
+
+TEST_F(SpriteTest, MovesRestoreTheSceneAndNoPositionGoesHome) {
+  OffscreenPort* image = NewOffscreen(MakeRect(0, 0, 10, 10), 0, nullptr, 1, NIL);
+  OffscreenPort* saveUnder = NewOffscreen(MakeRect(0, 0, 10, 10), 0, nullptr, 1, NIL);
+  Fill(image->hdc, MakeRect(0, 0, 10, 10), kRed);
+  const Rect home = MakeRect(20, 20, 30, 30);
+  const Sprite sprite = {image, saveUnder, home, {20, 20}, SRCCOPY};
+  const Point none = {kNoPosition, kNoPosition};
+  {
+    PortSaver saver(view_);
+    Fill(saveUnder->hdc, MakeRect(0, 0, 10, 10), kBlue);  // the scene under the home rect
+    Rect current = MoveSprite(view_, sprite, home, {50, 20}, none);
+    EXPECT_EQ(RectText(current), "50 20 60 30");
+    current = MoveSprite(view_, sprite, current, {52, 21}, {50, 20});  // a small move
+    EXPECT_EQ(RectText(current), "52 21 62 31");
+    EXPECT_EQ(Pixel(51, 25), kBlue);  // uncovered: the scene is back
+    EXPECT_EQ(Pixel(52, 21), kRed);
+    EXPECT_EQ(Pixel(61, 30), kRed);
+    current = MoveSprite(view_, sprite, current, none, {52, 21});
+    EXPECT_EQ(RectText(current), "20 20 30 30");
+  }
+  EXPECT_EQ(Pixel(25, 25), kRed);
+  EXPECT_EQ(Pixel(56, 25), kBlue);
+  DeleteOffscreen(image);
+  DeleteOffscreen(saveUnder);
+}
+
+// Mode 36 leaves the scene where the image is white; the moved-over places are to be repainted.
+TEST_F(SpriteTest, AnimateRectInTransparentModeShowsTheSceneThroughWhite) {
+  Paint(MakeRect(10, 10, 30, 30), kWhite);
+  Paint(MakeRect(15, 15, 25, 25), kRed);
+  ValidateRect(view_->hwnd, nullptr);
+  EXPECT_EQ(Draw("(w (animate-rect '(10 10 30 30) '((10 . 10) (10 . 60)) 10 1 36 nil nil))"), "()");
+  EXPECT_EQ(Pixel(66, 20), kRed);   // the image's red middle, moved 50 across
+  EXPECT_EQ(Pixel(61, 11), kBlue);  // its white border shows the scene
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(view_->hwnd, &update, FALSE));
+  EXPECT_EQ(RectText(update), "10 10 80 30");
+}
+
+TEST_F(SpriteTest, ASinglePointPathDrawsNothingAndStillInvalidates) {
+  ValidateRect(view_->hwnd, nullptr);
+  EXPECT_EQ(Draw("(w (animate-rect '(10 10 30 30) '((10 . 10)) 10 1 0 nil t))"), "()");
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(view_->hwnd, &update, FALSE));
+  EXPECT_EQ(RectText(update), "10 10 30 30");
+  EXPECT_EQ(Pixel(20, 20), kBlue);
+}
+
+// With stop option t a click outside the moving rect is swallowed and one inside stops it.
+TEST_F(SpriteTest, AClickInTheMovingRectStopsTheAnimation) {
+  QueueClick(80, 80);
+  QueueClick(20, 15);
+  const std::string answer = Draw("(w (animate-rect '(10 10 30 30) '((10 . 10) (10 . 90)) 1 1 0 nil t))");
+  EXPECT_EQ(answer.substr(0, 10), "((15 . 20)") << answer;
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+}
+
+}  // namespace
