@@ -1,10 +1,12 @@
-// Drag behaviours: bhv-drag-and-drop moves an outline over the application's screen and hands a
-// drag object to receive-drag-and-drop, drop targets show a highlight frame, and bhv-grow
+// Drag behaviours: bhv-drag moves an outline or a live image of its view inside one window and
+// answers the offset of the drop; bhv-drag-and-drop moves an outline over the application's screen
+// and hands a drag object to receive-drag-and-drop, drop targets show a highlight frame; bhv-grow
 // rubber-bands a rect from an anchor. The application's mouse handlers call their start, action
 // and release methods; the feedback is drawn with raster operations that a second drawing undoes.
 #include <windows.h>
 
 #include "graphics/grafport.h"
+#include "graphics/offscreen.h"
 #include "graphics/point.h"
 #include "graphics/rect.h"
 #include "graphics/region.h"
@@ -21,6 +23,9 @@
 #include "kernel/symbol.h"
 #include "windows/drag_geometry.h"
 #include "windows/input_hooks.h"
+#include "windows/event.h"
+#include "windows/sprite.h"
+#include "windows/update_pipeline.h"
 #include "windows/window.h"
 
 namespace {
@@ -32,6 +37,7 @@ constexpr int32_t kErrNoDesktop = 49;                       // kernel error: no 
 constexpr Rect kNoLimit = {-32768, -32768, 32767, 32767};   // a mouse rect or size limit not given
 
 struct DragSymbols {
+  Value drawOnDrag, dragAxis, dragConstraint, dragConstrained, hideSource, showForDrag, hideForDrag, unconstrained;
   Value anchor, offset, restriction, maxSize, mouseRect, drawingWindow, horizontal, vertical;
   Value diagonal, receiveDragAndDrop, dragFeedback, close, closeWhenDone;
 };
@@ -210,6 +216,286 @@ Value MethodDragAndDropRelease(Value x, Value y) {
   return NO_VALUE;
 }
 
+// --- bhv-drag ---
+
+// The bit depth of the cache of the window's top-level window when it is a DIB section, else 0.
+int16_t CacheDepth(const ObjWindow* window) {
+  const ObjWindow* owner = window->topWindow ? window->topWindow->offscreenOwner : nullptr;
+  if (!owner || !owner->drawingOffscreen || !owner->drawingOffscreen->bitmapInfo) return 0;
+  return static_cast<int16_t>(owner->drawingOffscreen->bitmapInfo->bmiHeader.biBitCount);
+}
+
+class BhvDrag : public ObjBehavior {
+ public:
+  bool IsBhvDrag() const override { return true; }
+  void Open() override {
+    ObjBehavior::Open();
+    drawOnDrag = IsTrue(PropertyOr(this, symbols.drawOnDrag));
+    axis = AxisOf(PropertyOr(this, symbols.dragAxis));
+    constrained = IsTrue(PropertyOr(this, symbols.dragConstrained));
+    sourceView = GetParent();
+    if (!WindowOfObject(sourceView)) sourceView = NIL;
+  }
+  void Destroy() override {
+    EndImages();
+    if (region) DeleteObject(region);
+    ObjBehavior::Destroy();
+  }
+  void Mark() override {
+    ObjBehavior::Mark();
+    MarkValue(sourceView);
+    MarkValue(drawingWindow);
+    MarkValue(savedFocus);
+  }
+  void EndImages() {
+    if (image) DeleteOffscreen(image);
+    if (saveUnder) DeleteOffscreen(saveUnder);
+    image = saveUnder = nullptr;
+  }
+  ObjWindow* Source() const { return WindowOfObject(sourceView); }
+  int32_t Mode() const {
+    ObjWindow* source = Source();
+    return source ? source->GetTransferMode() : SRCCOPY;
+  }
+  // The drawing window current and clipped to its visible part, for the scope.
+  struct Drawing {
+    explicit Drawing(ObjWindow* window) : saver(window) { window->ClipRect(GetVisibleRect(window)); }
+    PortSaver saver;
+  };
+  // Puts the scene back into the cache under the image.
+  void RestoreCache(ObjWindow* window) {
+    if (ObjWindow* owner = window->offscreenOwner)
+      if (window->rootOffscreen)
+        CopyBits(saveUnder->hdc, nullptr, window->rootOffscreen->hdc, imageRect, window->MapRectTo(owner, feedbackRect),
+                 SRCCOPY);
+  }
+
+  HRGN region = nullptr;
+  Point startPoint = {0, 0};
+  Rect limitRect = {0, 0, 0, 0};
+  Rect mouseRect = {0, 0, 0, 0};
+  Rect imageRect = {0, 0, 0, 0};
+  Rect feedbackRect = {0, 0, 0, 0};
+  uint8_t started = 0;
+  uint8_t drawOnDrag = 0;
+  uint8_t constrained = 0;
+  Value sourceView = NIL;
+  Value drawingWindow = NIL;  // NIL while no drag runs
+  Value savedFocus = NIL;
+  Rect homeRect = {0, 0, 0, 0};
+  OffscreenPort* image = nullptr;
+  OffscreenPort* saveUnder = nullptr;
+  Point lastPoint = {0, 0};
+  int16_t axis = kAxisFree;
+  uint8_t sourceHidden = 0;
+};
+
+BhvDrag* DragSelf() {
+  CppObject* peer = PeerOfValue(CurrentSelf);
+  if (!peer->IsBhvDrag()) RaiseError(kErrBadArgument, CurrentSelf);
+  return static_cast<BhvDrag*>(peer);
+}
+
+// The drawing window of the drag under way; null when none runs.
+ObjWindow* RunningDrag(BhvDrag* self) { return self->started ? WindowOfObject(self->drawingWindow) : nullptr; }
+
+void DragTo(BhvDrag* self, ObjWindow* window, Point p) {
+  p = ConstrainDragPoint(p, self->mouseRect, self->constrained, self->limitRect, self->axis, self->lastPoint);
+  if (p.h == self->lastPoint.h && p.v == self->lastPoint.v) return;
+  {
+    BhvDrag::Drawing drawing(window);
+    if (self->drawOnDrag) {
+      const Sprite sprite = {self->image, self->saveUnder, self->homeRect, self->startPoint, self->Mode()};
+      self->feedbackRect = MoveSprite(window, sprite, self->feedbackRect, p, self->lastPoint);
+    } else {
+      ToggleOutline(self->region);
+      OffsetRgn(self->region, p.h - self->lastPoint.h, p.v - self->lastPoint.v);
+      OffsetRect(&self->feedbackRect, p.h - self->lastPoint.h, p.v - self->lastPoint.v);
+      ToggleOutline(self->region);
+    }
+  }
+  self->lastPoint = p;
+}
+
+// The image of the source drawn alone (or the screen under the outline without one) and the scene
+// under the outline with a source hidden for the drag left out.
+void MakeDragImages(BhvDrag* self, ObjWindow* window) {
+  const int16_t depth = CacheDepth(window);
+  ObjWindow* source = self->Source();
+  self->imageRect = MakeRect(0, 0, self->homeRect.right - self->homeRect.left, self->homeRect.bottom - self->homeRect.top);
+  if (source) {
+    self->image = MakeViewOffscreen(self->imageRect, depth, source);
+    if (source->GetTransferMode() == 36) MakeOffscreenMask(self->image);
+  } else {
+    self->image = MakeViewOffscreen(self->homeRect, depth, nullptr);
+    CopyBits(CurrentDC(), nullptr, self->image->hdc, self->homeRect, self->imageRect, SRCCOPY);
+  }
+  self->sourceHidden = 0;
+  const bool refresh = source && source->visible;
+  if (refresh) {
+    if (IsTrue(GetSymbolValueIn(self->boundInstance, symbols.hideSource))) {
+      self->sourceHidden = 1;
+      self->savedFocus = FocusView ? ValueOfPeer(FocusView) : NIL;
+      Send(self->sourceView, symbols.hideForDrag, END);
+    }
+    if (ObjWindow* shown = self->Source()) RefreshOffscreens(shown->topWindow);
+  }
+  const Rect under = window->MapRectTo(SystemWindow, SectRect(self->homeRect, GetVisibleRect(window)));
+  ObjWindow* covering = FindCoveringView(SystemWindow, under, false, nullptr);
+  self->saveUnder = covering ? MakeViewOffscreen(window->MapRectTo(covering, self->homeRect), depth, covering)
+                             : MakeViewOffscreen(self->homeRect, depth, nullptr);
+  if (refresh) ProcessEvents(0x0140, 0);
+}
+
+Value MethodDragStarted() { return Bool(DragSelf()->started != 0); }
+
+Value MethodStartDrag(Value x, Value y, Value region) {
+  BhvDrag* self = DragSelf();
+  const Point start = ArgumentPoint(x, y);
+  ObjWindow* window = ValueToWindow(GetSymbolValueIn(self->boundInstance, symbols.dragConstraint));
+  HRGN outline = TakeRegion(region);
+  if (self->region) DeleteObject(self->region);
+  self->EndImages();
+  self->region = outline;
+  self->startPoint = start;
+  self->drawingWindow = ValueOfPeer(window);
+  if (window->topWindow && window->topWindow->offscreenOwner)
+    RefreshOffscreens(window->topWindow->offscreenOwner);
+  else
+    ProcessEvents(0x0140, 0);
+  const Rect bounds = GetRegionBounds(outline);
+  self->homeRect = SystemWindow->MapRectTo(window, bounds);
+  OffsetRgn(outline, self->homeRect.left - bounds.left, self->homeRect.top - bounds.top);
+  self->limitRect = DragLimitRect(window->GetContentBounds(), self->homeRect, start);
+  self->mouseRect = SystemWindow->MapRectTo(window, SystemWindow->GetRootRect());
+  {
+    BhvDrag::Drawing drawing(window);
+    if (self->drawOnDrag)
+      MakeDragImages(self, window);
+    else
+      ToggleOutline(outline);
+  }
+  self->feedbackRect = self->homeRect;
+  self->lastPoint = start;
+  self->started = 1;
+  if (self->drawOnDrag) DragTo(self, window, SetPt(start.h + 1, start.v));
+  return NO_VALUE;
+}
+
+Value MethodDragAction(Value x, Value y) {
+  BhvDrag* self = DragSelf();
+  if (ObjWindow* window = RunningDrag(self)) DragTo(self, window, ArgumentPoint(x, y));
+  return NO_VALUE;
+}
+
+Value MethodDragRelease(Value x, Value y) {
+  BhvDrag* self = DragSelf();
+  ObjWindow* window = RunningDrag(self);
+  if (!window) return NIL;
+  Point p = ArgumentPoint(x, y);
+  {
+    BhvDrag::Drawing drawing(window);
+    self->started = 0;
+    if (self->drawOnDrag) {
+      self->RestoreCache(window);
+      if (self->sourceHidden) {
+        Send(self->sourceView, symbols.showForDrag, END);
+        if (ObjWindow* focus = WindowOfObject(self->savedFocus)) SetFocusView(focus);
+      }
+      window->InvalRect(self->feedbackRect, false);
+      self->EndImages();
+    } else {
+      ToggleOutline(self->region);
+    }
+  }
+  Value answer = NIL;
+  if (PointInRect(p.h, p.v, self->mouseRect)) {
+    p = ConstrainDragPoint(p, self->mouseRect, self->constrained, self->limitRect, self->axis, self->lastPoint);
+    OffsetRect(&self->feedbackRect, p.h - self->lastPoint.h, p.v - self->lastPoint.v);
+    answer = PointToValue(static_cast<int16_t>(p.h - self->startPoint.h), static_cast<int16_t>(p.v - self->startPoint.v));
+  }
+  if (self->drawOnDrag) window->InvalRect(self->homeRect, true);
+  self->drawingWindow = NIL;
+  self->savedFocus = NIL;
+  DeleteObject(self->region);
+  self->region = nullptr;
+  return answer;
+}
+
+Value MethodDragHide() {
+  BhvDrag* self = DragSelf();
+  ObjWindow* window = RunningDrag(self);
+  if (!window) return NO_VALUE;
+  BhvDrag::Drawing drawing(window);
+  if (self->drawOnDrag) {
+    self->RestoreCache(window);
+    window->InvalRect(self->feedbackRect, false);
+  } else {
+    ToggleOutline(self->region);
+  }
+  return NO_VALUE;
+}
+
+Value MethodDragShow() {
+  BhvDrag* self = DragSelf();
+  ObjWindow* window = RunningDrag(self);
+  if (!window) return NO_VALUE;
+  if (self->drawOnDrag && window->offscreenOwner && window->rootOffscreen) RefreshOffscreens(window->offscreenOwner);
+  BhvDrag::Drawing drawing(window);
+  if (!self->drawOnDrag) {
+    ToggleOutline(self->region);
+  } else if (window->offscreenOwner && window->rootOffscreen) {
+    CopyBits(window->rootOffscreen->hdc, nullptr, self->saveUnder->hdc,
+             window->MapRectTo(window->offscreenOwner, self->feedbackRect), self->imageRect, SRCCOPY);
+  } else {
+    CopyBits(CurrentDC(), nullptr, self->saveUnder->hdc, self->feedbackRect, self->imageRect, SRCCOPY);
+  }
+  return NO_VALUE;
+}
+
+// Keeps the image on top when the drawing window paints.
+Value MethodDragPaint() {
+  BhvDrag* self = DragSelf();
+  ObjWindow* window = RunningDrag(self);
+  if (!window || !self->drawOnDrag) return NO_VALUE;
+  GrafPort* port = CurrentDrawingPort();
+  if (!port) return NO_VALUE;
+  port->ResetClip();
+  Rect at = self->feedbackRect;
+  if (port->IsObjWindow()) at = window->MapRectTo(static_cast<ObjWindow*>(port), at);
+  CopyBits(self->image->hdc, self->image->mask, CurrentDC(), self->imageRect, at, self->Mode());
+  return NO_VALUE;
+}
+
+Value MethodGetDragAxis() {
+  switch (DragSelf()->axis) {
+    case kAxisHorizontal:
+      return symbols.horizontal;
+    case kAxisVertical:
+      return symbols.vertical;
+    case kAxisDiagonal:
+      return symbols.diagonal;
+    default:
+      return symbols.unconstrained;
+  }
+}
+
+Value MethodSetDragAxis(Value keyword) {
+  DragSelf()->axis = AxisOf(keyword);
+  return NO_VALUE;
+}
+
+template <uint8_t BhvDrag::*flag>
+Value GetFlag() {
+  return Bool(DragSelf()->*flag != 0);
+}
+
+template <uint8_t BhvDrag::*flag>
+Value SetFlag(Value on) {
+  DragSelf()->*flag = IsTrue(on);
+  return NO_VALUE;
+}
+
 // --- drop targets ---
 
 Value MethodShowDragFeedback() {
@@ -331,6 +617,20 @@ class DragModule : public Module {
     DragAndDropActive = 0;
     DropTarget = NIL;
     Value behavior = GetSymbolValue(InternSymbol("obj-behavior"));
+    Value drag = DefineClass("bhv-drag", CreatePeer<BhvDrag>, behavior);
+    DefineClassPrimitive0(drag, "drag-started?", MethodDragStarted);
+    DefineClassPrimitive3(drag, "start-drag-c", MethodStartDrag);
+    DefineClassPrimitive2(drag, "drag-action-c", MethodDragAction);
+    DefineClassPrimitive0(drag, "drag-hide", MethodDragHide);
+    DefineClassPrimitive0(drag, "drag-show", MethodDragShow);
+    DefineClassPrimitive2(drag, "drag-release-c", MethodDragRelease);
+    DefineClassPrimitive0(drag, "paint", MethodDragPaint);
+    DefineClassPrimitive0(drag, "get-drag-axis", MethodGetDragAxis);
+    DefineClassPrimitive1(drag, "set-drag-axis", MethodSetDragAxis);
+    DefineClassPrimitive0(drag, "get-draw-on-drag?", GetFlag<&BhvDrag::drawOnDrag>);
+    DefineClassPrimitive1(drag, "set-draw-on-drag?", SetFlag<&BhvDrag::drawOnDrag>);
+    DefineClassPrimitive0(drag, "get-drag-constrained?", GetFlag<&BhvDrag::constrained>);
+    DefineClassPrimitive1(drag, "set-drag-constrained?", SetFlag<&BhvDrag::constrained>);
     Value dragAndDrop = DefineClass("bhv-drag-and-drop", CreatePeer<BhvDragAndDrop>, behavior);
     DefineClassPrimitive0(dragAndDrop, "drag-started?", MethodDragAndDropStarted);
     DefineClassPrimitive4(dragAndDrop, "start-drag-c", MethodStartDragAndDrop);
@@ -350,6 +650,14 @@ class DragModule : public Module {
  private:
   static void InternSymbols() {
     DragSymbols& s = symbols;
+    s.drawOnDrag = InternSymbol("draw-on-drag?");
+    s.dragAxis = InternSymbol("drag-axis");
+    s.dragConstraint = InternSymbol("drag-constraint");
+    s.dragConstrained = InternSymbol("drag-constrained?");
+    s.hideSource = InternSymbol("hide-source?");
+    s.showForDrag = InternSymbol("show-for-drag");
+    s.hideForDrag = InternSymbol("hide-for-drag");
+    s.unconstrained = InternKeyword(":unconstrained");
     s.anchor = InternSymbol("anchor");
     s.offset = InternSymbol("offset");
     s.restriction = InternSymbol("restriction");

@@ -191,6 +191,9 @@ class ObjWindow : public GrafPort {
   Rect GetParentRect() const;
   Rect GetRootRect() const;
   Rect GetSystemRect() const;
+  // The union of the view rect and the virtual rect, less the scroll position: where a drag keeps
+  // the outline.
+  virtual Rect GetContentBounds() const;
   // A top-level window's whole native rect in its own coordinates (caption and frame negative).
   Rect GetStructureRect() const;
   // What the native frame adds to the port rect.

@@ -44,6 +44,11 @@ Rect ObjWindow::MapRectTo(const ObjWindow* other, const Rect& r) const {
 
 Rect ObjWindow::GetParentRect() const { return parent ? MapRectTo(parent, rect) : rect; }
 Rect ObjWindow::GetRootRect() const { return MapRectTo(SystemWindow, rect); }
+
+Rect ObjWindow::GetContentBounds() const {
+  return OffsetRectBy(UnionRects(viewRect, virtualRect), static_cast<int16_t>(-hScroll),
+                      static_cast<int16_t>(-static_cast<int16_t>(vScroll)));
+}
 Rect ObjWindow::GetSystemRect() const { return MapRectTo(topWindow, rect); }
 
 Rect ObjWindow::GetStructureRect() const {
