@@ -33,7 +33,6 @@ namespace {
 constexpr int kOutlineWidth = 3;                             // the grey frame of a dragged region
 constexpr int kHighlightWidth = 3;                           // a drop target's frame
 constexpr RGBColor kHighlightColor = {0x7300, 0x7300, 0x7300};
-constexpr int32_t kErrNoDesktop = 49;                       // kernel error: no window to draw on
 constexpr Rect kNoLimit = {-32768, -32768, 32767, 32767};   // a mouse rect or size limit not given
 
 struct DragSymbols {
@@ -127,7 +126,7 @@ class BhvDragAndDrop : public ObjBehavior {
 
 // The desktop window, on which drag-and-drop draws; kernel error 49 before it is open.
 ObjWindow* Desktop() {
-  if (!SystemWindow) RaiseError(kErrNoDesktop, NIL);
+  if (!SystemWindow) RaiseError(kErrNoWindow, NIL);
   return SystemWindow;
 }
 
@@ -364,10 +363,11 @@ Value MethodStartDrag(Value x, Value y, Value region) {
   else
     ProcessEvents(0x0140, 0);
   const Rect bounds = GetRegionBounds(outline);
-  self->homeRect = SystemWindow->MapRectTo(window, bounds);
+  ObjWindow* desktop = Desktop();
+  self->homeRect = desktop->MapRectTo(window, bounds);
   OffsetRgn(outline, self->homeRect.left - bounds.left, self->homeRect.top - bounds.top);
   self->limitRect = DragLimitRect(window->GetContentBounds(), self->homeRect, start);
-  self->mouseRect = SystemWindow->MapRectTo(window, SystemWindow->GetRootRect());
+  self->mouseRect = desktop->MapRectTo(window, desktop->GetRootRect());
   {
     BhvDrag::Drawing drawing(window);
     if (self->drawOnDrag)
