@@ -14,12 +14,6 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-void Fill(HDC dc, const Rect& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 class EffectsTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -30,7 +24,7 @@ class EffectsTest : public WindowTest {
     Pump();
     view_ = Window("w");
     image_ = NewOffscreen(view_->rect, 0, view_, 1, NIL);
-    Fill(image_->hdc, view_->rect, kRed);
+    FillSolid(image_->hdc, view_->rect, kRed);
     view_->offscreenOwner = view_;
     view_->rootOffscreen = view_->drawingOffscreen = image_;
     ClearScreen();
@@ -44,7 +38,7 @@ class EffectsTest : public WindowTest {
   void Detach() { view_->offscreenOwner = nullptr, view_->rootOffscreen = view_->drawingOffscreen = nullptr; }
   void ClearScreen() {
     PortSaver saver(view_);
-    Fill(CurrentDC(), view_->rect, kWhite);
+    FillSolid(CurrentDC(), view_->rect, kWhite);
   }
   // Runs the forms with the window current, as the application calls the effect methods.
   std::string Draw(const std::string& forms) {

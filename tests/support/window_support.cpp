@@ -168,6 +168,12 @@ void WindowTest::Restart(const std::function<void()>& change) {
   Run(kWindowLibrary);
 }
 
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
 RECT ClientRectIn(HWND window, HWND other) {
   RECT r;
   GetClientRect(window, &r);

@@ -68,3 +68,5 @@ class PaintTest : public WindowTest {
 std::string RectText(const RECT& r);
 // The client rect of a window in another window's client coordinates.
 RECT ClientRectIn(HWND window, HWND other);
+// Fills a rect of the DC with a solid colour.
+void FillSolid(HDC dc, const RECT& r, COLORREF colour);

@@ -16,12 +16,6 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-void Fill(HDC dc, const Rect& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 class SpriteTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -35,7 +29,7 @@ class SpriteTest : public WindowTest {
   }
   void Paint(const Rect& r, COLORREF colour) {
     PortSaver saver(view_);
-    Fill(CurrentDC(), r, colour);
+    FillSolid(CurrentDC(), r, colour);
   }
   COLORREF Pixel(int x, int y) {
     GdiFlush();
@@ -70,13 +64,13 @@ class SpriteTest : public WindowTest {
 TEST_F(SpriteTest, MovesRestoreTheSceneAndNoPositionGoesHome) {
   OffscreenPort* image = NewOffscreen(MakeRect(0, 0, 10, 10), 0, nullptr, 1, NIL);
   OffscreenPort* saveUnder = NewOffscreen(MakeRect(0, 0, 10, 10), 0, nullptr, 1, NIL);
-  Fill(image->hdc, MakeRect(0, 0, 10, 10), kRed);
+  FillSolid(image->hdc, MakeRect(0, 0, 10, 10), kRed);
   const Rect home = MakeRect(20, 20, 30, 30);
   const Sprite sprite = {image, saveUnder, home, {20, 20}, SRCCOPY};
   const Point none = {kNoPosition, kNoPosition};
   {
     PortSaver saver(view_);
-    Fill(saveUnder->hdc, MakeRect(0, 0, 10, 10), kBlue);  // the scene under the home rect
+    FillSolid(saveUnder->hdc, MakeRect(0, 0, 10, 10), kBlue);  // the scene under the home rect
     Rect current = MoveSprite(view_, sprite, home, {50, 20}, none);
     EXPECT_EQ(RectText(current), "50 20 60 30");
     current = MoveSprite(view_, sprite, current, {52, 21}, {50, 20});  // a small move
