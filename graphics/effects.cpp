@@ -20,6 +20,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "windows/scroll.h"
 #include "windows/window.h"
 
 namespace {
@@ -105,7 +106,10 @@ void StepEffect(ObjWindow* view, EffectRecord& e, int32_t step) {
   ClipToVariant(e, step);
   const EffectShape shape = {e.kind, e.rect, e.argument, view->rect, &e.lines};
   for (const EffectOp& op : PlanEffectStep(shape, e.currentStep, step)) {
-    if (op.kind == EffectOp::kCopy) CopyFromOffscreen(view, op.source, op.destination);
+    if (op.kind == EffectOp::kCopy)
+      CopyFromOffscreen(view, op.source, op.destination);
+    else
+      ScrollRect(CurrentDC(), op.dx, op.dy, op.destination);
   }
   e.currentStep = static_cast<int16_t>(step);
 }
@@ -233,6 +237,8 @@ class EffectsModule : public Module {
     DefineClassPrimitive2(cls, "center-out", MethodNewEffect<EffectKind::kCenterOut>);
     DefineClassPrimitive2(cls, "checkerboard", MethodNewEffect<EffectKind::kCheckerboard>);
     DefineClassPrimitive2(cls, "cover-sides", MethodNewEffect<EffectKind::kCoverSides>);
+    DefineClassPrimitive2(cls, "push-sides", MethodNewEffect<EffectKind::kPushSides>);
+    DefineClassPrimitive2(cls, "reveal-sides", MethodNewEffect<EffectKind::kRevealSides>);
     DefineClassPrimitive2(cls, "wipe-sides", MethodNewEffect<EffectKind::kWipeSides>);
     DefineClassPrimitive2(cls, "wipe-slash", MethodNewEffect<EffectKind::kWipeSlash>);
     DefineClassPrimitive2(cls, "zoom-out", MethodNewEffect<EffectKind::kZoomOut>);

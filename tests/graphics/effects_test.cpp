@@ -97,6 +97,29 @@ TEST_F(EffectsTest, AStepPastTheEndDrawsTheLastStep) {
   Draw("(w (finishing-effect e))");
 }
 
+// The old image moves on by the strip the new one brings in.
+TEST_F(EffectsTest, PushAndRevealMoveTheOldImage) {
+  {
+    PortSaver saver(view_);
+    FillSolid(CurrentDC(), MakeRect(0, 20, 80, 40), RGB(0, 0, 255));
+  }
+  Draw("(define e (w (push-sides 1 r))) (w (action-effect e 64))");
+  EXPECT_EQ(Screen(), "rrrrrrrr/......../......../????????");
+  Draw("(w (finishing-effect e))");
+  ClearScreen();
+  Draw("(define e (w (push-sides 5 r))) (w (action-effect e 1))");  // no such side: all at once, nothing moves
+  EXPECT_EQ(Screen(), kAllRed);
+  Draw("(w (finishing-effect e))");
+  ClearScreen();
+  {
+    PortSaver saver(view_);
+    FillSolid(CurrentDC(), MakeRect(0, 0, 20, 40), RGB(0, 0, 255));
+  }
+  Draw("(define e (w (reveal-sides 4 r))) (w (action-effect e 64))");  // the old image slides right
+  EXPECT_EQ(Screen(), "rr??..../rr??..../rr??..../rr??....");
+  Draw("(w (finishing-effect e))");
+}
+
 TEST_F(EffectsTest, CopyMaskShowsTheImageInsideTheGrowingClip) {
   Draw("(define e (w (copy-mask 0 4 r))) (w (action-effect e 80))");
   EXPECT_EQ(Screen(), "......../..rrrr../..rrrr../........");  // an ellipse about the centre
