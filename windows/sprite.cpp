@@ -15,6 +15,7 @@
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "windows/scroll.h"
 #include "windows/update_pipeline.h"
 #include "windows/window.h"
 
@@ -41,6 +42,10 @@ class SpriteTarget {
   Rect Place(const Rect& r) const { return owner_ ? view_->MapRectTo(owner_, r) : r; }
   void Restore(const Rect& at) const { CopyBits(sprite_.saveUnder->hdc, nullptr, dc_, local_, Place(at), SRCCOPY); }
   void Save(const Rect& at) const { CopyBits(dc_, nullptr, sprite_.saveUnder->hdc, Place(at), local_, SRCCOPY); }
+  // A strip of the save-under back onto the view, or a strip of the view into the save-under.
+  void RestorePart(const SpriteStrip& s) const { CopyBits(sprite_.saveUnder->hdc, nullptr, dc_, s.local, s.view, SRCCOPY); }
+  void SavePart(const SpriteStrip& s) const { CopyBits(dc_, nullptr, sprite_.saveUnder->hdc, s.view, s.local, SRCCOPY); }
+  void ScrollSaveUnder(int32_t dx, int32_t dy) const { ScrollRect(sprite_.saveUnder->hdc, dx, dy, local_); }
   void Draw(const Rect& at) const {
     CopyBits(sprite_.image->hdc, sprite_.image->mask, dc_, local_, Place(at), sprite_.mode);
   }
@@ -62,6 +67,20 @@ class SpriteTarget {
 Rect Jump(const SpriteTarget& target, const Rect& current, const Rect& next) {
   target.Restore(current);
   target.Save(next);
+  target.Draw(next);
+  return next;
+}
+
+// A move no larger than the sprite straight on the screen: only the strips it uncovers come back
+// and only those it newly covers are saved, the save-under scrolling along in place.
+Rect SmallMove(const SpriteTarget& target, const Rect& current, int32_t dx, int32_t dy) {
+  const SpriteStrips strips = SmallMoveStrips(current, dx, dy);
+  target.RestorePart(strips.restoreColumn);
+  target.RestorePart(strips.restoreRow);
+  target.ScrollSaveUnder(-dx, -dy);
+  target.SavePart(strips.saveColumn);
+  target.SavePart(strips.saveRow);
+  const Rect next = OffsetRectBy(current, static_cast<int16_t>(dx), static_cast<int16_t>(dy));
   target.Draw(next);
   return next;
 }
@@ -189,9 +208,11 @@ Rect MoveSprite(ObjWindow* view, const Sprite& sprite, const Rect& current, Poin
                 OffsetRectBy(current, static_cast<int16_t>(position.h - sprite.anchor.h),
                              static_cast<int16_t>(position.v - sprite.anchor.v)));
   } else {
-    next = Jump(target, current,
-                OffsetRectBy(current, static_cast<int16_t>(position.h - previous.h),
-                             static_cast<int16_t>(position.v - previous.v)));
+    const int32_t dx = position.h - previous.h, dy = position.v - previous.v;
+    if (target.Cached() || sprite.mode != SRCCOPY || std::abs(dx) > Width(sprite.home) || std::abs(dy) > Height(sprite.home))
+      next = Jump(target, current, OffsetRectBy(current, static_cast<int16_t>(dx), static_cast<int16_t>(dy)));
+    else
+      next = SmallMove(target, current, dx, dy);
   }
   if (target.Cached()) target.Show(UnionRects(current, next));
   return next;

@@ -82,7 +82,9 @@ TEST_F(SpriteTest, MovesRestoreTheSceneAndNoPositionGoesHome) {
     EXPECT_EQ(RectText(current), "20 20 30 30");
   }
   EXPECT_EQ(Pixel(25, 25), kRed);
-  EXPECT_EQ(Pixel(56, 25), kBlue);
+  EXPECT_EQ(Pixel(56, 25), kBlue);  // the save-under, scrolled and topped up by the small move, held the scene
+  EXPECT_EQ(Pixel(61, 30), kBlue);
+  EXPECT_EQ(Pixel(52, 21), kBlue);
   DeleteOffscreen(image);
   DeleteOffscreen(saveUnder);
 }
