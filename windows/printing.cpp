@@ -8,9 +8,13 @@
 #include <cmath>
 #include <string>
 
+#include "graphics/capture.h"
+#include "graphics/image_convert.h"
+#include "graphics/transparent_draw.h"
 #include "kernel/callback_guard.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
+#include "kernel/heap.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/send.h"
@@ -396,14 +400,47 @@ bool PrinterState::DoPageSetup() {
 
 int32_t ObjWindow::GetNbPages(const Rect&) { return 1; }
 
-Value ObjWindow::PrintWindow(const Rect& page, bool, Value range) {
+namespace {
+
+constexpr int32_t kCaptureFailed = -1001;
+
+// The view's image from its cache at 8 bits per pixel at most (printer drivers take palette
+// images best); 0 when nothing could be captured.
+Handle CapturePrintImage(ObjWindow* view) {
+  OwnedHandle image(view->CaptureViewImage(view->rect, kCaptureDib, false));
+  if (!image.Get() || GetHandleSize(image.Get()) < static_cast<int32_t>(sizeof(BITMAPINFOHEADER))) return 0;
+  WORD bits;
+  {
+    HandleLock lock(image.Get());
+    bits = static_cast<const BITMAPINFOHEADER*>(lock.Address())->biBitCount;
+  }
+  return bits > 8 ? ImageToDib(image.Get(), 8) : image.Release();
+}
+
+void DrawPrintImage(Handle image, const Rect& r) {
+  HandleLock lock(image);
+  DrawPackedDib(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(GetHandleSize(image)), r);
+}
+
+}  // namespace
+
+Value ObjWindow::PrintWindow(const Rect& page, bool bitmap, Value range) {
   if (IsPair(range) && ValueToLong(Car(range)) > 1) return MakeFixnum(0);
   Rect body = InitPrintHeader(page);
+  // The cache is refreshed and read before the view's offset moves onto the page.
+  const bool cached = bitmap && offscreenOwner;
+  OwnedHandle image(cached ? CapturePrintImage(this) : 0);
   PrinterPort port(this, Point{body.left, body.top});
   PrintHeader(1);
-  UpdateViewTree(this, UnionRects(virtualRect, viewRect), true, this);
+  int32_t result = 0;
+  if (!cached)
+    UpdateViewTree(this, UnionRects(virtualRect, viewRect), true, this);
+  else if (image.Get())
+    DrawPrintImage(image.Get(), rect);
+  else
+    result = kCaptureFailed;
   PrintFooter(1, this);
-  return MakeFixnum(0);
+  return MakeFixnum(result);
 }
 
 // --- primitives ---

@@ -29,6 +29,8 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   int16_t LineHeight() override { return 1; }
   int16_t PageWidth() override { return 10; }
   int16_t PageHeight() override { return static_cast<int16_t>(geometry.PageHeight()); }
+  // The view rect and every cell, in the view's scrolled coordinates: what a drag stays within.
+  Rect GetContentBounds() const override;
   // Scrolls the first selected cell, or the current one, into view.
   void AutoScroll();
   // Presses: select-all, select-row and select-column for the header edges, the selection for

@@ -1,4 +1,6 @@
 // The table widget scrolled by whole cells, its title bands kept in place.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "kernel/callback_guard.h"
@@ -6,6 +8,15 @@
 #include "windows/input_hooks.h"
 #include "windows/table.h"
 #include "windows/table_symbols.h"
+
+Rect ObjTable::GetContentBounds() const {
+  // Scroll positions of a long table pass 32767, so the bounds move in 32 bits.
+  const int64_t height = std::min<int64_t>(int64_t{geometry.rows} * geometry.CellHeight(), INT32_MAX);
+  const Rect cells = UnionRects(viewRect, MakeRect(0, 0, geometry.TotalWidth(), static_cast<int32_t>(height)));
+  const int64_t dh = hScroll, dv = vScroll;
+  auto moved = [](int32_t n, int64_t by) { return static_cast<int32_t>(std::max<int64_t>(n - by, INT32_MIN)); };
+  return MakeRect(moved(cells.left, dh), moved(cells.top, dv), moved(cells.right, dh), moved(cells.bottom, dv));
+}
 
 void ObjTable::Scroll(int32_t columns, int32_t rows, bool update) {
   Point moved = geometry.ScrollByCells(columns, rows);

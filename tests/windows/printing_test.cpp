@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/resource_data.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/graphics_support.h"
+#include "tests/support/image_support.h"
 #include "tests/support/table_support.h"
 #include "tests/support/window_support.h"
 #include "windows/printing.h"
@@ -343,6 +346,40 @@ TEST_F(PrintingTest, AViewPrintsItsTree) {
   EXPECT_LT(page.At(36 + 130, 36 + 70), 200);  // the child, at (100, 50) of the window
   EXPECT_GT(page.At(36 + 90, 36 + 70), 250);   // the window beside it, white
   EXPECT_GT(page.At(36 + 130, 36 + 100), 250);
+}
+
+// A cached view prints the image of its cache when asked for a bitmap: the child's black stays on
+// the page after its painter stopped drawing (the cache is not dirty), while the tree printed
+// again shows white there. A view outside its cache gives no image and answers -1001.
+TEST_F(PrintingTest, ACachedViewPrintsItsImage) {
+  TestResources resources;  // the colours of the 8-bit image
+  resources.Add(kColorTableResource, 501, ScreenPaletteClut());
+  Run("(define v (top 'v 40 10 200 150))");
+  Run("(v (set-offscreen? t))");
+  Run("(define c (view 'c v '(:position (50 . 100) :size (40 . 60))))");
+  Run("(put! c painter (lambda () (fill (quote (0 0 0)))))");
+  Run("(define far (view 'far v '(:position (500 . 500) :size (10 . 10))))");
+  Repaint();
+  Run("(put! c painter (lambda () ()))");
+  Run("(define (init-header _rect) '(36 36 576 756))");
+  struct Case {
+    const char* bitmap;
+    bool black;
+  } cases[] = {{"t", true}, {"()", false}};
+  for (const Case& c : cases) {
+    DeleteFileA(OutputPath().c_str());
+    DialogDriver driver(IDOK);
+    EXPECT_EQ(Run(std::string("(v (with-printer (lambda () (v (print-window () ") + c.bitmap + " ())))))"), "0");
+    driver.Wait();
+    ASSERT_EQ(PageCount(WaitForPdf()), 1) << c.bitmap;
+    PageImage page = RenderPage(1, 72);
+    ASSERT_EQ(page.width, 612);
+    EXPECT_EQ(page.At(36 + 130, 36 + 70) < 128, c.black) << c.bitmap;  // the child, at (100, 50)
+    EXPECT_GT(page.At(36 + 90, 36 + 70), 200) << c.bitmap;              // the window beside it
+  }
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(far (with-printer (lambda () (far (print-window () t ())))))"), "-1001");
+  driver.Wait();
 }
 
 TEST(DocumentNameTest, TheTitleAfterItsLastBackslashAtMost31Characters) {

@@ -99,6 +99,23 @@ TEST_F(TableTest, ColumnWidths) {
   EXPECT_EQ(Run("(t1 (get-column-widths))"), "(30 30 30 30)");
 }
 
+// A drag stays within the view and every cell: the bounds reach the last column offset and the
+// last row, and move with the scroll position, also past 32767 pixels down.
+TEST_F(TableTest, ContentBoundsHoldEveryCell) {
+  Run("(define t1 (make-tab '(:table? t :bounds (4000 . 2) :cell-size (10 . 50) :column-widths (60 400))))");
+  ObjTable* table = static_cast<ObjTable*>(Window("t1"));
+  Rect bounds = table->GetContentBounds();
+  EXPECT_EQ(std::vector<int32_t>({bounds.left, bounds.top, bounds.right, bounds.bottom}),
+            std::vector<int32_t>({0, 0, 460, 40000}));
+  Run("(t1 (scroll 1 3500 ()))");
+  ASSERT_GT(table->vScroll, 32767u);
+  bounds = table->GetContentBounds();
+  const int32_t h = table->hScroll, v = static_cast<int32_t>(table->vScroll);
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(std::vector<int32_t>({bounds.left, bounds.top, bounds.right, bounds.bottom}),
+            std::vector<int32_t>({-h, -v, 460 - h, 40000 - v}));
+}
+
 TEST_F(TableTest, ContentIsCheckedAndCellsAddressed) {
   Run("(define t1 (make-tab '(:table? t :content ((1 2) (3 4)))))");
   struct Case {
