@@ -82,16 +82,10 @@ std::string SelectedFolder(HWND browser) {
   return text;
 }
 
-// Runs the dialog's messages until its tree selects the folder named, for at most five seconds.
-void WaitForSelection(HWND browser, const std::string& name) {
-  for (DWORD start = GetTickCount(); SelectedFolder(browser) != name && GetTickCount() - start < 5000;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(10);
-  }
+// Lets the driver answer the browser only once its tree selects the folder named: under load the
+// browser may still be taking its start folder when the driver first finds it.
+void AnswerWhenSelected(DialogDriver& driver, std::string name) {
+  driver.isReady = [name](HWND browser) { return SelectedFolder(browser) == name; };
 }
 
 TEST_F(FileDialogsTest, TheFilterLineNamesItsPatternAndCancellingThrowsToCancel) {
@@ -170,6 +164,7 @@ TEST_F(FileDialogsTest, TheSaveDialogShowsTheWholeDefaultNameAndCancelThrows) {
 // The browser starts on the folder it is given; the user may choose another, or cancel.
 TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
   DialogDriver given({IDOK});
+  AnswerWhenSelected(given, "pics");
   EXPECT_EQ(Run("(kavrel-choose-directory pick pics nil nil)").chosen, scratch.File("pics"));
   given.Wait();
   ASSERT_EQ(given.Seen().size(), 1u);
@@ -177,12 +172,11 @@ TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
 
   std::string other = scratch.File("other");
   DialogDriver chosen({IDOK});
-  chosen.onDialog = [&](HWND browser) {
-    // The browser may still be selecting its start folder: select the other one only once the
-    // start folder shows, and press only once the other one does.
-    WaitForSelection(browser, "pics");
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(other.c_str()));
-    WaitForSelection(browser, "other");
+  // The other folder is chosen once the browser shows its start folder.
+  chosen.isReady = [&](HWND browser) {
+    if (SelectedFolder(browser) == "pics")
+      SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(other.c_str()));
+    return SelectedFolder(browser) == "other";
   };
   EXPECT_EQ(Run("(kavrel-choose-directory pick pics nil nil)").chosen, other);
   chosen.Wait();

@@ -105,7 +105,7 @@ void DialogDriver::Poll() {
   }
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<FindNewDialog>, reinterpret_cast<LPARAM>(&found));
-  if (found) Answer(found);
+  if (found && (!isReady || isReady(found))) Answer(found);
 }
 
 void DialogDriver::Answer(HWND dialog) {

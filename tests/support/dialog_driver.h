@@ -49,6 +49,8 @@ class DialogDriver {
 
   // Runs on each dialog found, before it is answered, while the modal call is still under way.
   std::function<void(HWND dialog)> onDialog;
+  // A dialog found is answered only once this holds for it (at once when unset).
+  std::function<bool(HWND dialog)> isReady;
 
   const std::vector<SeenDialog>& Seen() const { return seen_; }
   // Text of a control of the first dialog; "" when there was none.
