@@ -1,6 +1,7 @@
 // Runs Kavrel source files: reads each form, evaluates it, and writes its value on standard output,
 // one per line; alerts are answered with their default button and their texts written out. The
-// exit code is 1 when an error reached the top level, 2 when a file could not be read. With
+// exit code is 1 when an error reached the top level, 2 when a file could not be read, 3 when the
+// runtime quit before the first file was read (an error while its modules started). With
 // KAVREL_STATS set, the start-up time (module start-up to the first form evaluated) and the
 // collector's pauses are written to standard error at the end.
 #include <fcntl.h>
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   TopFrame = &top;
   CurrentFrame = &top;
   int status = 0;
+  bool startedFiles = false;
   try {
     InitMemory();
     BroadcastInit();
@@ -160,6 +162,7 @@ int main(int argc, char** argv) {
     CurrentOutputStream = DefaultOutputStream = &out;
     // As in the main loop, no polling; KAVREL_POLL_EVENTS set polls as an application may ask.
     EventLockCount = GetEnvironmentVariableA("KAVREL_POLL_EVENTS", nullptr, 0) > 0 ? 0 : 1;
+    startedFiles = true;
     for (int i = 1; i < argc; i++) {
       std::string source;
       if (!ReadFile(argv[i], &source)) {
@@ -173,6 +176,10 @@ int main(int argc, char** argv) {
     BroadcastExit();
   } catch (const KEr_Quit&) {
     printf("quit\n");
+    if (!startedFiles) {
+      fprintf(stderr, "kvrun: the runtime quit while starting; no file was evaluated\n");
+      status = 3;
+    }
     try {
       BroadcastExit();
     } catch (const KEr_Quit&) {

@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 KAVREL_XVFB=1
 KAVREL_PRINTER=1
 source "$root/tools/wine-session.sh"
-ctest --test-dir "$root/build/x86_64" --output-on-failure -j "$(nproc)" --timeout 300
+KAVREL_STRICT_SKIPS=1 ctest --test-dir "$root/build/x86_64" --output-on-failure -j "$(nproc)" --timeout 300

@@ -6,10 +6,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no .NET or Gecko installer prompts in a fresh prefix
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
-  display_number=$((90 + RANDOM % 400))
-  Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display_number"
+  source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+  start_xvfb 1024x768x24
 fi
 end_wine_session() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true

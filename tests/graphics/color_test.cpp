@@ -101,7 +101,7 @@ class EightBitScreen : public GraphicsTest {
     GraphicsTest::SetUp();
     if (GetScreenDepth() == 8) return;
     if (getenv("KAVREL_EXPECT_8BIT")) FAIL() << "the display has " << GetScreenDepth() << " bits per pixel";
-    GTEST_SKIP() << "needs an 8-bit display";
+    GTEST_SKIP() << "run by eight_bit_display.sh";
   }
 };
 

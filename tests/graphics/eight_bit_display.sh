@@ -4,12 +4,7 @@
 set -u
 program=$1
 shift
-display=$((500 + $$ % 400))
-Xvfb ":$display" -screen 0 800x600x8 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-DISPLAY=":$display" KAVREL_EXPECT_8BIT=1 "$(dirname "$0")/../../tools/wine-run" "$program" "$@"
+. "$(dirname "$0")/../../tools/xvfb.sh"
+start_xvfb 800x600x8 || exit 1
+trap 'kill $xvfb_pid 2>/dev/null' EXIT
+KAVREL_EXPECT_8BIT=1 "$(dirname "$0")/../../tools/wine-run" "$program" "$@"

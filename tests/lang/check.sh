@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs a Kavrel source file with kvrun in a scratch folder of its own, which files the source makes
-# go to, and compares what it writes with the expected output beside it.
+# go to, and compares what it writes and its exit status with what is expected: the output beside
+# it, and status 1 when that output shows an error alert reaching the top level, else 0. A crash
+# after the last expected line thus fails too.
 set -eu
 kvrun=$1
 source=$2
@@ -9,5 +11,12 @@ wine_run="$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-actual=$("$wine_run" "$kvrun" "$source" | tr -d '\r')
-printf '%s\n' "$actual" | diff -u "$expected" -
+status=0
+"$wine_run" "$kvrun" "$source" >"$work/actual" || status=$?
+tr -d '\r' <"$work/actual" | diff -u "$expected" -
+expected_status=0
+grep -q '^alert: Error' "$expected" && expected_status=1
+if [ "$status" -ne "$expected_status" ]; then
+  echo "kvrun exited with status $status, expected $expected_status" >&2
+  exit 1
+fi

@@ -107,7 +107,7 @@ const void* ResourceData(const wchar_t* name, const wchar_t* type, DWORD* size =
 }
 
 // Each dialog is shown through Alert, with the markers left in place by ^0 standing for itself.
-TEST(Resources, EveryAlertDialogAsSpecified) {
+TEST(Resources, EveryAlertDialogShowsItsTextsAndButtons) {
   ParamText("^0", "", "", "");
   for (const DialogCase& c : kDialogs) {
     SCOPED_TRACE(c.resource);

@@ -246,7 +246,7 @@ TEST(DatabaseMap, MacNamesTranslatedOnce) {
   EXPECT_TRUE(map.FindByName(kText, e.data()));
 }
 
-// The spec's walk: the first type entry of the type with records, the first record that matches.
+// The database's own lookup, written out plainly: the first type entry of the type with records, the first record that matches.
 struct Walk {
   const DatabaseMap& map;
   std::optional<RecordLoc> Find(OSType type, const std::function<bool(uint32_t)>& test) const {

@@ -1,8 +1,16 @@
 // The main program of every test: GoogleTest, with any alert that no DialogDriver expects answered
 // with OK, so that an error raised inside a test never leaves a modal dialog waiting for a person.
+// Skipped tests are listed at the end: a skip whose reason begins "run by " belongs to another
+// runner (a script or a parent test) and is not a gap; any other skip marks the program
+// "KAVREL SKIPPED" (CTest's skip pattern), and fails it in the full test session
+// (KAVREL_STRICT_SKIPS), whose set-up provides everything the tests need.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "kernel/callback_guard.h"
 #include "tests/support/dialog_driver.h"
@@ -10,6 +18,7 @@
 namespace {
 
 constexpr UINT kPollMilliseconds = 50;
+constexpr const char kOtherRunner[] = "run by ";
 
 BOOL AnswerWithOk(HWND window, LPARAM) {
   char className[16];
@@ -23,10 +32,30 @@ void AnswerAlerts(HWND, UINT, UINT_PTR, DWORD) {
   if (!DialogDriver::IsActive()) EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<AnswerWithOk>, 0);
 }
 
+class SkipReport : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.skipped()) return;
+    const char* reason = result.message() ? result.message() : "";
+    if (strncmp(reason, kOtherRunner, sizeof kOtherRunner - 1) == 0) return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    gaps.push_back(std::string(test->test_suite_name()) + "." + test->name() + ": " + reason);
+  }
+  std::vector<std::string> gaps;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  auto* skips = new SkipReport;  // owned by GoogleTest's listener list
+  ::testing::UnitTest::GetInstance()->listeners().Append(skips);
   SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<AnswerAlerts>);
-  return RUN_ALL_TESTS();
+  int status = RUN_ALL_TESTS();
+  if (skips->gaps.empty()) return status;
+  bool strict = GetEnvironmentVariableA("KAVREL_STRICT_SKIPS", nullptr, 0) > 0;
+  for (const std::string& gap : skips->gaps) printf("%s %s\n", strict ? "NOT RUN" : "KAVREL SKIPPED", gap.c_str());
+  if (!strict) return status;
+  printf("the test session provides what these tests need: a skip there is a failure\n");
+  return 1;
 }
