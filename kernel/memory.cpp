@@ -182,8 +182,9 @@ void InitMemory() {
   NodeSpaceBase = AlignUp(reinterpret_cast<uint8_t*>(PrologStackBase + s.prologStackWords), 8);
   CellCount = s.cells;
   IndirectStart = NodeSpaceBase + CellOffset(CellCount + 1);
-  IndirectEnd = block + blockSize;
-  s.minIndirectBytes = static_cast<int32_t>(IndirectEnd - IndirectStart);
+  // The heap gets exactly the bytes the figures above give it; what the zones' alignment did not
+  // use of its allowance stays unused at the end of the block.
+  IndirectEnd = IndirectStart + s.minIndirectBytes;
 
   Node* cell0 = reinterpret_cast<Node*>(NodeSpaceBase);
   cell0->first = cell0->second = 0xFFFFFFFF;

@@ -40,10 +40,7 @@ TEST_F(MemoryPrimitives, SpaceFiguresFollowTheSettingsAndTheBudget) {
   const int64_t expected[] = {22000, 32000, 8192, z.cells, z.indirect, z.reserve, 700000 - 2000};
   for (int i = 0; i < 7; i++) {
     SCOPED_TRACE(i);
-    int64_t figure = ValueToLong(Nth(space, i));
-    // The IndirectHeap gets the alignment slack of the zones too: at most 32 bytes more.
-    if (i == 4) EXPECT_NEAR(figure, expected[i], 32);
-    else EXPECT_EQ(figure, expected[i]);
+    EXPECT_EQ(ValueToLong(Nth(space, i)), expected[i]);
   }
   Value sizes = CallFunction(Global("space-size-subr"), END);
   const int32_t unit[] = {16, 4, 4, 8, 1, 1, 1};
