@@ -16,7 +16,7 @@
 #include "kernel/number.h"
 #include "kernel/symbol.h"
 #include "kernel/system_library.h"
-#include "windows/frame_window.h"
+#include "kernel/program.h"
 
 namespace {
 constexpr int kColorChannels = 3;
@@ -127,7 +127,7 @@ static Value PrimKavrelChooseColor(Value, Value, Value initial) {
   }
   CHOOSECOLORA dialog = {};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = FrameWindow;
+  dialog.hwndOwner = DialogOwner;
   dialog.rgbResult = start;
   dialog.lpCustColors = custom;
   dialog.Flags = CC_RGBINIT | CC_FULLOPEN;

@@ -1,7 +1,7 @@
 // Pens replaced in a DC, and the screen's DC held for a scope.
 #include "graphics/dc_state.h"
 
-#include "windows/frame_window.h"
+#include "kernel/program.h"
 
 void SelectNewPen(HDC dc, const LOGPEN& pen) {
   HPEN fresh = CreatePenIndirect(&pen);
@@ -10,7 +10,7 @@ void SelectNewPen(HDC dc, const LOGPEN& pen) {
 }
 
 ScreenDC::ScreenDC(HPALETTE palette, bool ownsPalette)
-    : dc_(GetDC(FrameWindow)), palette_(palette), ownsPalette_(ownsPalette) {
+    : dc_(GetDC(DialogOwner)), palette_(palette), ownsPalette_(ownsPalette) {
   if (!palette_) return;
   previous_ = SelectPalette(dc_, palette_, FALSE);
   RealizePalette(dc_);
@@ -18,6 +18,6 @@ ScreenDC::ScreenDC(HPALETTE palette, bool ownsPalette)
 
 ScreenDC::~ScreenDC() {
   if (palette_) SelectPalette(dc_, previous_, FALSE);
-  ReleaseDC(FrameWindow, dc_);
+  ReleaseDC(DialogOwner, dc_);
   if (palette_ && ownsPalette_) DeleteObject(palette_);
 }

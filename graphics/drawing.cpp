@@ -20,7 +20,6 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
-#include "windows/sprite.h"
 
 namespace {
 constexpr double kDegreesToRadians = 3.14159 / 180;
@@ -363,7 +362,6 @@ DrawingModule module;
 Module& InterfacDrawingModule = module;
 
 void DefineDrawingMethods(Value windowClass) {
-  module.DefineClassPrimitive7(windowClass, "animate-rect", MethodAnimateRect);
   module.DefineClassPrimitive2(windowClass, "move", MethodPen<&GrafPort::Move>);
   module.DefineClassPrimitive2(windowClass, "move-to", MethodPen<&GrafPort::MoveTo>);
   module.DefineClassPrimitive2(windowClass, "line", MethodPen<&GrafPort::Line>);

@@ -1,4 +1,4 @@
-// The resources graphics reads: the one fetch, and the readers of colour tables and pattern lists.
+// The readers of the resources graphics reads: colour tables and pattern lists.
 #include "graphics/resource_data.h"
 
 #include <cstring>
@@ -9,14 +9,8 @@ constexpr size_t kColorTableEntriesOffset = 8;
 constexpr size_t kColorTableEntryBytes = 8;    // value, red, green, blue words
 constexpr size_t kPatternCountBytes = 2;
 
-ResourceFetcher fetcher;
-
 uint16_t BigEndianWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 }  // namespace
-
-Handle FetchResource(uint32_t type, int16_t id) { return fetcher ? fetcher(type, id) : 0; }
-
-void SetResourceFetcher(ResourceFetcher f) { fetcher = f; }
 
 uint32_t ReadColorTable(const uint8_t* data, size_t size, RGBQUAD* entries) {
   if (size < kColorTableEntriesOffset) return 0;

@@ -8,23 +8,12 @@
 #include <cstdint>
 
 #include "kernel/heap.h"
-
-constexpr uint32_t FourCharCode(const char (&code)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
+#include "kernel/resource_hooks.h"  // FetchResource: every resource graphics reads comes through it
 constexpr uint32_t kColorTableResource = FourCharCode("clut");
 constexpr uint32_t kPatternListResource = FourCharCode("PAT#");
 
 constexpr int kPatternBytes = 8;
 constexpr uint32_t kMaxColorTableEntries = 256;
-
-// Answers the handle of a resource (which its owner keeps), or 0 when there is none.
-typedef Handle (*ResourceFetcher)(uint32_t type, int16_t id);
-// Every resource graphics reads comes through here; until a fetcher is installed there is none.
-Handle FetchResource(uint32_t type, int16_t id);
-void SetResourceFetcher(ResourceFetcher fetcher);
 
 // A 'clut': its size word (big-endian, at offset 6) plus 1 entries of 8 bytes from offset 8, each
 // a value word then red, green and blue words. Fills the entries that lie wholly in the data with

@@ -7,7 +7,7 @@
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
-#include "storage/entry.h"
+#include "kernel/program.h"
 
 int16_t SplashPictureId = kFirstSplashPicture;
 

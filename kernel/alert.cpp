@@ -6,9 +6,9 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/module.h"
+#include "kernel/program.h"
 #include "kernel/send.h"
-#include "storage/settings.h"
-#include "windows/frame_window.h"
+#include "kernel/settings_block.h"
 
 constexpr UINT kTextCodePage = 1252;  // the runtime's texts are Windows-1252, whatever the system's
 
@@ -103,9 +103,9 @@ INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 // not own: the application's floating windows. Answers those that this call disabled.
 static std::vector<HWND> DisableFloatingWindows() {
   std::vector<HWND> disabled;
-  if (!FrameWindow) return disabled;
-  for (HWND window = GetWindow(FrameWindow, GW_HWNDPREV);
-       window && GetWindow(window, GW_OWNER) == FrameWindow;
+  if (!DialogOwner) return disabled;
+  for (HWND window = GetWindow(DialogOwner, GW_HWNDPREV);
+       window && GetWindow(window, GW_OWNER) == DialogOwner;
        window = GetWindow(window, GW_HWNDPREV))
     if (!EnableWindow(window, FALSE)) disabled.push_back(window);  // it was enabled
   return disabled;
@@ -134,7 +134,7 @@ int16_t Alert(int16_t base) {
   restore.disabled = DisableFloatingWindows();
   AlertLoop loop;
   INT_PTR result = CallWin32([&] {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), FrameWindow,
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), DialogOwner,
                            GuardedCallback<AlertDialogProc>, reinterpret_cast<LPARAM>(&loop));
   });
   return static_cast<int16_t>(result);

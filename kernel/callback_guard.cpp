@@ -7,7 +7,7 @@
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/pin_table.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 bool ExceptionParked = false;
 

@@ -22,7 +22,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "storage/settings.h"
+#include "kernel/settings_block.h"
 
 bool FullCollectionWanted = false;
 bool CollectorTorture = false;

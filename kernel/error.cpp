@@ -17,7 +17,7 @@
 #include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 ErrorRecord LastError = {0, 0, NIL};
 char ErrorMessage[1024];

@@ -20,7 +20,7 @@
 #include "kernel/send.h"
 #include "kernel/special_forms.h"
 #include "kernel/symbol.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 namespace {
 
@@ -571,7 +571,7 @@ void PollWhenDue() {
   uint32_t now = GetTickCount();
   if (lastPollTick + kPollInterval >= now) return;
   lastPollTick = now;
-  PollEvents();
+  PollPendingEvents();
 }
 
 // --- module ---

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "kernel/event_flag.h"
 #include "kernel/value.h"
 
 Value Eval(Value form);
@@ -52,7 +53,6 @@ void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op);
 
 // Polls the message queue when the last poll is more than 100 ms ago.
 void PollWhenDue();
-extern int32_t EventLockCount;
 // Polls the message queue at most every 100 ms while the event flag is below 1.
 inline void PollIfDue() {
   if (EventLockCount < 1) PollWhenDue();

@@ -15,7 +15,7 @@
 #include "kernel/printer.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
-#include "storage/resource_access.h"
+#include "kernel/resource_hooks.h"
 
 namespace {
 
@@ -208,10 +208,10 @@ class FormatRun {
     if (colon_) {
       int16_t index = static_cast<int16_t>(Required() & kLowWord);
       uint8_t string[256];
-      GetIndString(string, id, index);
+      ReadIndString(string, id, index);
       text.assign(reinterpret_cast<const char*>(string + 1), string[0]);
     } else {
-      Handle h = GetString(id);
+      Handle h = FetchResource(FourCharCode("STR "), id);
       HandleLock lock(h);
       const uint8_t* p = static_cast<const uint8_t*>(lock.Address());
       size_t size = static_cast<size_t>(GetHandleSize(h));

@@ -16,7 +16,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/printer.h"
 #include "kernel/type_printer.h"
-#include "storage/settings.h"
+#include "kernel/settings_block.h"
 
 constexpr int32_t kHandleTableGrowth = 32;        // entries added at each growth
 constexpr int32_t kMaxHandleEntries = INT16_MAX;  // the entry count is a 16-bit number

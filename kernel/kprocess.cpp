@@ -19,7 +19,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "storage/settings.h"
+#include "kernel/settings_block.h"
 
 Value T = NIL;
 uint8_t* NodeSpaceBase = nullptr;

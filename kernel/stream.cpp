@@ -20,7 +20,7 @@
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 CppObject* CurrentOutputStream = nullptr;
 CppObject* DefaultOutputStream = nullptr;

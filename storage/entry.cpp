@@ -8,11 +8,6 @@
 #include "kernel/trace.h"
 #include "storage/booting.h"
 
-HINSTANCE ProgramInstance = GetModuleHandleA(nullptr);  // the same that WinMain is given
-const char* ProgramCommandLine = "";
-int ProgramShowFlag = 0;
-std::string ExecutablePath;
-
 constexpr DWORD kLongestPath = 32768;  // the system's limit for a path
 
 // The full path of the executable; a buffer that the path fills may have cut it, so it grows.

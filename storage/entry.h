@@ -3,13 +3,7 @@
 
 #include <windows.h>
 
-#include <string>
-
-extern HINSTANCE ProgramInstance;
-extern const char* ProgramCommandLine;  // without the program name
-extern int ProgramShowFlag;
-// The executable's full path, however long the system gives it.
-extern std::string ExecutablePath;
+#include "kernel/program.h"
 
 // Everything WinMain does; answers the process exit code.
 int ProgramEntry(HINSTANCE instance, const char* commandLine, int show);

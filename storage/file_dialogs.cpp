@@ -22,7 +22,7 @@
 #include "storage/entry.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
-#include "windows/frame_window.h"
+#include "kernel/program.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ std::string ShowFileDialog(bool saving, Value title, Value defaultName, Value pa
   std::vector<char> fileTitle(file.size(), '\0');
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = FrameWindow;
+  dialog.hwndOwner = DialogOwner;
   dialog.hInstance = ProgramInstance;
   dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
   dialog.nFilterIndex = memory.filterIndex;
@@ -149,7 +149,7 @@ static Value PrimChooseDirectory(Value function, Value folder, Value, Value) {
   std::string selected = folder == NIL ? "" : FileSpec::FromValue(folder).GetOSPath();
   char name[MAX_PATH] = "";
   BROWSEINFOA browse = {};
-  browse.hwndOwner = FrameWindow;
+  browse.hwndOwner = DialogOwner;
   browse.pszDisplayName = name;
   browse.lpszTitle = "";
   browse.lpfn = GuardedCallback<BrowseCallback>;

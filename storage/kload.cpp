@@ -20,7 +20,7 @@
 #include "kernel/unit_coding.h"
 #include "storage/obj_file.h"
 #include "storage/resource_access.h"
-#include "windows/event.h"
+#include "kernel/event_flag.h"
 
 namespace {
 

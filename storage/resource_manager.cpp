@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/resource_data.h"
+#include "kernel/resource_hooks.h"
 #include "kernel/alert.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
@@ -117,7 +117,7 @@ const TypedFileFormat resourceFileFormat = {ObjFileKind::kResourceFile, kForkFil
                                             WithResourceFileStream};
 
 // Graphics names types with their first character in the high byte.
-Handle FetchForGraphics(uint32_t type, int16_t id) { return GetResource(__builtin_bswap32(type), id); }
+Handle FetchForLowerFloors(uint32_t type, int16_t id) { return GetResource(__builtin_bswap32(type), id); }
 
 bool ReloadResource(Handle h) {
   LoadResource(h);
@@ -494,7 +494,7 @@ class ResourceModule : public Module {
   void PreInit() override { OpenApplicationResources(); }
   void Init() override {
     Module::Init();
-    SetResourceFetcher(FetchForGraphics);
+    SetResourceHooks(FetchForLowerFloors, GetIndString);
     SetHandleReloader(kResourceOwner, ReloadResource);
     SetTypedFileFormat(TypedFileStep::kResourceFile, &resourceFileFormat);
     DefineResourcePrimitives(*this);

@@ -1,15 +1,8 @@
-// The settings block and the memory budget: built-in defaults, and the stored big-endian forms.
+// The stored big-endian forms of the settings block and the memory budget.
 #include "storage/settings.h"
 
 #include <cstring>
 #include <iterator>
-
-const PrefSettingsBlock kDefaultSettings = {
-    22000, 32000, 8192, 300000, 1500000, 1000000, 700000, 0, 30,
-    1792, 305, 0, 640, 480, kEnglish, 0x09, 0, ""};
-
-PrefSettingsBlock PrefSettings = kDefaultSettings;
-int32_t MemoryBudget = kDefaultBudget;
 
 namespace {
 // The int32 fields from offset 0, in their stored order.
@@ -71,9 +64,4 @@ void StoreSizeResource(int32_t budget, uint8_t (&bytes)[kSizeResourceSize]) {
   memset(bytes, 0, kSizeResourceSize);
   PutBigEndian(bytes + kPreferredSizeAt, static_cast<uint32_t>(budget), 4);
   PutBigEndian(bytes + kMinimumSizeAt, static_cast<uint32_t>(budget), 4);
-}
-
-void ResetSettings() {
-  PrefSettings = kDefaultSettings;
-  MemoryBudget = kDefaultBudget;
 }

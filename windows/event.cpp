@@ -27,7 +27,6 @@
 #include "windows/window.h"
 #include "windows/window_procs.h"
 
-int32_t EventLockCount = 0;
 ObjWindow* FocusView = nullptr;
 uint8_t BlockAltKey = 0;
 EventSelectors eventSelectors;
@@ -319,6 +318,7 @@ class EventModule : public Module {
     BlockAltKey = 0;
     ShuttingDown = 0;
     InternSelectors();
+    SetEventPoller(PollEvents);
     RegisterViewClasses();
     AddDdeAtoms();
     DefinePrimitive0("get-focus", PrimGetFocus);

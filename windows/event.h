@@ -6,22 +6,11 @@
 
 #include <cstdint>
 
+#include "kernel/event_flag.h"
 #include "kernel/kprocess.h"  // TickCount, the scale of deadlines
 #include "kernel/value.h"
 
 class ObjWindow;
-
-// The event flag: while it is 1 or more the evaluator does not poll the message queue.
-extern int32_t EventLockCount;
-
-// Raises the event flag by one for the life of the scope; it comes down however the scope is left.
-class EventLock {
- public:
-  EventLock() { EventLockCount++; }
-  ~EventLock() { EventLockCount--; }
-  EventLock(const EventLock&) = delete;
-  EventLock& operator=(const EventLock&) = delete;
-};
 
 // Event masks: kinds of messages a caller of the pump is ready for.
 constexpr uint16_t kActivateEvents = 0x0100;

@@ -116,7 +116,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       SystemWindow = nullptr;
       MdiClient = nullptr;
-      FrameWindow = nullptr;
+      FrameWindow = DialogOwner = nullptr;
       PostQuitMessage(0);
       break;
     case WM_MOVE:
@@ -220,7 +220,7 @@ bool CreateFrameWindow() {
                            nullptr);
   });
   if (!frame) return false;
-  FrameWindow = frame;
+  FrameWindow = DialogOwner = frame;
   if (!MdiClient) {
     DestroyFrameWindow();
     return false;
@@ -241,7 +241,7 @@ void DestroyFrameWindow() {
   if (!FrameWindow) return;
   HWND frame = FrameWindow;
   CallWin32([&] { return DestroyWindow(frame); });
-  FrameWindow = MdiClient = nullptr;
+  FrameWindow = DialogOwner = MdiClient = nullptr;
   MSG quit;
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }

@@ -32,5 +32,5 @@ struct Sprite {
 Rect MoveSprite(ObjWindow* view, const Sprite& sprite, const Rect& current, Point position, Point previous);
 
 // animate-rect (rect, path, step, ticks per frame, transfer mode, source window or NIL, stop
-// option): a method of the window class, registered with the drawing methods.
+// option): a method of the window class.
 Value MethodAnimateRect(Value rect, Value path, Value step, Value ticks, Value mode, Value source, Value stop);

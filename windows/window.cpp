@@ -31,6 +31,7 @@
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
 #include "windows/picture_view.h"
+#include "windows/sprite.h"
 #include "windows/view_methods.h"
 #include "windows/window_methods.h"
 #include "windows/window_procs.h"
@@ -490,6 +491,7 @@ class WindowObjectModule : public Module {
     DefinePolyMethods(windowClass);
     DefineClippingMethods(windowClass);
     DefineDrawingMethods(windowClass);
+    DefineClassPrimitive7(windowClass, "animate-rect", MethodAnimateRect);
     DefineFontMethods(windowClass);
     DefinePictureMethods(windowClass);
     DefinePictureViews(*this, windowClass);

@@ -12,7 +12,7 @@
 #include "kernel/symbol.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
-#include "windows/frame_window.h"
+#include "kernel/program.h"
 
 namespace {
 
@@ -223,13 +223,13 @@ TEST_F(AlertTest, TheDriverClosesWhatItCannotAnswer) {
 // The frame is the dialog's parent; its floating windows are disabled while the dialog is up and
 // enabled again afterwards, except one that the application had disabled itself.
 TEST_F(AlertTest, TheFrameOwnsTheDialogAndItsFloatingWindowsWait) {
-  FrameWindow = CreateWindowW(L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+  DialogOwner = CreateWindowW(L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
                               200, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(FrameWindow);
+  ASSERT_TRUE(DialogOwner);
   HWND floating = CreateWindowW(L"STATIC", L"floating", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
-                                FrameWindow, nullptr, nullptr, nullptr);
+                                DialogOwner, nullptr, nullptr, nullptr);
   HWND disabled = CreateWindowW(L"STATIC", L"disabled", WS_POPUP | WS_VISIBLE | WS_DISABLED, 70,
-                                10, 50, 50, FrameWindow, nullptr, nullptr, nullptr);
+                                10, 50, 50, DialogOwner, nullptr, nullptr, nullptr);
   bool floatingEnabled = true;
   HWND owner = nullptr;
   int activation = -1;
@@ -242,13 +242,13 @@ TEST_F(AlertTest, TheFrameOwnsTheDialogAndItsFloatingWindowsWait) {
   EXPECT_EQ(Alert(kWrongType), 1);
   driver.Wait();
   EXPECT_FALSE(floatingEnabled);
-  EXPECT_EQ(owner, FrameWindow);
+  EXPECT_EQ(owner, DialogOwner);
   EXPECT_EQ(activation, 0);
   EXPECT_EQ(ActivationAllowed, 1);
   EXPECT_TRUE(IsWindowEnabled(floating));
   EXPECT_FALSE(IsWindowEnabled(disabled));
-  DestroyWindow(FrameWindow);  // and its owned windows
-  FrameWindow = nullptr;
+  DestroyWindow(DialogOwner);  // and its owned windows
+  DialogOwner = nullptr;
 }
 
 // --- set-language ---

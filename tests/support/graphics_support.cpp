@@ -89,11 +89,11 @@ Handle FetchTestResource(uint32_t type, int16_t id) {
 
 TestResources::TestResources() {
   testResources = new std::map<std::pair<uint32_t, int16_t>, Handle>;
-  SetResourceFetcher(FetchTestResource);
+  SetResourceHooks(FetchTestResource, nullptr);
 }
 
 TestResources::~TestResources() {
-  SetResourceFetcher(nullptr);
+  SetResourceHooks(nullptr, nullptr);
   for (auto& entry : *testResources) DisposeHandle(entry.second);
   delete testResources;
   testResources = nullptr;
@@ -103,7 +103,7 @@ void TestResources::Add(uint32_t type, int16_t id, const std::string& bytes) {
   Handle h = NewHandleOrError(static_cast<int32_t>(bytes.size()));
   if (!bytes.empty()) memcpy(HandleLock(h).Address(), bytes.data(), bytes.size());
   (*testResources)[{type, id}] = h;
-  SetResourceFetcher(FetchTestResource);  // the resource module's init installs its own fetcher
+  SetResourceHooks(FetchTestResource, nullptr);  // the resource module's init installs its own
 }
 
 std::string Word(uint16_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)}; }

@@ -1,6 +1,6 @@
 // Transition effects on a window whose offscreen cache holds a red new image over a white screen,
 // read back pixel by pixel.
-#include "graphics/effects.h"
+#include "windows/effects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Transition effects: copy-bits, dissolves and the stepped effects, each copying parts of a view's
 // final offscreen to the current DC. An effect is a native record the language holds as a
 // "pointer" value until it is finished; finishing frees it and empties the value.
-#include "graphics/effects.h"
+#include "windows/effects.h"
 
 #include <algorithm>
 #include <memory>

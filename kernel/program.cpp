@@ -1,0 +1,8 @@
+// The values that describe the running program.
+#include "kernel/program.h"
+
+HINSTANCE ProgramInstance = GetModuleHandleA(nullptr);  // the same that WinMain is given
+const char* ProgramCommandLine = "";
+int ProgramShowFlag = 0;
+std::string ExecutablePath;
+HWND DialogOwner = nullptr;
