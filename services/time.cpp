@@ -19,7 +19,7 @@
 #include "services/intl.h"
 #include "storage/settings.h"
 
-static_assert(sizeof(time_t) == 8, "counts past 2038 need the 64-bit time functions");
+// The 64-bit forms of the C time functions throughout: the shipped 32-bit build's time_t ends in 2038.
 
 namespace {
 
@@ -42,7 +42,7 @@ struct Date {
 // --- native operations ---
 
 uint32_t GetDateTime() {
-  return static_cast<uint32_t>(static_cast<uint64_t>(time(nullptr)) + kDateTimeOf1970);
+  return static_cast<uint32_t>(static_cast<uint64_t>(_time64(nullptr)) + kDateTimeOf1970);
 }
 
 uint32_t GetMilliseconds() { return GetTickCount(); }
@@ -177,12 +177,12 @@ static int64_t SecondsOf(Value seconds) {
 }
 
 // The local date of seconds since 1970; a count that localtime refuses gives the date of 1970.
-static tm LocalDateAt(time_t unixSeconds) {
-  const tm* local = localtime(&unixSeconds);
+static tm LocalDateAt(__time64_t unixSeconds) {
+  const tm* local = _localtime64(&unixSeconds);
   if (!local) {
-    time_t epoch = 0;
-    local = localtime(&epoch);
-    if (!local) local = gmtime(&epoch);
+    __time64_t epoch = 0;
+    local = _localtime64(&epoch);
+    if (!local) local = _gmtime64(&epoch);
   }
   return *local;
 }
@@ -210,9 +210,9 @@ static std::string NameString(int base, int index) {
 // --- primitives ---
 
 // The exact count, a big integer past 6 February 2040 where GetDateTime wraps.
-static Value PrimGetTime() { return Int64ToValue(static_cast<int64_t>(time(nullptr)) + kDateTimeOf1970); }
+static Value PrimGetTime() { return Int64ToValue(static_cast<int64_t>(_time64(nullptr)) + kDateTimeOf1970); }
 
-static Value PrimGetDate() { return DateList(DateOf(LocalDateAt(time(nullptr)))); }
+static Value PrimGetDate() { return DateList(DateOf(LocalDateAt(_time64(nullptr)))); }
 
 static Value PrimTickCount() { return ULongToValue(TickCount()); }
 
@@ -229,7 +229,7 @@ static Value PrimDateToTime(Value list) {
   local.tm_min = date.field[kMinute];
   local.tm_sec = date.field[kSecond];
   local.tm_isdst = 0;
-  time_t unixSeconds = mktime(&local);
+  __time64_t unixSeconds = _mktime64(&local);
   if (unixSeconds < 0) RaiseError(kErrBadArgument, list);
   return Int64ToValue(static_cast<int64_t>(unixSeconds) + kDateTimeOf1970);
 }
