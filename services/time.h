@@ -8,3 +8,7 @@ constexpr uint32_t kDateTimeOf1970 = 2082826800;
 
 // The current time: the system's seconds since 1970 (UTC) plus kDateTimeOf1970, modulo 2^32.
 uint32_t GetDateTime();
+// Milliseconds since the system started, in 32 bits with wrap-around.
+uint32_t GetMilliseconds();
+// Julian before 1582 (every fourth year), Gregorian from 1582 on.
+bool IsLeapYear(int year);

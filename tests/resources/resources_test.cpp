@@ -150,7 +150,7 @@ std::string LoadName(UINT id) {
 
 TEST(Resources, DayAndMonthNames) {
   const char* const english[] = {
-      "Sunday",  "Monday",  "Thesday",  "Wednesday", "Thursday", "Friday",  "Saturday",
+      "Sunday",  "Monday",  "Tuesday",  "Wednesday", "Thursday", "Friday",  "Saturday",
       "January", "February", "March",   "April",     "May",      "June",    "July",
       "August",  "September", "October", "November",  "December"};
   const char* const french[] = {
