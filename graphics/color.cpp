@@ -14,9 +14,9 @@
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/program.h"
 #include "kernel/symbol.h"
 #include "kernel/system_library.h"
-#include "kernel/program.h"
 
 namespace {
 constexpr int kColorChannels = 3;

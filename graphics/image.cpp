@@ -7,6 +7,7 @@
 #include "graphics/jpeg_codec.h"
 #include "graphics/pict_tables.h"
 #include "graphics/png_codec.h"
+#include "kernel/big_endian.h"
 #include "kernel/handle_streams.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr size_t kDibHeightOffset = 8;
 constexpr size_t kDibPlanesOffset = 12;
 constexpr size_t kDibBitCountOffset = 14;
 
-int16_t Word(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
+int16_t Word(const uint8_t* p) { return static_cast<int16_t>(ReadBig16(p)); }
 
 uint16_t LittleWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kernel/big_endian.h"
 #include "kernel/heap.h"
 
 namespace {
@@ -148,9 +149,7 @@ void CheckHeader(PixelHeader& h) {
 void ApplyModes(PictReader& in, PixelHeader& h, const PictProcs& procs) {
   if (h.pixMap && procs.modeOverride != -1) {
     h.mode = static_cast<int16_t>((h.mode & kModeKeepBit) | procs.modeOverride);
-    uint8_t* word = in.At(h.modeOffset);
-    word[0] = static_cast<uint8_t>(static_cast<uint16_t>(h.mode) >> 8);
-    word[1] = static_cast<uint8_t>(h.mode);
+    WriteBig16(in.At(h.modeOffset), static_cast<uint16_t>(h.mode));
   }
   if (PictureMode != -1) h.mode = PictureMode;
 }

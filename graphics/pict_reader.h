@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/pict.h"
+#include "kernel/big_endian.h"
 
 constexpr int32_t kPictFrameOffset = 2;  // the frame follows the size word, which is not read
 constexpr int32_t kPictRectSize = 8;
@@ -39,13 +40,11 @@ class PictReader {
   uint8_t U8() { return *Take(1); }
   int8_t S8() { return static_cast<int8_t>(U8()); }
   uint16_t U16() {
-    const uint8_t* p = Take(2);
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+    return ReadBig16(Take(2));
   }
   int16_t S16() { return static_cast<int16_t>(U16()); }
   int32_t S32() {
-    const uint8_t* p = Take(4);
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    return static_cast<int32_t>(ReadBig32(Take(4)));
   }
   RGBColor Color() {
     uint16_t red = U16(), green = U16();

@@ -7,6 +7,7 @@
 
 #include "graphics/color.h"
 #include "graphics/image_convert.h"
+#include "kernel/big_endian.h"
 #include "kernel/error.h"
 
 namespace {
@@ -51,9 +52,7 @@ class PictOut {
   PictOut(uint8_t* data, size_t capacity) : data_(data), capacity_(capacity) {}
   void Byte(uint8_t b) { data_[Take(1)] = b; }
   void Word(uint16_t w) {
-    size_t at = Take(2);
-    data_[at] = static_cast<uint8_t>(w >> 8);
-    data_[at + 1] = static_cast<uint8_t>(w);
+    WriteBig16(data_ + Take(2), w);
   }
   void Long(uint32_t l) {
     Word(static_cast<uint16_t>(l >> 16));
@@ -112,8 +111,7 @@ void WriteRow(PictOut& out, const uint8_t* row, int32_t units, int unitBytes, in
   out.Unreserve(most - length);
   uint8_t* count = out.Data() + start;
   if (twoByteCount) {
-    count[0] = static_cast<uint8_t>(length >> 8);
-    count[1] = static_cast<uint8_t>(length);
+    WriteBig16(count, static_cast<uint16_t>(length));
   } else {
     count[0] = static_cast<uint8_t>(length);
   }
@@ -282,8 +280,7 @@ Handle BuildPictFromDib(const uint8_t* dib, const PackedDibLayout& layout) {
     out.Word(kOpEnd);
     length = out.Length();
     uint8_t* data = out.Data();
-    data[0] = static_cast<uint8_t>(length >> 8);
-    data[1] = static_cast<uint8_t>(length);
+    WriteBig16(data, static_cast<uint16_t>(length));
   }
   SetHandleSize(pict, static_cast<int32_t>(length));
   return pict;

@@ -1,5 +1,6 @@
 // The readers of the resources graphics reads: colour tables and pattern lists.
 #include "graphics/resource_data.h"
+#include "kernel/big_endian.h"
 
 #include <cstring>
 
@@ -9,12 +10,11 @@ constexpr size_t kColorTableEntriesOffset = 8;
 constexpr size_t kColorTableEntryBytes = 8;    // value, red, green, blue words
 constexpr size_t kPatternCountBytes = 2;
 
-uint16_t BigEndianWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 }  // namespace
 
 uint32_t ReadColorTable(const uint8_t* data, size_t size, RGBQUAD* entries) {
   if (size < kColorTableEntriesOffset) return 0;
-  int32_t declared = static_cast<int16_t>(BigEndianWord(data + kColorTableSizeOffset)) + 1;
+  int32_t declared = static_cast<int16_t>(ReadBig16(data + kColorTableSizeOffset)) + 1;
   uint32_t count = declared < 0 ? 0 : declared > static_cast<int32_t>(kMaxColorTableEntries) ? kMaxColorTableEntries
                                                                                                  : declared;
   size_t present = (size - kColorTableEntriesOffset) / kColorTableEntryBytes;
@@ -26,7 +26,7 @@ uint32_t ReadColorTable(const uint8_t* data, size_t size, RGBQUAD* entries) {
 }
 
 bool ReadIndPattern(const uint8_t* data, size_t size, int32_t index, uint8_t* pattern) {
-  if (index <= 0 || size < kPatternCountBytes || BigEndianWord(data) < index) return false;
+  if (index <= 0 || size < kPatternCountBytes || ReadBig16(data) < index) return false;
   size_t offset = kPatternCountBytes + static_cast<size_t>(index - 1) * kPatternBytes;
   if (offset + kPatternBytes > size) return false;
   memcpy(pattern, data + offset, kPatternBytes);

@@ -5,9 +5,9 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/event_flag.h"
 #include "kernel/exceptions.h"
 #include "kernel/pin_table.h"
-#include "kernel/event_flag.h"
 
 bool ExceptionParked = false;
 

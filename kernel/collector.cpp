@@ -21,8 +21,8 @@
 #include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
-#include "kernel/symbol.h"
 #include "kernel/settings_block.h"
+#include "kernel/symbol.h"
 
 bool FullCollectionWanted = false;
 bool CollectorTorture = false;

@@ -8,6 +8,7 @@
 #include "kernel/alert.h"
 #include "kernel/collector.h"
 #include "kernel/eval.h"
+#include "kernel/event_flag.h"
 #include "kernel/exceptions.h"
 #include "kernel/format.h"
 #include "kernel/frame.h"
@@ -17,7 +18,6 @@
 #include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "kernel/event_flag.h"
 
 ErrorRecord LastError = {0, 0, NIL};
 char ErrorMessage[1024];

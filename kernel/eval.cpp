@@ -10,17 +10,17 @@
 #include "kernel/error.h"
 #include "kernel/eval_internals.h"
 #include "kernel/eval_primitives.h"
+#include "kernel/event_flag.h"
 #include "kernel/frame.h"
-#include "kernel/pointer_type.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/pointer_type.h"
 #include "kernel/prolog.h"
 #include "kernel/send.h"
 #include "kernel/special_forms.h"
 #include "kernel/symbol.h"
-#include "kernel/event_flag.h"
 
 namespace {
 

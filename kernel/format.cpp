@@ -13,9 +13,9 @@
 #include "kernel/number.h"
 #include "kernel/number_text.h"
 #include "kernel/printer.h"
+#include "kernel/resource_hooks.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
-#include "kernel/resource_hooks.h"
 
 namespace {
 

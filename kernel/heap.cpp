@@ -15,8 +15,8 @@
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/printer.h"
-#include "kernel/type_printer.h"
 #include "kernel/settings_block.h"
+#include "kernel/type_printer.h"
 
 constexpr int32_t kHandleTableGrowth = 32;        // entries added at each growth
 constexpr int32_t kMaxHandleEntries = INT16_MAX;  // the entry count is a 16-bit number

@@ -11,6 +11,7 @@
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
+#include "kernel/event_flag.h"
 #include "kernel/exceptions.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
@@ -19,7 +20,6 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "kernel/event_flag.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "kernel/number.h"
 #include "kernel/pin_table.h"
 #include "kernel/send.h"
-#include "kernel/symbol.h"
 #include "kernel/settings_block.h"
+#include "kernel/symbol.h"
 
 Value T = NIL;
 uint8_t* NodeSpaceBase = nullptr;

@@ -6,3 +6,4 @@ const char* ProgramCommandLine = "";
 int ProgramShowFlag = 0;
 std::string ExecutablePath;
 HWND DialogOwner = nullptr;
+uint8_t ActivationAllowed = 1;

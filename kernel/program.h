@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 extern HINSTANCE ProgramInstance;
@@ -13,3 +14,5 @@ extern int ProgramShowFlag;
 extern std::string ExecutablePath;
 // The owner of alerts and standard dialogs: the frame window while it exists, else null.
 extern HWND DialogOwner;
+// 1 while the window procedures may activate the front window; cleared while an alert is up.
+extern uint8_t ActivationAllowed;

@@ -6,6 +6,7 @@
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
+#include "kernel/event_flag.h"
 #include "kernel/filter_streams.h"
 #include "kernel/frame.h"
 #include "kernel/handle_streams.h"
@@ -20,7 +21,6 @@
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
-#include "kernel/event_flag.h"
 
 CppObject* CurrentOutputStream = nullptr;
 CppObject* DefaultOutputStream = nullptr;

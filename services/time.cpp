@@ -41,10 +41,6 @@ struct Date {
 
 // --- native operations ---
 
-uint32_t GetDateTime() {
-  return static_cast<uint32_t>(static_cast<uint64_t>(_time64(nullptr)) + kDateTimeOf1970);
-}
-
 uint32_t GetMilliseconds() { return GetTickCount(); }
 
 bool IsLeapYear(int year) {

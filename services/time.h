@@ -1,13 +1,10 @@
-// The clock in the system's time scale: unsigned 32-bit seconds since 1904, shifted by five hours.
+// The clock, dates and their texts (module Interfac/Time).
 #pragma once
 
 #include <cstdint>
 
-// The time scale's count at 1 January 1970 00:00 UTC: 1904 to 1970 less five hours.
-constexpr uint32_t kDateTimeOf1970 = 2082826800;
+#include "kernel/date_time.h"  // GetDateTime and the time scale
 
-// The current time: the system's seconds since 1970 (UTC) plus kDateTimeOf1970, modulo 2^32.
-uint32_t GetDateTime();
 // Milliseconds since the system started, in 32 bits with wrap-around.
 uint32_t GetMilliseconds();
 // Julian before 1582 (every fourth year), Gregorian from 1582 on.

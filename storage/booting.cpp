@@ -10,6 +10,7 @@
 
 #include "graphics/splash_window.h"
 #include "kernel/alert.h"
+#include "kernel/big_endian.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
@@ -53,7 +54,6 @@ Value quitSymbol = NIL;
 Value toplevelSymbol = NIL;
 Value cancelSymbol = NIL;
 
-int16_t BigInt16(const uint8_t* at) { return static_cast<int16_t>(at[0] << 8 | at[1]); }
 
 // The resource's first bytes, when it exists and holds at least `size` of them.
 bool ReadResourceStart(OSType type, int16_t id, uint8_t* bytes, int32_t size) {
@@ -72,7 +72,7 @@ bool HasPicture(int16_t id) {
 bool ReadWait(int16_t id, int32_t* wait) {
   uint8_t bytes[kWaitBytes];
   if (!ReadResourceStart(kWaitType, id, bytes, kWaitBytes)) return false;
-  *wait = BigInt16(bytes);
+  *wait = static_cast<int16_t>(ReadBig16(bytes));
   return true;
 }
 
@@ -84,8 +84,8 @@ void ShowSplash() {
   SplashPictureId = kFirstSplashPicture;
   uint8_t frame[kPictFrameBytes];
   if (!MdiClient || !ReadResourceStart(kPictType, kFirstSplashPicture, frame, kPictFrameBytes)) return;
-  const int32_t width = BigInt16(frame + 8) - BigInt16(frame + 4);
-  const int32_t height = BigInt16(frame + 6) - BigInt16(frame + 2);
+  const int32_t width = static_cast<int16_t>(ReadBig16(frame + 8)) - static_cast<int16_t>(ReadBig16(frame + 4));
+  const int32_t height = static_cast<int16_t>(ReadBig16(frame + 6)) - static_cast<int16_t>(ReadBig16(frame + 2));
   RECT client;
   GetClientRect(MdiClient, &client);
   RegisterSplashClass();

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <exception>
 
+#include "kernel/date_time.h"
 #include "kernel/error.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
-#include "services/time.h"
 #include "storage/file_transaction.h"
 #include "storage/typed_files.h"
 

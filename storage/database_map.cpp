@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 
+#include "kernel/big_endian.h"
 #include "kernel/kstring.h"
 
 namespace {
@@ -116,8 +117,7 @@ uint16_t DatabaseMap::Flags() const {
 }
 
 void DatabaseMap::SetFlags(uint16_t flags) {
-  front_[kMapFlagsOffset] = static_cast<uint8_t>(flags >> 8);
-  front_[kMapFlagsOffset + 1] = static_cast<uint8_t>(flags);
+  WriteBig16(&front_[kMapFlagsOffset], flags);
 }
 
 // The map length of the header copy and the name-list offset follow the two parts.
@@ -458,8 +458,7 @@ std::vector<uint8_t> DatabaseMap::Bytes(bool leavePendingOut) const {
   bytes.insert(bytes.end(), names_.begin(), names_.end());
   if (leavePendingOut) {
     uint16_t flags = Flags() & ~(kMapChanged | kMapNeedsReorganising);
-    bytes[kMapFlagsOffset] = static_cast<uint8_t>(flags >> 8);
-    bytes[kMapFlagsOffset + 1] = static_cast<uint8_t>(flags);
+    WriteBig16(&bytes[kMapFlagsOffset], flags);
     ForEachRecord([&](RecordLoc, uint32_t e) { bytes[e + 8] &= ~kRecordChanged; });
   }
   return bytes;

@@ -2,6 +2,7 @@
 // numbers, strings, vectors and arrays read and written whole.
 #include <cstring>
 
+#include "kernel/big_endian.h"
 #include "kernel/binding.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
@@ -15,8 +16,8 @@
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 #include "kernel/vector.h"
+#include "storage/application_creator.h"
 #include "storage/database.h"
-#include "windows/appl.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ OSType CodeOption(Value keyword, const Value* rest, Value fallback) {
 
 // The application's creator when it declares one as a string, else LISP.
 OSType CreatorOption(const Value* rest) {
-  Value creator = GetApplCreator();
+  Value creator = ApplicationCreator();
   if (GetTag(creator) != TAG_STRING) creator = NewStringCopy("LISP");
   return CodeOption(creatorKeyword, rest, creator);
 }
@@ -348,8 +349,7 @@ Value PrimPutRecordNumber(Value number, Value type, Value id, Value database) {
   bool small = n >= INT16_MIN && n <= INT16_MAX;
   PutTypedRecord(small ? 2 : 4, type, id, database, [&](uint8_t* data) {
     if (small) {
-      data[0] = static_cast<uint8_t>(n >> 8);
-      data[1] = static_cast<uint8_t>(n);
+      WriteBig16(data, static_cast<uint16_t>(n));
     } else {
       WriteSigned32(data, n);
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/date_time.h"
 #include "kernel/error.h"
 #include "kernel/stream.h"
-#include "services/time.h"
 #include "storage/database.h"
 #include "storage/file_transaction.h"
 

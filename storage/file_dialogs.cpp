@@ -17,12 +17,12 @@
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/program.h"
 #include "kernel/system_library.h"
 #include "storage/com_scope.h"
 #include "storage/entry.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
-#include "kernel/program.h"
 
 namespace {
 

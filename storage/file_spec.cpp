@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/date_time.h"
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
-#include "services/time.h"
 #include "storage/obj_file.h"
 #include "storage/temp_files.h"
 #include "storage/typed_files.h"

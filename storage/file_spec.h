@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "services/quicktime_library.h"
 #include "storage/os_type.h"
 #include "storage/pathname.h"
+#include "storage/quicktime_library.h"
 
 // Whether a failing file operation raises its kernel error or only reports the failure.
 enum class RaiseMode : bool { kQuiet, kRaise };

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "kernel/big_endian.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
+#include "kernel/event_flag.h"
 #include "kernel/frame.h"
 #include "kernel/handle_streams.h"
 #include "kernel/module.h"
@@ -20,7 +22,6 @@
 #include "kernel/unit_coding.h"
 #include "storage/obj_file.h"
 #include "storage/resource_access.h"
-#include "kernel/event_flag.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void DropSymbolsTable() {
 
 // The count of names of a 'SYMB' resource, once every one of them is found to end inside it.
 int32_t CheckedNameCount(const uint8_t* bytes, int32_t size) {
-  int32_t count = static_cast<int16_t>(bytes[0] << 8 | bytes[1]);
+  int32_t count = static_cast<int16_t>(ReadBig16(bytes));
   if (count < 0) RaiseError(kErrBadArgument, MakeFixnum(count));
   const uint8_t* name = bytes + kCountBytes;
   const uint8_t* end = bytes + size;

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/resource_hooks.h"
 #include "kernel/alert.h"
+#include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
-#include "kernel/kstring.h"
+#include "kernel/resource_hooks.h"
 #include "kernel/trace.h"
 #include "storage/entry.h"
 #include "storage/pe_image_reader.h"

@@ -6,21 +6,6 @@
 #include <cstring>
 #include <vector>
 
-uint16_t ReadBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-uint32_t ReadBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-void WriteBig16(uint8_t* p, uint16_t n) {
-  p[0] = static_cast<uint8_t>(n >> 8);
-  p[1] = static_cast<uint8_t>(n);
-}
-
-void WriteBig32(uint8_t* p, uint32_t n) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
-}
-
 ForkHeader ReadForkHeader(const uint8_t* bytes) {
   return ForkHeader{static_cast<int32_t>(ReadBig32(bytes)), static_cast<int32_t>(ReadBig32(bytes + 4)),
                     static_cast<int32_t>(ReadBig32(bytes + 8)), static_cast<int32_t>(ReadBig32(bytes + 12))};

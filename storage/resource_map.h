@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kernel/big_endian.h"
 #include "kernel/heap.h"
 #include "storage/os_type.h"
 
@@ -44,10 +45,6 @@ struct ForkHeader {
   int32_t mapLength;
 };
 
-uint16_t ReadBig16(const uint8_t* p);
-uint32_t ReadBig32(const uint8_t* p);
-void WriteBig16(uint8_t* p, uint16_t n);
-void WriteBig32(uint8_t* p, uint32_t n);
 
 ForkHeader ReadForkHeader(const uint8_t* bytes);
 void WriteForkHeader(uint8_t* bytes, const ForkHeader& header);

@@ -8,6 +8,7 @@
 #include "kernel/object.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "storage/application_creator.h"
 #include "storage/obj_file.h"
 #include "windows/event.h"
 
@@ -136,6 +137,7 @@ class ApplModule : public Module {
   void Init() override {
     Module::Init();
     applSymbol = InternSymbolValue("Appl", NIL);
+    SetApplicationCreatorReader(GetApplCreator);
     startPending = 1;
     openFileSymbol = InternSymbol("open-file");
     openFolderSymbol = InternSymbol("open-folder");

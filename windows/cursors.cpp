@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/resource_data.h"
+#include "kernel/big_endian.h"
 #include "kernel/heap.h"
 #include "storage/entry.h"
 #include "windows/input_hooks.h"
@@ -31,7 +32,6 @@ const struct {
     {1060, IDC_SIZENS},     {1061, IDC_SIZEWE},     {1062, IDC_SIZENESW},   {1063, IDC_SIZENWSE},
 };
 
-uint16_t BigEndianWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // The cursor of the resource in the size the system uses; null when there is none.
 HCURSOR MakeResourceCursor(int16_t n) {
@@ -64,16 +64,16 @@ bool CursorPlanes(const uint8_t* data, size_t size, int side, uint8_t* andPlane,
     xorPlane[i] = 0;
   }
   for (int row = 0; row < kCursorResourceSide; row++) {
-    uint16_t image = BigEndianWord(data + 2 * row);
-    uint16_t mask = BigEndianWord(data + kMaskOffset + 2 * row);
+    uint16_t image = ReadBig16(data + 2 * row);
+    uint16_t mask = ReadBig16(data + kMaskOffset + 2 * row);
     uint16_t andBits = static_cast<uint16_t>(~mask), xorBits = static_cast<uint16_t>(image ^ mask);
     andPlane[row * rowBytes] = static_cast<uint8_t>(andBits >> 8);
     andPlane[row * rowBytes + 1] = static_cast<uint8_t>(andBits);
     xorPlane[row * rowBytes] = static_cast<uint8_t>(xorBits >> 8);
     xorPlane[row * rowBytes + 1] = static_cast<uint8_t>(xorBits);
   }
-  hotSpot->y = static_cast<int16_t>(BigEndianWord(data + kHotSpotOffset));
-  hotSpot->x = static_cast<int16_t>(BigEndianWord(data + kHotSpotOffset + 2));
+  hotSpot->y = static_cast<int16_t>(ReadBig16(data + kHotSpotOffset));
+  hotSpot->x = static_cast<int16_t>(ReadBig16(data + kHotSpotOffset + 2));
   return true;
 }
 

@@ -25,7 +25,6 @@
 HWND FrameWindow = nullptr;
 HWND MdiClient = nullptr;
 uint8_t BlackDesktop = 0;
-uint8_t ActivationAllowed = 1;
 
 namespace {
 

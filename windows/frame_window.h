@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "kernel/program.h"  // DialogOwner, ActivationAllowed
+
 // The frame and its MDI client, null before the window module makes them and after they go.
 extern HWND FrameWindow;
 extern HWND MdiClient;
 // Set from the settings block: the MDI client paints black until the desktop window takes it over.
 extern uint8_t BlackDesktop;
-// 1 while the window procedures may activate the front window; cleared while an alert is up.
-extern uint8_t ActivationAllowed;
 
 // The runtime's own window messages: the desktop window rebuilds its child order (also posted to
 // a top-level window that became active), and the mouse is dispatched again under a still pointer.

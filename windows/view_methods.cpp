@@ -32,7 +32,7 @@ Value Integer(int32_t n) { return LongToValue(n); }
 Value RectPart(const Rect& r, Value part) { return GetRectPart(r.left, r.top, r.right, r.bottom, part); }
 
 // The window an object stands for: itself, or the first window up its chain of parents.
-ObjWindow* WindowOfObject(Value argument) {
+ObjWindow* NearestWindowOf(Value argument) {
   Value v = argument;
   for (int i = 0; i < kParentChainLimit && HasObjectRecord(v); i++) {
     Value peer = GetObjectPeer(v);
@@ -101,18 +101,18 @@ Value MethodGetStructureSize() { return PointToValue(Self()->GetStructureSize())
 // A pair of two integers is a point, anything else a rect.
 Value MethodTranslate(Value shape, Value window) {
   ObjWindow* self = Self();
-  ObjWindow* other = WindowOfObject(window);
+  ObjWindow* other = NearestWindowOf(window);
   if (IsPair(shape) && IsInteger(Car(shape)) && IsInteger(Cdr(shape)))
     return PointToValue(self->MapPointTo(other, ValueToPoint(shape)));
   return RectToValue(self->MapRectTo(other, ValueToRect(shape)));
 }
 
 Value MethodTranslateX(Value x, Value window) {
-  return Integer(Self()->MapPointTo(WindowOfObject(window), SetPt(ValueToShort(x), 0)).h);
+  return Integer(Self()->MapPointTo(NearestWindowOf(window), SetPt(ValueToShort(x), 0)).h);
 }
 
 Value MethodTranslateY(Value y, Value window) {
-  return Integer(Self()->MapPointTo(WindowOfObject(window), SetPt(0, ValueToShort(y))).v);
+  return Integer(Self()->MapPointTo(NearestWindowOf(window), SetPt(0, ValueToShort(y))).v);
 }
 
 template <Rect (ObjWindow::*getter)() const>

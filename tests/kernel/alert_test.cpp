@@ -9,10 +9,10 @@
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/program.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
-#include "kernel/program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "services/quicktime_library.h"
+#include "storage/quicktime_library.h"
 
 namespace {
 

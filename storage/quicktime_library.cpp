@@ -1,5 +1,5 @@
 // QuickTime for Windows, loaded at run time: its library and its entries.
-#include "services/quicktime_library.h"
+#include "storage/quicktime_library.h"
 
 #include <windows.h>
 
