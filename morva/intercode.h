@@ -7,7 +7,7 @@
 
 constexpr int kIntercodeRows = 22;
 constexpr int kIntercodeFields = 6;
-constexpr size_t kIntercodeTextSize = 101;  // 100 characters and a zero: a code of any 16-bit values needs 57
+constexpr size_t kIntercodeTextSize = 101;  // 100 characters and a zero: codes of any 16-bit values take at most 57
 
 struct Intercode {
   uint16_t version = 0;

@@ -129,8 +129,9 @@ static Value MethodGetMorvaPicture(Value, Value side, Value darkBackground, Valu
   const int32_t sideCode = ValueToShort(side);
   const PixelBytes image = EightBitPixels(view->drawingOffscreen, CurrentSelf);
   PixelBytes mask;
-  if (maskWindow != NIL) mask = EightBitPixels(ValueToWindow(maskWindow)->drawingOffscreen, maskWindow);
-  const BackgroundRule rule{IsTrue(darkBackground), maskWindow != NIL ? &mask : nullptr};
+  const bool masked = IsTrue(maskWindow);
+  if (masked) mask = EightBitPixels(ValueToWindow(maskWindow)->drawingOffscreen, maskWindow);
+  const BackgroundRule rule{IsTrue(darkBackground), masked ? &mask : nullptr};
   const PartBounds bounds = FindPartBounds(image, view->rect.right, view->rect.bottom, sideCode, rule);
   const int64_t size = PartByteSize(bounds);
   if (size > INT32_MAX) RaiseError(kErrMemory, NIL);
