@@ -226,10 +226,11 @@ void TableSelection::ExtendSelection(int32_t column, int32_t row) {
 }
 
 void TableSelection::ToggleSelection(int32_t column, int32_t row, uint16_t bits) {
-  if (!(flags & (kDragSelects | kDragDeselects)) && (flags & kPressHandled))
-    flags |= (bits & kCellAnySelection) ? kDragSelects : kDragDeselects;
-  bool select = (flags & (kDragSelects | kDragDeselects)) ? (flags & kDragSelects) != 0
-                                                           : !(bits & kCellAnySelection);
+  // The press chooses the direction of its whole drag: a press that selects its cell selects every
+  // cell the drag passes over, one that deselects deselects them, however far the first move goes.
+  if (!(flags & (kDragSelects | kDragDeselects)))
+    flags |= (bits & kCellAnySelection) ? kDragDeselects : kDragSelects;
+  const bool select = (flags & kDragSelects) != 0;
   if (selectRow) SelectWholeRow(select, false, column, row, true);
   else SelectCell(select, column, row);
 }

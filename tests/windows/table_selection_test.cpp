@@ -91,8 +91,7 @@ TEST_F(TableSelectionTest, ModifiersDecideWhetherAClickAddsOrReplaces) {
 
 TEST_F(TableSelectionTest, DragsAfterAnAdditiveClick) {
   Open(true, true);
-  // The first drag comes while the pointer is still on the pressed cell, whose new state sets the
-  // direction of the drag: on an unselected cell it selects every cell passed over...
+  // After an additive press on an unselected cell the drag selects every cell passed over...
   Click({false, false, {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 1}}});
   EXPECT_EQ(Selected(), "0,0 1,0 2,0 2,1 ");
   Click({false, false, {{1, 0}, {1, 0}, {2, 0}, {3, 0}}});  // ...on a selected one it deselects them
@@ -146,6 +145,39 @@ TEST_F(TableSelectionTest, RowSelection) {
   Click({false, false, {{1, 2}, {1, 2}, {2, 3}, {2, 4}, {0, 5}}});
   EXPECT_EQ(Selected(), "0,2 0,3 0,4 0,5 ");
   EXPECT_EQ(painter.log, "+0,2 +0,3 +0,4 +0,5 ");
+}
+
+// The press fixes the direction of an additive drag: however the moves step over the cells, a
+// press on an unselected cell selects every cell the drag reaches, one on a selected cell
+// deselects them.
+TEST_F(TableSelectionTest, AnAdditiveDragKeepsTheDirectionOfItsPress) {
+  struct Case {
+    const char* name;
+    std::vector<CellAddress> path;  // press, then drags
+    const char* reached;
+  } cases[] = {
+      {"the first move stays on the pressed cell", {{0, 1}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}, "0,1 0,2 0,3 0,4 "},
+      {"one-cell steps", {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, "0,1 0,2 0,3 0,4 "},
+      {"three-cell steps", {{0, 1}, {0, 4}, {0, 7}}, "0,1 0,4 0,7 "},
+      {"back over the cells passed", {{0, 1}, {0, 4}, {0, 3}, {0, 2}, {0, 1}}, "0,1 0,2 0,3 0,4 "},
+  };
+  for (bool selectRow : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (selectRow ? " (rows)" : ""));
+      Open(true, true, selectRow, 4, 8);
+      Click({false, false, c.path});
+      EXPECT_EQ(Selected(), c.reached);
+      // On a selected cell the same drag deselects what it reaches and leaves the rest.
+      Open(true, true, selectRow, 1, 8);
+      selection.SelectAll();
+      Click({false, false, c.path});
+      std::string rest;
+      for (int32_t r = 0; r < 8; ++r) {
+        std::string cell = "0," + std::to_string(r) + " ";
+        if (std::string(c.reached).find(cell) == std::string::npos) rest += cell;
+      }
+      EXPECT_EQ(Selected(), rest);
+    }
 }
 
 TEST_F(TableSelectionTest, SingleSelection) {
