@@ -88,12 +88,13 @@ class TableMouseTest : public PaintTest {
     in.mi.dwFlags = flags;
     SendInput(1, &in, sizeof in);
   }
-  // A press in row 2 that moves a little within it, then down over rows 3 to 5, and the release.
-  void PressAndDragOverFourRows() {
+  // A press in row 2, moved down over rows 3 to 5, and the release. A slow pointer moves a little
+  // within row 2 first; a fast one lands in row 3 at its first move.
+  void PressAndDragOverFourRows(bool slow) {
     MoveTo(30, 2 * kCellHeight + 8);
     Button(MOUSEEVENTF_LEFTDOWN);
     Settle();
-    MoveTo(34, 2 * kCellHeight + 10);
+    if (slow) MoveTo(34, 2 * kCellHeight + 10);
     for (int row = 3; row <= 5; ++row) MoveTo(34, row * kCellHeight + 10);
     Button(MOUSEEVENTF_LEFTUP);
     Settle();
@@ -126,13 +127,19 @@ class TableMouseTest : public PaintTest {
 };
 
 // The highlight of a row does not depend on the number of its columns: each cell is drawn once per
-// change, so the inversions do not cancel out over an even number of columns.
+// change, so the inversions do not cancel out over an even number of columns. Nor does the
+// selection depend on the pointer's speed.
 TEST_F(TableMouseTest, DraggedRowsShowTheirHighlight) {
-  for (int columns : {3, 4}) {
-    SCOPED_TRACE(columns);
+  struct Case {
+    int columns;
+    bool slow;
+  } cases[] = {{3, true}, {3, false}, {4, true}, {4, false}};
+  for (const Case& c : cases) {
+    const int columns = c.columns;
+    SCOPED_TRACE(std::to_string(columns) + (c.slow ? " columns, slow" : " columns, fast"));
     OpenTable(columns, false);
     Run("(take-shows)");
-    PressAndDragOverFourRows();
+    PressAndDragOverFourRows(c.slow);
     EXPECT_EQ(Run("(t1 (get-selection))"), "((2 . 0) (3 . 0) (4 . 0) (5 . 0))");
     EXPECT_EQ(Run("(take-shows)"), EachCellOnce(columns));
     EXPECT_EQ(Rows(columns), ".xxxx.");
@@ -153,7 +160,7 @@ TEST_F(TableMouseTest, DraggedRowsShowOnAWindowWithAnOffscreen) {
   for (int columns : {3, 4}) {
     SCOPED_TRACE(columns);
     OpenTable(columns, true);
-    PressAndDragOverFourRows();
+    PressAndDragOverFourRows(true);
     EXPECT_EQ(Run("(t1 (get-selection))"), "((2 . 0) (3 . 0) (4 . 0) (5 . 0))");
     EXPECT_EQ(Rows(columns), ".xxxx.");
     Run("(w (inval-window))");
