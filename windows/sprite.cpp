@@ -95,19 +95,28 @@ int16_t CacheDepth(const ObjWindow* view) {
 }
 
 // The scene under the rect: the view that covers it opaquely drawn alone, else blank. A visible
-// source window is hidden meanwhile, so that it is not in the scene.
+// source window is hidden meanwhile, so that it is not in the scene. A cached covering view is
+// drawn from its cache, which holds the source: the caches draw the source's place again without
+// it first, and once more with it at their next refresh.
 OffscreenPort* SceneUnder(ObjWindow* view, const Rect& r, ObjWindow* source, int16_t depth) {
   const Rect searched = source ? source->MapRectTo(SystemWindow, GetVisibleRect(source)) : view->MapRectTo(SystemWindow, r);
   struct Hidden {
     ObjWindow* window;
     uint8_t visible;
     ~Hidden() {
-      if (window) window->visible = visible;
+      if (!window) return;
+      window->visible = visible;
+      AddOffscreenDirtyRect(window, window->rect, nullptr, false);
     }
-  } hidden{source, source ? source->visible : uint8_t{0}};
-  if (source) source->visible = 0;
+  } hidden{source && source->visible ? source : nullptr, source ? source->visible : uint8_t{0}};
+  if (hidden.window) {
+    source->visible = 0;
+    AddOffscreenDirtyRect(source, source->rect, nullptr, false);
+  }
   ObjWindow* covering = FindCoveringView(SystemWindow, searched, false, nullptr);
-  return covering ? MakeViewOffscreen(view->MapRectTo(covering, r), depth, covering) : MakeViewOffscreen(r, depth, nullptr);
+  if (!covering) return MakeViewOffscreen(r, depth, nullptr);
+  if (hidden.window && covering->offscreenOwner && covering->topWindow) RefreshOffscreens(covering->topWindow);
+  return MakeViewOffscreen(view->MapRectTo(covering, r), depth, covering);
 }
 
 // The visible part of the view less the front siblings of the source that hide it opaquely.

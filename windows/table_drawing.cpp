@@ -33,7 +33,12 @@ void ObjTable::Paint() {
   last = {std::min(last.column < 0 ? g.lastColumn : last.column, g.lastColumn),
           std::min(last.row < 0 ? g.lastRow : last.row, g.lastRow)};
   PaintCells(first.column, first.row, last.column, last.row);
-  if (selection.multiple) {
+  if (selection.multiple && selection.selectRow) {
+    // A selected row's highlight covers the row: drawn once, as an inversion drawn per cell would
+    // cancel out over an even number of columns.
+    for (int32_t row = first.row; row <= last.row; ++row)
+      if (selection.IsRowSelected(row)) DrawCellSelection(first.column, row, true, true);
+  } else if (selection.multiple) {
     for (int32_t row = first.row; row <= last.row; ++row)
       for (int32_t column = first.column; column <= last.column; ++column)
         if (selection.Bits(column, row) & kCellAnySelection) DrawCellSelection(column, row, true, true);

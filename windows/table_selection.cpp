@@ -2,6 +2,7 @@
 #include "windows/table_selection.h"
 
 #include <algorithm>
+#include <cstddef>
 
 void TableSelection::Reset(int32_t columns, int32_t rows, bool listMode) {
   columns_ = std::max(columns, 0);
@@ -32,24 +33,36 @@ uint16_t TableSelection::Bits(int32_t column, int32_t row) const {
   return boxes_[static_cast<size_t>(row) * boxColumns_ + (listMode_ ? 0 : column)];
 }
 
+bool TableSelection::IsRowSelected(int32_t row) const {
+  if (!multiple) return row == currentRow && currentColumn >= 0;
+  if (row < 0 || row >= rows_) return false;
+  const auto first = boxes_.begin() + static_cast<std::ptrdiff_t>(row) * boxColumns_;
+  return std::any_of(first, first + boxColumns_, [](uint16_t box) { return (box & kCellAnySelection) != 0; });
+}
+
+void TableSelection::Store(int32_t column, int32_t row, uint16_t bits) {
+  uint16_t& box = Box(column, row);
+  const bool wasShown = selectRow ? IsRowSelected(row) : (box & kCellAnySelection) != 0;
+  box = bits;
+  const bool shown = selectRow ? IsRowSelected(row) : (bits & kCellAnySelection) != 0;
+  if (shown != wasShown) DrawOn(column, row, shown);
+}
+
 void TableSelection::SelectCell(bool select, int32_t column, int32_t row) {
   if (!InTable(column, row)) return;
   if (multiple) {
-    uint16_t& box = Box(column, row);
+    const uint16_t box = Box(column, row);
     if (select) {
       if (box & kCellSelected) return;
       currentColumn = column;
       currentRow = row;
-      bool shown = box & kCellProvisional;  // a provisional cell is already highlighted
-      if (!shown) ++selectedCount;
-      box = kCellSelected;
-      if (!shown) DrawOn(column, row, true);
+      if (!(box & kCellProvisional)) ++selectedCount;  // a provisional cell is counted already
+      Store(column, row, kCellSelected);
     } else {
       if (!(box & kCellAnySelection)) return;
       currentColumn = currentRow = -1;
-      box = 0;
       --selectedCount;
-      DrawOn(column, row, false);
+      Store(column, row, 0);
     }
     return;
   }
@@ -72,19 +85,15 @@ void TableSelection::SelectRange(bool select, bool clearOthers, int32_t column1,
   int32_t top = std::min(row1, row2), bottom = std::max(row1, row2);
   for (int32_t r = 0; r < rows_; ++r) {
     for (int32_t c = 0; c < columns_; ++c) {
-      uint16_t& box = Box(c, r);
+      const uint16_t box = Box(c, r);
       bool inside = c >= left && c <= right && r >= top && r <= bottom;
       if (inside && select) {
         if (box & kCellSelected) continue;
-        if (!(box & kCellProvisional)) {
-          ++selectedCount;
-          DrawOn(c, r, true);
-        }
-        box = commit ? kCellSelected : kCellProvisional;
+        if (!(box & kCellProvisional)) ++selectedCount;
+        Store(c, r, commit ? kCellSelected : kCellProvisional);
       } else if ((inside && (box & kCellAnySelection)) || (!inside && clearOthers && (box & kCellProvisional))) {
         --selectedCount;
-        DrawOn(c, r, false);
-        box = 0;
+        Store(c, r, 0);
       }
       if (listMode_) break;
     }
@@ -96,11 +105,9 @@ void TableSelection::ClearAll() {
   if (!multiple) return;
   for (int32_t r = 0; r < rows_; ++r)
     for (int32_t c = 0; c < boxColumns_; ++c) {
-      uint16_t& box = Box(c, r);
-      if (!(box & kCellAnySelection)) continue;
-      box = 0;
+      if (!(Box(c, r) & kCellAnySelection)) continue;
       --selectedCount;
-      DrawOn(c, r, false);
+      Store(c, r, 0);
     }
 }
 
@@ -219,10 +226,11 @@ void TableSelection::ExtendSelection(int32_t column, int32_t row) {
 }
 
 void TableSelection::ToggleSelection(int32_t column, int32_t row, uint16_t bits) {
-  if (!(flags & (kDragSelects | kDragDeselects)) && (flags & kPressHandled))
-    flags |= (bits & kCellAnySelection) ? kDragSelects : kDragDeselects;
-  bool select = (flags & (kDragSelects | kDragDeselects)) ? (flags & kDragSelects) != 0
-                                                           : !(bits & kCellAnySelection);
+  // The press chooses the direction of its whole drag: a press that selects its cell selects every
+  // cell the drag passes over, one that deselects deselects them, however far the first move goes.
+  if (!(flags & (kDragSelects | kDragDeselects)))
+    flags |= (bits & kCellAnySelection) ? kDragDeselects : kDragSelects;
+  const bool select = (flags & kDragSelects) != 0;
   if (selectRow) SelectWholeRow(select, false, column, row, true);
   else SelectCell(select, column, row);
 }

@@ -64,6 +64,8 @@ class TableSelection {
   // The first selected cell at or after the position in row order; the position moves there.
   bool NextSelectedCell(CellAddress* position) const;
   bool IsCellSelected(int32_t column, int32_t row) const;
+  // Whether any cell of the row is selected: in select-row mode, whether the row is highlighted.
+  bool IsRowSelected(int32_t row) const;
   // Every selected cell in order; a row selection lists each row once.
   std::vector<CellAddress> Selected() const;
   // Deselects everything, then selects the cells given.
@@ -81,6 +83,10 @@ class TableSelection {
   bool InTable(int32_t column, int32_t row) const;
   uint16_t& Box(int32_t column, int32_t row);
   void DrawOn(int32_t column, int32_t row, bool on) { painter_->DrawCellSelection(column, row, false, on); }
+  // Stores a cell's bits and draws the change of its highlight. In select-row mode the highlight
+  // covers the whole row and shows while any cell of it is selected, so a row is drawn once when
+  // that changes, not once for each of its cells.
+  void Store(int32_t column, int32_t row, uint16_t bits);
   void ExtendSelection(int32_t column, int32_t row);
   void ToggleSelection(int32_t column, int32_t row, uint16_t bits);
   void SelectWholeRow(bool select, bool clearOthers, int32_t column, int32_t row, bool commit);

@@ -121,4 +121,57 @@ TEST_F(SpriteTest, AClickInTheMovingRectStopsTheAnimation) {
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
 }
 
+// animate-rect of a source view over a striped window: the view's place shows the window while its
+// copy moves, with the window drawn from its offscreen or not, and the scene comes back whole.
+class AnimateSourceTest : public SpriteTest {
+ protected:
+  static constexpr COLORREF kGreen = RGB(0, 255, 0);
+
+  void Open(bool offscreen) {
+    Run(kPaintLibrary);
+    Run("(define (stripes _x) (if (< _x 200) (begin (paint-rect (list _x 0 (+ _x 5) 100) blue) (stripes (+ _x 10)))))");
+    Run("(define a (top 'a 40 200 200 100))");
+    Run("(put! a painter (lambda () (fill green) (stripes 0)))");
+    Run("(define s (view 's a '(:position (20 . 20) :size (20 . 20))))");
+    Run("(put! s painter (lambda () (fill red)))");
+    if (offscreen) Run("(a (set-offscreen? 1))");
+    Run("(a (inval-window))");
+    Pump();
+    view_ = Window("a");
+    ASSERT_EQ(Pixel(30, 30), kRed);
+  }
+  // The window's stripes at the 20-pixel square whose left edge is x: blue, then green.
+  void ExpectStripes(int x) {
+    EXPECT_EQ(Pixel(x + 2, 30), kBlue) << x;
+    EXPECT_EQ(Pixel(x + 7, 30), kGreen) << x;
+    EXPECT_EQ(Pixel(x + 12, 30), kBlue) << x;
+  }
+};
+
+TEST_F(AnimateSourceTest, TheSourcePlaceShowsTheWindowWhileItsCopyMoves) {
+  for (bool offscreen : {false, true}) {
+    SCOPED_TRACE(offscreen ? "offscreen" : "on screen");
+    Open(offscreen);
+    // In copy mode (SRCCOPY), stopped by a click on the copy after its first frame of two, 50
+    // pixels on.
+    QueueClick(80, 30);
+    const std::string answer = Draw("(a (animate-rect '(20 20 40 40) '((20 . 20) (20 . 120)) 50 6 13369376 s t))");
+    EXPECT_EQ(answer, "((30 . 80) 70 20 90 40)");
+    ExpectStripes(20);
+    EXPECT_EQ(Pixel(80, 30), kRed);
+    Pump();
+    EXPECT_EQ(Pixel(30, 30), kRed);
+    ExpectStripes(70);
+    // To the end of the path, and a second time: the first left the caches whole.
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Draw("(a (animate-rect '(20 20 40 40) '((20 . 20) (20 . 120)) 50 1 13369376 s nil))"), "()");
+      ExpectStripes(20);
+      EXPECT_EQ(Pixel(130, 30), kRed);
+      Pump();
+      EXPECT_EQ(Pixel(30, 30), kRed);
+      ExpectStripes(120);
+    }
+  }
+}
+
 }  // namespace

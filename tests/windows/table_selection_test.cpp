@@ -2,22 +2,29 @@
 // drags, extending presses, the highlight calls it makes, presses on the edges and type-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "windows/table_selection.h"
 
 namespace {
 
-// Keeps each cell's highlight as the default inversion would: every call toggles it.
+constexpr int32_t kMaxCells = 8;
+
+// Keeps each cell's highlight as the default inversion would: every call toggles it, or in
+// select-row mode toggles every cell of its row.
 class InvertingPainter : public TableSelectionPainter {
  public:
   void DrawCellSelection(int32_t column, int32_t row, bool, bool on) override {
     if (column < 0 || row < 0) return;
     log += (on ? "+" : "-") + std::to_string(column) + "," + std::to_string(row) + " ";
-    inverted[row][column] = !inverted[row][column];
+    for (int32_t c = wholeRow ? 0 : column; c <= (wholeRow ? kMaxCells - 1 : column); ++c)
+      inverted[row][c] = !inverted[row][c];
   }
+  bool wholeRow = false;
   std::string log;
-  bool inverted[4][4] = {};
+  bool inverted[kMaxCells][kMaxCells] = {};
 };
 
 struct Press {
@@ -27,11 +34,13 @@ struct Press {
 
 class TableSelectionTest : public ::testing::Test {
  protected:
-  void Open(bool multiple, bool multiSelect, bool selectRow = false) {
+  void Open(bool multiple, bool multiSelect, bool selectRow = false, int32_t columns = 4, int32_t rows = 4) {
+    painter = InvertingPainter();
+    painter.wholeRow = selectRow;
     selection.multiple = multiple;
     selection.multiSelect = multiSelect;
     selection.selectRow = selectRow;
-    selection.Reset(4, 4, false);
+    selection.Reset(columns, rows, false);
   }
   void Click(const Press& press) {
     selection.BeginPress(press.ctrl, press.shift);
@@ -42,10 +51,11 @@ class TableSelectionTest : public ::testing::Test {
     std::string text;
     for (const CellAddress& cell : selection.Selected())
       text += std::to_string(cell.column) + "," + std::to_string(cell.row) + " ";
-    // The highlight follows the selection bits.
-    for (int32_t r = 0; r < 4; ++r)
-      for (int32_t c = 0; c < 4; ++c)
-        EXPECT_EQ(painter.inverted[r][c], selection.IsCellSelected(c, r)) << c << "," << r;
+    // The highlight follows the selection bits, of each cell or of each row.
+    for (int32_t r = 0; r < selection.Rows(); ++r)
+      for (int32_t c = 0; c < selection.Columns(); ++c)
+        EXPECT_EQ(painter.inverted[r][c], selection.selectRow ? selection.IsRowSelected(r) : selection.IsCellSelected(c, r))
+            << c << "," << r << " " << painter.log;
     return text;
   }
 
@@ -73,7 +83,6 @@ TEST_F(TableSelectionTest, ModifiersDecideWhetherAClickAddsOrReplaces) {
       {false, {{false, false, {{1, 1}}}, {false, true, {{3, 1}}}, {false, true, {{1, 0}}}}, "1,0 1,1 "},
   };
   for (const Case& c : cases) {
-    painter = InvertingPainter();
     Open(true, c.multiSelect);
     for (const Press& press : c.presses) Click(press);
     EXPECT_EQ(Selected(), c.selected) << painter.log;
@@ -82,15 +91,13 @@ TEST_F(TableSelectionTest, ModifiersDecideWhetherAClickAddsOrReplaces) {
 
 TEST_F(TableSelectionTest, DragsAfterAnAdditiveClick) {
   Open(true, true);
-  // The first drag comes while the pointer is still on the pressed cell, whose new state sets the
-  // direction of the drag: on an unselected cell it selects every cell passed over...
+  // After an additive press on an unselected cell the drag selects every cell passed over...
   Click({false, false, {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 1}}});
   EXPECT_EQ(Selected(), "0,0 1,0 2,0 2,1 ");
   Click({false, false, {{1, 0}, {1, 0}, {2, 0}, {3, 0}}});  // ...on a selected one it deselects them
   EXPECT_EQ(Selected(), "0,0 2,1 ");
   // A plain drag without the additive flag moves a single cell along.
   Open(true, false);
-  painter = InvertingPainter();
   Click({false, false, {{0, 0}, {1, 0}, {1, 1}}});
   EXPECT_EQ(Selected(), "1,1 ");
 }
@@ -110,15 +117,67 @@ TEST_F(TableSelectionTest, ProvisionalCellsAreCommittedByTheNextAdditivePress) {
   EXPECT_EQ(Selected(), "0,0 1,0 0,1 1,1 2,1 3,1 0,2 1,2 2,2 3,2 0,3 1,3 2,3 3,3 ");
 }
 
+// A row is drawn once for each change of its selection, whatever its number of columns: drawn
+// once for each of its cells, the inversions of an even number of columns cancel out.
 TEST_F(TableSelectionTest, RowSelection) {
-  Open(true, false, true);
-  Click({false, false, {{2, 1}}});
-  EXPECT_EQ(selection.anchorRow, 1);
-  EXPECT_EQ(Selected(), "0,1 ");  // a row is listed once
-  Click({false, true, {{0, 3}}});
-  EXPECT_EQ(selection.Selected().size(), 3u);  // rows 1 to 3
-  Click({true, false, {{1, 0}}});               // Ctrl adds row 0
-  EXPECT_EQ(selection.Selected().size(), 4u);
+  for (int32_t columns : {3, 4}) {
+    SCOPED_TRACE(columns);
+    Open(true, false, true, columns);
+    Click({false, false, {{2, 1}}});
+    EXPECT_EQ(selection.anchorRow, 1);
+    EXPECT_EQ(Selected(), "0,1 ");  // a row is listed once
+    Click({false, true, {{0, 3}}});
+    EXPECT_EQ(Selected(), "0,1 0,2 0,3 ");  // rows 1 to 3
+    Click({true, false, {{1, 0}}});         // Ctrl adds row 0
+    EXPECT_EQ(Selected(), "0,0 0,1 0,2 0,3 ");
+    painter.log.clear();
+    selection.ClearAll();
+    EXPECT_EQ(Selected(), "");
+    EXPECT_EQ(std::count(painter.log.begin(), painter.log.end(), '-'), 4) << painter.log;  // once a row
+    selection.SelectAll();
+    EXPECT_EQ(Selected(), "0,0 0,1 0,2 0,3 ");
+    selection.Replace({{1, 2}});
+    EXPECT_EQ(Selected(), "1,2 ");
+  }
+  // With multi-select? a press on a row dragged over three more selects the four rows, each drawn
+  // on once.
+  Open(true, true, true, 4, 8);
+  Click({false, false, {{1, 2}, {1, 2}, {2, 3}, {2, 4}, {0, 5}}});
+  EXPECT_EQ(Selected(), "0,2 0,3 0,4 0,5 ");
+  EXPECT_EQ(painter.log, "+0,2 +0,3 +0,4 +0,5 ");
+}
+
+// The press fixes the direction of an additive drag: however the moves step over the cells, a
+// press on an unselected cell selects every cell the drag reaches, one on a selected cell
+// deselects them.
+TEST_F(TableSelectionTest, AnAdditiveDragKeepsTheDirectionOfItsPress) {
+  struct Case {
+    const char* name;
+    std::vector<CellAddress> path;  // press, then drags
+    const char* reached;
+  } cases[] = {
+      {"the first move stays on the pressed cell", {{0, 1}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}, "0,1 0,2 0,3 0,4 "},
+      {"one-cell steps", {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, "0,1 0,2 0,3 0,4 "},
+      {"three-cell steps", {{0, 1}, {0, 4}, {0, 7}}, "0,1 0,4 0,7 "},
+      {"back over the cells passed", {{0, 1}, {0, 4}, {0, 3}, {0, 2}, {0, 1}}, "0,1 0,2 0,3 0,4 "},
+  };
+  for (bool selectRow : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (selectRow ? " (rows)" : ""));
+      Open(true, true, selectRow, 4, 8);
+      Click({false, false, c.path});
+      EXPECT_EQ(Selected(), c.reached);
+      // On a selected cell the same drag deselects what it reaches and leaves the rest.
+      Open(true, true, selectRow, 1, 8);
+      selection.SelectAll();
+      Click({false, false, c.path});
+      std::string rest;
+      for (int32_t r = 0; r < 8; ++r) {
+        std::string cell = "0," + std::to_string(r) + " ";
+        if (std::string(c.reached).find(cell) == std::string::npos) rest += cell;
+      }
+      EXPECT_EQ(Selected(), rest);
+    }
 }
 
 TEST_F(TableSelectionTest, SingleSelection) {
