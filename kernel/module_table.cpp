@@ -12,7 +12,6 @@ Module KTextModuleObject("KText");
 Module InterfacMorvaModuleObject("Interfac/Morva");
 Module InterfacInternetModuleObject("Interfac/Internet");
 Module InterfacIntlModuleObject("Interfac/Intl");
-Module KApplicationModuleObject("KApplication");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
@@ -26,7 +25,6 @@ Module& KTextModule = KTextModuleObject;
 Module& InterfacMorvaModule = InterfacMorvaModuleObject;
 Module& InterfacInternetModule = InterfacInternetModuleObject;
 Module& InterfacIntlModule = InterfacIntlModuleObject;
-Module& KApplicationModule = KApplicationModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;
 
