@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,12 @@
 #include "storage/shell_folders.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
+#include "tests/support/marker_window.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-constexpr DWORD kWaitMilliseconds = 20000;  // for a helper to write its marker or to exit
-const char kHelperClass[] = "KavrelMarkerWindow";
+constexpr DWORD kWaitMilliseconds = 20000;  // for a child run to end
 
 // A name no other run of the tests uses at the same time.
 std::string UniqueName(const char* stem) {
@@ -34,22 +33,6 @@ std::vector<int64_t> Numbers(Value list) {
   std::vector<int64_t> numbers;
   for (; IsPair(list); list = Cdr(list)) numbers.push_back(ValueToLong(Car(list)));
   return numbers;
-}
-
-// The text as a string of the language: its backslashes and quotes escaped.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMilliseconds; Sleep(50))
-    if (done()) return true;
-  return done();
 }
 
 // The name a folder entry has on disk, with its own case; empty when missing.
@@ -81,36 +64,17 @@ class ApplicationTest : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    marker = scratch.File("marker.txt");
-    SetEnvironmentVariableA("KAVREL_HELPER_MARKER", marker.c_str());
     Define("helper", helper);
-  }
-  void TearDown() override {
-    CloseHelpers();
-    SetEnvironmentVariableA("KAVREL_HELPER_MARKER", nullptr);
-    KernelTest::TearDown();
   }
   void Define(const char* name, const std::string& text) {
     SetSymbolValue(InternSymbol(name), NewStringCopy(text.c_str()));
   }
   std::string Eval(const std::string& form) { return ValueToText(EvalText(form.c_str())); }
-  // Every helper window still open gets closed, so no helper outlives its test.
-  static void CloseHelpers() {
-    while (HWND window = FindWindowA(kHelperClass, nullptr)) {
-      DWORD processId = 0;
-      GetWindowThreadProcessId(window, &processId);
-      HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      if (process) {
-        WaitForSingleObject(process, kWaitMilliseconds);
-        CloseHandle(process);
-      }
-    }
-  }
 
   ScratchFolder scratch;
-  std::string marker;
-  std::string helper = TestProgramFolder() + "marker_window.exe";
+  MarkerFile markerFile{scratch.File("marker.txt")};
+  const std::string& marker = markerFile.Path();
+  std::string helper = MarkerWindowPath();
 };
 
 TEST_F(ApplicationTest, AStartedProgramIsIdleAtTheAnswerAndRunsUntilItExits) {
@@ -122,7 +86,7 @@ TEST_F(ApplicationTest, AStartedProgramIsIdleAtTheAnswerAndRunsUntilItExits) {
   // The helper writes its marker from the first message its loop takes, before it is ever idle.
   EXPECT_NE(ReadWholeFile(marker).find("marker_window.exe"), std::string::npos);
   EXPECT_EQ(Eval("(application-running? started)"), "t");
-  CloseHelpers();
+  CloseMarkerWindows();
   EXPECT_TRUE(WaitFor([&] { return Eval("(application-running? started)") == "()"; }));
   EXPECT_EQ(Eval("(launch-application \"no-such-program.exe\" nil nil)"), "()");
 }
