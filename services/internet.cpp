@@ -18,7 +18,6 @@
 #include "kernel/module_list.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
-#include "kernel/symbol.h"
 #include "services/mail.h"
 #include "windows/frame_window.h"
 
