@@ -41,7 +41,8 @@ address, raw = requests[0]
 # blanks after "Content-Length:" arrive as one.
 for line in (b"POST /post HTTP/1.1\r\n", b"\r\nMime-Version: 1.0\r\n",
              b"\r\nContent-Type: application/x-www-form-urlencoded\r\n", b"\r\nUser-Agent: Kavrel\r\n",
-             b"\r\nContent-Length: 5\r\n", b"\r\nHost: 127.0.0.1\r\n", b"\r\nCache-Control: no-cache\r\n"):
+             b"\r\nContent-Length: 5\r\n", b"\r\nHost: 127.0.0.1\r\n", b"\r\nCache-Control: no-cache\r\n",
+             b"\r\nConnection: Keep-Alive\r\n"):
     expect(line in raw, "the post carries %r" % line)
 expect(raw.endswith(b"\r\n\r\nabcde"), "the post ends in its body")
 expect(address == "127.0.0.1", "the post went to 127.0.0.1")
