@@ -35,7 +35,7 @@ std::string StringArgument(Value v) {
 }
 
 // A composed path the shell would cut short, naming another file, is refused whole.
-const std::string& BoundedPath(const std::string& path) {
+std::string BoundedPath(std::string path) {
   if (path.size() > kMaxShellPath) RaiseError(kErrBadArgument, NewStringCopy(path.c_str()));
   return path;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -117,15 +118,14 @@ class RequestHandle {
   HINTERNET handle_;
 };
 
-// The bytes of a body or header argument: nothing (nil), a string's characters, or a handle's whole
-// data, locked while they are sent.
+// The bytes of a body or header argument: a string's characters, a handle's whole data (locked
+// while they are sent), or for nil the text given in its place.
 class OutgoingBytes {
  public:
-  explicit OutgoingBytes(Value v) {
-    if (v == NIL) return;
-    if (GetTag(v) == TAG_STRING) {
-      text_ = NativeText(v);
-      data_ = &text_[0];
+  OutgoingBytes(Value v, std::string nilText) {
+    if (v == NIL || GetTag(v) == TAG_STRING) {
+      text_ = v == NIL ? std::move(nilText) : NativeText(v);
+      data_ = text_.empty() ? nullptr : &text_[0];
       size_ = static_cast<DWORD>(text_.size());
     } else if (Handle h = HandleArgument(v)) {
       data_ = lock_.emplace(h).Address();
@@ -143,6 +143,12 @@ class OutgoingBytes {
   void* data_ = nullptr;
   DWORD size_ = 0;
 };
+
+std::string DefaultHeaders(DWORD bodyLength) {
+  char block[kHttpBufferBytes];
+  snprintf(block, sizeof block, kDefaultHeaders, static_cast<long>(bodyLength));
+  return block;
+}
 
 void AppendBytes(Handle h, const char* bytes, DWORD count) {
   int32_t size = GetHandleSize(h);
@@ -167,17 +173,11 @@ Answer Exchange(const char* verb, const std::string& server, const std::string& 
       connectionHandle, verb, path.c_str(), nullptr, nullptr, nullptr,
       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION, 0));
   if (!request.Get()) return answer;
-  OutgoingBytes bodyBytes(body);
-  std::string headerText;
-  if (headers == NIL) {
-    char block[kHttpBufferBytes];
-    snprintf(block, sizeof block, kDefaultHeaders, static_cast<long>(bodyBytes.Size()));
-    headerText = block;
-  }
-  OutgoingBytes headerBytes(headers);
-  const char* headerData = headers == NIL ? headerText.c_str() : static_cast<const char*>(headerBytes.Data());
-  DWORD headerSize = headers == NIL ? static_cast<DWORD>(headerText.size()) : headerBytes.Size();
-  if (!calls.sendRequest(request.Get(), headerData, headerSize, bodyBytes.Data(), bodyBytes.Size())) return answer;
+  OutgoingBytes bodyBytes(body, "");
+  OutgoingBytes headerBytes(headers, DefaultHeaders(bodyBytes.Size()));
+  if (!calls.sendRequest(request.Get(), static_cast<const char*>(headerBytes.Data()), headerBytes.Size(),
+                         bodyBytes.Data(), bodyBytes.Size()))
+    return answer;
   char buffer[kHttpBufferBytes];
   DWORD length = sizeof buffer;
   calls.queryInfo(request.Get(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer, &length, nullptr);
