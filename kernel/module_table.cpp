@@ -9,8 +9,6 @@ Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
 Module KPlainTextModuleObject("KPlainText");
 Module KTextModuleObject("KText");
-Module InterfacInternetModuleObject("Interfac/Internet");
-Module KApplicationModuleObject("KApplication");
 Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
@@ -21,8 +19,6 @@ Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
 Module& KPlainTextModule = KPlainTextModuleObject;
 Module& KTextModule = KTextModuleObject;
-Module& InterfacInternetModule = InterfacInternetModuleObject;
-Module& KApplicationModule = KApplicationModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 Module& InterfacSoundModule = InterfacSoundModuleObject;
 

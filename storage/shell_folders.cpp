@@ -51,6 +51,18 @@ bool ResolveShortcut(const std::string& shortcutPath, std::string* target) {
   return true;
 }
 
+bool CreateShortcut(const std::string& shortcutPath, const std::string& targetPath) {
+  ComScope com;
+  ComPointer<IShellLinkA> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.OutVoid())))
+    return false;
+  ComPointer<IPersistFile> file;
+  if (FAILED(link->SetPath(targetPath.c_str())) || FAILED(link->SetDescription("")) ||
+      FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid())))
+    return false;
+  return SUCCEEDED(file->Save(Wide(shortcutPath).c_str(), TRUE));
+}
+
 bool SpecialFolderPath(int folder, std::string* path) {
   ComScope com;
   char text[MAX_PATH] = "";

@@ -23,7 +23,7 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs
-cups cups-client cups-filters ghostscript poppler-utils"
+cups cups-client cups-filters ghostscript poppler-utils python3"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

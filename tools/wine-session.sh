@@ -4,6 +4,8 @@ wine_session_dir=$(mktemp -d /tmp/kavrel-wine.XXXXXX)
 export WINEPREFIX=$wine_session_dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no .NET or Gecko installer prompts in a fresh prefix
+# Shortcuts the tests save in the Start menu stay in the prefix: no menu entries in the real home folder.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
   source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"

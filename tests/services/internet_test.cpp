@@ -1,0 +1,147 @@
+// HTTP requests through a stand-in of WinINet (the bytes handed to it, failures it reports part
+// way, the handles it is asked to close) and URLs opened through the shell.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/heap.h"
+#include "kernel/kstring.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "services/internet.h"
+#include "tests/support/kernel_fixture.h"
+#include "tests/support/marker_window.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+// What the stand-in was asked and what it answers.
+struct FakeWinInet {
+  std::vector<std::string> servers;
+  std::vector<uintptr_t> closed;
+  std::string headers, body;
+  std::vector<std::string> chunks;  // answered in turn; reading fails once they are out unless endsWell
+  bool endsWell = true;
+  size_t nextChunk = 0;
+  uintptr_t nextConnection = 0x200;
+} fake;
+
+HINTERNET Fake(uintptr_t n) { return reinterpret_cast<HINTERNET>(n); }
+
+const WinInetCalls kFakeCalls = {
+    [](const char*, DWORD, const char*, const char*, DWORD) { return Fake(0x100); },
+    [](HINTERNET internet, const char* server, INTERNET_PORT, const char*, const char*, DWORD, DWORD, DWORD_PTR) {
+      fake.servers.push_back(server);
+      return internet ? Fake(fake.nextConnection++) : nullptr;
+    },
+    [](HINTERNET, const char*, const char*, const char*, const char*, const char**, DWORD, DWORD_PTR) {
+      return Fake(0x300);
+    },
+    [](HINTERNET, const char* headers, DWORD headersLength, void* body, DWORD bodyLength) {
+      fake.headers.assign(headers, headersLength);
+      fake.body.assign(static_cast<const char*>(body), bodyLength);
+      return TRUE;
+    },
+    [](HINTERNET, DWORD level, void* buffer, DWORD* length, DWORD*) {
+      if (level != HTTP_QUERY_CONTENT_TYPE) return FALSE;
+      strcpy(static_cast<char*>(buffer), "text/plain");
+      *length = 10;
+      return TRUE;
+    },
+    [](HINTERNET, void* buffer, DWORD, DWORD* read) {
+      *read = 0;
+      if (fake.nextChunk == fake.chunks.size()) return fake.endsWell ? TRUE : FALSE;
+      const std::string& chunk = fake.chunks[fake.nextChunk++];
+      memcpy(buffer, chunk.data(), chunk.size());
+      *read = static_cast<DWORD>(chunk.size());
+      return TRUE;
+    },
+    [](HINTERNET handle) {
+      fake.closed.push_back(reinterpret_cast<uintptr_t>(handle));
+      return TRUE;
+    },
+};
+
+int LiveHandles() {
+  int count = 0;
+  for (uint32_t h = 1; h <= UINT16_MAX; h++) count += IsLiveHandle(static_cast<Handle>(h));
+  return count;
+}
+
+class InternetTest : public KernelTest {
+ protected:
+  void SetUp() override {
+    KernelTest::SetUp();
+    fake = FakeWinInet();
+    HttpCalls() = kFakeCalls;
+    EvalText("(define (ok _type _h) (set! answer (list 'ok _type (get-handle-size _h))))");
+    EvalText("(define (fail . _arguments) (set! answer (cons 'fail _arguments)))");
+  }
+  void TearDown() override {
+    EvalText("(internet-unconnect)");
+    EvalText("(internet-close)");
+    HttpCalls() = SystemWinInetCalls();
+    KernelTest::TearDown();
+  }
+  std::string Eval(const std::string& form) { return ValueToText(EvalText(form.c_str())); }
+};
+
+TEST_F(InternetTest, TheDefaultHeaderBlockCarriesTheBodysLength) {
+  fake.chunks = {"answer"};
+  EXPECT_EQ(Eval("(begin (post-http \"host\" \"/p\" \"abcde\" ok fail nil) answer)"), "(ok text/plain 6)");
+  EXPECT_EQ(fake.headers,
+            "Mime-Version: 1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: Kavrel\r\n"
+            "Content-Length:  5");
+  EXPECT_EQ(fake.body, "abcde");
+  // The request, the connection and the internet handle it opened for itself are closed.
+  EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x300, 0x200, 0x100}));
+}
+
+TEST_F(InternetTest, AReadFailingPartWayCallsFailAndKeepsNothing) {
+  fake.chunks = {std::string(8192, 'a'), "more"};
+  fake.endsWell = false;
+  int live = LiveHandles();
+  EXPECT_EQ(Eval("(begin (get-http \"host\" \"/g\" ok fail nil) answer)"), "(fail)");
+  EXPECT_EQ(LiveHandles(), live);
+  EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x300, 0x200, 0x100}));
+}
+
+TEST_F(InternetTest, AnotherConnectionClosesTheOneBefore) {
+  EvalText("(internet-open)");
+  EvalText("(internet-connect \"first\")");
+  EvalText("(internet-connect \"second\")");
+  EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x200}));
+  // The open connection carries the request, whatever server it names, and stays open.
+  EXPECT_EQ(Eval("(begin (get-http \"third\" \"/g\" ok fail nil) answer)"), "(ok text/plain 0)");
+  EXPECT_EQ(fake.servers, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x200, 0x300}));
+  EvalText("(internet-unconnect)");
+  EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x200, 0x300, 0x201}));
+}
+
+// URLs of a scheme registered for the test reach the helper; no test opens http, https or mailto
+// URLs, which Wine hands to the host's browser.
+TEST_F(InternetTest, URLsOpenWithTheProgramTheirSchemeNames) {
+  HttpCalls() = SystemWinInetCalls();
+  ScratchFolder scratch;
+  MarkerFile marker(scratch.File("marker.txt"));
+  std::string scheme = "kavreltest" + std::to_string(GetCurrentProcessId());
+  std::string command = "\"" + MarkerWindowPath() + "\" \"%1\"";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, scheme.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+  RegSetValueA(key, "shell\\open\\command", REG_SZ, command.c_str(), static_cast<DWORD>(command.size()));
+  RegCloseKey(key);
+  std::string url = scheme + ":page-one";
+  EXPECT_EQ(Eval("(open-url " + Quoted(url) + " nil)"), "t");
+  EXPECT_TRUE(WaitFor([&] { return PathExists(marker.Path()); }));
+  EXPECT_NE(ReadWholeFile(marker.Path()).find(url), std::string::npos) << ReadWholeFile(marker.Path());
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, scheme.c_str());
+  EXPECT_EQ(Eval("(open-url " + Quoted(url) + " nil)"), "()");
+}
+
+}  // namespace
