@@ -18,7 +18,8 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # input, screens, composition): named, so that every machine's windows behave alike. ImageMagick
 # and netpbm make the independent test pictures; djpeg and cjpeg (libjpeg-turbo-progs) decode JPEGs
 # with the same library version as the one built here; CLISP and Guile are the benchmarks' peers.
-# fonts-wine holds the fonts Wine draws captions and caption buttons with.
+# fonts-wine holds the fonts Wine draws captions and caption buttons with; python3 runs the HTTP
+# tests' loopback server.
 # CUPS with its PDF filters is the tests' printer, and pdftoppm (poppler-utils) reads its pages back.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
