@@ -1,8 +1,6 @@
 // The lexer's language interface: its classes, their methods and options, and two text primitives.
 #include "lexer/lex_interface.h"
 
-#include <cstring>
-
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
