@@ -1,9 +1,10 @@
 // Seeded random automata built through the language: every transition kind, option and set-
 // method, moves -3 to 3, every buffer action, targets and triggers over all byte values, outcomes
-// naming missing states, states shared between lexers, lexers dropped or destroyed mid-way,
-// missing handlers and charsets, run over random text through string and handle streams. Every
-// form ends in a value or a kernel error, every run ends. Run with KAVREL_HEAP_GUARD, every handle
-// ends at a page that faults when read past. KAVREL_MUTANTS sets the count (bench/lexer_fuzz.sh).
+// naming missing states, states shared between lexers, lexers dropped, destroyed or run again from
+// their own callbacks, missing handlers and charsets, run over random text through string and
+// handle streams. Every form ends in a value or a kernel error, every run ends. Run with
+// KAVREL_HEAP_GUARD, every handle ends at a page that faults when read past. KAVREL_MUTANTS sets
+// the count (bench/lexer_fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,6 +49,7 @@ const char* const kLibrary[] = {
     "        ((eq? _c 'resume) (_l (suspend)) (_l (resume)))"
     "        ((eq? _c 'stop) (_l (stop)))"
     "        ((eq? _c 'look) (list (_l (get-token)) (_l (get-stream-position)) (_l (get-current-state))))"
+    "        ((eq? _c 'rerun) (_l (run-automaton (fuzz-text '(97 98 99 200)) 1 nil)))"
     "        ((eq? _c 'destroy) (_l (destroy-c))))))",
     "(fuzz-handler (define (end-of-parse _l) (set! fuzz-steps (+ fuzz-steps 1))))",
     "(define (fuzz-open _o) (_o (link-object) (open)) _o)",
@@ -147,8 +149,8 @@ class AutomatonWriter {
   }
 
   const char* Callback() {
-    static const char* const kCallbacks[] = {"c", "c", "c", "suspend", "resume", "stop", "look", "destroy"};
-    return kCallbacks[Below(handled_ ? 8 : 3)];
+    static const char* const kCallbacks[] = {"c", "c", "c", "suspend", "resume", "stop", "look", "rerun", "destroy"};
+    return kCallbacks[Below(handled_ ? 9 : 3)];
   }
 
   // One transition of a random kind, set up through its options, its set- methods or both.
