@@ -3,7 +3,6 @@
 
 // Modules without native code of their own keep the base hooks.
 namespace {
-Module LexerLexInterfaceModuleObject("Lexer/lex_interface");
 Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
@@ -13,7 +12,6 @@ Module ScrapModuleObject("Scrap");
 Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
-Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
