@@ -9,11 +9,12 @@ source=$2
 expected=${source%.kv}.out
 wine_run="$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+actual=$(mktemp)
+trap 'rm -rf "$work" "$actual"' EXIT
 cd "$work"
 status=0
-"$wine_run" "$kvrun" "$source" >"$work/actual" || status=$?
-tr -d '\r' <"$work/actual" | diff -u "$expected" -
+"$wine_run" "$kvrun" "$source" >"$actual" || status=$?
+tr -d '\r' <"$actual" | diff -u "$expected" -
 expected_status=0
 grep -q '^alert: Error' "$expected" && expected_status=1
 if [ "$status" -ne "$expected_status" ]; then
