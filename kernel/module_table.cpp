@@ -14,7 +14,6 @@ Module InterfacInternetModuleObject("Interfac/Internet");
 Module InterfacIntlModuleObject("Interfac/Intl");
 Module KApplicationModuleObject("KApplication");
 Module ScrapModuleObject("Scrap");
-Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& LexerLexInterfaceModule = LexerLexInterfaceModuleObject;
@@ -28,7 +27,6 @@ Module& InterfacInternetModule = InterfacInternetModuleObject;
 Module& InterfacIntlModule = InterfacIntlModuleObject;
 Module& KApplicationModule = KApplicationModuleObject;
 Module& ScrapModule = ScrapModuleObject;
-Module& InterfacSoundModule = InterfacSoundModuleObject;
 
 namespace {
 struct ModuleEntry {

@@ -19,9 +19,10 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # and netpbm make the independent test pictures; djpeg and cjpeg (libjpeg-turbo-progs) decode JPEGs
 # with the same library version as the one built here; CLISP and Guile are the benchmarks' peers.
 # CUPS with its PDF filters is the tests' printer, and pdftoppm (poppler-utils) reads its pages back.
+# sox makes the test sound files; Wine's sound driver plays through ALSA (libasound2).
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
-imagemagick netpbm fonts-liberation clisp guile-3.0 libjpeg-turbo-progs
+imagemagick netpbm sox libasound2 fonts-liberation clisp guile-3.0 libjpeg-turbo-progs
 cups cups-client cups-filters ghostscript poppler-utils"
 export DEBIAN_FRONTEND=noninteractive
 
