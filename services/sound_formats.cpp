@@ -34,6 +34,9 @@ constexpr RateKey kRateKeys[] = {
     {0x400DADDD, 22255}, {0x400EAC44, 44100}, {0x400EBB80, 48000},
 };
 
+// A frame's bytes fit the 16-bit block align of a WAVE header.
+bool HasBlockAlign(uint64_t channels, uint32_t bits) { return channels * BytesPerSample(bits) <= 0xFFFF; }
+
 int64_t Padded(uint32_t size) { return (int64_t{size} + 1) / 2 * 2; }
 
 WaveFormat ReadFormat(const SoundReader& r, int64_t body) {
@@ -253,8 +256,7 @@ std::optional<SndInfo> ReadSndInfo(const uint8_t* resource, uint32_t length) {
     } else {
       return std::nullopt;
     }
-    if (info.channels == 0 || (info.bits != 8 && info.bits != 16) ||
-        uint64_t{info.channels} * BytesPerSample(info.bits) > 0xFFFF)
+    if (info.channels == 0 || (info.bits != 8 && info.bits != 16) || !HasBlockAlign(info.channels, info.bits))
       return std::nullopt;
     const uint64_t dataBytes = info.channels * info.frames * BytesPerSample(info.bits);
     if (!r.Holds(info.samplesOffset, static_cast<int64_t>(dataBytes))) return std::nullopt;
@@ -314,7 +316,9 @@ std::optional<SoundBytes> WaveToSnd(const uint8_t* wave, uint32_t length) {
   if (!image) return std::nullopt;
   const WaveFormat& format = image->format;
   // Samples of other sizes have no 'snd ' conversion; the 16.16 rate holds at most 65535 Hz.
-  if ((format.bits != 8 && format.bits != 16) || format.samplesPerSecond > kMaxSndRate) return std::nullopt;
+  if ((format.bits != 8 && format.bits != 16) || format.samplesPerSecond > kMaxSndRate ||
+      !HasBlockAlign(format.channels, format.bits))
+    return std::nullopt;
   const uint32_t frameBytes = format.channels * BytesPerSample(format.bits);
   const uint32_t frames = image->dataSize / frameBytes;
   SoundBytes out = SndHeader(format.channels, frames, format.bits, format.samplesPerSecond << 16,
