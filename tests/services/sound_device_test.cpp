@@ -364,3 +364,22 @@ class QuietRun : public SoundDevice {
 TEST_F(QuietRun, NoDeviceCallAtStartUpOrExit) { EXPECT_EQ(Eval("(sound-playing?)"), NIL); }
 
 }  // namespace
+
+// --- the system's own WinMM without any audio driver ---
+
+// tests/services/no_sound.sh empties Wine's list of audio drivers and sets KAVREL_NO_SOUND.
+class NoSoundDevice : public KernelTest {};
+
+TEST_F(NoSoundDevice, NothingPlaysRecordsOrSetsTheVolume) {
+  if (!getenv("KAVREL_NO_SOUND")) GTEST_SKIP() << "run by tests/services/no_sound.sh";
+  ScratchFolder scratch;
+  SetSymbolValue(InternSymbol("record-file"), NewStringCopy(scratch.File("recorded.wav").c_str()));
+  SetSymbolValue(InternSymbol("tone"), NewHandleValue(HandleWith(Wave(1, 11025, 8, "abcd"))));
+  EXPECT_EQ(EvalText("(can-play-sound?)"), NIL);
+  EXPECT_EQ(ValueToLong(EvalText("(play-sound tone)")), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(ValueToLong(EvalText("(play-sound-background tone)")), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(EvalText("(start-sound-recording record-file nil 500 'recorded)"), NIL);
+  EXPECT_EQ(EvalText("(get-sound-volume)"), NIL);
+  EXPECT_EQ(EvalText("(set-sound-volume 30000)"), NIL);
+  EXPECT_FALSE(PathExists(scratch.File("recorded.wav")));
+}
