@@ -2,6 +2,7 @@
 // 1024 bytes), handles are read locked, and every result is a new handle value or a file.
 #include "services/sound_format_primitives.h"
 
+#include <algorithm>
 #include <new>
 
 #include "kernel/list.h"
