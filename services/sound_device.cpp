@@ -231,7 +231,8 @@ int32_t PlaySoundsInBackground(Value sounds) {
   StopAllSounds();
   // Every sound is found first, so a missing id plays nothing.
   Value head = NIL, tail = NIL;
-  for (Value rest = IsPair(sounds) ? sounds : Cons(sounds, NIL); IsPair(rest); rest = Cdr(rest)) {
+  Value given = sounds == NIL || IsPair(sounds) ? sounds : Cons(sounds, NIL);
+  for (Value rest = given; IsPair(rest); rest = Cdr(rest)) {
     Value sound = Car(rest);
     if (IsFixnum(sound)) {
       Handle h = GetResource(MakeOSType("snd "), static_cast<int16_t>(GetFixnum(sound)));

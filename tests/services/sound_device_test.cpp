@@ -241,6 +241,10 @@ TEST_F(SoundDevice, ABackgroundListPlaysInOrderOneDeviceAtATime) {
   EXPECT_EQ(fake.played, (std::vector<std::string>{"one!", "two!", "three!"}));
   EXPECT_EQ(fake.mostOpenDevices, 1);
   EXPECT_EQ(Eval("Sound-Queue"), NIL);
+  // An empty list plays nothing.
+  fake.calls.clear();
+  EXPECT_EQ(Number("(play-sound-background nil)"), 0);
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(SoundDevice, ALateOrRepeatedDoneReportLeavesTheNextSoundPlaying) {
