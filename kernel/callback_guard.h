@@ -1,6 +1,7 @@
 // The one road of every Win32 callback into the program (window, dialog, timer, hook and
 // enumeration procedures): nothing thrown crosses a Win32 frame. An exception that leaves a
 // callback is parked in one slot and delivered once the Win32 call that ran the callback returns.
+// Callbacks on the system's own threads have an adapter of their own that touches no language state.
 #pragma once
 
 #include <windows.h>
@@ -95,3 +96,20 @@ struct CallbackAdapter<Handler> {
 // convention of callbacks, the handler's own parameters and result, and no exception escaping.
 template <auto Handler>
 constexpr auto GuardedCallback = &CallbackAdapter<Handler>::Entry;
+
+// --- callbacks on the system's own threads ---
+
+// WinMM calls its wave callbacks on a thread of its own. Their handlers run there, so they touch
+// no language state (no collection, no parking slot, no event flag) and only store atomic flags;
+// a handler must be noexcept, so nothing can leave it.
+template <auto Handler>
+struct ThreadSideAdapter;
+
+template <typename... Args, void (*Handler)(Args...) noexcept>
+struct ThreadSideAdapter<Handler> {
+  static void CALLBACK Entry(Args... args) noexcept { Handler(args...); }
+};
+
+// What WinMM is given for such a handler: ThreadSideCallback<MyWaveHandler>.
+template <auto Handler>
+constexpr auto ThreadSideCallback = &ThreadSideAdapter<Handler>::Entry;

@@ -9,7 +9,6 @@ Module KLWTextXmlModuleObject("KLW_TextXml");
 Module KPlainTextModuleObject("KPlainText");
 Module KTextModuleObject("KText");
 Module ScrapModuleObject("Scrap");
-Module InterfacSoundModuleObject("Interfac/Sound");
 }  // namespace
 
 Module& InterfacMovieModule = InterfacMovieModuleObject;
@@ -18,7 +17,6 @@ Module& KLWTextXmlModule = KLWTextXmlModuleObject;
 Module& KPlainTextModule = KPlainTextModuleObject;
 Module& KTextModule = KTextModuleObject;
 Module& ScrapModule = ScrapModuleObject;
-Module& InterfacSoundModule = InterfacSoundModuleObject;
 
 namespace {
 struct ModuleEntry {

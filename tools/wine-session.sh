@@ -20,6 +20,8 @@ end_wine_session() {
 trap end_wine_session EXIT
 # A PDF printer for the tests of printing, made before Wine reads the printers.
 [ "${KAVREL_PRINTER:-}" = 1 ] && source "$(dirname "${BASH_SOURCE[0]}")/print-session.sh"
+# Sound devices that discard what they play and record silence, for the tests of sound.
+[ "${KAVREL_NULL_SOUND:-}" = 1 ] && export ALSA_CONFIG_PATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/alsa-null.conf"
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1

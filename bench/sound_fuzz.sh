@@ -1,0 +1,13 @@
+#!/bin/bash
+# The sound mutation loop at its full count (CI runs fewer): seeded WAVE, AIFF and 'snd ' mutants
+# read and converted with every handle ending at a no-access page.
+# Usage: bench/sound_fuzz.sh [count] [path/to/services_sound_mutation_test.exe]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+count=${1:-100000}
+program=${2:-$root/build/x86_64/tests/services_sound_mutation_test.exe}
+if [ -z "${WINEPREFIX:-}" ]; then
+  KAVREL_XVFB=1
+  source "$root/tools/wine-session.sh"
+fi
+KAVREL_MUTANTS=$count KAVREL_HEAP_GUARD=1 "$root/tools/wine-run" "$program"

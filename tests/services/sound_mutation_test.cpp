@@ -1,0 +1,186 @@
+// Seeded mutants of WAVE, AIFF and 'snd ' images, each given to every header reader and converter
+// as the bytes of a handle (with KAVREL_HEAP_GUARD every handle ends at a page that faults when
+// read past) and, every tenth, to the primitives as a file and as a handle value. Each answer is
+// nothing or a result consistent with its header. KAVREL_MUTANTS sets the count
+// (bench/sound_fuzz.sh).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "kernel/heap_blocks.h"
+#include "kernel/kstring.h"
+#include "kernel/pointer_arguments.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "services/sound_formats.h"
+#include "tests/support/kernel_fixture.h"
+#include "tests/support/mutant_count.h"
+#include "tests/support/resource_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+constexpr int kDefaultMutants = 10000;  // bench/sound_fuzz.sh runs 100,000
+constexpr uint32_t kSeed = 41;
+
+typedef std::string Bytes;
+
+Bytes AsBytes(const SoundBytes& b) { return Bytes(b.begin(), b.end()); }
+Bytes Big16(uint32_t v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
+Bytes Big32(uint32_t v) { return Big16(v >> 16) + Big16(v & 0xFFFF); }
+
+Bytes Samples(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes samples(count, '\0');
+  for (char& c : samples) c = static_cast<char>(random());
+  return samples;
+}
+
+Bytes Wave(uint32_t channels, uint32_t rate, uint32_t bits, const Bytes& samples) {
+  return AsBytes(WaveHeader(channels, rate, bits, static_cast<uint32_t>(samples.size()))) + samples +
+         (samples.size() % 2 ? Bytes(1, '\0') : "");
+}
+
+// An AIFF with a padded 'NAME' chunk before 'COMM'.
+Bytes Aiff(uint32_t channels, uint32_t bits, uint32_t key, const Bytes& samples) {
+  const uint32_t frames = static_cast<uint32_t>(samples.size() / (channels * (bits / 8)));
+  const Bytes chunks = "NAME" + Big32(3) + Bytes("abc", 4) + "COMM" + Big32(18) + Big16(channels) + Big32(frames) +
+                       Big16(bits) + Big32(key) + Bytes(6, '\0') + "SSND" + Big32(8 + samples.size()) +
+                       Bytes(8, '\0') + samples;
+  return "FORM" + Big32(4 + chunks.size()) + "AIFF" + chunks;
+}
+
+std::vector<Bytes> Originals() {
+  const Bytes wave8 = Wave(1, 11025, 8, Samples(61, 1)), wave16 = Wave(2, 22050, 16, Samples(96, 2));
+  return {wave8, wave16, Aiff(2, 16, 0x400EAC44, Samples(64, 3)), Aiff(1, 8, 0x400DADDD, Samples(33, 4)),
+          AsBytes(*WaveToSnd(reinterpret_cast<const uint8_t*>(wave8.data()), wave8.size())),
+          AsBytes(*WaveToSnd(reinterpret_cast<const uint8_t*>(wave16.data()), wave16.size()))};
+}
+
+class Mutator {
+ public:
+  explicit Mutator(uint32_t seed) : random_(seed) {}
+  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
+
+  // One to four changes, most of them among the headers' first 100 bytes.
+  Bytes Mutate(const Bytes& original) {
+    Bytes m = original;
+    for (uint32_t n = 1 + Below(4); n > 0 && !m.empty(); n--) {
+      const uint32_t size = static_cast<uint32_t>(m.size());
+      uint32_t at = Below(4) ? Below(size < 100 ? size : 100) : Below(size);
+      switch (Below(7)) {
+        case 0: m[at] = static_cast<char>(random_()); break;
+        case 1: m[at] ^= static_cast<char>(1 << Below(8)); break;
+        case 2: {
+          static const uint32_t kWords[] = {0, 1, 2, 3, 8, 16, 24, 0xFF, 0x7FFF, 0x8000, 0xFFFF};
+          uint32_t word = kWords[Below(11)];
+          if (at + 2 <= size) m.replace(at, 2, Below(2) ? Big16(word) : Bytes{static_cast<char>(word), static_cast<char>(word >> 8)});
+          break;
+        }
+        case 3: {
+          static const uint32_t kLongs[] = {0, 4, 18, 20, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
+          uint32_t v = kLongs[Below(8)] ^ (Below(2) ? 0 : Below(64));
+          Bytes little{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+          if (at + 4 <= size) m.replace(at, 4, Below(2) ? Big32(v) : little);
+          break;
+        }
+        case 4: m.resize(size - Below(size < 16 ? size : 16)); break;
+        case 5: m += Bytes(Below(16), static_cast<char>(random_())); break;
+        case 6: {  // a four-character code moved or repeated
+          static const char* kCodes[] = {"RIFF", "WAVE", "fmt ", "data", "FORM", "AIFF", "COMM", "SSND"};
+          if (at + 4 <= size) m.replace(at, 4, kCodes[Below(8)]);
+          break;
+        }
+      }
+    }
+    return m;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+struct Tally {
+  int waves = 0, aiffs = 0, snds = 0, converted = 0;
+};
+
+// Every reader and converter on the bytes of a handle of exactly the mutant's size.
+void ReadAndConvert(Handle h, Tally& tally) {
+  HandleLock lock(h);
+  const uint8_t* data = static_cast<const uint8_t*>(lock.Address());
+  const uint32_t length = static_cast<uint32_t>(GetHandleSize(h));
+  if (std::optional<WaveImage> wave = ValidateWave(data, length)) {
+    tally.waves++;
+    EXPECT_LE(uint64_t{wave->dataOffset} + wave->dataSize, length);
+  }
+  ReadWaveInfo(data, length);
+  std::optional<AiffInfo> aiff = ReadAiffInfo(data, length);
+  if (aiff) tally.aiffs++;
+  std::optional<SndInfo> snd = ReadSndInfo(data, length);
+  if (snd) {
+    tally.snds++;
+    EXPECT_LE(uint64_t{snd->samplesOffset} + snd->dataBytes, length);
+  }
+  if (std::optional<SoundBytes> out = WaveToSnd(data, length)) {
+    tally.converted++;
+    std::optional<SndInfo> back = ReadSndInfo(out->data(), static_cast<uint32_t>(out->size()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->samplesOffset + back->dataBytes, out->size());
+  }
+  if (std::optional<SoundBytes> out = SndToWave(data, length)) {
+    tally.converted++;
+    std::optional<WaveImage> back = ValidateWave(out->data(), static_cast<uint32_t>(out->size()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->dataSize, snd->dataBytes);
+  }
+  for (auto convert : {AiffToWave, AiffToSnd}) {
+    if (std::optional<SoundBytes> out = convert(data, length)) {
+      tally.converted++;
+      ASSERT_TRUE(aiff);
+      std::optional<WaveImage> wave = ValidateWave(out->data(), static_cast<uint32_t>(out->size()));
+      std::optional<SndInfo> sndOut = ReadSndInfo(out->data(), static_cast<uint32_t>(out->size()));
+      ASSERT_TRUE(wave || sndOut);
+      EXPECT_EQ(wave ? wave->dataSize : sndOut->dataBytes, aiff->dataBytes);
+    }
+  }
+}
+
+using SoundMutation = KernelTest;
+
+TEST_F(SoundMutation, MutantsEndInNothingOrConsistentResults) {
+  ScratchFolder scratch;
+  const std::vector<Bytes> originals = Originals();
+  const Value file = NewStringCopy(scratch.File("mutant.snd").c_str());
+  SetSymbolValue(InternSymbol("mutant-file"), file);
+  SetSymbolValue(InternSymbol("out-file"), NewStringCopy(scratch.File("out.wav").c_str()));
+  Mutator mutator(kSeed);
+  Tally tally;
+  const int mutants = MutantCount(kDefaultMutants);
+  auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < mutants && !HasFailure(); n++) {
+    const Bytes mutant = mutator.Mutate(originals[n % originals.size()]);
+    Handle h = HandleWith(mutant);
+    ReadAndConvert(h, tally);
+    if (n % 10 == 0) {
+      TopLevelScope top;
+      SetSymbolValue(InternSymbol("mutant"), NewHandleValue(h));
+      h = 0;  // the value owns it now
+      EvalText("(resource-header mutant)");
+      EvalText("(convert-resource-to-wave mutant)");
+      EvalText("(convert-wave-to-resource mutant)");
+      WriteWholeFile(scratch.File("mutant.snd"), mutant);
+      EvalText("(sound-file-header mutant-file)");
+      EvalText("(convert-aiff-to-resource mutant-file)");
+      EvalText("(convert-aiff-to-wave mutant-file out-file)");
+    }
+    DisposeHandle(h);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%d mutants (seed %u) in %.1f s: %d WAVE, %d AIFF, %d 'snd ' accepted, %d converted; guard %s\n", mutants,
+         kSeed, seconds, tally.waves, tally.aiffs, tally.snds, tally.converted, HeapGuardMode() ? "on" : "off");
+}
+
+}  // namespace
