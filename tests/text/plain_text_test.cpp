@@ -1,0 +1,315 @@
+// Plain text views from Kavrel and natively: the buffer's growth, the line table, points and
+// offsets, the primitives and their bounds, undo records, the text as an output stream, drawing
+// and the caret.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/eval.h"
+#include "kernel/heap.h"
+#include "kernel/list.h"
+#include "kernel/object.h"
+#include "kernel/pointer_type.h"
+#include "kernel/reader.h"
+#include "kernel/symbol.h"
+#include "kernel/send.h"
+#include "tests/support/window_support.h"
+#include "text/plain_text.h"
+
+namespace {
+
+// The class txt: a text view that notes what it sends and keeps the undo records it is given.
+const char kTextLibrary[] = R"(
+(define undos nil)
+(define note-adjust nil)
+(define txt (new-class 'txt obj-plain-text))
+(txt (defslot name :default nil))
+(txt (defslot parent :default nil))
+(txt (defslot constructor-list :default nil))
+(txt (defslot handles-keys? :default t))
+(txt (defslot handles-mouse? :default t))
+(txt (defslot can-double-click? :default t))
+(txt (defslot editable? :default t))
+(txt (define (save-undo _r) (set! undos (cons _r undos))))
+(txt (define (set-dirty) ()))
+(txt (define (select _x) ()))
+(txt (define (adjust-scroll) (if note-adjust (note 'adjust-scroll name))))
+(txt (define (refresh-stream) (note 'refresh name)))
+(txt (define (activate-focus) (text-activate-focus)))
+(txt (define (deactivate-focus) (text-deactivate-focus)))
+(txt (define (mouse-down-system _x _y) (mouse-down-c _x _y)))
+(txt (define (mouse-drag-system _x _y) (mouse-drag-c _x _y)))
+(txt (define (mouse-up-system _x _y) (mouse-up-c _x _y)))
+(txt (define (mouse-move-system _x _y) nil))
+(txt (define (activate-cursor _x _y) nil))
+(txt (define (enter-mouse) nil))
+(txt (define (exit-mouse) nil))
+(txt (define (grow-rect-limits) nil))
+(txt (define (scroll-window _h _v _u) (note 'scroll name _h _v) (pixel-scroll _h _v t)))
+(define mono (make-instance Text-Style))
+(mono (link-object))
+(mono (set-text-style-font "Liberation Mono"))
+(mono (set-text-style-size 12))
+(define (text-view _name _parent _v _h _width _height . _more)
+  (make-pw txt _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :window-style mono)
+                                     _more)))
+(define (reset-undos) (set! undos nil))
+)";
+
+class PlainTextTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kTextLibrary);
+    Run("(open-desktop)");
+    Run("(define w (top 'w 40 40 300 200))");
+    Run("(define t1 (text-view 't1 w 0 0 200 130))");
+    Repaint();
+  }
+  ObjPlainText* Text(const char* variable = "t1") { return static_cast<ObjPlainText*>(Window(variable)); }
+  // The undo records handed to the language, oldest first: each chain as [(kind offset length bytes)...].
+  std::string Records() {
+    std::vector<std::string> chains;
+    for (Value list = GetSymbolValue(InternSymbol("undos")); IsPair(list); list = Cdr(list)) {
+      std::string chain = "[";
+      for (TextUndo* r = static_cast<TextUndo*>(CppObjectOf(GetCppPeer(Car(list)))); r; r = r->next) {
+        std::string bytes(static_cast<size_t>(r->length), ' ');
+        if (r->length) {
+          memcpy(&bytes[0], HLock(r->saved), r->length);
+          HUnlock(r->saved);
+        }
+        chain += "(" + std::to_string(r->kind) + " " + std::to_string(r->offset) + " " + std::to_string(r->length) +
+                 " " + bytes + ")";
+      }
+      chains.insert(chains.begin(), chain + "]");
+    }
+    Run("(reset-undos)");
+    std::string out;
+    for (const std::string& c : chains) out += c;
+    return out;
+  }
+};
+
+TEST_F(PlainTextTest, TheBufferGrowsByHalfThenByKilobytes) {
+  struct Case {
+    int textLength;  // set first: the capacity is then one more
+    int inserted;
+    uint32_t capacity;
+  } cases[] = {
+      {999, 1, 1500}, {2047, 1, 3072}, {2047, 5000, 7048}, {0, 15, 16}, {0, 16, 32},
+  };
+  for (const Case& c : cases) {
+    Run("(define t3 (text-view 't3 w 0 0 50 50))");
+    ObjPlainText* t = Text("t3");
+    std::string bytes(c.textLength, 'a');
+    t->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), c.textLength);
+    EXPECT_EQ(t->capacity, c.textLength ? static_cast<uint32_t>(c.textLength + 1) : 16u);
+    Run("(t3 (insert-string (make-string " + std::to_string(c.inserted) + ")))");
+    EXPECT_EQ(t->capacity, c.capacity) << c.textLength << " + " << c.inserted;
+    EXPECT_EQ(t->length, static_cast<uint32_t>(c.textLength + c.inserted));
+    Run("(t3 (destroy))");
+  }
+}
+
+TEST_F(PlainTextTest, LineTables) {
+  struct Case {
+    const char* setup;
+    const char* answers;  // per line: (start length)
+  } cases[] = {
+      {"(t1 (set-text \"\" 0))", "((0 0))"},
+      {"(t1 (set-text (string-append \"a\" (char 13)) 2))", "((0 1) (2 0))"},
+      {"(t1 (set-text (string-append \"a\" (char 3) \"b\" (char 11) \"c\") 5))", "((0 1) (2 1) (4 1))"},
+      {"(t1 (set-text (string-append \"ab\" (char 13) (char 13)) 4))", "((0 2) (3 0) (4 0))"},
+  };
+  for (const Case& c : cases) {
+    Run(c.setup);
+    ObjPlainText* t = Text();
+    std::string lines = "(";
+    for (uint32_t i = 0; i < t->lineCount; i++)
+      lines += std::string(i ? " " : "") + "(" + std::to_string(t->lines[i].start) + " " +
+               std::to_string(t->LineLength(i)) + ")";
+    EXPECT_EQ(lines + ")", c.answers) << c.setup;
+    EXPECT_EQ(Run("(list (t1 (get-nb-lines)) (t1 (get-height 1 (t1 (get-nb-lines)))))"),
+              "(" + std::to_string(t->lineCount) + " " + std::to_string(13 * t->lineCount) + ")");
+  }
+}
+
+TEST_F(PlainTextTest, AnchorsAreClampedForInvalidation) {
+  ObjPlainText* t = Text();
+  t->vScroll = 40000;
+  EXPECT_EQ(t->ClampedAnchorY(0, kAnchorTop), -32658);
+  t->vScroll = 0;
+  std::string returns(3000, '\r');
+  t->SetText(reinterpret_cast<const uint8_t*>(returns.data()), 3000);
+  EXPECT_EQ(t->ClampedAnchorY(2999, kAnchorBottom), 32657);
+  EXPECT_EQ(t->LineAnchorY(2999, kAnchorBottom), 3000 * 13);
+  EXPECT_EQ(t->lineCount, 3001u);
+}
+
+TEST_F(PlainTextTest, PointsAndOffsets) {
+  Run("(t1 (set-text (string-append \"abcd\" (char 13) \"ef\") 7))");
+  ObjPlainText* t = Text();
+  int32_t w = t->ColumnX(0, 1) - t->ColumnX(0, 0);
+  ASSERT_GT(w, 2);
+  int32_t mid = t->ColumnX(0, 1) + w / 2;  // a boundary's distance from both neighbours
+  struct Case {
+    int32_t x, y;
+    const char* offset;
+  } cases[] = {
+      {t->ColumnX(0, 1) + w / 2 - (w % 2 ? 0 : 0), 5, "1"},  // just at the midpoint: the left boundary
+      {mid + 1, 5, "2"},
+      {5, -20, "0"},                                        // above the view at the top
+      {5, 500, "7"},                                        // below the last line: its end
+      {500, 5, "4"},                                        // right of a line: its end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run("(t1 (get-offset " + std::to_string(c.x) + " " + std::to_string(c.y) + "))"), c.offset)
+        << c.x << "," << c.y;
+    EXPECT_EQ(Run("(t1 (get-offset (cons " + std::to_string(c.y) + " " + std::to_string(c.x) + ") nil))"), c.offset);
+  }
+  EXPECT_EQ(Run("(t1 (get-point 5))"), "(26 . " + std::to_string(t->ColumnX(1, 0)) + ")");
+  EXPECT_EQ(Run("(t1 (get-bounds-rect 1 2 :top))"), "0");
+  EXPECT_EQ(Run("(t1 (get-bounds-rect 1 6 :bottom))"), "13");  // cut to the first line
+}
+
+TEST_F(PlainTextTest, Primitives) {
+  struct Case {
+    const char* form;
+    const char* answer;
+  } cases[] = {
+      {"(t1 (set-text (string-append \"a\" (char 13) (char 10) \"b\") 4))", "t"},
+      {"(t1 (get-length))", "3"},
+      {"(t1 (get-content))", "a\rb"},
+      {"(t1 (set-text \"abc\" 10))", ""},
+      {"(t1 (get-content))", "a\rb"},
+      {"(t1 (set-text (string-append \"ab\" (char 13) \"cd\") 5))", "t"},
+      {"(list (t1 (get-height 1 2)) (t1 (get-height 0 2)) (t1 (get-height 2 0)) (t1 (get-height 2 2)))",
+       "(26 0 0 13)"},
+      {"(list (t1 (get-line 4)) (t1 (get-line 99)) (t1 (get-line-offset 1)) (t1 (get-ascent 1)) (t1 (get-char 4)))",
+       "(1 1 3 10 100)"},
+      // Offsets past the text and lines past the table.
+      {"(t1 (get-char 5))", ""},
+      {"(t1 (get-line-offset 2))", ""},
+      {"(t1 (get-height 1 3))", ""},
+      {"(t1 (get-ascent 2))", ""},
+      {"(t1 (get-point 6))", ""},
+      {"(t1 (get-bounds-rect 0 6 :top))", ""},
+      {"(t1 (invert-bounds 0 6))", ""},
+      {"(t1 (ed-replace-char 5 65))", ""},
+      {"(t1 (ed-replace-char 4 65))", ""},
+      {"(t1 (get-content))", "ab\rcA"},
+      {"(begin (t1 (set-selection 1 99)) (t1 (get-selection)))", "(1 . 5)"},
+      {"(begin (t1 (set-selection '(3 . 2) nil)) (list (t1 (get-start)) (t1 (get-end))))", "(2 3)"},
+      {"(t1 (get-char -1))", ""},
+      {"((obj-plain-text refresh-stream))", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.form), c.answer) << c.form;
+  // A NUL is dropped, and the answer says so.
+  const uint8_t withNul[] = {'a', 0, 'b', '\n'};
+  EXPECT_FALSE(Text()->SetText(withNul, 4));
+  EXPECT_EQ(Run("(t1 (get-content))"), "ab\r");
+  EXPECT_EQ(Log(), "((error 2 10) (error 2 5) (error 2 2) (error 2 3) (error 2 2) (error 2 6) (error 2 6) (error 2 6) "
+                   "(error 2 5) (error 2 -1))");
+}
+
+TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
+  ObjPlainText* t = Text();
+  std::string line(70000, 'a');
+  t->SetText(reinterpret_cast<const uint8_t*>(line.data()), 70000);
+  EXPECT_EQ(t->LineLength(0), 70000u);
+  EXPECT_EQ(Run("(t1 (get-point 70000))"), "(13 . " + std::to_string(65535 + t->viewRect.left - t->hScroll) + ")");
+  Run("(t1 (set-selection 70000 70000)) (t1 (text-key-down 98))");
+  EXPECT_EQ(Run("(list (t1 (get-length)) (t1 (get-char 70000)) (t1 (get-start)))"), "(70001 98 70001)");
+  Run("(t1 (set-selection 0 0)) (t1 (text-key-down 99))");
+  EXPECT_EQ(Run("(list (t1 (get-char 0)) (t1 (get-char 1)) (t1 (get-nb-lines)))"), "(99 97 1)");
+}
+
+TEST_F(PlainTextTest, UndoRecords) {
+  Run("(t1 (set-save-undo? t))");
+  Run("(t1 (text-key-down 97)) (t1 (text-key-down 98)) (t1 (text-key-down 99))");
+  EXPECT_EQ(Records(), "");
+  Run("(t1 (mouse-down-c 0 0)) (t1 (mouse-up-c 0 0))");
+  EXPECT_EQ(Records(), "[(1 0 3 abc)]");
+
+  Run("(t1 (set-text \"\" 0)) (t1 (text-key-down 97)) (t1 (text-key-down 98)) (t1 (text-backspace))");
+  EXPECT_EQ(Records(), "[(1 0 2 ab)]");
+  Run("(t1 (text-backspace)) (t1 (stop-current-undo))");
+  EXPECT_EQ(Records(), "[(2 0 2 ab)]");
+
+  Run("(t1 (set-text \"hello\" 5))");
+  Run("(t1 (group-actions (lambda () (t1 (set-selection 1 3)) (t1 (clear)) (t1 (insert-string \"XYZ\")))))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "hXYZlo");
+  Run("(define chain (car undos))");
+  EXPECT_EQ(Records(), "[(1 1 3 XYZ)(2 1 2 el)]");
+  Run("(t1 (execute-undo chain))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "hello");
+  Run("(t1 (redo-undo chain))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "hXYZlo");
+  EXPECT_EQ(Records(), "");  // replaying makes no records
+
+  // A record that does not fit the text: error 2, nothing changed.
+  Run("(t1 (set-text \"ab\" 2)) (t1 (execute-undo chain))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "ab");
+  Run("(t1 (set-text \"\" 0)) (t1 (redo-undo chain))");
+  EXPECT_EQ(Run("(t1 (get-content))"), "");
+  Run("(define errors (take-log))");
+  EXPECT_EQ(Run("(list (length errors) (car (cdr (car errors))) (car (cdr (car (cdr errors)))))"), "(2 2 2)");
+
+  Run("(t1 (set-save-undo? nil)) (t1 (text-key-down 97)) (t1 (stop-current-undo))");
+  EXPECT_EQ(Run("(t1 (can-undo?))"), "()");
+  EXPECT_EQ(Records(), "");
+
+  // Typing inside without-undo is closed unrecorded when it ends.
+  Run("(t1 (set-save-undo? t)) (t1 (set-text \"\" 0))");
+  Run("(t1 (without-undo (lambda () (t1 (text-key-down 120)))))");
+  Run("(t1 (text-key-down 121)) (t1 (stop-current-undo))");
+  EXPECT_EQ(Records(), "[(1 1 1 y)]");
+}
+
+TEST_F(PlainTextTest, OutputStream) {
+  Run("(define t2 (text-view 't2 w 140 0 200 40))");
+  // Refreshes sent since the last call, paints left out.
+  auto refreshes = [this] {
+    std::string log = Log(), out;
+    for (size_t at = log.find("(refresh "); at != std::string::npos; at = log.find("(refresh ", at + 1))
+      out += log.substr(at, log.find(')', at) - at + 1);
+    return out;
+  };
+  refreshes();
+  Run("(princ \"hello\" t1)");
+  EXPECT_EQ(Run("(t1 (get-content))"), "hello\r");
+  EXPECT_EQ(refreshes(), "(refresh t1)");
+  // 301 bytes: three full buffers and the rest, each flush refreshed.
+  Run("(princ \"" + std::string(300, 'x') + "\" t1)");
+  EXPECT_EQ(Run("(t1 (get-content))"), "hello\r" + std::string(300, 'x') + "\r");
+  EXPECT_EQ(refreshes(), "(refresh t1)(refresh t1)(refresh t1)(refresh t1)");
+  Run("(t1 (set-text \"\" 0))");
+  // What an object's print-self writes to another view lands there, and only there.
+  Run("(define obj (new-class 'obj))");
+  Run("(obj (define (print-self) (prin \"inner\" t2) \"O\"))");
+  Run("(princ (list 1 (make-instance obj)) t1)");
+  std::string t1 = Run("(t1 (get-content))"), t2 = Run("(t2 (get-content))");
+  EXPECT_EQ(t1, "(1 O)\r");
+  EXPECT_FALSE(t2.empty());
+  for (size_t at = 0; at < t2.size(); at += 5) EXPECT_EQ(t2.substr(at, 5), "inner") << t2;
+  // A view destroyed with bytes pending takes them along.
+  Run("(prin \"zz\" t2) (t2 (destroy)) (princ \"k\" t1)");
+  EXPECT_EQ(Run("(t1 (get-content))"), "(1 O)\rk\r");
+}
+
+TEST_F(PlainTextTest, AdjustScrollAfterTyping) {
+  Run("(set! note-adjust t)");
+  Run("(t1 (text-key-down 97))");
+  EXPECT_EQ(Log(), "((adjust-scroll t1))");
+  Run("(t1 (set-drawing? nil)) (t1 (text-key-down 97))");
+  EXPECT_EQ(Log(), "()");
+  EXPECT_EQ(Run("(t1 (get-drawing?))"), "()");
+  Run("(t1 (set-drawing? t))");
+  EXPECT_EQ(Log(), "((adjust-scroll t1))");
+}
+
+}  // namespace
