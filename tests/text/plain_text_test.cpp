@@ -17,54 +17,38 @@
 #include "kernel/reader.h"
 #include "kernel/symbol.h"
 #include "kernel/send.h"
+#include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/plain_text.h"
 
 namespace {
 
-// The class txt: a text view that notes what it sends and keeps the undo records it is given.
-const char kTextLibrary[] = R"(
-(define undos nil)
-(define note-adjust nil)
-(define txt (new-class 'txt obj-plain-text))
-(txt (defslot name :default nil))
-(txt (defslot parent :default nil))
-(txt (defslot constructor-list :default nil))
-(txt (defslot handles-keys? :default t))
-(txt (defslot handles-mouse? :default t))
-(txt (defslot can-double-click? :default t))
-(txt (defslot editable? :default t))
-(txt (define (save-undo _r) (set! undos (cons _r undos))))
-(txt (define (set-dirty) ()))
-(txt (define (select _x) ()))
-(txt (define (adjust-scroll) (if note-adjust (note 'adjust-scroll name))))
-(txt (define (refresh-stream) (note 'refresh name)))
-(txt (define (activate-focus) (text-activate-focus)))
-(txt (define (deactivate-focus) (text-deactivate-focus)))
-(txt (define (mouse-down-system _x _y) (mouse-down-c _x _y)))
-(txt (define (mouse-drag-system _x _y) (mouse-drag-c _x _y)))
-(txt (define (mouse-up-system _x _y) (mouse-up-c _x _y)))
-(txt (define (mouse-move-system _x _y) nil))
-(txt (define (activate-cursor _x _y) nil))
-(txt (define (enter-mouse) nil))
-(txt (define (exit-mouse) nil))
-(txt (define (grow-rect-limits) nil))
-(txt (define (scroll-window _h _v _u) (note 'scroll name _h _v) (pixel-scroll _h _v t)))
-(define mono (make-instance Text-Style))
-(mono (link-object))
-(mono (set-text-style-font "Liberation Mono"))
-(mono (set-text-style-size 12))
-(define (text-view _name _parent _v _h _width _height . _more)
-  (make-pw txt _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :window-style mono)
-                                     _more)))
-(define (reset-undos) (set! undos nil))
-)";
+// The pixels of a rect of a window's client area that are not white.
+int Ink(HWND hwnd, const RECT& r) {
+  int width = r.right - r.left, height = r.bottom - r.top;
+  HDC window = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(window);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
+  int ink = 0;
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < width * height; i++) ink += (p[i] & 0xFFFFFF) != 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, window);
+  return ink;
+}
 
 class PlainTextTest : public PaintTest {
  protected:
   void SetUp() override {
     PaintTest::SetUp();
-    Run(kTextLibrary);
+    Run(kTextViewLibrary);
     Run("(open-desktop)");
     Run("(define w (top 'w 40 40 300 200))");
     Run("(define t1 (text-view 't1 w 0 0 200 130))");
@@ -310,6 +294,74 @@ TEST_F(PlainTextTest, AdjustScrollAfterTyping) {
   EXPECT_EQ(Run("(t1 (get-drawing?))"), "()");
   Run("(t1 (set-drawing? t))");
   EXPECT_EQ(Log(), "((adjust-scroll t1))");
+}
+
+// Drawing: structure, not glyphs.
+TEST_F(PlainTextTest, PasswordCharactersDrawTheirOwnInk) {
+  Run("(define p1 (text-view 'p1 w 0 0 200 20 :erase? t)) (define p2 (text-view 'p2 w 30 0 200 20 :erase? t))");
+  Run("(p1 (set-text \"abc\" 3)) (p1 (set-password-char 42)) (p1 (update-lines))");
+  Run("(p2 (set-text \"***\" 3))");
+  Run("(p1 (inval-view)) (p2 (inval-view))");
+  Repaint();
+  RECT line = {0, 0, 200, 13};
+  int stars = Ink(Hwnd("p2"), line);
+  EXPECT_GT(stars, 0);
+  EXPECT_EQ(Ink(Hwnd("p1"), line), stars);
+  EXPECT_EQ(Run("(list (p1 (get-password-char)) (p1 (get-point 3)) (p2 (get-point 3)))"),
+            "(42 " + Run("(p2 (get-point 3))") + " " + Run("(p2 (get-point 3))") + ")");
+}
+
+TEST_F(PlainTextTest, FullLineOnlyLeavesAPartialLastLineBlank) {
+  Run("(define f1 (text-view 'f1 w 0 0 200 20 :erase? t))");
+  Run("(define f2 (text-view 'f2 w 30 0 200 20 :erase? t :full-line-only? t))");
+  for (const char* v : {"f1", "f2"}) Run(std::string("(") + v + " (set-text (string-append \"WW\" (char 13) \"WW\") 5))");
+  Repaint();
+  RECT first = {0, 0, 200, 13}, partial = {0, 13, 200, 20};
+  EXPECT_GT(Ink(Hwnd("f1"), first), 0);
+  EXPECT_GT(Ink(Hwnd("f1"), partial), 0);
+  EXPECT_EQ(Ink(Hwnd("f2"), first), Ink(Hwnd("f1"), first));
+  EXPECT_EQ(Ink(Hwnd("f2"), partial), 0);
+  EXPECT_EQ(Run("(f2 (get-full-line-only?))"), "t");
+}
+
+TEST_F(PlainTextTest, ACaretScrolledOutWaitsAway) {
+  Run("(t1 (set-text (string-append \"a\" (char 13) \"b\" (char 13) \"c\") 5))");
+  Run("(set-focus t1)");
+  Pump();
+  ObjPlainText* t = Text();
+  ASSERT_TRUE(t->hasFocus);
+  ASSERT_TRUE(t->caretMade);
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, t->viewRect.left);
+  EXPECT_EQ(p.y, 0);
+  Run("(t1 (set-selection 2 2))");
+  GetCaretPos(&p);
+  EXPECT_EQ(p.y, 13);
+  Run("(t1 (scroll 0 30 t))");
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, -10000);
+  EXPECT_EQ(p.y, -10000);
+  Run("(t1 (scroll 0 -30 t))");
+  GetCaretPos(&p);
+  EXPECT_EQ(p.y, 13);
+}
+
+TEST_F(PlainTextTest, AClickZoneViewScrollsByWholePages) {
+  Run("(define z (text-view 'z w 0 0 100 40))");
+  Run("(z (set-click-zone (list 0 0 100 40)))");
+  struct Case {
+    int lines;
+    const char* scrolled;
+  } cases[] = {{5, "40"}, {2, "0"}, {3, "0"}, {4, "40"}};
+  for (const Case& c : cases) {
+    std::string returns(c.lines - 1, '\r');
+    Text("z")->SetText(reinterpret_cast<const uint8_t*>(returns.data()), c.lines - 1);
+    Run("(z (scroll 0 10 t))");
+    EXPECT_EQ(Run("(z (get-scroll-v))"), c.scrolled) << c.lines << " lines";
+  }
+  Run("(z (scroll 0 -10 t))");
+  EXPECT_EQ(Run("(z (get-scroll-v))"), "0");
 }
 
 }  // namespace
