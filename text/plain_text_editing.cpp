@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/clipping.h"
+#include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
@@ -33,6 +34,24 @@ struct StreamBuffer {
 
 // Paces scrolling while a drag goes on outside a view.
 uint32_t NextScrollTick = 0;
+
+// While a drag rests outside a view, a one-tick thread timer asks for the mouse to be dispatched
+// again: a recheck posted from inside the dispatch itself would be found by the same pass of the
+// pump, which would then never return while the pointer stays still.
+constexpr UINT kRecheckMilliseconds = 17;  // about one tick
+UINT_PTR RecheckTimer = 0;
+HWND RecheckWindow = nullptr;
+
+void OnRecheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  RecheckTimer = 0;
+  RequestMouseRecheck(RecheckWindow);
+}
+
+void RecheckMouseSoon(HWND window) {
+  RecheckWindow = window;
+  if (!RecheckTimer) RecheckTimer = SetTimer(nullptr, 0, kRecheckMilliseconds, GuardedCallback<OnRecheckTimer>);
+}
 
 int16_t AnswerAsShort(Value v) { return IsFixnum(v) ? static_cast<int16_t>(GetFixnum(v)) : 0; }
 
@@ -545,7 +564,7 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
       int32_t dy = y < viewRect.top ? -h : y >= viewRect.bottom ? h : 0;
       if (dx || dy) SendScrollWindow(this, dx, dy);
     }
-    if (topWindow) RequestMouseRecheck(topWindow->hwnd);
+    if (topWindow) RecheckMouseSoon(topWindow->hwnd);
   }
 }
 

@@ -24,6 +24,8 @@ const char kTextViewLibrary[] = R"(
 (txt (define (mouse-drag-system _x _y) (mouse-drag-c _x _y)))
 (txt (define (mouse-up-system _x _y) (mouse-up-c _x _y)))
 (txt (define (mouse-move-system _x _y) nil))
+(txt (define (ready-mouse-drag? _x _y) t))
+(txt (define (get-draggable? _x _y) nil))
 (txt (define (activate-cursor _x _y) nil))
 (txt (define (enter-mouse) nil))
 (txt (define (exit-mouse) nil))
