@@ -165,6 +165,8 @@ TEST_F(PlainTextTest, Primitives) {
     const char* form;
     const char* answer;
   } cases[] = {
+      // A view just opened has the metrics of an empty line.
+      {"(list (t1 (get-height 1 1)) (t1 (get-ascent 0)) (t1 (get-point 0)))", "(13 10 (13 . 0))"},
       {"(t1 (set-text (string-append \"a\" (char 13) (char 10) \"b\") 4))", "t"},
       {"(t1 (get-length))", "3"},
       {"(t1 (get-content))", "a\rb"},
