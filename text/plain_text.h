@@ -63,6 +63,7 @@ constexpr int16_t kUndoDeletion = 2;
 
 class ObjPlainText : public ObjWindow {
  public:
+  ObjPlainText();
   bool IsObjPlainText() const override { return true; }
   bool IsOutputStream() const override { return true; }
 
@@ -167,6 +168,8 @@ class ObjPlainText : public ObjWindow {
   void DestroyTextCaret();
   void HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn, bool force);
   void HiliteOffsets(uint32_t from, uint32_t to, bool force);
+  // The shape of the click zone (an oval, or a polygon) as a new region; null for a line.
+  HRGN ClickZoneRegion() const;
   // The line at the view's left edge one pixel below its bottom: the one cut by the bottom.
   uint32_t LineBelowView();
 

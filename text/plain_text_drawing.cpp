@@ -4,6 +4,10 @@
 
 #include "graphics/clipping.h"
 #include "graphics/font.h"
+#include "graphics/poly.h"
+#include "graphics/region.h"
+#include "kernel/list.h"
+#include "kernel/number.h"
 #include "kernel/kprocess.h"
 #include "text/plain_text.h"
 #include "windows/update_pipeline.h"
@@ -20,6 +24,7 @@ constexpr int32_t kCaretAway = -10000;  // where a caret outside the view waits
 // --- painting ---
 
 void ObjPlainText::Paint() {
+  if (!textHandle) return;  // not open yet
   Rect r = GetVisibleViewRect(this);
   if (SumLineHeights(0, lineCount - 1) < r.bottom - r.top) r.left = r.top = 0;
   const PaintRequest* request = CurrentPaintRequest;
@@ -125,6 +130,22 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
     toColumn = 0;
   }
   if (toLine < fromLine) return;
+  // A view shaped by its click zone highlights within that shape.
+  struct ZoneClip {
+    ObjPlainText* text;
+    bool set = false;
+    ~ZoneClip() {
+      if (set) text->ResetClip();
+    }
+  } zoneClip{this};
+  if ((adjustScroll || force) && clickZone != NIL) {
+    if (HRGN zone = ClickZoneRegion()) {
+      RegionOwner view{CreateRectRgnIndirect(&viewRect)};
+      CombineRgn(zone, zone, view.Get(), RGN_AND);
+      ClipRegion(zone);
+      zoneClip.set = true;
+    }
+  }
   bool invert = (adjustScroll && !offscreenOwner) || force;
   auto apply = [&](Rect r) {
     if (r.left >= r.right) return;
@@ -143,6 +164,16 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
                    LineAnchorY(toLine - 1, kAnchorBottom)));
   Point b = LinePoint(toLine, std::min(toColumn, LineLength(toLine)), kAnchorBottom);
   apply(MakeRect(viewRect.left, LineAnchorY(toLine, kAnchorTop), b.h, b.v));
+}
+
+HRGN ObjPlainText::ClickZoneRegion() const {
+  Value zone = clickZone;
+  if (IsInteger(Car(zone))) {
+    Rect oval = ValueToRect(zone);
+    return CreateEllipticRgnIndirect(&oval);
+  }
+  if (IsPair(Cdr(zone)) && IsInteger(Car(Cdr(zone)))) return nullptr;  // a line has no inside
+  return PolyToRegion(zone);
 }
 
 // --- invalidation ---

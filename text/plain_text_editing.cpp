@@ -633,9 +633,13 @@ void ObjPlainText::DeactivateTextFocus() {
 
 void ObjPlainText::WriteChar(uint8_t byte) {
   StreamBuffer& b = TextStreamBuffer;
-  // Bytes pending for another view go into that view first.
-  if (b.count && b.owner != this) b.owner->FlushStream();
-  if (b.count == kStreamBufferSize) FlushStream();
+  // Bytes pending for another view go into that view first. A flush sends refresh-stream, whose
+  // handler may write anywhere: the buffer is looked at again after each.
+  for (;;) {
+    if (b.count && b.owner != this) b.owner->FlushStream();
+    else if (b.count == kStreamBufferSize) FlushStream();
+    else break;
+  }
   b.owner = this;
   b.bytes[b.count++] = byte;
 }

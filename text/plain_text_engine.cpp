@@ -30,7 +30,10 @@ uint16_t ClampX(int64_t x) { return static_cast<uint16_t>(std::min<int64_t>(std:
 
 // --- life cycle ---
 
+ObjPlainText::ObjPlainText() { lines.assign(2, LineRecord{}); }
+
 ObjPlainText::~ObjPlainText() {
+  DropPendingOutput();
   if (textHandle) {
     HUnlock(textHandle);
     DisposeHandle(textHandle);
