@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@
 
 namespace {
 
-// The pixels of a rect of a window's client area that are not white.
-int Ink(HWND hwnd, const RECT& r) {
+// The pixels of a rect of a window's client area that are not white; with `right`, the column
+// after the rightmost of them (the rect's left when none) instead.
+int Ink(HWND hwnd, const RECT& r, bool right = false) {
   int width = r.right - r.left, height = r.bottom - r.top;
   HDC window = GetDC(hwnd);
   HDC memory = CreateCompatibleDC(window);
@@ -36,12 +38,17 @@ int Ink(HWND hwnd, const RECT& r) {
   BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
   int ink = 0;
   const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (int i = 0; i < width * height; i++) ink += (p[i] & 0xFFFFFF) != 0xFFFFFF;
+  int edge = 0;
+  for (int i = 0; i < width * height; i++) {
+    bool dark = (p[i] & 0xFFFFFF) != 0xFFFFFF;
+    ink += dark;
+    if (dark) edge = std::max(edge, i % width + 1);
+  }
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(hwnd, window);
-  return ink;
+  return right ? r.left + edge : ink;
 }
 
 class PlainTextTest : public PaintTest {
@@ -364,6 +371,27 @@ TEST_F(PlainTextTest, AClickZoneViewScrollsByWholePages) {
   }
   Run("(z (scroll 0 -10 t))");
   EXPECT_EQ(Run("(z (get-scroll-v))"), "0");
+}
+
+// Glyphs are drawn in the font that measured them, with or without a window style: the ink of a
+// line ends where the x positions say it does.
+TEST_F(PlainTextTest, GlyphsAgreeWithTheirMeasure) {
+  Run("(define bold (make-instance Text-Style)) (bold (link-object))");
+  Run("(bold (set-text-style-font \"Liberation Serif\")) (bold (set-text-style-size 24))");
+  Run("(define g1 (text-view 'g1 w 0 0 290 20 :erase? t))");
+  Run("(define g2 (make-pw txt 'g2 w '(:position (30 . 0) :size (20 . 290) :erase? t)))");
+  Run("(define g3 (text-view 'g3 w 60 0 290 20 :erase? t))");
+  Run("(g3 (set-window-style bold))");
+  for (const char* v : {"g1", "g2", "g3"}) Run(std::string("(") + v + " (set-text \"HHHHHHHHHHHH\" 12))");
+  Repaint();
+  for (const char* v : {"g1", "g2", "g3"}) {
+    ObjPlainText* t = Text(v);
+    int32_t end = t->ColumnX(0, 12);
+    int32_t inked = Ink(Hwnd(v), RECT{0, 0, 290, 13}, true);
+    EXPECT_GT(end, t->ColumnX(0, 0) + 12) << v;
+    EXPECT_LE(inked, end) << v;
+    EXPECT_GE(inked, end - 3) << v;
+  }
 }
 
 }  // namespace
