@@ -394,4 +394,27 @@ TEST_F(PlainTextTest, GlyphsAgreeWithTheirMeasure) {
   }
 }
 
+TEST_F(PlainTextTest, KeysAndSizes) {
+  struct Case {
+    int key;
+    const char* length;  // after the key
+  } cases[] = {{97, "1"}, {10, "1"}, {27, "1"}, {127, "1"}, {9, "2"}, {13, "3"}, {3, "4"}, {11, "5"}, {0x161, "6"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Run("(begin (t1 (text-key-down " + std::to_string(c.key) + ")) (t1 (get-length)))"), c.length) << c.key;
+  EXPECT_EQ(Run("(list (t1 (get-char 5)) (t1 (get-nb-lines)) (t1 (get-line 5)))"), "(97 4 3)");
+  // The height of every line, less the last one's descent when nothing in it descends.
+  EXPECT_EQ(Run("(list (t1 (get-needed-height nil)) (t1 (get-needed-height t)))"), "(52 49)");
+  Run("(t1 (text-key-down 103))");
+  EXPECT_EQ(Run("(t1 (get-needed-height t))"), "52");
+  EXPECT_EQ(Run("(t1 (get-needed-width))"), std::to_string(Text()->GetLineWidth(0)));
+  EXPECT_EQ(Run("(list (t1 (get-width)) (begin (t1 (set-width 50)) (t1 (get-width))))"), "(200 50)");
+  // Moves in a text that is not editable scroll instead, by the line height the view answers.
+  Run("(t1 (set-selection 0 0)) (put! t1 editable? nil)");
+  Run("(t1 (move-line-down nil)) (t1 (move-char-right nil))");
+  EXPECT_EQ(Run("(list (t1 (get-start)) (t1 (get-scroll-v)))"), "(0 10)");
+  std::string log = Log();
+  EXPECT_EQ(log.find("(scroll t1 0 10)"), 1u) << log;
+  EXPECT_EQ(log.find("(scroll", 2), std::string::npos) << log;
+}
+
 }  // namespace
