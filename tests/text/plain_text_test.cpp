@@ -197,6 +197,8 @@ TEST_F(PlainTextTest, Primitives) {
       {"(t1 (get-content))", "ab\rcA"},
       {"(begin (t1 (set-selection 1 99)) (t1 (get-selection)))", "(1 . 5)"},
       {"(begin (t1 (set-selection '(3 . 2) nil)) (list (t1 (get-start)) (t1 (get-end))))", "(2 3)"},
+      {"(begin (t1 (set-stream-pos 3)) (list (t1 (get-stream-pos)) (t1 (get-selection))))", "(3 (3 . 3))"},
+      {"(t1 (set-stream-pos 6))", ""},
       {"(t1 (get-char -1))", ""},
       {"((obj-plain-text refresh-stream))", ""},
   };
@@ -206,7 +208,7 @@ TEST_F(PlainTextTest, Primitives) {
   EXPECT_FALSE(Text()->SetText(withNul, 4));
   EXPECT_EQ(Run("(t1 (get-content))"), "ab\r");
   EXPECT_EQ(Log(), "((error 2 10) (error 2 5) (error 2 2) (error 2 3) (error 2 2) (error 2 6) (error 2 6) (error 2 6) "
-                   "(error 2 5) (error 2 -1))");
+                   "(error 2 5) (error 2 6) (error 2 -1))");
 }
 
 TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
