@@ -224,6 +224,12 @@ TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
 }
 
 TEST_F(PlainTextTest, UndoRecords) {
+  Run("(define u (text-view 'u w 150 0 50 20 :save-undo? t))");
+  EXPECT_EQ(Run("(list (u (get-save-undo?)) (t1 (get-save-undo?)) (u (can-undo?)))"), "(t () ())");
+  Run("(u (text-key-down 97))");
+  EXPECT_EQ(Run("(u (can-undo?))"), "t");
+  Run("(u (destroy))");
+  Log();
   Run("(t1 (set-save-undo? t))");
   Run("(t1 (text-key-down 97)) (t1 (text-key-down 98)) (t1 (text-key-down 99))");
   EXPECT_EQ(Records(), "");
