@@ -6,7 +6,6 @@ namespace {
 Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
-Module KPlainTextModuleObject("KPlainText");
 Module KTextModuleObject("KText");
 Module ScrapModuleObject("Scrap");
 }  // namespace
@@ -14,7 +13,6 @@ Module ScrapModuleObject("Scrap");
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
-Module& KPlainTextModule = KPlainTextModuleObject;
 Module& KTextModule = KTextModuleObject;
 Module& ScrapModule = ScrapModuleObject;
 

@@ -318,3 +318,7 @@ ScrollModule module;
 }  // namespace
 
 Module& InterfacScrollModule = module;
+
+void SendAdjustScroll(ObjWindow* view) {
+  if (view->adjustScroll) Send(view->boundInstance, eventSelectors.adjustScroll, END);
+}

@@ -32,3 +32,6 @@ class ObjScrollSystem : public ObjWindow {
 
 // Moves the pixels of the rect on the DC by (dx, dy) (16-bit), clipped to the rect.
 void ScrollRect(HDC dc, int32_t dx, int32_t dy, const Rect& r);
+// Sends adjust-scroll to the view's object when its adjustScroll flag is set: what views do after
+// their content or virtual rect changed.
+void SendAdjustScroll(ObjWindow* view);

@@ -14,6 +14,7 @@
 #include "kernel/number.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "windows/scroll.h"
 #include "windows/table_symbols.h"
 
 namespace {
@@ -184,7 +185,7 @@ void ObjTable::SetContent(Value newContent) {
   hScroll = 0;
   vScroll = 0;
   SetContentValues(newContent);
-  Send(boundInstance, tableSymbols.adjustScroll, END);
+  SendAdjustScroll(this);
 }
 
 int32_t ObjTable::VisibleRows() const { return (viewRect.bottom - viewRect.top) / geometry.CellHeight(); }
@@ -204,7 +205,7 @@ void ObjTable::SetContentAndTopRow(Value newContent, int32_t row) {
   geometry.firstRow = std::max(std::min(row, geometry.rows - VisibleRows()), 0);
   geometry.ComputeVisibleRange();
   drawingEnabled = true;
-  Send(boundInstance, tableSymbols.adjustScroll, END);
+  SendAdjustScroll(this);
   InvalidateView();
 }
 
@@ -249,7 +250,7 @@ void ObjTable::ReplaceContent(Value newContent, Value key) {
       }
     RedrawOutside();
   }
-  Send(boundInstance, tableSymbols.adjustScroll, END);
+  SendAdjustScroll(this);
 }
 
 void ObjTable::RedrawOutside() {
@@ -416,7 +417,7 @@ void ObjTable::WindowSizeUpdate(int32_t width, int32_t height) {
   geometry.view = viewRect;
   if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
   geometry.ComputeVisibleRange();
-  Send(boundInstance, tableSymbols.adjustScroll, END);
+  SendAdjustScroll(this);
 }
 
 void ObjTable::SetWindowStyle(Value style) {

@@ -203,7 +203,7 @@ void InternSymbols() {
       {nullptr, ":draggable-cells?"}, {&s.selectAll, "select-all"}, {&s.selectRowMessage, "select-row"},
       {&s.selectColumn, "select-column"}, {&s.paintCell, "paint-cell"}, {nullptr, "draggable-cells?"},
       {&s.car, "car"}, {&s.showCellSelection, "show-cell-selection"}, {&s.gotoText, "goto-text"},
-      {&s.adjustScroll, "adjust-scroll"}, {&s.getDraggable, "get-draggable?"},
+      {&s.getDraggable, "get-draggable?"},
   };
   for (const Entry& e : entries) {
     Value symbol = e.name[0] == ':' ? InternKeyword(e.name) : InternSymbol(e.name);

@@ -7,6 +7,7 @@
 #include "kernel/send.h"
 #include "windows/input_hooks.h"
 #include "windows/table.h"
+#include "windows/scroll.h"
 #include "windows/table_symbols.h"
 
 Rect ObjTable::GetContentBounds() const {
@@ -74,5 +75,5 @@ void ObjTable::AutoScroll() {
     return;
   WindowRef self(this);
   SendScrollWindow(this, cell.column - g.firstColumn, cell.row - g.firstRow);
-  if (self.Get()) Send(boundInstance, tableSymbols.adjustScroll, END);
+  if (self.Get()) SendAdjustScroll(this);
 }

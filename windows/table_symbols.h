@@ -12,6 +12,6 @@ struct TableSymbols {
   Value rightBorder, title, pageBreak, unbreakable, paintCellKey;
   // messages and functions
   Value selectAll, selectRowMessage, selectColumn, paintCell, showCellSelection, gotoText, car;
-  Value adjustScroll, getDraggable;
+  Value getDraggable;
 };
 extern TableSymbols tableSymbols;

@@ -31,6 +31,7 @@
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
 #include "windows/picture_view.h"
+#include "windows/scroll.h"
 #include "windows/sprite.h"
 #include "windows/view_methods.h"
 #include "windows/window_methods.h"
@@ -390,7 +391,7 @@ void ObjWindow::SetViewRect(const Rect& r) {
 
 void ObjWindow::SetVirtualRect(const Rect& r) {
   virtualRect = r;
-  if (adjustScroll) Send(boundInstance, eventSelectors.adjustScroll, END);
+  SendAdjustScroll(this);
 }
 
 void ObjWindow::ResetWindowStyle() {

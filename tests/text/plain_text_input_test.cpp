@@ -1,0 +1,203 @@
+// Plain text views driven by real input (SendInput): typing, the editing keys through
+// system-key-down, caret moves that keep the pixel column, Shift-clicks, double clicks, and a drag
+// below the view that scrolls it while the pointer rests.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/text_view_support.h"
+#include "tests/support/window_support.h"
+#include "text/plain_text.h"
+
+namespace {
+
+// The editing keys, as an application's key handler passes them to the focused text.
+const char kKeyLibrary[] = R"(
+(define (system-key-down _code)
+  (let ((_v t1) (_shift (shift-key?)))
+    (cond ((= _code 8) (_v (text-backspace)) t)
+          ((= _code 127) (_v (text-forward-delete)) t)
+          ((= _code 13) (_v (text-key-down 13)) t)
+          ((= _code 28) (_v (move-char-left _shift)) t)
+          ((= _code 29) (_v (move-char-right _shift)) t)
+          ((= _code 30) (_v (move-line-up _shift)) t)
+          ((= _code 31) (_v (move-line-down _shift)) t)
+          (t nil))))
+)";
+
+class PlainTextInputTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kTextViewLibrary);
+    Run(kKeyLibrary);
+    Run("(open-desktop)");
+    Run("(define w (top 'w 40 40 300 200))");
+    Run("(define t1 (text-view 't1 w 0 0 200 130 :erase? t))");
+    Run("(set-focus t1)");
+    Settle();
+    Log();
+  }
+  void TearDown() override {
+    Key(VK_SHIFT, KEYEVENTF_KEYUP);
+    Button(MOUSEEVENTF_LEFTUP);
+    Settle();
+    PaintTest::TearDown();
+  }
+  ObjPlainText* Text() { return static_cast<ObjPlainText*>(Window("t1")); }
+  void Settle() {
+    for (int i = 0; i < 5; i++) {
+      Sleep(10);
+      Pump();
+    }
+  }
+  void Key(WORD key, DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    in.ki.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+  }
+  void Press(WORD key) {
+    Key(key, 0);
+    Key(key, KEYEVENTF_KEYUP);
+    Settle();
+  }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      INPUT in[2] = {};
+      for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wScan = static_cast<WORD>(c);
+        i.ki.dwFlags = KEYEVENTF_UNICODE;
+      }
+      in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+      SendInput(2, in, sizeof(INPUT));
+    }
+    Settle();
+  }
+  void MoveTo(int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(Hwnd("t1"), &p);
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
+    in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+    Settle();
+  }
+  void Button(DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+  }
+  void Click(int x, int y) {
+    MoveTo(x, y);
+    Button(MOUSEEVENTF_LEFTDOWN);
+    Button(MOUSEEVENTF_LEFTUP);
+    Settle();
+  }
+  std::string State() { return Run("(list (t1 (get-content)) (t1 (get-start)) (t1 (get-end)))"); }
+  int32_t X(uint32_t line, uint32_t column) { return Text()->ColumnX(line, column); }
+};
+
+TEST_F(PlainTextInputTest, TypingAndTheEditingKeys) {
+  ObjPlainText* t = Text();
+  ASSERT_TRUE(t->hasFocus);
+  Type("Hello world");
+  EXPECT_EQ(State(), "(Hello world 11 11)");
+  POINT caret;
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, X(0, 11));
+  EXPECT_EQ(caret.y, 0);
+  Press(VK_BACK);
+  Press(VK_LEFT);
+  Press(VK_LEFT);
+  Press(VK_DELETE);
+  EXPECT_EQ(State(), "(Hello wol 8 8)");
+  Press(VK_RETURN);
+  Type("ab");
+  EXPECT_EQ(State(), "(Hello wo\rabl 11 11)");
+  EXPECT_EQ(Run("(list (t1 (get-nb-lines)) (t1 (get-point 11)))"), "(2 (26 . " + std::to_string(X(1, 2)) + "))");
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, X(1, 2));
+  EXPECT_EQ(caret.y, 13);
+  // Up and down keep the pixel column; up on the first line goes to the start.
+  Press(VK_UP);
+  EXPECT_EQ(Run("(t1 (get-start))"), "2");
+  Press(VK_DOWN);
+  EXPECT_EQ(Run("(t1 (get-start))"), "11");
+  Press(VK_DOWN);
+  EXPECT_EQ(Run("(t1 (get-start))"), "12");
+  Press(VK_UP);
+  Press(VK_UP);
+  EXPECT_EQ(Run("(t1 (get-start))"), "0");
+  // Shift extends from the anchor.
+  Key(VK_SHIFT, 0);
+  Press(VK_RIGHT);
+  Press(VK_RIGHT);
+  Key(VK_SHIFT, KEYEVENTF_KEYUP);
+  Settle();
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(0 . 2)");
+  Type("J");
+  EXPECT_EQ(State(), "(Jllo wo\rabl 1 1)");
+}
+
+TEST_F(PlainTextInputTest, ClicksShiftClicksAndDoubleClicks) {
+  Run("(t1 (set-text \"one two,,three\" 14))");
+  Settle();
+  Click(X(0, 2), 5);
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(2 . 2)");
+  Key(VK_SHIFT, 0);
+  Click(X(0, 6), 5);
+  Key(VK_SHIFT, KEYEVENTF_KEYUP);
+  Settle();
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(2 . 6)");
+  Sleep(GetDoubleClickTime() + 50);
+  Click(X(0, 5) + 1, 5);
+  Click(X(0, 5) + 1, 5);
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(4 . 7)");
+  Sleep(GetDoubleClickTime() + 50);
+  Click(X(0, 8) + 1, 5);
+  Click(X(0, 8) + 1, 5);
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(8 . 9)");  // between two non-letters: one character
+}
+
+TEST_F(PlainTextInputTest, ADragBelowTheViewScrollsWhileThePointerRests) {
+  std::string lines;
+  for (int i = 0; i < 40; i++) lines += "line\r";
+  Text()->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+  Settle();
+  Log();
+  MoveTo(1, 5);
+  Button(MOUSEEVENTF_LEFTDOWN);
+  Settle();
+  MoveTo(5, 150);
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 500) {
+    Sleep(5);
+    Pump();
+  }
+  DWORD elapsed = GetTickCount() - start + 100;
+  Button(MOUSEEVENTF_LEFTUP);
+  Settle();
+  std::string log = Log();
+  int scrolls = 0;
+  for (size_t at = log.find("(scroll t1 "); at != std::string::npos; at = log.find("(scroll t1 ", at + 1)) {
+    EXPECT_EQ(log.substr(at, 16), "(scroll t1 0 10)");
+    scrolls++;
+  }
+  // At most one scroll every two ticks, and more than one while the pointer rests.
+  EXPECT_GT(scrolls, 1);
+  EXPECT_LE(scrolls, static_cast<int>(elapsed * 60 / 1000 / 2) + 1);
+  EXPECT_EQ(Run("(t1 (get-scroll-v))"), std::to_string(10 * scrolls));
+  EXPECT_EQ(Run("(t1 (get-start))"), "0");
+  EXPECT_NE(Run("(t1 (get-end))"), "0");
+}
+
+}  // namespace

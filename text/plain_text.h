@@ -1,0 +1,293 @@
+// Plain text views: ObjPlainText, the native peer of obj-plain-text, an editable single-style text
+// kept in one buffer with a gap at the caret, its line table, x positions, drawing, caret, editing
+// with undo records, and its use as an output stream; TextUndo, the peer of Text-Undo.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/text_style.h"
+#include "kernel/heap.h"
+#include "windows/window.h"
+
+constexpr int16_t kLineEndsParagraph = 5;  // ends with a line end, or at the end of the text
+constexpr int16_t kLineContinues = 6;      // a soft break inside a paragraph
+
+// Anchors: which height within a line LineAnchorY answers.
+constexpr int kAnchorTop = 0;
+constexpr int kAnchorMiddle = 3;
+constexpr int kAnchorTextTop = 4;
+constexpr int kAnchorBottom = 8;
+constexpr int kAnchorBaseline = 24;
+
+inline bool IsLineEnd(uint8_t c) { return c == 3 || c == 11 || c == 13; }
+
+struct LineRecord {
+  int32_t start;
+  uint16_t height, spaceAbove, extraAbove, ascent, descent, extraBelow, leading, spaceBelow;
+  int16_t kind;
+};
+
+// A text style with what measuring needs: line height, ascent, vertical shift and the width of
+// each of the 256 characters.
+class StyleTableEntry : public TextStyle {
+ public:
+  bool IsStyleTableEntry() const override { return true; }
+  int32_t useCount = 1;
+  uint16_t lineHeight = 0;
+  uint16_t ascent = 0;
+  int16_t shift = 0;
+  uint8_t widths[256] = {};
+};
+
+// One undo record: an insertion (kind 1) or a deletion (kind 2) of `length` bytes at `offset`,
+// with the bytes saved; records of one edit are chained newest first.
+class TextUndo : public CppObject {
+ public:
+  bool IsTextUndo() const override { return true; }
+  // Marks the language object of every record of the chain.
+  void Mark() override;
+  void DestroyC() override;
+  int16_t kind = 0;
+  int32_t offset = 0;
+  int32_t length = 0;
+  Handle saved = 0;
+  TextUndo* next = nullptr;
+
+ protected:
+  ~TextUndo() override;
+};
+
+constexpr int16_t kUndoInsertion = 1;
+constexpr int16_t kUndoDeletion = 2;
+
+class ObjPlainText : public ObjWindow {
+ public:
+  ObjPlainText();
+  bool IsObjPlainText() const override { return true; }
+  bool IsOutputStream() const override { return true; }
+
+  // --- life cycle ---
+  void Mark() override;
+  void Open() override;
+  void DestroyC() override;
+  // --- output stream (plain_text_editing.cpp) ---
+  void SetStreamPos(uint32_t position) override { SetCaret(position); }
+  uint32_t GetStreamPos() override { return selStart; }
+  bool EndOfStream() override { return true; }
+  void WriteChar(uint8_t byte) override;
+  void FlushStream() override;
+  // --- window operations (drawing: plain_text_drawing.cpp; input: plain_text_editing.cpp) ---
+  void Scroll(int32_t dx, int32_t dy, bool update) override;
+  void StartScroll() override;
+  void EndScroll() override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void Paint() override;
+  void MouseDownC(int32_t x, int32_t y) override;
+  void MouseUpC(int32_t x, int32_t y) override;
+  void MouseDragC(int32_t x, int32_t y) override;
+  void KeyDown(uint8_t character) override;
+  void Clear() override;
+  void SelectAll() override;
+  void SetClickZone(Value zone) override;
+  Value GetContent() override;
+  Value GetSelection() override;
+
+  // --- hooks a styled text replaces ---
+  virtual void OnTextInserted(uint32_t) {}
+  virtual void OnTextReset() {}
+  virtual void OnLinesUpdated(uint32_t) {}
+  virtual void OnSelectionChanged() {}
+  // The end offset of the line laid out from its start; fills up to `capacity` x positions.
+  virtual uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity);
+  virtual void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13);
+  virtual int32_t GetLineWidth(uint32_t line);
+  virtual int32_t GetNeededHeight(bool trimDescent);
+  virtual void SelectRange(uint32_t from, uint32_t to);
+  virtual void SetCaret(uint32_t offset);
+  virtual void SetCaretAtLineColumn(uint32_t line, uint32_t column);
+  virtual void BeginDeleteAction();
+  virtual void OpenGapAtCaret(uint32_t n);
+  virtual void EnsureGapRoom(uint32_t n);
+  virtual void CloseGap();
+  virtual void ShiftLineStarts(int32_t delta);
+  virtual void DeleteRange(uint32_t from, uint32_t to);
+  virtual void DeleteSelection();
+  virtual void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
+                           int32_t dy, Point& pen, bool& positionNeeded);
+  virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+
+  // --- engine queries (plain_text_engine.cpp) ---
+  uint32_t FindLineOfOffset(uint32_t offset) const;
+  void LineColumnOfOffset(uint32_t offset, uint32_t* line, uint32_t* column) const;
+  uint32_t OffsetOfLineColumn(uint32_t line, uint32_t column) const { return lines[line].start + column; }
+  uint32_t LineLength(uint32_t line) const;
+  uint8_t CharAt(uint32_t offset) const { return text[offset < selStart ? offset : offset + gapSize]; }
+  int32_t SumLineHeights(int64_t first, int64_t last) const;
+  int32_t LineAscent(uint32_t line) const;
+  // The x positions of the line: LineLength + 1 entries.
+  const uint16_t* GetLinePositions(uint32_t line);
+  void LoadCaretLineCache(uint32_t line);
+  void DropCaches();
+  int32_t LineAnchorY(uint32_t line, int anchor) const;
+  int32_t ClampedAnchorY(uint32_t line, int anchor) const;
+  int32_t ColumnX(uint32_t line, uint32_t column);
+  Point LinePoint(uint32_t line, uint32_t column, int anchor);
+  uint32_t ColumnAtX(int32_t x, uint32_t line);
+  void LineColumnAtPoint(int32_t x, int32_t y, uint32_t* line, uint32_t* column);
+  uint32_t OffsetAtPoint(int32_t x, int32_t y);
+  Rect BoundsRect(uint32_t from, uint32_t to);
+  void LayoutFrom(uint32_t line);
+  void RelayoutParagraph(uint32_t line);
+  void RelayoutRange(uint32_t offset, uint32_t endOffset);
+  int32_t GetNeededWidth();
+  void SetWidth(int16_t value);
+  // The text made contiguous (the open edit ended); valid until the text grows.
+  uint8_t* GetTextPointer();
+  void ResetText();
+  void InsertLineRecord(uint32_t i);
+  void DeleteLineRecord(uint32_t i);
+  // --- styles ---
+  StyleTableEntry* DefaultStyle() const;
+  void MeasureStyle(StyleTableEntry* entry);
+  void ClearStyleTable() { styleTable = NIL; }
+  void BuildDefaultStyle();
+  void MeasureAllStyles();
+
+  // --- drawing, invalidation, caret (plain_text_drawing.cpp) ---
+  void DrawRange(const Rect& r, int32_t bottomLimit);
+  void InvalTextRect(const Rect& r);
+  void InvalLine(uint32_t line);
+  void InvalFromLine(uint32_t line);
+  void InvalAllText();
+  void ShowCaretIfFocused();
+  void PlaceCaret();
+  void HideTextCaret();
+  void ShowTextCaret();
+  void DestroyTextCaret();
+  void HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn, bool force);
+  void HiliteOffsets(uint32_t from, uint32_t to, bool force);
+  // The shape of the click zone (an oval, or a polygon) as a new region; null for a line.
+  HRGN ClickZoneRegion() const;
+  // The line at the view's left edge one pixel below its bottom: the one cut by the bottom.
+  uint32_t LineBelowView();
+
+  // --- editing (plain_text_editing.cpp) ---
+  bool IsEditable();
+  uint32_t Anchor() const { return anchorAtStart ? selStart : selEnd; }
+  uint32_t MovingEnd() const { return anchorAtStart ? selEnd : selStart; }
+  void UnhiliteSelection();
+  void SelectWord();
+  void BeginEdit();
+  void EndEdit();
+  void BeginInsertAction(uint32_t n);
+  void CloseUndoAction();
+  void InsertText(const uint8_t* bytes, uint32_t count, bool redraw);
+  void ReplaceChar(uint32_t offset, uint8_t byte);
+  bool SetText(const uint8_t* bytes, uint32_t count);
+  void InsertBuffer(const uint8_t* bytes, uint32_t count);
+  void ExecuteUndo(TextUndo* record);
+  void RedoUndo(TextUndo* record);
+  bool CanUndo() const { return saveUndo && (undoChain || actionKind != 0); }
+  Value GroupActions(Value function);
+  Value WithoutUndo(Value function);
+  void Backspace();
+  void ForwardDelete();
+  void MoveLine(bool down, bool extend);
+  void MoveChar(bool right, bool extend);
+  void AutoScrollToSelection();
+  void ActivateTextFocus();
+  void DeactivateTextFocus();
+  void SendSetDirty();
+  // Drops the bytes written to this view and not yet flushed.
+  void DropPendingOutput();
+
+  // --- fields ---
+  int16_t width = 0;
+  bool inGroupActions = false;
+  bool saveUndo = false;
+  bool autoScroll = true;
+  bool caretMade = false;
+  bool caretShown = false;
+  bool hasFocus = false;
+  bool mouseTracking = false;
+  bool fullLineOnly = false;
+  bool lineUpdate = true;
+  bool redrawEnabled = true;
+  bool anchorAtStart = true;
+  uint8_t passwordChar = 0;
+  Handle textHandle = 0;
+  uint8_t* text = nullptr;
+  uint32_t length = 0;
+  uint32_t capacity = 0;
+  // Lines 0 .. lineCount - 1, then one record holding the end of the last line.
+  std::vector<LineRecord> lines;
+  uint32_t lineCount = 1;
+  std::vector<uint16_t> caretLineX;
+  int32_t caretLine = -1;
+  uint32_t caretLineChars = 0;
+  std::vector<uint16_t> measuredX;
+  int32_t measuredLine = -1;
+  uint32_t selStart = 0;
+  uint32_t selEnd = 0;
+  uint32_t gapSize = 0;
+  uint32_t gapAtActionStart = 0;
+  bool editing = false;
+  int16_t actionKind = 0;
+  int16_t caretHeight = 0;
+  Value styleTable = NIL;
+  TextUndo* undoChain = nullptr;
+
+ protected:
+  ~ObjPlainText() override;
+
+ private:
+  void GrowText(uint32_t newCapacity);
+};
+
+// Saves a flag, clears it, and puts it back when the scope ends.
+class FlagSuspender {
+ public:
+  explicit FlagSuspender(bool& flag) : flag_(flag), saved_(flag) { flag = false; }
+  ~FlagSuspender() { flag_ = saved_; }
+  FlagSuspender(const FlagSuspender&) = delete;
+  FlagSuspender& operator=(const FlagSuspender&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+// Records are suspended. The action open when the suspension begins is closed (and recorded)
+// first, and one opened inside is closed unrecorded when it ends, so that no record holds bytes
+// changed while records were suspended.
+class UndoSuspender {
+ public:
+  explicit UndoSuspender(ObjPlainText* text);
+  ~UndoSuspender();
+  UndoSuspender(const UndoSuspender&) = delete;
+  UndoSuspender& operator=(const UndoSuspender&) = delete;
+
+ private:
+  ObjPlainText* text_;
+  bool saved_;
+};
+
+class LineUpdateSuspender {
+ public:
+  explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text->lineUpdate) { text->measuredLine = -1; }
+ private:
+  FlagSuspender flag_;
+};
+using RedrawSuspender = FlagSuspender;
+using AutoScrollSuspender = FlagSuspender;
+
+// Symbols the text module reads and sends, interned by its init hook.
+struct PlainTextSymbols {
+  Value fullLineOnly, setDirty, editorMode, editContent, editable, lineWidth, lineHeight, refreshStream;
+  Value resetUndo, saveUndoProperty, saveUndo, select, linkObject;
+};
+extern PlainTextSymbols plainTextSymbols;
+// The class Text-Undo.
+extern Value TextUndoClass;

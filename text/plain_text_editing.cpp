@@ -1,0 +1,669 @@
+// Editing plain text: the selection and the caret, edits and their undo records, group-actions,
+// keys, the mouse, automatic scrolling, focus, and the text view as an output stream.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/clipping.h"
+#include "kernel/callback_guard.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/kprocess.h"
+#include "kernel/kstring.h"
+#include "kernel/list.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/send.h"
+#include "text/plain_text.h"
+#include "windows/event.h"
+#include "windows/input_hooks.h"
+#include "windows/scroll.h"
+
+namespace {
+
+constexpr uint32_t kStreamBufferSize = 98;
+
+// Bytes written to a text view and not yet flushed, with the view they belong to.
+struct StreamBuffer {
+  uint8_t bytes[kStreamBufferSize];
+  uint32_t count = 0;
+  ObjPlainText* owner = nullptr;
+} TextStreamBuffer;
+
+// Paces scrolling while a drag goes on outside a view.
+uint32_t NextScrollTick = 0;
+
+// While a drag rests outside a view, a one-tick thread timer asks for the mouse to be dispatched
+// again: a recheck posted from inside the dispatch itself would be found by the same pass of the
+// pump, which would then never return while the pointer stays still.
+constexpr UINT kRecheckMilliseconds = 17;  // about one tick
+UINT_PTR RecheckTimer = 0;
+HWND RecheckWindow = nullptr;
+
+void OnRecheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  RecheckTimer = 0;
+  RequestMouseRecheck(RecheckWindow);
+}
+
+void RecheckMouseSoon(HWND window) {
+  RecheckWindow = window;
+  if (!RecheckTimer) RecheckTimer = SetTimer(nullptr, 0, kRecheckMilliseconds, GuardedCallback<OnRecheckTimer>);
+}
+
+int16_t AnswerAsShort(Value v) { return IsFixnum(v) ? static_cast<int16_t>(GetFixnum(v)) : 0; }
+
+}  // namespace
+
+// --- records ---
+
+TextUndo::~TextUndo() { DisposeHandle(saved); }
+
+void TextUndo::Mark() {
+  CppObject::Mark();
+  for (TextUndo* r = next; r; r = r->next) MarkValue(r->boundInstance);
+}
+
+void TextUndo::DestroyC() {
+  DisposeHandle(saved);
+  saved = 0;
+  CppObject::DestroyC();
+}
+
+UndoSuspender::UndoSuspender(ObjPlainText* text) : text_(text), saved_(text->saveUndo) {
+  text->CloseUndoAction();
+  text->saveUndo = false;
+}
+
+UndoSuspender::~UndoSuspender() {
+  text_->CloseUndoAction();
+  text_->saveUndo = saved_;
+}
+
+// --- life cycle ---
+
+void ObjPlainText::DestroyC() {
+  if (FocusView == this) SetFocusView(nullptr);
+  DropPendingOutput();
+  DestroyTextCaret();
+  ObjWindow::DestroyC();
+}
+
+Value ObjPlainText::GetContent() {
+  std::string bytes(length, '\0');
+  for (uint32_t i = 0; i < length; i++) bytes[i] = static_cast<char>(CharAt(i));
+  return NewStringCopy(bytes.c_str());
+}
+
+Value ObjPlainText::GetSelection() { return Cons(ULongToValue(selStart), ULongToValue(selEnd)); }
+
+bool ObjPlainText::IsEditable() {
+  const PlainTextSymbols& s = plainTextSymbols;
+  if (editMode) return GetSymbolValue(s.editorMode) == s.editContent;
+  return IsTrue(GetSymbolValueIn(boundInstance, s.editable));
+}
+
+void ObjPlainText::SendSetDirty() { Send(boundInstance, plainTextSymbols.setDirty, END); }
+
+// --- selection ---
+
+void ObjPlainText::SetCaretAtLineColumn(uint32_t line, uint32_t column) {
+  uint32_t offset = OffsetOfLineColumn(line, column);
+  if (selStart == offset && selEnd == offset) return;
+  anchorAtStart = true;
+  EndEdit();
+  UnhiliteSelection();
+  selStart = selEnd = offset;
+  LoadCaretLineCache(line);
+  OnSelectionChanged();
+  if (hasFocus) {
+    if (caretMade) PlaceCaret();
+    else ShowCaretIfFocused();
+  }
+}
+
+void ObjPlainText::SetCaret(uint32_t offset) {
+  if (offset > length) RaiseError(kErrBadArgument, ULongToValue(offset));
+  uint32_t line, column;
+  LineColumnOfOffset(offset, &line, &column);
+  SetCaretAtLineColumn(line, column);
+}
+
+void ObjPlainText::SelectRange(uint32_t from, uint32_t to) {
+  from = std::min(from, length);
+  to = std::min(to, length);
+  if (from == to) return SetCaret(from);
+  EndEdit();
+  UnhiliteSelection();
+  DestroyTextCaret();
+  anchorAtStart = from < to;
+  selStart = std::min(from, to);
+  selEnd = std::max(from, to);
+  if (IsUserVisible() && hasFocus) {
+    PortSaver port(this);
+    ClipRect(SectRect(viewRect, rect));
+    HiliteOffsets(selStart, selEnd, false);
+  }
+  OnSelectionChanged();
+}
+
+void ObjPlainText::UnhiliteSelection() {
+  if (selStart != selEnd && IsUserVisible() && hasFocus) {
+    PortSaver port(this);
+    ClipRect(SectRect(viewRect, rect));
+    HiliteOffsets(selStart, selEnd, false);
+  }
+  selEnd = selStart;
+}
+
+void ObjPlainText::SelectWord() {
+  uint32_t from = selStart, to = selStart;
+  while (from > 0 && IsAlphaNum(CharAt(from - 1))) from--;
+  while (to < length && IsAlphaNum(CharAt(to))) to++;
+  if (from == to && to < length) to++;
+  SelectRange(from, to);
+}
+
+void ObjPlainText::SelectAll() { SelectRange(0, length); }
+
+// --- edits and actions ---
+
+void ObjPlainText::BeginEdit() {
+  if (editing && !inGroupActions) EndEdit();
+  editing = true;
+}
+
+void ObjPlainText::EndEdit() {
+  if (!editing || inGroupActions) return;
+  CloseUndoAction();
+  editing = false;
+  if (undoChain && saveUndo) {
+    TextUndo* head = undoChain;
+    undoChain = nullptr;
+    Value record = head->boundInstance;
+    Send(boundInstance, plainTextSymbols.saveUndo, record, END);
+  }
+  undoChain = nullptr;
+}
+
+void ObjPlainText::BeginInsertAction(uint32_t n) {
+  if (!editing) BeginEdit();
+  if (actionKind == kUndoInsertion) return EnsureGapRoom(n);
+  CloseUndoAction();
+  OpenGapAtCaret(n);
+  actionKind = kUndoInsertion;
+}
+
+void ObjPlainText::BeginDeleteAction() {
+  if (!editing) BeginEdit();
+  if (actionKind == kUndoDeletion) return;
+  CloseUndoAction();
+  OpenGapAtCaret(1);
+  actionKind = kUndoDeletion;
+}
+
+void ObjPlainText::CloseUndoAction() {
+  if (!actionKind) return;
+  if (saveUndo) {
+    int32_t n, offset;
+    if (actionKind == kUndoInsertion) {
+      n = static_cast<int32_t>(gapAtActionStart - gapSize);
+      offset = static_cast<int32_t>(selStart) - n;
+    } else {
+      n = static_cast<int32_t>(gapSize - gapAtActionStart);
+      offset = static_cast<int32_t>(selStart);
+    }
+    Value object = MakeInstance(TextUndoClass);
+    Send(object, plainTextSymbols.linkObject, END);
+    TextUndo* record = static_cast<TextUndo*>(CppObjectOf(GetCppPeer(object)));
+    record->kind = actionKind;
+    record->offset = offset;
+    record->length = n;
+    record->saved = NewHandleOrError(n);
+    if (n) {
+      // The inserted bytes end at the caret; the deleted ones lie at the start of the gap.
+      const uint8_t* from = text + (actionKind == kUndoInsertion ? offset : selStart);
+      memcpy(HLock(record->saved), from, n);
+      HUnlock(record->saved);
+    }
+    record->next = undoChain;
+    undoChain = record;
+  }
+  CloseGap();
+  actionKind = 0;
+}
+
+// --- changing the text ---
+
+void ObjPlainText::InsertText(const uint8_t* bytes, uint32_t count, bool redraw) {
+  // The bytes may lie in a block that the record of a closing action moves: copy them first.
+  std::vector<uint8_t> copy(bytes, bytes + count);
+  BeginInsertAction(count);
+  uint32_t oldCaret = selStart;
+  uint32_t line = FindLineOfOffset(selStart);
+  uint32_t n = 0;
+  bool lineEnd = false;
+  for (uint8_t c : copy) {
+    if (c == 10 || c == 0) continue;
+    text[selStart + n++] = c;
+    lineEnd = lineEnd || IsLineEnd(c);
+  }
+  ShiftLineStarts(static_cast<int32_t>(n));
+  selStart += n;
+  selEnd = selStart;
+  gapSize -= n;
+  length += n;
+  OnTextInserted(oldCaret);
+  if (!redraw) return;
+  if (lineEnd) {
+    LayoutFrom(line);
+    InvalFromLine(line);
+  } else {
+    RelayoutParagraph(line);
+  }
+  if (autoScroll) AutoScrollToSelection();
+  PlaceCaret();
+}
+
+void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
+  HideTextCaret();
+  SetCaret(to);
+  BeginDeleteAction();
+  uint32_t line = FindLineOfOffset(from);
+  bool deleted = false;
+  while (line + 1 < lineCount && (to == length || to >= static_cast<uint32_t>(lines[line + 1].start))) {
+    lines[line].kind = lines[line + 1].kind;
+    DeleteLineRecord(line + 1);
+    deleted = true;
+  }
+  if (deleted) InvalFromLine(line);
+  int32_t d = static_cast<int32_t>(from) - static_cast<int32_t>(to);
+  ShiftLineStarts(d);
+  selStart = selEnd = from;
+  gapSize += to - from;
+  length -= to - from;
+  uint32_t caretLineNow = FindLineOfOffset(selStart);
+  LoadCaretLineCache(caretLineNow);
+  RelayoutParagraph(caretLineNow);
+  ShowCaretIfFocused();
+}
+
+void ObjPlainText::DeleteSelection() {
+  if (selStart != selEnd) DeleteRange(selStart, selEnd);
+}
+
+void ObjPlainText::Clear() {
+  if (selStart == selEnd) return;
+  DeleteSelection();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+void ObjPlainText::ReplaceChar(uint32_t offset, uint8_t byte) {
+  if (offset >= length) RaiseError(kErrBadArgument, ULongToValue(offset));
+  text[offset < selStart ? offset : offset + gapSize] = byte;
+  RelayoutParagraph(FindLineOfOffset(offset));
+}
+
+bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
+  std::vector<uint8_t> copy(bytes, bytes + count);
+  EndEdit();
+  ResetText();
+  OnTextReset();
+  if (capacity < count) GrowText(count + 1);
+  uint32_t n = 0;
+  bool clean = true;
+  for (uint32_t i = 0; i < count; i++) {
+    uint8_t c = copy[i];
+    if (c == 0) {
+      clean = false;
+      continue;
+    }
+    if (c == 10) {
+      if (n > 0 && text[n - 1] == 13 && i > 0 && copy[i - 1] == 13) continue;
+      c = 13;
+    }
+    text[n++] = c;
+  }
+  caretLine = -1;
+  ShiftLineStarts(static_cast<int32_t>(n));
+  length = n;
+  LayoutFrom(0);
+  SetCaret(0);
+  InvalAllText();
+  return clean;
+}
+
+void ObjPlainText::InsertBuffer(const uint8_t* bytes, uint32_t count) {
+  std::vector<uint8_t> copy(bytes, bytes + count);
+  BeginEdit();
+  DeleteSelection();
+  InsertText(copy.data(), count, true);
+  SendAdjustScroll(this);
+  SendSetDirty();
+  EndEdit();
+}
+
+// --- undo ---
+
+namespace {
+
+// The records of a chain in the order they are applied: newest first to undo, oldest first to redo.
+std::vector<TextUndo*> ChainOrder(TextUndo* record, bool oldestFirst) {
+  std::vector<TextUndo*> chain;
+  for (TextUndo* r = record; r; r = r->next) chain.push_back(r);
+  if (oldestFirst) std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+}  // namespace
+
+// A record made for another text, or before the text was set anew, may name bytes that are not
+// there: every step of the chain is checked against the length the steps before leave, and
+// nothing changes unless all fit.
+static void CheckChain(const std::vector<TextUndo*>& chain, uint32_t length, bool redo, Value culprit) {
+  int64_t n = length;
+  for (const TextUndo* r : chain) {
+    bool removes = (r->kind == kUndoInsertion) != redo;
+    if (r->offset < 0 || r->length < 0 || GetHandleSize(r->saved) < r->length) RaiseError(kErrBadArgument, culprit);
+    if (r->kind != kUndoInsertion && r->kind != kUndoDeletion) RaiseError(kErrBadArgument, culprit);
+    if (removes ? r->offset + static_cast<int64_t>(r->length) > n : r->offset > n) RaiseError(kErrBadArgument, culprit);
+    n += removes ? -r->length : r->length;
+  }
+}
+
+void ObjPlainText::ExecuteUndo(TextUndo* record) {
+  std::vector<TextUndo*> chain = ChainOrder(record, false);
+  CheckChain(chain, length, false, record->boundInstance);
+  UndoSuspender suspender(this);
+  for (TextUndo* r : chain) {
+    if (r->kind == kUndoInsertion) {
+      SelectRange(r->offset, r->offset + r->length);
+      DeleteSelection();
+    } else {
+      SetCaret(r->offset);
+      std::vector<uint8_t> bytes(r->length);
+      if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
+      InsertText(bytes.data(), r->length, true);
+    }
+  }
+  EndEdit();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+void ObjPlainText::RedoUndo(TextUndo* record) {
+  std::vector<TextUndo*> chain = ChainOrder(record, true);
+  CheckChain(chain, length, true, record->boundInstance);
+  UndoSuspender suspender(this);
+  for (TextUndo* r : chain) {
+    if (r->kind == kUndoInsertion) {
+      SetCaret(r->offset);
+      std::vector<uint8_t> bytes(r->length);
+      if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
+      InsertText(bytes.data(), r->length, true);
+    } else {
+      SelectRange(r->offset, r->offset + r->length);
+      DeleteSelection();
+    }
+  }
+  EndEdit();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+Value ObjPlainText::GroupActions(Value function) {
+  BeginEdit();
+  Value result;
+  {
+    bool saved = inGroupActions;
+    inGroupActions = true;
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{inGroupActions, saved};
+    result = CallFunction(function, END);
+  }
+  EndEdit();
+  return result;
+}
+
+Value ObjPlainText::WithoutUndo(Value function) {
+  UndoSuspender suspender(this);
+  return CallFunction(function, END);
+}
+
+// --- keys ---
+
+void ObjPlainText::KeyDown(uint8_t c) {
+  if (c == 127 || (c < 32 && c != 3 && c != 9 && c != 11 && c != 13)) return;
+  if (selStart != selEnd) {
+    BeginEdit();
+    DeleteSelection();
+  } else if (actionKind != kUndoInsertion) {
+    BeginEdit();
+  }
+  InsertText(&c, 1, true);
+  if (autoScroll) AutoScrollToSelection();
+  PlaceCaret();
+  SendAdjustScroll(this);
+}
+
+void ObjPlainText::Backspace() {
+  if (selStart != selEnd) {
+    BeginEdit();
+    DeleteSelection();
+    EndEdit();
+  } else if (selStart > 0) {
+    if (actionKind != kUndoDeletion) BeginEdit();
+    DeleteRange(selStart - 1, selStart);
+  }
+  if (autoScroll) AutoScrollToSelection();
+  PlaceCaret();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+void ObjPlainText::ForwardDelete() {
+  if (selStart != selEnd) {
+    DeleteSelection();
+  } else if (selStart < length) {
+    if (actionKind != kUndoDeletion) BeginEdit();
+    DeleteRange(selStart, selStart + 1);
+  }
+  if (autoScroll) AutoScrollToSelection();
+  PlaceCaret();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+static void AfterMove(ObjPlainText* text) {
+  if (text->autoScroll) text->AutoScrollToSelection();
+  SendAdjustScroll(text);
+  ProcessEvents(kUpdateEvents, 0);
+}
+
+void ObjPlainText::MoveLine(bool down, bool extend) {
+  if (!extend && !IsEditable()) {
+    int16_t h = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineHeight, END));
+    SendScrollWindow(this, 0, down ? h : -h);
+    return;
+  }
+  uint32_t line, column;
+  LineColumnOfOffset(MovingEnd(), &line, &column);
+  uint32_t target;
+  if (!down && line == 0) {
+    target = 0;
+  } else if (down && line + 1 >= lineCount) {
+    target = lines[line].start + LineLength(line);
+  } else {
+    int32_t x = ColumnX(line, column);
+    uint32_t next = down ? line + 1 : line - 1;
+    target = OffsetOfLineColumn(next, ColumnAtX(x, next));
+  }
+  if (extend) SelectRange(Anchor(), target);
+  else SetCaret(target);
+  AfterMove(this);
+}
+
+void ObjPlainText::MoveChar(bool right, bool extend) {
+  if (!extend && !IsEditable()) return;
+  uint32_t end = MovingEnd();
+  if (right ? end >= length : end == 0) return;
+  // Offsets are contiguous across line ends: one step left or right wraps lines by itself.
+  uint32_t target = right ? end + 1 : end - 1;
+  if (extend) SelectRange(Anchor(), target);
+  else SetCaret(target);
+  AfterMove(this);
+}
+
+// --- mouse ---
+
+void ObjPlainText::MouseDownC(int32_t x, int32_t y) {
+  if (IsDoubleClickOn(this)) return SelectWord();
+  uint32_t p = OffsetAtPoint(x, y);
+  if (GetKeyState(VK_SHIFT) < 0) {
+    SelectRange(Anchor(), p);
+  } else {
+    SetCaret(p);
+    DestroyTextCaret();
+  }
+  mouseTracking = true;
+}
+
+void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
+  if (!mouseTracking) return;
+  uint32_t q = OffsetAtPoint(x, y);
+  uint32_t moving = MovingEnd();
+  if (q != moving) {
+    if (selStart == selEnd) EndEdit();
+    uint32_t anchor = Anchor();
+    if (hasFocus && IsUserVisible()) {
+      PortSaver port(this);
+      ClipRect(SectRect(viewRect, rect));
+      HiliteOffsets(moving, q, false);
+    }
+    anchorAtStart = anchor < q;
+    selStart = std::min(anchor, q);
+    selEnd = std::max(anchor, q);
+    OnSelectionChanged();
+  }
+  if (autoScroll && !PointInRect(x, y, viewRect)) {
+    uint32_t now = TickCount();
+    if (now > NextScrollTick) {
+      NextScrollTick = now + 1;
+      int32_t w = 0, h = 0;
+      if (x < viewRect.left || x >= viewRect.right)
+        w = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineWidth, END));
+      if (y < viewRect.top || y >= viewRect.bottom)
+        h = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineHeight, END));
+      int32_t dx = x < viewRect.left ? -w : x >= viewRect.right ? w : 0;
+      int32_t dy = y < viewRect.top ? -h : y >= viewRect.bottom ? h : 0;
+      if (dx || dy) SendScrollWindow(this, dx, dy);
+    }
+    if (topWindow) RecheckMouseSoon(topWindow->hwnd);
+  }
+}
+
+void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
+  if (!mouseTracking) return;
+  MouseDragC(x, y);
+  mouseTracking = false;
+  if (selStart == selEnd) ShowCaretIfFocused();
+  Send(boundInstance, plainTextSymbols.select, NIL, END);
+}
+
+// --- automatic scrolling ---
+
+void ObjPlainText::AutoScrollToSelection() {
+  int32_t viewHeight = viewRect.bottom - viewRect.top;
+  int32_t viewWidth = viewRect.right - viewRect.left;
+  int64_t v = vScroll, h = hScroll;
+  uint32_t line = FindLineOfOffset(selStart);
+  int64_t above = SumLineHeights(0, static_cast<int64_t>(line) - 1);
+  int64_t below = above + lines[line].height;
+  if (below >= viewHeight + v) v = below - viewHeight;
+  if (above < v) v = above;
+  for (uint32_t offset : {selEnd, selStart}) {
+    uint32_t l, c;
+    LineColumnOfOffset(offset, &l, &c);
+    int64_t x = GetLinePositions(l)[std::min(c, LineLength(l))];
+    if (x < h) h = x;
+    if (x > h + viewWidth) h = x - viewWidth + 2;
+  }
+  h = std::min<int64_t>(std::max<int64_t>(h, 0), 65535);
+  if (v < 0) v = 0;
+  if (v == vScroll && h == hScroll) return;
+  PortSaver port(this);
+  Scroll(static_cast<int32_t>(h - hScroll), static_cast<int32_t>(v - vScroll), true);
+}
+
+// --- focus ---
+
+static void InvalSelectionArea(ObjPlainText* text) {
+  uint32_t fromLine, fromColumn, toLine, toColumn;
+  text->LineColumnOfOffset(text->selStart, &fromLine, &fromColumn);
+  text->LineColumnOfOffset(text->selEnd, &toLine, &toColumn);
+  if (fromLine == toLine) {
+    Point a = text->LinePoint(fromLine, fromColumn, kAnchorTop);
+    Point b = text->LinePoint(toLine, toColumn, kAnchorBottom);
+    text->InvalTextRect(MakeRect(a.h, a.v, b.h, b.v));
+  } else {
+    text->InvalTextRect(MakeRect(-32000, text->LineAnchorY(fromLine, kAnchorTop), 32000,
+                                 text->LineAnchorY(toLine, kAnchorBottom)));
+  }
+}
+
+void ObjPlainText::ActivateTextFocus() {
+  if (IsUserVisible() && !hasFocus && selStart != selEnd) InvalSelectionArea(this);
+  hasFocus = true;
+  ShowCaretIfFocused();
+}
+
+void ObjPlainText::DeactivateTextFocus() {
+  if (hasFocus && selStart != selEnd) InvalSelectionArea(this);
+  hasFocus = false;
+  DestroyTextCaret();
+}
+
+// --- output stream ---
+
+void ObjPlainText::WriteChar(uint8_t byte) {
+  StreamBuffer& b = TextStreamBuffer;
+  // Bytes pending for another view go into that view first. A flush sends refresh-stream, whose
+  // handler may write anywhere: the buffer is looked at again after each.
+  for (;;) {
+    if (b.count && b.owner != this) b.owner->FlushStream();
+    else if (b.count == kStreamBufferSize) FlushStream();
+    else break;
+  }
+  b.owner = this;
+  b.bytes[b.count++] = byte;
+}
+
+void ObjPlainText::FlushStream() {
+  StreamBuffer& b = TextStreamBuffer;
+  if (!b.count || b.owner != this) return;
+  uint8_t bytes[kStreamBufferSize];
+  uint32_t n = b.count;
+  memcpy(bytes, b.bytes, n);
+  b.count = 0;
+  b.owner = nullptr;
+  DeleteSelection();
+  InsertText(bytes, n, true);
+  if (lineUpdate) {
+    if (autoScroll) AutoScrollToSelection();
+    SendAdjustScroll(this);
+    SendSetDirty();
+  }
+  Send(boundInstance, plainTextSymbols.refreshStream, END);
+}
+
+void ObjPlainText::DropPendingOutput() {
+  if (TextStreamBuffer.owner != this) return;
+  TextStreamBuffer.count = 0;
+  TextStreamBuffer.owner = nullptr;
+}
