@@ -1,5 +1,22 @@
 // Record databases: the open databases and their one open file, records found by type and id or
 // by name and loaded into handles, records changed in memory, and their language values.
+//
+// - storage/database*.{h,cpp} are the module `Kernel/Database`: the format and its tests, the map
+//   (`DatabaseMap`: the file's map bytes before the name list, and the name list, edited in place;
+//   lookups walk the lists until they outnumber the changes, then use an index), the engine, the
+//   writing operations and the primitives.
+// - A "database" value holds its database's serial number, never a pointer: every use looks it up
+//   among the open databases, so a value of a closed database is database error 5. A "record" value
+//   holds the record's data handle; handle 0 belongs to no record.
+// - One database file is open at a time. An operation that writes a database file, or copies a
+//   record while calling the language, keeps its database in use: closing it, starting another
+//   write of it, or (for a write) opening another database's file meanwhile is kernel error 38.
+// - Every write of a database file (update, compaction, write-record, add-record from a file) is
+//   one all-or-nothing change through the rollback journal of storage/file_transaction.h; when it
+//   fails the map is put back as it was, and a changed handle is made purgeable only after its data
+//   are in the file.
+// - New databases take the application's creator through `ApplicationCreator`
+//   (storage/application_creator.h), which the application module installs.
 #pragma once
 
 #include <cstdint>

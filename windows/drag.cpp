@@ -3,6 +3,8 @@
 // and hands a drag object to receive-drag-and-drop, drop targets show a highlight frame; bhv-grow
 // rubber-bands a rect from an anchor. The application's mouse handlers call their start, action
 // and release methods; the feedback is drawn with raster operations that a second drawing undoes.
+// Drag behaviours hold the views they use as language objects (marked by the behaviour or the
+// module) and look the window up at each use: a view destroyed during a drag counts as none.
 #include <windows.h>
 
 #include "graphics/grafport.h"

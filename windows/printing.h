@@ -1,6 +1,16 @@
 // Printing on the Windows printer: the one printer state (the module object of Interfac/Printing),
 // the print and page-setup dialogs, the document and page calls, points mapped onto the printer,
 // and the application's page headers and footers.
+//
+// - A view draws on the printer inside a `PrinterPort` scope: the view is the
+//   current port on the printer DC, its (0, 0) at the paper's corner (the printer's own physical
+//   offset, not the page-setup minimum margins, which some systems leave 0). Views that print more
+//   than one page override `GetNbPages` and `PrintWindow` of `ObjWindow`.
+// - Printing tests print to a PDF queue of a CUPS scheduler of the test session's own
+//   (tools/print-session.sh, sourced when `KAVREL_PRINTER=1`, as tools/test.sh sets it): Wine
+//   reaches it through `CUPS_SERVER`, each job overwrites `$KAVREL_PRINT_OUTPUT`, and the tests
+//   start pdftoppm through Wine (which runs host programs but reports neither their end nor their
+//   exit code, so the tests wait for the file). The tests sharing the queue run alone.
 #pragma once
 
 #include <windows.h>

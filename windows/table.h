@@ -2,6 +2,8 @@
 // keeps a selection and prints itself over pages. Its geometry and selection state are plain
 // numbers (windows/table_geometry.h, windows/table_selection.h); the content and the property
 // lists are language values.
+// The geometry and selection are tested without a screen. Column offsets are native and always
+// hold column count + 1 entries, or none.
 #pragma once
 
 #include <cstdint>
