@@ -14,10 +14,12 @@ trap 'rm -rf "$work" "$actual"' EXIT
 cd "$work"
 status=0
 "$wine_run" "$kvrun" "$source" >"$actual" || status=$?
-tr -d '\r' <"$actual" | diff -u "$expected" -
+same=0
+tr -d '\r' <"$actual" | diff -u "$expected" - || same=1
 expected_status=0
 grep -q '^alert: Error' "$expected" && expected_status=1
 if [ "$status" -ne "$expected_status" ]; then
   echo "kvrun exited with status $status, expected $expected_status" >&2
   exit 1
 fi
+exit $same
