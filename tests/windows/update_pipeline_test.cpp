@@ -87,8 +87,8 @@ TEST_F(UpdatePipelineTest, AViewWhosePaintFailsIsStillErasedAndNeverPaintedAgain
   EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBlue);
 }
 
-// A paint handler that destroys its own view (closed first or not) or the window above it: the
-// paint ends without touching what was freed and gives back the window DC, the destroyed objects
+// A paint handler that destroys its own view (closed first or not) or the window above it, also
+// from inside a with- form of its port: the paint ends without touching what was freed and gives back the window DC, the destroyed objects
 // answer kernel error 69, and the pump goes on painting the windows that are left.
 TEST_F(UpdatePipelineTest, AViewDestroyedInsideItsPaintEndsThePaintCleanly) {
   struct Case {
@@ -100,6 +100,8 @@ TEST_F(UpdatePipelineTest, AViewDestroyedInsideItsPaintEndsThePaintCleanly) {
       {"(lambda () (fill red) (v (destroy-c)))", "v"},
       {"(lambda () (fill red) (w (close)) (w (destroy-c)))", "w"},
       {"(lambda () (fill red) (w (destroy-c)))", "w"},
+      {"(lambda () (with-pattern 0 4 (lambda () (fill red) (v (destroy-c)))))", "v"},
+      {"(lambda () (with-fore-color blue (lambda () (w (destroy-c)))))", "w"},
   };
   Run("(define other (top 'other 40 300 100 100))");
   Run("(put! other painter (lambda () (fill colour)))");
