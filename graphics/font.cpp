@@ -75,11 +75,13 @@ LOGFONTA TextStateToLogFont(const TextState& state) {
 }
 
 TextStateSaver::~TextStateSaver() {
-  port_->RGBForeColor(colour_);
-  HFONT replaced = port_->font;
-  port_->textState = state_;
-  port_->font = hadFont_ ? MakeFont(state_) : nullptr;
-  SelectObject(CurrentDC(), port_->font ? static_cast<HGDIOBJ>(port_->font) : GetStockObject(SYSTEM_FONT));
+  GrafPort* port = hold_.Port();
+  if (!port) return;
+  port->RGBForeColor(colour_);
+  HFONT replaced = port->font;
+  port->textState = state_;
+  port->font = hadFont_ ? MakeFont(state_) : nullptr;
+  SelectObject(CurrentDC(), port->font ? static_cast<HGDIOBJ>(port->font) : GetStockObject(SYSTEM_FONT));
   if (replaced) DeleteObject(replaced);
 }
 

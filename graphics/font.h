@@ -14,13 +14,13 @@
 class TextStateSaver {
  public:
   explicit TextStateSaver(GrafPort* port)
-      : port_(port), colour_(port->GetForeColor()), state_(port->textState), hadFont_(port->font != nullptr) {}
+      : hold_(port), colour_(port->GetForeColor()), state_(port->textState), hadFont_(port->font != nullptr) {}
   ~TextStateSaver();
   TextStateSaver(const TextStateSaver&) = delete;
   TextStateSaver& operator=(const TextStateSaver&) = delete;
 
  private:
-  GrafPort* port_;
+  PortHold hold_;
   RGBColor colour_;
   TextState state_;
   bool hadFont_;

@@ -20,6 +20,7 @@ PortState CurrentPortState;
 static bool IsStalePort(GrafPort* port) { return port && !IsObjectOpened(port->boundInstance); }
 
 GrafPort::~GrafPort() {
+  PortHold::ForgetPort(this);
   if (font) DeleteObject(font);
 }
 
@@ -45,22 +46,23 @@ void GrafPort::BeginDrawing() {
   ResetClip();
 }
 
+// A window DC is given back also for a stale port, whose drawing state is left alone.
 void GrafPort::EndDrawing() {
   GrafPort* current = CurrentPortState.port;
-  if (IsStalePort(current)) return;
   HDC dc = CurrentPortState.hdc;
-  SetWindowOrgEx(dc, CurrentPortState.oldWindowOrigin.x, CurrentPortState.oldWindowOrigin.y, nullptr);
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
-  SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  if (CurrentPortState.releaseDC)
-    (current ? current : this)->ReleaseWindowDC(dc);
-  else
-    ResetClip();
+  if (!IsStalePort(current)) {
+    SetWindowOrgEx(dc, CurrentPortState.oldWindowOrigin.x, CurrentPortState.oldWindowOrigin.y, nullptr);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    if (!CurrentPortState.releaseDC) return ResetClip();
+  }
+  if (CurrentPortState.releaseDC && dc) (current ? current : this)->ReleaseWindowDC(dc);
 }
 
 void GrafPort::RestorePort(const PortState& saved) {
-  EndDrawing();
+  GrafPort* ending = CurrentPortState.port ? CurrentPortState.port : CurrentPortState.dcOwner;
+  if (ending) ending->EndDrawing();
   CurrentPortState = saved;
   GrafPort* current = CurrentPortState.port;
   if (saved.releaseDC) CurrentPortState.hdc = current ? current->FetchWindowDC() : nullptr;
@@ -98,18 +100,68 @@ RGBColor GrafPort::GetCPixel(int32_t h, int32_t v) {
                   static_cast<uint16_t>(GetBValue(pixel) * 256)};
 }
 
-PortSaver::PortSaver() : saved_(CurrentPortState) {
+PortHold::PortHold(GrafPort* port) : port_(port), outer_(innermost_) { innermost_ = this; }
+
+PortHold::~PortHold() { innermost_ = outer_; }
+
+void PortHold::Forget(const GrafPort* port) {
+  if (port_ == port) port_ = nullptr;
+}
+
+static bool NamesPort(const PortState& state, const GrafPort* port) {
+  return state.port == port || state.dcOwner == port || state.renderPort == port;
+}
+
+static void ClearPortFields(PortState& state, const GrafPort* port) {
+  if (state.port == port) state.port = nullptr;
+  if (state.dcOwner == port) state.dcOwner = nullptr;
+  if (state.renderPort == port) state.renderPort = nullptr;
+}
+
+static void GiveBackWindowDC(PortState& state) {
+  if (state.releaseDC && state.hdc) ReleaseDC(WindowFromDC(state.hdc), state.hdc);
+  state.hdc = nullptr;
+  state.releaseDC = 0;
+}
+
+// The DC drawn into for a deleted port is no longer drawn into: a window DC goes back to the
+// system (whose own record tells which window it came from), a memory DC is the port's own.
+void PortHold::ForgetPort(const GrafPort* port) {
+  if (NamesPort(CurrentPortState, port)) {
+    GiveBackWindowDC(CurrentPortState);
+    ClearPortFields(CurrentPortState, port);
+  }
+  for (PortHold* hold = innermost_; hold; hold = hold->outer_) hold->Forget(port);
+}
+
+void ReleaseDCOfWindow(HWND window) {
+  if (CurrentPortState.releaseDC && CurrentPortState.hdc && WindowFromDC(CurrentPortState.hdc) == window)
+    GiveBackWindowDC(CurrentPortState);
+}
+
+// A saved state that drew for the port gives up its DC too: a saved window DC was given back when
+// the state was saved, and a memory DC is the port's own or drew only for it.
+void PortSaver::Forget(const GrafPort* port) {
+  PortHold::Forget(port);
+  if (!NamesPort(saved_, port)) return;
+  if (!saved_.releaseDC && (saved_.port == port || saved_.dcOwner == port)) saved_.hdc = nullptr;
+  ClearPortFields(saved_, port);
+}
+
+PortSaver::PortSaver() : PortHold(nullptr), saved_(CurrentPortState), suspended_(false) {
   CurrentPortState.port = nullptr;
   CurrentPortState.renderPort = nullptr;
   CurrentPortState.dcOwner = nullptr;
   CurrentPortState.releaseDC = 0;
 }
 
-PortSaver::PortSaver(GrafPort* port, GrafPort* drawingView) : port_(port) { port->SetPort(&saved_, drawingView); }
+PortSaver::PortSaver(GrafPort* port, GrafPort* drawingView) : PortHold(port), suspended_(true) {
+  port->SetPort(&saved_, drawingView);
+}
 
 PortSaver::~PortSaver() {
-  if (port_) {
-    port_->RestorePort(saved_);
+  if (suspended_) {
+    GrafPort::RestorePort(saved_);
     return;
   }
   if (CurrentPortState.port) CurrentPortState.port->EndDrawing();

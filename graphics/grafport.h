@@ -74,8 +74,8 @@ class GrafPort : public ObjInterface {
   void BeginDrawing();
   // Undoes BeginDrawing and gives back a window DC.
   void EndDrawing();
-  // Ends drawing on this port and makes the saved state current again.
-  void RestorePort(const PortState& saved);
+  // Ends drawing on the current port and makes the saved state current again.
+  static void RestorePort(const PortState& saved);
 
   RGBColor GetForeColor() const { return foreColor; }
   // The fore colour, the pen colour and the DC's text colour.
@@ -160,34 +160,61 @@ class GrafPort : public ObjInterface {
   static void SuspendCurrentPort(PortState* saveArea);
 };
 
+// A scope's hold on a port. A port deleted while holds name it (a language handler destroyed its
+// window) empties them, so that the scopes' ends leave it alone.
+class PortHold {
+ public:
+  explicit PortHold(GrafPort* port);
+  virtual ~PortHold();
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+  GrafPort* Port() const { return port_; }
+  // From the port's destructor: the current state and every hold stop naming the port, and a
+  // window DC drawn into for it is given back at once.
+  static void ForgetPort(const GrafPort* port);
+
+ protected:
+  virtual void Forget(const GrafPort* port);
+
+ private:
+  GrafPort* port_;
+  PortHold* outer_;
+  static inline PortHold* innermost_ = nullptr;
+};
+
 // Makes a port current for the life of the scope and gives the previous state back after, also
-// when a throw passes.
-class PortSaver {
+// when a throw passes or the port was deleted meanwhile.
+class PortSaver : private PortHold {
  public:
   // Saves the state and clears the port fields, for code that fills the PortState by hand.
   PortSaver();
   explicit PortSaver(GrafPort* port, GrafPort* drawingView = nullptr);
-  ~PortSaver();
-  PortSaver(const PortSaver&) = delete;
-  PortSaver& operator=(const PortSaver&) = delete;
+  ~PortSaver() override;
 
  private:
-  GrafPort* port_ = nullptr;
+  void Forget(const GrafPort* port) override;
   PortState saved_;
+  bool suspended_;  // the saved port's drawing was ended, so its DC is fetched again at the end
 };
 
 // Gives a port its fore colour back at scope end.
 class ForeColorSaver {
  public:
-  explicit ForeColorSaver(GrafPort* port) : port_(port), colour_(port->GetForeColor()) {}
-  ~ForeColorSaver() { port_->RGBForeColor(colour_); }
+  explicit ForeColorSaver(GrafPort* port) : hold_(port), colour_(port->GetForeColor()) {}
+  ~ForeColorSaver() {
+    if (GrafPort* port = hold_.Port()) port->RGBForeColor(colour_);
+  }
   ForeColorSaver(const ForeColorSaver&) = delete;
   ForeColorSaver& operator=(const ForeColorSaver&) = delete;
 
  private:
-  GrafPort* port_;
+  PortHold hold_;
   RGBColor colour_;
 };
+
+// A window's native window is going: a DC of it that the current state draws into is given back
+// now, before the system takes it back and hands it to another window.
+void ReleaseDCOfWindow(HWND window);
 
 // The port behind a language object: kernel error 69 when the object has no native peer, 2 when
 // the value is no object or its peer is no port.

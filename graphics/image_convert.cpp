@@ -13,6 +13,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/picture.h"
 #include "graphics/png_codec.h"
+#include "kernel/error.h"
 #include "kernel/handle_streams.h"
 #include "kernel/number.h"
 
@@ -75,10 +76,13 @@ Handle ConvertDib(Handle dib, bool owned, ImageFormat format, int32_t depth, int
   }
 }
 
+// The DIB of PNG or JPEG data; data that does not decode leaves no DIB to lock, kernel error 60.
 Handle DecodeData(Handle (*decode)(ObjInputHandle&), Handle image) {
   ObjInputHandle stream;
   stream.FromHandle(image);
-  return decode(stream);
+  Handle dib = decode(stream);
+  if (!dib) RaiseError(kErrPurgedHandle, NIL);
+  return dib;
 }
 }  // namespace
 

@@ -81,21 +81,22 @@ void GrafPort::PenSize(int16_t width) {
 void GrafPort::PenMode(int16_t code) { SetROP2(CurrentDC(), code); }
 
 namespace {
-// Puts a port's pattern back and frees the temporary one, also when a throw passes.
+// Puts a port's pattern back and frees the temporary one, also when a throw passes or the port
+// was deleted meanwhile.
 class PatternSwap {
  public:
-  PatternSwap(GrafPort* port, PatternBrush* temporary) : port_(port), saved_(port->patternBrush), temporary_(temporary) {
+  PatternSwap(GrafPort* port, PatternBrush* temporary) : hold_(port), saved_(port->patternBrush), temporary_(temporary) {
     port->patternBrush = temporary;
   }
   ~PatternSwap() {
-    port_->patternBrush = saved_;
+    if (GrafPort* port = hold_.Port()) port->patternBrush = saved_;
     DisposePatternBrush(temporary_);
   }
   PatternSwap(const PatternSwap&) = delete;
   PatternSwap& operator=(const PatternSwap&) = delete;
 
  private:
-  GrafPort* port_;
+  PortHold hold_;
   PatternBrush* saved_;
   PatternBrush* temporary_;
 };

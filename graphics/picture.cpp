@@ -36,12 +36,13 @@ struct FormatKeywords {
 };
 FormatKeywords formats;
 
-// Decodes PNG or JPEG data and draws the DIB it gives, when it gives one.
+// Decodes PNG or JPEG data and draws the DIB it gives; data that does not decode leaves no DIB to
+// lock, kernel error 60.
 void DrawDecoded(Handle (*decode)(ObjInputHandle&), const uint8_t* data, size_t size, const Rect& r) {
   ObjInputHandle stream;
   stream.FromPointer(data, static_cast<uint32_t>(size));
   OwnedHandle dib(decode(stream));
-  if (!dib.Get()) return;
+  if (!dib.Get()) RaiseError(kErrPurgedHandle, NIL);
   HandleLock lock(dib.Get());
   DrawPackedDib(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(GetHandleSize(dib.Get())), r);
 }

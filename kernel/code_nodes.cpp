@@ -379,7 +379,9 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
     Value a = n->count ? Run(n->args[0], lexical) : NIL;
-    return reinterpret_cast<Prim1>(n->native)(a);
+    Value result = reinterpret_cast<Prim1>(n->native)(a);
+    HoldAcrossCall(a);
+    return result;
   });
 }
 
@@ -387,7 +389,9 @@ Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
     Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
     Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
-    return reinterpret_cast<Prim2>(n->native)(a, b);
+    Value result = reinterpret_cast<Prim2>(n->native)(a, b);
+    HoldAcrossCall(a, b);
+    return result;
   });
 }
 

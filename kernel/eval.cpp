@@ -122,7 +122,9 @@ inline Value InvokePrimitive(Value op, Value args) {
       return reinterpret_cast<PrimRest>(f)(PushRestArgs(args));
     case 1: {
       Value a = args == NIL ? NIL : EvalInPlace(Car(args));
-      return reinterpret_cast<Prim1>(f)(a);
+      Value result = reinterpret_cast<Prim1>(f)(a);
+      HoldAcrossCall(a);
+      return result;
     }
     case 2: {
       Value a = NIL, b = NIL;
@@ -131,7 +133,9 @@ inline Value InvokePrimitive(Value op, Value args) {
         args = Cdr(args);
         if (args != NIL) b = EvalInPlace(Car(args));
       }
-      return reinterpret_cast<Prim2>(f)(a, b);
+      Value result = reinterpret_cast<Prim2>(f)(a, b);
+      HoldAcrossCall(a, b);
+      return result;
     }
     default:
       return CallOnArgumentArray(op, arity, args);
@@ -380,6 +384,7 @@ Value UnusualSlot(Value variable, Value v) {
 Value CallWithOperator(Value op, Value form) { return tables.eval[GetTag(op) >> 24](op, Cdr(form), form); }
 
 Value CallNative(Value primitive, const Value* a, Value* rest) {
+  HoldArrayAcrossCall(a);
   NativeFunction f = PrimitiveFunction(primitive);
   uint32_t arity = PrimitiveArity(primitive);
   if (arity & kArityRest) {

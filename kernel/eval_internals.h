@@ -76,6 +76,17 @@ LambdaFrame* StaticLinkOf(Value closure);
 Value EvalFunctionBody(Value forms);
 // Calls a primitive on fixed values and a rest array (null without a rest flag).
 Value CallNative(Value primitive, const Value* a, Value* rest);
+
+// A primitive's arguments stay reachable until it returns: it may go on using what a value leads
+// to (a stream's peer, a block's bytes, a function's compiled body) after its own last read of the
+// value, and the collector finds values only on the stacks and in the registers it spills. Placed
+// after the call, this keeps the values live across it.
+template <typename... Values>
+inline void HoldAcrossCall(const Values&... values) {
+  (..., [](const Value& v) { asm volatile("" : : "g"(v)); }(values));
+}
+// An argument array stays in memory, where the stack scan reads it, while the primitive runs.
+inline void HoldArrayAcrossCall(const Value* array) { asm volatile("" : : "r"(array) : "memory"); }
 // The number of fixed arguments of a primitive, at most nine.
 int FixedCount(Value primitive);
 

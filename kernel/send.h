@@ -9,10 +9,15 @@
 class LanguageCallbacksBlocked {
  public:
   LanguageCallbacksBlocked() { depth++; }
-  ~LanguageCallbacksBlocked() { depth--; }
+  ~LanguageCallbacksBlocked() {
+    if (--depth == 0 && onUnblocked) onUnblocked();
+  }
   LanguageCallbacksBlocked(const LanguageCallbacksBlocked&) = delete;
   LanguageCallbacksBlocked& operator=(const LanguageCallbacksBlocked&) = delete;
   static bool Active() { return depth > 0; }
+  // Runs when the last block ends, running no language code itself: the window module posts
+  // again the input that its procedures kept meanwhile.
+  static inline void (*onUnblocked)() noexcept = nullptr;
 
  private:
   static inline int depth = 0;

@@ -17,6 +17,7 @@
 #include "storage/settings.h"
 #include "windows/appl.h"
 #include "windows/dde_server.h"
+#include "windows/deferred_input.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
 #include "windows/window.h"
@@ -141,6 +142,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!HIWORD(lParam)) UpdateMenuBeforePopup(reinterpret_cast<HMENU>(wParam));
       break;
     case kMouseRecheckMessage:
+      if (DeferInputWhileBlocked(hwnd, message, wParam, lParam)) return 0;
       if (SystemWindow) {
         POINT p;
         GetCursorPos(&p);

@@ -111,14 +111,25 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
   SendEvent(ValueOfPeer(view), eventSelectors.afterPaint, END);
 }
 
+// The owner is alive and the level still one of its chain: a handler may have destroyed the
+// owner or replaced its offscreen.
+bool HoldsLevel(const WindowRef& owner, const OffscreenPort* level) {
+  ObjWindow* window = owner.Get();
+  if (!window || !window->OwnsOffscreen()) return false;
+  for (const OffscreenPort* l = window->ownOffscreen; l; l = l->nextLevel)
+    if (l == level) return true;
+  return false;
+}
+
 // One level of an owner's chain redrawn inside its dirty rect, from the deepest view that covers
 // it; later levels start from the pixels of the level before.
 void RefreshLevel(ObjWindow* owner, OffscreenPort* level, OffscreenPort* previous) {
   Rect dirty = level->dirtyRect;
   if (previous) CopyBits(previous->hdc, nullptr, level->hdc, dirty, dirty, SRCCOPY);
   ObjWindow* start = RaiseToOwnerChain(FindCoveringViewOrSelf(owner, dirty, false, level), owner);
+  WindowRef self(owner);
   RenderIntoOffscreen(start, owner, level);
-  level->dirtyRect = MakeRect(0, 0, 0, 0);
+  if (HoldsLevel(self, level)) level->dirtyRect = MakeRect(0, 0, 0, 0);
 }
 
 // The plain copy of a cached view onto the current DC, or copy-offscreen sent for the application
@@ -264,7 +275,7 @@ void RefreshOffscreens(ObjWindow* view) {
   OffscreenPort* previous = nullptr;
   for (OffscreenPort* level = view->ownOffscreen; level; level = level->nextLevel) {
     if (!EmptyRect(level->dirtyRect)) RefreshLevel(view, level, previous);
-    if (!self.Get() || !view->OwnsOffscreen()) return;
+    if (!HoldsLevel(self, level)) return;
     if (!view->IsOpaquePainting()) {
       if (view->rootOffscreen->mask)
         UpdateOffscreenMask(view->rootOffscreen);
@@ -306,10 +317,12 @@ OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) 
   if (!view) return offscreen;
   RefreshOffscreens(view);
   struct OffsetKeeper {
-    ObjWindow* view;
+    WindowRef view;
     Point kept;
-    ~OffsetKeeper() { view->drawOffset = kept; }
-  } keeper{view, view->drawOffset};
+    ~OffsetKeeper() {
+      if (ObjWindow* w = view.Get()) w->drawOffset = kept;
+    }
+  } keeper{WindowRef(view), view->drawOffset};
   view->drawOffset = SetPt(static_cast<int16_t>(-r.left), static_cast<int16_t>(-r.top));
   PortSaver saver;
   PortState& state = CurrentPortState;

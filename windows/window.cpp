@@ -27,6 +27,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/entry.h"
+#include "windows/deferred_input.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
@@ -496,10 +497,12 @@ class WindowObjectModule : public Module {
     DefineFontMethods(windowClass);
     DefinePictureMethods(windowClass);
     DefinePictureViews(*this, windowClass);
+    StartDeferredInput();
   }
   // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
   void Exit() override {
     Module::Exit();
+    StopDeferredInput();
     ShuttingDown = 1;
     DestroyFrameWindow();
     UnregisterFrameClass();

@@ -41,7 +41,7 @@ void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
 
 HDC ObjWindow::FetchWindowDC() {
   if (this == SystemWindow) return GetWindowDC(MdiClient);
-  return topWindow ? GetDC(topWindow->hwnd) : nullptr;
+  return topWindow && topWindow->hwnd ? GetDC(topWindow->hwnd) : nullptr;
 }
 
 void ObjWindow::ReleaseWindowDC(HDC dc) {

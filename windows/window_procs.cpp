@@ -9,6 +9,7 @@
 #include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "storage/entry.h"
+#include "windows/deferred_input.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
@@ -170,9 +171,11 @@ void RegisterViewClass(const char* name, WNDPROC procedure) {
 
 }  // namespace
 
-// The native window went: its tie to the view, the view's handle and the keep-alive pin of a
-// top-level window go with it, and a top-level window leaves the desktop's children.
+// The native window went: a DC of it still drawn into is given back, its tie to the view, the
+// view's handle and the keep-alive pin of a top-level window go with it, and a top-level window
+// leaves the desktop's children.
 void NativeWindowGone(HWND hwnd) {
+  ReleaseDCOfWindow(hwnd);
   ObjWindow* view = GetHwndWindow(hwnd);
   if (!view) return;
   RemoveHwndWindow(hwnd);
@@ -191,6 +194,7 @@ LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wP
   ObjWindow* view = GetHwndWindow(hwnd);
   if (!view && hwnd == MdiClient) view = SystemWindow;
   if (!view) return defaultProc(hwnd, message, wParam, lParam);
+  if (DeferInputWhileBlocked(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_DESTROY:
       if (view != SystemWindow) SendEvent(ValueOfPeer(view), eventSelectors.destroy, END);

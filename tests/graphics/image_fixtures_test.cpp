@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/image_support.h"
+#include "tests/support/number_support.h"
 #include "tests/support/pict_support.h"
 
 namespace {
@@ -194,32 +196,37 @@ TEST_F(ImageFixtures, PngSuiteDecodesAsImageMagickReadsIt) {
   EXPECT_GT(composited, 0);
 }
 
-TEST_F(ImageFixtures, BrokenPngsGiveNoImageAndNoAlert) {
+// A broken PNG decodes to no image without an alert; drawing it is kernel error 60 and draws nothing.
+TEST_F(ImageFixtures, BrokenPngsGiveNoImageAndDrawingThemIsError60) {
   const std::vector<Pair> files = ReadPairs("broken.list");
   ASSERT_FALSE(files.empty());
-  DialogDriver noAlert;
-  LastError.code = -1;
   for (const Pair& p : files) {
     const Bytes png = ReadFileBytes(p.file);
-    Handle dib = Decode(DecodePng, png);
-    EXPECT_EQ(dib != 0, p.reference != "-") << p.file;
-    if (dib) {
-      const PngFacts f = ReadFacts(png);
-      EXPECT_EQ(ReadFileBytes(p.reference).size(), size_t{8} * f.width * f.height) << p.file;
-    }
-    DisposeHandle(dib);
     TestOffscreen offscreen(4, 4, 24);
     Handle image = ToHandle(png);
-    {
+    auto draw = [&] {
       PortSaver saver(offscreen.Get());
       DrawImage(image, MakeRect(0, 0, 4, 4), -1, RGBColor{0, 0, 0});
+    };
+    LastError.code = -1;
+    {
+      DialogDriver noAlert;
+      Handle dib = Decode(DecodePng, png);
+      EXPECT_EQ(dib != 0, p.reference != "-") << p.file;
+      if (dib) {
+        const PngFacts f = ReadFacts(png);
+        EXPECT_EQ(ReadFileBytes(p.reference).size(), size_t{8} * f.width * f.height) << p.file;
+        draw();
+      }
+      DisposeHandle(dib);
+      EXPECT_EQ(LastError.code, -1) << p.file;
     }
     if (p.reference == "-") {
+      ExpectKernelErrorCode(draw, kErrPurgedHandle);
       EXPECT_EQ(offscreen.Pixel(1, 1), RGB(255, 255, 255)) << p.file;
     }
     DisposeHandle(image);
   }
-  EXPECT_EQ(LastError.code, -1);
 }
 
 TEST_F(ImageFixtures, JpegsDecodeAsDjpegDoesByteForByte) {
@@ -300,7 +307,8 @@ TEST_F(ImageFixtures, ImageMagickReadsOurPicturesAsTheirSources) {
   }
 }
 
-// Mutants of the fixtures: each gives an image or nothing, never a crash or an alert. The codecs,
+// Mutants of the fixtures: each gives an image or nothing, never a crash, and no alert but kernel
+// error 60 for a PNG or JPEG that does not decode when it is drawn or converted. The codecs,
 // the frame and the DIB drawing also read each mutant from a copy that ends before a page that
 // cannot be read, so that a read past the data faults at once.
 TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
@@ -323,7 +331,7 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
   const int32_t depths[] = {8, 16, 24, 4};
 
   std::mt19937 random(kSeed);
-  DialogDriver noAlert;
+  std::optional<DialogDriver> noAlert(std::in_place);
   LastError.code = -1;
   TestOffscreen offscreen(16, 16, 24);
   for (const Seed& seed : seeds) {
@@ -338,29 +346,42 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
       const Rect frame = GetImageFrame(data, mutant.size());
       const ImageKind kind = GetImageKind(data, mutant.size());
       Handle image = ToHandle(mutant);
-      {
-        PortSaver saver(offscreen.Get());
-        DrawImage(image, MakeRect(0, 0, 16, 16), i % 3 ? -1 : 36, RGBColor{0, 0, 0});
-        if (kind == ImageKind::kPackedDib) DrawPackedDib(data, mutant.size(), MakeRect(0, 0, 16, 16));
-      }
-      const Rect handleFrame = GetImageHandleFrame(image);
-      EXPECT_TRUE(EqualRect(&frame, &handleFrame));
+      bool decodes = true;
       if (kind == ImageKind::kPng || kind == ImageKind::kJpeg) {
         ObjInputHandle stream;
         stream.FromPointer(data, static_cast<uint32_t>(mutant.size()));
         Handle dib = kind == ImageKind::kPng ? DecodePng(stream) : DecodeJpeg(stream);
+        decodes = dib != 0;
         if (dib) {
           EXPECT_EQ(frame.right, GetImageHandleFrame(dib).right);
           EXPECT_EQ(frame.bottom, GetImageHandleFrame(dib).bottom);
         }
         DisposeHandle(dib);
       }
+      auto draw = [&] {
+        PortSaver saver(offscreen.Get());
+        DrawImage(image, MakeRect(0, 0, 16, 16), i % 3 ? -1 : 36, RGBColor{0, 0, 0});
+        if (kind == ImageKind::kPackedDib) DrawPackedDib(data, mutant.size(), MakeRect(0, 0, 16, 16));
+      };
+      Handle converted = 0;
+      auto convert = [&] { converted = ConvertImage(image, formats[i % 4], depths[i / 4 % 4], 50); };
+      if (decodes) {
+        draw();
+      } else {
+        noAlert.reset();
+        ExpectKernelErrorCode(draw, kErrPurgedHandle);
+        ExpectKernelErrorCode(convert, kErrPurgedHandle);
+        LastError.code = -1;
+        noAlert.emplace();
+      }
+      const Rect handleFrame = GetImageHandleFrame(image);
+      EXPECT_TRUE(EqualRect(&frame, &handleFrame));
       if (kind == ImageKind::kPackedDib) {
         ObjInputHandle stream;
         stream.FromPointer(data, static_cast<uint32_t>(mutant.size()));
         DisposeHandle(EncodeJpeg(stream, 50));
       }
-      Handle converted = ConvertImage(image, formats[i % 4], depths[i / 4 % 4], 50);
+      if (decodes) convert();
       if (converted) {
         const Bytes result = HandleBytes(converted);
         const ImageKind got = GetImageKind(result.data(), result.size());

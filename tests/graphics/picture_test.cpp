@@ -113,6 +113,9 @@ std::string Expected(int width, int height, const RECT& inside) {
   return picture;
 }
 
+// A PNG or JPEG that does not decode is kernel error 60 (its missing DIB locked), drawing and
+// converting alike; a damaged DIB or data of no kind draw nothing and say nothing. Either way
+// nothing is drawn and the mode and the lock come back.
 TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack) {
   Bytes damagedPng = MakePng(4, 4, 2, std::vector<Bytes>(4, Bytes(12, 9)));
   damagedPng[damagedPng.size() - 20] ^= 0x55;  // in the compressed data
@@ -120,30 +123,41 @@ TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack
   const Bytes jpeg = JpegOfDib(ColourDib(), 75);
   Bytes cutDib = ColourDib();
   cutDib.resize(cutDib.size() - 1);
+  constexpr int kSilent = -1;
   struct Case {
     const char* name;
     Bytes data;
+    int error;
   } cases[] = {
-      {"a PNG whose data does not inflate", damagedPng},
-      {"a PNG cut after its header", Bytes(damagedPng.begin(), damagedPng.begin() + 33)},
-      {"a JPEG cut after its start", Bytes(jpeg.begin(), jpeg.begin() + 4)},
-      {"a JPEG of 12-bit samples", [&] { Bytes j = jpeg; for (size_t i = 2; i + 4 < j.size(); i++) if (j[i] == 0xFF && j[i + 1] == 0xC0) { j[i + 4] = 12; break; } return j; }()},
-      {"a DIB one byte short", cutDib},
-      {"nine bytes of no kind", Bytes(9, 1)},
+      {"a PNG whose data does not inflate", damagedPng, kErrPurgedHandle},
+      {"a PNG cut after its header", Bytes(damagedPng.begin(), damagedPng.begin() + 33), kErrPurgedHandle},
+      {"a JPEG cut after its start", Bytes(jpeg.begin(), jpeg.begin() + 4), kErrPurgedHandle},
+      {"a JPEG of 12-bit samples", [&] { Bytes j = jpeg; for (size_t i = 2; i + 4 < j.size(); i++) if (j[i] == 0xFF && j[i + 1] == 0xC0) { j[i + 4] = 12; break; } return j; }(), kErrPurgedHandle},
+      {"a DIB one byte short", cutDib, kSilent},
+      {"nine bytes of no kind", Bytes(9, 1), kSilent},
   };
   for (const Case& c : cases) {
     TestOffscreen offscreen(8, 8, 24);
     Handle h = ToHandle(c.data);
     LastError.code = -1;
-    {
-      DialogDriver noAlert;
+    auto draw = [&] {
       PortSaver saver(offscreen.Get());
       DrawImage(h, MakeRect(0, 0, 8, 8), kTransparent, RGBColor{0xFFFF, 0, 0});
+    };
+    if (c.error == kSilent) {
+      DialogDriver noAlert;
+      draw();
+      EXPECT_EQ(LastError.code, -1) << c.name;
+    } else {
+      ExpectKernelErrorCode(draw, c.error);
     }
     EXPECT_EQ(Coverage(offscreen, kRed), Expected(8, 8, RECT{0, 0, 0, 0})) << c.name;
-    EXPECT_EQ(LastError.code, -1) << c.name;
     EXPECT_EQ(PictureMode, kNoMode) << c.name;
     EXPECT_EQ(LockCount(h), 0u) << c.name;
+    if (c.error != kSilent) {
+      Bind("damaged", c.data);
+      ExpectKernelErrorCode([&] { EvalText("(convert-image damaged :bmp 24)"); }, c.error);
+    }
     DisposeHandle(h);
   }
 }

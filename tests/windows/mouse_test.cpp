@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/dialog_driver.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -177,6 +178,26 @@ TEST_F(MouseTest, AWindowAppearingUnderAStillPointerIsEnteredAfterARecheck) {
   std::string before = Run("((mouse-window) name)");
   Log();
   Run("(b (reset-mouse))");
+  Settle();
+  EXPECT_EQ(Log(), "((exit " + before + ") (enter b))");
+}
+
+// A recheck asked for just before an alert reaches its handlers once the alert is answered: while
+// the alert is up no language handler runs, and what came meanwhile is posted again in order.
+TEST_F(MouseTest, ARecheckAskedForBeforeAnAlertReachesItsHandlersAfterTheAlert) {
+  Run("(define b (make-win 'b desktop '(:position (100 . 150) :size (100 . 100) :title \"b\" :type :document)))");
+  Run("(b (show))");
+  Settle();
+  std::string before = Run("((mouse-window) name)");
+  EXPECT_NE(before, "b");
+  Log();
+  {
+    DialogDriver driver(1);
+    Run("(begin (b (reset-mouse)) (debugger \"alert up\"))");
+    driver.Wait();
+    ASSERT_EQ(driver.Seen().size(), 1u);
+  }
+  EXPECT_EQ(Log(), "()");
   Settle();
   EXPECT_EQ(Log(), "((exit " + before + ") (enter b))");
 }

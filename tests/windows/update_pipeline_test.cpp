@@ -87,6 +87,47 @@ TEST_F(UpdatePipelineTest, AViewWhosePaintFailsIsStillErasedAndNeverPaintedAgain
   EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBlue);
 }
 
+// A paint handler that destroys its own view (closed first or not) or the window above it, also
+// from inside a with- form of its port: the paint ends without touching what was freed and gives back the window DC, the destroyed objects
+// answer kernel error 69, and the pump goes on painting the windows that are left.
+TEST_F(UpdatePipelineTest, AViewDestroyedInsideItsPaintEndsThePaintCleanly) {
+  struct Case {
+    const char* painter;
+    const char* gone;
+  };
+  const Case cases[] = {
+      {"(lambda () (fill red) (v (close)) (v (destroy-c)))", "v"},
+      {"(lambda () (fill red) (v (destroy-c)))", "v"},
+      {"(lambda () (fill red) (w (close)) (w (destroy-c)))", "w"},
+      {"(lambda () (fill red) (w (destroy-c)))", "w"},
+      {"(lambda () (with-pattern 0 4 (lambda () (fill red) (v (destroy-c)))))", "v"},
+      {"(lambda () (with-fore-color blue (lambda () (w (destroy-c)))))", "w"},
+  };
+  Run("(define other (top 'other 40 300 100 100))");
+  Run("(put! other painter (lambda () (fill colour)))");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.painter);
+    Run("(define colour green)");
+    Run("(define w (top 'w 40 10 100 100))");
+    Run("(define v (view 'v w '(:position (10 . 10) :size (40 . 40) :erase? t)))");
+    Repaint();
+    Run(std::string("(put! v painter ") + c.painter + ")");
+    Run("(v (inval-view))");
+    Run("(process-updates)");
+    Log();
+    EXPECT_EQ(CurrentPortState.port, nullptr);
+    EXPECT_EQ(CurrentPortState.hdc, nullptr);
+    for (const char* gone : {"v", c.gone}) {
+      Run(std::string("(") + gone + " (get-visible?))");
+      EXPECT_EQ(Log(), std::string("((error 69 #<win ") + gone + ">))");
+    }
+    Run("(set! colour blue)");
+    Run("(other (inval-view))");
+    Repaint();
+    EXPECT_EQ(Pixel(Hwnd("other"), 50, 50), kBlue);
+  }
+}
+
 // A child window's own paint message only validates it.
 TEST_F(UpdatePipelineTest, AChildWindowsOwnPaintMessageDrawsNothing) {
   Run("(define w (top 'w 40 10 100 100))");
