@@ -1,9 +1,8 @@
 // Images in memory: PNG, JPEG, packed-DIB or PICT data told apart by their first bytes, and the
 // frame and depth of each kind.
 //
-// - An image is a handle of PNG, JPEG, packed-DIB or PICT data, told apart by its first bytes
-//   (graphics/image.h). Packed DIBs are read only after `ReadPackedDibLayout` (graphics/dib.h) has
-//   found their header, colour table and rows within the block; anything else is no image.
+// - Packed DIBs are read only after `ReadPackedDibLayout` (graphics/dib.h) has found their header,
+//   colour table and rows within the block; anything else is no image.
 // - The codecs (graphics/png_codec.cpp over libpng 1.6, graphics/jpeg_codec.cpp over libjpeg's 6b
 //   interface) return from library errors by longjmp to a set-jump point in a function whose caller
 //   owns the library structures and buffers (freed by destructors). Nothing that can throw runs
