@@ -29,6 +29,19 @@ COLORREF ScreenPixel(HWND window, POINT p) {
   return c;
 }
 
+bool IsDark(COLORREF c) { return GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64; }
+
+// Whether the rect of the window's client area holds a dark pixel: text drawn there.
+bool TextIn(HWND window, RECT r) {
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  HDC screen = GetDC(nullptr);
+  bool dark = false;
+  for (int y = r.top; y < r.bottom && !dark; y++)
+    for (int x = r.left; x < r.right && !dark; x++) dark = IsDark(GetPixel(screen, x, y));
+  ReleaseDC(nullptr, screen);
+  return dark;
+}
+
 // A press and release of the left button at the point, as the user makes them.
 void Click(HWND window, POINT p) {
   ClientToScreen(window, &p);
@@ -50,7 +63,7 @@ bool MenuBarShown(HWND frame) {
   for (int y = origin.y - 14; y < origin.y - 4; y++)
     for (int x = origin.x + 2; x < origin.x + 30; x++) {
       COLORREF c = GetPixel(screen, x, y);
-      dark |= GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+      dark |= IsDark(c);
       white |= c == RGB(255, 255, 255);
     }
   ReleaseDC(nullptr, screen);
@@ -61,7 +74,7 @@ bool MenuBarShown(HWND frame) {
 struct Observed {
   int step = 0;
   int waited = 0;
-  bool windowRed = false, tableRedBefore = false, rowInverted = false, menuBar = false;
+  bool windowRed = false, tableRedBefore = false, rowInverted = false, menuBar = false, tableText = false;
 };
 
 }  // namespace
@@ -88,6 +101,7 @@ TEST_F(WindowSampleTest, ItsWindowMenuAndTableWorkAndItQuitsCleanly) {
         run.windowRed = ScreenPixel(records, kPainted) == kRed;
         run.tableRedBefore = ScreenPixel(records, kSecondRow) == kRed;
         run.menuBar = MenuBarShown(frame);
+        run.tableText = TextIn(records, RECT{2, 2, 60, 18});  // "Ames", the first row
         PostMessageA(frame, WM_COMMAND, kNoteCommand, 0);
         Click(records, kSecondRow);
         run.step = 1;
@@ -107,6 +121,7 @@ TEST_F(WindowSampleTest, ItsWindowMenuAndTableWorkAndItQuitsCleanly) {
   EXPECT_EQ(run.step, 2) << "the window never came up";
   EXPECT_TRUE(run.windowRed) << "the window's paint";
   EXPECT_TRUE(run.tableRedBefore);
+  EXPECT_TRUE(run.tableText) << "the table's first row";
   EXPECT_TRUE(run.rowInverted) << "the pressed row is not highlighted";
   EXPECT_TRUE(run.menuBar);
   std::string log;
