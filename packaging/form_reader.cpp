@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kernel/reader.h"
+#include "packaging/form_faults.h"
 #include "packaging/packaging_error.h"
 #include "storage/obj_file.h"
 
@@ -48,10 +49,23 @@ bool FormReader::Next(Value* form) {
     start_ = FormStart(text_, stream_.GetStreamPos());
     if (start_ >= text_.size()) return false;
     Value datum = NIL;
-    WithKernelErrors(Place(), [&] { datum = ReadDatum(&stream_); });
+    try {
+      WithKernelErrors(Place(), [&] { datum = ReadDatum(&stream_); });
+    } catch (const PackagingError&) {
+      std::string fault = DescribeUnfinishedForm(text_, start_);
+      if (fault.empty()) throw;
+      throw PackagingError(Place() + ": " + fault);
+    }
     if (datum == kTokenEnd) return false;
     if (datum == kTokenNothing) continue;
-    if (IsReaderToken(datum)) throw PackagingError(Place() + ": a closing parenthesis, dot or brace with no form open");
+    if (datum == kTokenClose) throw PackagingError(Place() + ": a closing parenthesis with no list open");
+    if (datum == kTokenCloseBrace) throw PackagingError(Place() + ": a closing brace with no brace open");
+    if (IsReaderToken(datum)) throw PackagingError(Place() + ": a dot outside a list");
+    // A string left open reads to the end of the text without a complaint from the reader.
+    if (stream_.GetStreamPos() >= text_.size()) {
+      std::string fault = DescribeUnfinishedForm(text_, start_);
+      if (!fault.empty()) throw PackagingError(Place() + ": " + fault);
+    }
     *form = datum;
     return true;
   }

@@ -15,8 +15,9 @@ class FormReader {
  public:
   // Reads the text (which must outlive the reader); name is what messages call it.
   FormReader(const std::string& name, const std::string& text);
-  // The next form, false at the end of the text. A kernel error of the reader, or a closing
-  // parenthesis, dot or brace where a form begins, is a PackagingError at the form's place.
+  // The next form, false at the end of the text. A form left unfinished (a list or string not
+  // closed, a bracket of the wrong kind), a closing parenthesis, dot or brace where a form begins,
+  // or another kernel error of the reader, is a PackagingError at the form's place, in words.
   bool Next(Value* form);
   // "name:line" of the form read last.
   std::string Place() const;
