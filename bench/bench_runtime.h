@@ -6,31 +6,22 @@
 
 #include <cstdio>
 
-#include "kernel/frame.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
+#include "kernel/runtime_start.h"
 #include "storage/settings.h"
 #include "windows/event.h"
 
 class BenchRuntime {
  public:
   BenchRuntime() {
-    BuildModuleTable();
     // A frame title of this process's own: no other runtime on the display takes it for itself.
     snprintf(PrefSettings.title, sizeof PrefSettings.title, "Kavrel bench %lu", GetCurrentProcessId());
-    TopFrame = &top_;
-    CurrentFrame = &top_;
-    InitMemory();
-    BroadcastInit();
+    StartRuntime();
     EventLockCount = 1;
   }
-  ~BenchRuntime() {
-    BroadcastExit();
-    DisposeMemory();
-  }
+  ~BenchRuntime() { StopRuntime(); }
   BenchRuntime(const BenchRuntime&) = delete;
   BenchRuntime& operator=(const BenchRuntime&) = delete;
 
  private:
-  LambdaFrame top_;
+  TopFrameScope top_;
 };

@@ -2,9 +2,8 @@
 #include "storage/entry.h"
 
 #include "kernel/exceptions.h"
-#include "kernel/frame.h"
-#include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/runtime_start.h"
 #include "kernel/trace.h"
 #include "storage/booting.h"
 
@@ -23,38 +22,15 @@ static std::string ModulePath() {
   }
 }
 
-// Exit hooks of the inited modules, newest first; one that quits skips the rest.
-static void ShutDownModules() {
-  try {
-    BroadcastExit();
-  } catch (const KEr_Quit&) {
-    Trace("exit hooks ended by a quit");
-  }
-}
-
 void RunTopLevel() {
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
+  TopFrameScope top;
   try {
-    InitMemory();
-  } catch (const KEr_Quit&) {
-    Trace("memory start-up failed");
-    DisposeMemory();
-    TopFrame = nullptr;
-    return;
-  }
-  Trace("memory laid out");
-  try {
-    BroadcastInit();
+    StartRuntime();
     BootAndRun();
   } catch (const KEr_Quit&) {
     Trace("quit");
-    ShutDownModules();
   }
-  DisposeMemory();
-  Trace("memory released");
-  TopFrame = nullptr;
+  StopRuntime();
 }
 
 int ProgramEntry(HINSTANCE instance, const char* commandLine, int show) {

@@ -10,9 +10,7 @@
 #include <string>
 
 #include "kernel/exceptions.h"
-#include "kernel/frame.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
+#include "kernel/runtime_start.h"
 #include "packaging/package.h"
 #include "packaging/packaging_error.h"
 #include "storage/settings.h"
@@ -55,17 +53,14 @@ int main(int argc, char** argv) {
     fputs(kUsage, stderr);
     return 2;
   }
-  BuildModuleTable();
   // Programs that run at once share the display: a frame of this process's own title is taken by
   // no other program for a first instance of itself (nor theirs by this one).
   snprintf(PrefSettings.title, sizeof PrefSettings.title, "kvpack %lu", GetCurrentProcessId());
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
+  TopFrameScope top;
   int status = 0;
+  bool quit = false;
   try {
-    InitMemory();
-    BroadcastInit();
+    StartRuntime();
     try {
       PackageSummary summary = PackageApplication(request);
       printf("%s: %zu units, %zu resources, a fork of %zu bytes %s%s\n", request.output.c_str(), summary.units,
@@ -76,12 +71,14 @@ int main(int argc, char** argv) {
       fprintf(stderr, "kvpack: %s\n", refused.what());
       status = 1;
     }
-    BroadcastExit();
   } catch (const KEr_Quit&) {
+    quit = true;
+  }
+  // A quit from an exit hook refuses the package as one while packaging does.
+  if (StopRuntime()) quit = true;
+  if (quit) {
     fputs("kvpack: the runtime quit\n", stderr);
     status = 1;
   }
-  DisposeMemory();
-  TopFrame = nullptr;
   return status;
 }

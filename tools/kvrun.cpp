@@ -19,10 +19,9 @@
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
+#include "kernel/runtime_start.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
@@ -144,21 +143,18 @@ int main(int argc, char** argv) {
   QueryPerformanceCounter(&programStart);
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in a line feed alone, with no filter behind
   SetTimer(nullptr, 0, kAlertPollMilliseconds, GuardedCallback<PollForAlerts>);
-  BuildModuleTable();
   // No pre-init: its one task, opening the program's attached resources, has nothing to open here.
   // The resource manager starts with no open file and the built-in settings stay.
   // Runs at once share the display: each frame has a title of its own, so none takes another's
   // frame for a first instance of itself.
   snprintf(PrefSettings.title, sizeof PrefSettings.title, "kvrun %lu", GetCurrentProcessId());
-  LambdaFrame top;
-  TopFrame = &top;
-  CurrentFrame = &top;
+  TopFrameScope top;
+  StandardOutput out;
   int status = 0;
   bool startedFiles = false;
+  bool quit = false;
   try {
-    InitMemory();
-    BroadcastInit();
-    StandardOutput out;
+    StartRuntime();
     CurrentOutputStream = DefaultOutputStream = &out;
     // As in the main loop, no polling; KAVREL_POLL_EVENTS set polls as an application may ask.
     EventLockCount = GetEnvironmentVariableA("KAVREL_POLL_EVENTS", nullptr, 0) > 0 ? 0 : 1;
@@ -172,22 +168,18 @@ int main(int argc, char** argv) {
       }
       RunSource(source);
     }
-    CurrentOutputStream = DefaultOutputStream = nullptr;
-    BroadcastExit();
   } catch (const KEr_Quit&) {
+    quit = true;
     printf("quit\n");
     if (!startedFiles) {
       fprintf(stderr, "kvrun: the runtime quit while starting; no file was evaluated\n");
       status = 3;
     }
-    try {
-      BroadcastExit();
-    } catch (const KEr_Quit&) {
-    }
   }
+  CurrentOutputStream = DefaultOutputStream = nullptr;
+  // A quit from an exit hook after the files ran is reported as one from the files.
+  if (StopRuntime() && !quit) printf("quit\n");
   fflush(stdout);
   WriteStatistics();
-  DisposeMemory();
-  TopFrame = nullptr;
   return status ? status : errorEscaped ? 1 : 0;
 }

@@ -79,14 +79,15 @@ void ClearGlobalsNaming(ObjWindow* window) {
     SystemWindow->modalWindow = nullptr;
 }
 
-// The properties of Open, read before the window joins the tree, so that a bad one leaves no
-// half-opened window behind.
-struct OpenProperties {
-  Value type;
-  Point position, size;
-  bool closeBox;
-  int16_t zoomFactor;
-};
+// The window that a window opens in, null for none (the first window without one becomes the
+// desktop window); any other parent is the desktop window or an opened window object.
+ObjWindow* OpenedParentWindow(Value parentValue) {
+  if (!IsTrue(parentValue)) return nullptr;
+  bool isDesktop = SystemWindow && parentValue == SystemWindow->boundInstance;
+  if (!isDesktop && (!IsObjectValue(parentValue) || !IsObjectOpened(parentValue)))
+    RaiseError(kErrBadArgument, parentValue);
+  return ValueToWindow(parentValue);
+}
 
 }  // namespace
 
@@ -153,17 +154,17 @@ void ObjWindow::Mark() {
 void ObjWindow::Open() {
   if (topWindow) return;
   CppObject::Open();
-  const WindowSymbols& s = windowSymbols;
-  Value parentValue = GetParent();
-  ObjWindow* parentWindow = nullptr;
-  if (IsTrue(parentValue)) {
-    bool isDesktop = SystemWindow && parentValue == SystemWindow->boundInstance;
-    if (!isDesktop && (!IsObjectValue(parentValue) || !IsObjectOpened(parentValue)))
-      RaiseError(kErrBadArgument, parentValue);
-    parentWindow = ValueToWindow(parentValue);
-  }
+  ObjWindow* parentWindow = OpenedParentWindow(GetParent());
   bool topLevel = parentWindow && parentWindow == SystemWindow;
+  OpenProperties p = ReadOpenProperties(topLevel);
+  LinkIntoTree(parentWindow, topLevel, &p);
+  MakeOpenedNativeWindow(p);
+}
 
+// Everything Open reads of the window's properties, in the order the application sees the reads
+// (a symbolic position runs its code); a bad value raises its error before the window joins the tree.
+ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
+  const WindowSymbols& s = windowSymbols;
   OpenProperties p;
   title = Property(this, s.title);
   effect = Property(this, s.effect);
@@ -178,7 +179,7 @@ void ObjWindow::Open() {
   background = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
   windowStyle = Property(this, s.windowStyle);
   ResetWindowStyle();
-  bool isFloating = FlagProperty(this, s.floating);
+  p.floating = FlagProperty(this, s.floating);
   p.closeBox = !RefusesCloseBox(p.type) && FlagProperty(this, s.closeBox);
   hasFrame = FlagProperty(this, s.frame);
   frameKind = FrameKindCode(Property(this, s.frameKind));
@@ -198,7 +199,13 @@ void ObjWindow::Open() {
   enabled = 1;
   pushed = 0;
   offscreenLevel = 1;
+  return p;
+}
 
+// The first window without a parent becomes the desktop window; a top-level window takes its
+// floating and zoom from its properties, a view its parent's zoom (its position scaled by it).
+// The rects then follow from the zoomed position and size.
+void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenProperties* p) {
   parent = parentWindow;
   if (!parent) {
     SystemWindow = this;
@@ -210,18 +217,18 @@ void ObjWindow::Open() {
     if (topLevel) {
       erase = 1;
       topWindow = this;
-      floating = isFloating;
-      zoomFactor = p.zoomFactor;
+      floating = p->floating;
+      zoomFactor = p->zoomFactor;
     } else {
       floating = 0;
       topWindow = parent->topWindow;
       zoomFactor = parent->zoomFactor;
-      if (zoomFactor != 1) p.position = SetPt(p.position.h * zoomFactor, p.position.v * zoomFactor);
+      if (zoomFactor != 1) p->position = SetPt(p->position.h * zoomFactor, p->position.v * zoomFactor);
     }
   }
-  if (zoomFactor != 1) p.size = SetPt(p.size.h * zoomFactor, p.size.v * zoomFactor);
+  if (zoomFactor != 1) p->size = SetPt(p->size.h * zoomFactor, p->size.v * zoomFactor);
 
-  rect = viewRect = MakeRect(0, 0, p.size.h, p.size.v);
+  rect = viewRect = MakeRect(0, 0, p->size.h, p->size.v);
   copyPending = 0;
   refreshPending = 1;
   vScroll = hScroll = 0;
@@ -229,8 +236,11 @@ void ObjWindow::Open() {
   ownOffscreen = rootOffscreen = drawingOffscreen = nullptr;
   visible = wasVisible = 0;
   adjustScroll = 1;
-  parentRect = PtSizeRect(p.position, p.size);
+  parentRect = PtSizeRect(p->position, p->size);
+}
 
+// A native window that cannot be made takes the window out of the tree again: a memory error.
+void ObjWindow::MakeOpenedNativeWindow(const OpenProperties& p) {
   if (!parent)
     CreateDesktopWindow();
   else

@@ -309,6 +309,18 @@ class ObjWindow : public GrafPort {
  private:
   // Invalidates what a moving view covers: through the parent for a view with its own cache.
   void InvalidateMovingArea();
+  // The steps of Open: the properties read (some into fields), the window linked into the tree
+  // with its rects, and its native window made.
+  struct OpenProperties {
+    Value type;
+    Point position, size;
+    bool closeBox;
+    bool floating;
+    int16_t zoomFactor;
+  };
+  OpenProperties ReadOpenProperties(bool topLevel);
+  void LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenProperties* p);
+  void MakeOpenedNativeWindow(const OpenProperties& p);
   void CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox);
   void CreateDesktopWindow();
 };

@@ -7,6 +7,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/runtime_start.h"
 #include "storage/settings.h"
 #include "tests/support/kernel_fixture.h"
 
@@ -170,6 +171,23 @@ TEST_F(PrivateTable, ExitHooksRunNewestFirstAndAQuitSkipsTheOlderOnes) {
   EXPECT_THROW(BroadcastExit(), KEr_Quit);
   EXPECT_EQ(hookLog, (std::vector<std::string>{"init a", "init b", "init c", "exit c", "exit b"}));
   EXPECT_TRUE(a.IsInited());
+  EXPECT_EQ(InitedModules, &a);
+}
+
+// The shared start and stop: a quit among the exit hooks ends them and is answered, and the memory
+// is released all the same.
+TEST_F(PrivateTable, StopRuntimeReleasesMemoryAfterAQuitEndsTheExitHooks) {
+  LoggingModule a("a"), b("b", true), c("c");
+  Add(&a);
+  Add(&b);
+  Add(&c);
+  ResetSettings();
+  TopFrameScope top;
+  StartRuntime();
+  ASSERT_NE(KernelBlock, nullptr);
+  EXPECT_TRUE(StopRuntime());
+  EXPECT_EQ(hookLog, (std::vector<std::string>{"init a", "init b", "init c", "exit c", "exit b"}));
+  EXPECT_EQ(KernelBlock, nullptr);
   EXPECT_EQ(InitedModules, &a);
 }
 

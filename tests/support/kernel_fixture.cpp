@@ -11,6 +11,7 @@
 #include "kernel/module.h"
 #include "kernel/reader.h"
 #include "kernel/restore.h"
+#include "kernel/runtime_start.h"
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
@@ -24,12 +25,17 @@ void MemoryTest::SetUp() {
 void MemoryTest::TearDown() { DisposeMemory(); }
 
 void KernelTest::SetUp() {
+  StartModules([] {});
+}
+
+void KernelTest::StartModules(const std::function<void()>& change) {
   ResetSettings();
   SetProcessFrameTitle();
-  InitMemory();
+  change();
+  // The table first, so that the reset reaches every module a test before this one inited.
   BuildModuleTable();
   ResetModuleFramework();
-  BroadcastInit();
+  StartRuntime();
 }
 
 // Test programs run at once on one display: a frame title of the process's own keeps each from
@@ -39,8 +45,7 @@ void SetProcessFrameTitle() {
 }
 
 void KernelTest::TearDown() {
-  BroadcastExit();
-  DisposeMemory();
+  if (StopRuntime()) ADD_FAILURE() << "an exit hook quit";
 }
 
 // Volatile stores are not dropped as dead.

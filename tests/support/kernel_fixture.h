@@ -12,7 +12,10 @@
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // Stops the runtime; an exit hook that quits fails the test.
   void TearDown() override;
+  // Starts the runtime afresh with the test settings, as `change` changes them.
+  void StartModules(const std::function<void()>& change);
 };
 
 // Gives the settings a frame title of this process's own.

@@ -5,15 +5,12 @@
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
-#include "kernel/memory.h"
-#include "kernel/module.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
 #include "tests/support/text_support.h"
-#include "storage/settings.h"
 #include "windows/event.h"
 
 const char kWindowLibrary[] = R"(
@@ -157,13 +154,7 @@ void WindowTest::Pump() { Run("(process-events)"); }
 
 void WindowTest::Restart(const std::function<void()>& change) {
   KernelTest::TearDown();
-  ResetSettings();
-  SetProcessFrameTitle();
-  change();
-  InitMemory();
-  BuildModuleTable();
-  ResetModuleFramework();
-  BroadcastInit();
+  StartModules(change);
   EventLockCount = 1;
   Run(kWindowLibrary);
 }

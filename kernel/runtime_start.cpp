@@ -1,0 +1,40 @@
+// Starting and stopping the runtime: the one sequence that the program, its tools and the test
+// fixtures share.
+#include "kernel/runtime_start.h"
+
+#include "kernel/exceptions.h"
+#include "kernel/memory.h"
+#include "kernel/module.h"
+#include "kernel/trace.h"
+
+void StartRuntime() {
+  BuildModuleTable();
+  try {
+    InitMemory();
+  } catch (const KEr_Quit&) {
+    Trace("memory start-up failed");
+    throw;
+  }
+  Trace("memory laid out");
+  BroadcastInit();
+}
+
+bool StopRuntime() {
+  bool quit = false;
+  try {
+    BroadcastExit();
+  } catch (const KEr_Quit&) {
+    Trace("exit hooks ended by a quit");
+    quit = true;
+  }
+  DisposeMemory();
+  Trace("memory released");
+  return quit;
+}
+
+TopFrameScope::TopFrameScope() {
+  TopFrame = &frame_;
+  CurrentFrame = &frame_;
+}
+
+TopFrameScope::~TopFrameScope() { TopFrame = nullptr; }
