@@ -118,14 +118,16 @@ std::optional<std::vector<uint8_t>> ReadScrapBytes(OSType type) {
 void PutText(uint32_t size, const uint8_t* bytes) {
   const uint64_t returns = static_cast<uint64_t>(std::count(bytes, bytes + size, kReturn));
   NewBlock block(size + returns + 1);
-  GlobalBytes out(block.Get());
-  if (!out.Data()) return;
-  uint8_t* p = out.Data();
-  for (uint32_t i = 0; i < size; i++) {
-    *p++ = bytes[i];
-    if (bytes[i] == kReturn) *p++ = kLineFeed;
+  {
+    GlobalBytes out(block.Get());
+    if (!out.Data()) return;
+    uint8_t* p = out.Data();
+    for (uint32_t i = 0; i < size; i++) {
+      *p++ = bytes[i];
+      if (bytes[i] == kReturn) *p++ = kLineFeed;
+    }
+    *p = 0;
   }
-  *p = 0;
   ClipboardScope scope;
   block.Put(CF_TEXT);
 }
