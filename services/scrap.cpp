@@ -94,25 +94,31 @@ HGLOBAL ClipboardBlock(UINT format) {
 
 bool DibOnClipboard() { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }
 
-// The bytes of a type on the clipboard, copied while it is open; none when missing.
-std::optional<std::vector<uint8_t>> ReadScrapBytes(OSType type) {
+// Hands the bytes of a type on the clipboard to `use` while the clipboard is open; false when
+// they are missing.
+template <typename Use>
+bool WithScrapBytes(OSType type, Use&& use) {
   const bool dib = type == kScrapPicture && DibOnClipboard();
   const UINT format = type == kScrapText ? CF_TEXT : dib ? CF_DIB : privateFormat;
-  if (!IsClipboardFormatAvailable(format)) return std::nullopt;
+  if (!IsClipboardFormatAvailable(format)) return false;
   ClipboardScope scope;
   GlobalBytes block(ClipboardBlock(format));
-  if (!block.Data()) return std::nullopt;
   const uint8_t* data = block.Data();
+  if (!data) return false;
   if (type == kScrapText) {
     // A text without its NUL ends with its block.
     const void* end = memchr(data, 0, block.Length());
-    const size_t length = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - data) : block.Length();
-    return std::vector<uint8_t>(data, data + length);
+    use(data, end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - data) : block.Length());
+    return true;
   }
-  if (dib) return std::vector<uint8_t>(data, data + block.Length());
+  if (dib) {
+    use(data, block.Length());
+    return true;
+  }
   std::optional<ScrapEntry> entry = FindScrapEntry(ReadScrapEntries(data, block.Length()), type);
-  if (!entry) return std::nullopt;
-  return std::vector<uint8_t>(data + entry->offset, data + entry->offset + entry->size);
+  if (!entry) return false;
+  use(data + entry->offset, size_t{entry->size});
+  return true;
 }
 
 void PutText(uint32_t size, const uint8_t* bytes) {
@@ -189,17 +195,19 @@ void ZeroScrap() {
 bool ScrapTypeAvailable(OSType type) {
   if (type == kScrapText) return IsClipboardFormatAvailable(CF_TEXT) != FALSE;
   if (type == kScrapPicture && DibOnClipboard()) return true;
-  return ReadScrapBytes(type).has_value();
+  return WithScrapBytes(type, [](const uint8_t*, size_t) {});
 }
 
 Handle GetScrap(OSType type) {
-  std::optional<std::vector<uint8_t>> bytes = ReadScrapBytes(type);
-  if (!bytes) return 0;
-  if (bytes->size() > INT32_MAX) RaiseError(kErrMemory, NIL);
-  Handle h = NewHandleOrError(static_cast<int32_t>(bytes->size()));
-  if (!bytes->empty()) {
+  // Copied while the clipboard is open; the handle is made once it is closed, since running out
+  // of memory reports the error to the language.
+  std::vector<uint8_t> bytes;
+  if (!WithScrapBytes(type, [&](const uint8_t* data, size_t n) { bytes.assign(data, data + n); })) return 0;
+  if (bytes.size() > INT32_MAX) RaiseError(kErrMemory, NIL);
+  Handle h = NewHandleOrError(static_cast<int32_t>(bytes.size()));
+  if (!bytes.empty()) {
     HandleLock lock(h);
-    memcpy(lock.Address(), bytes->data(), bytes->size());
+    memcpy(lock.Address(), bytes.data(), bytes.size());
   }
   return h;
 }
