@@ -26,19 +26,6 @@ struct OffscreenDeleter {
   void operator()(OffscreenPort* offscreen) const { DeleteOffscreen(offscreen); }
 };
 
-Handle DrawAndCapture(Handle image, int16_t offscreenDepth, int16_t format) {
-  const Rect frame = GetImageHandleFrame(image);
-  const Rect r = MakeRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
-  if (EmptyRect(r)) return 0;
-  const Value clut = offscreenDepth == 8 ? MakeFixnum(kConversionClut) : NIL;
-  std::unique_ptr<OffscreenPort, OffscreenDeleter> offscreen(NewOffscreen(r, offscreenDepth, nullptr, 1, clut));
-  {
-    PortSaver saver(offscreen.get());
-    DrawImage(image, r, kSourceCopy, kBlack);
-  }
-  return CaptureImage(offscreen.get(), r, format, false);
-}
-
 int32_t OrScreenDepth(int32_t depth) { return depth == 0 ? GetScreenDepth() : depth; }
 
 // The JPEG of a packed DIB, which the stream disposes when asked.
@@ -86,13 +73,29 @@ Handle DecodeData(Handle (*decode)(ObjInputHandle&), Handle image) {
 }
 }  // namespace
 
+Handle DrawAndCapture(Handle image, int16_t offscreenDepth, int16_t format, NoOffscreen onFailure) {
+  const Rect frame = GetImageHandleFrame(image);
+  const Rect r = MakeRect(0, 0, frame.right - frame.left, frame.bottom - frame.top);
+  if (EmptyRect(r)) return 0;
+  const Value clut = offscreenDepth == 8 ? MakeFixnum(kConversionClut) : NIL;
+  std::unique_ptr<OffscreenPort, OffscreenDeleter> offscreen(
+      onFailure == NoOffscreen::kRaise ? NewOffscreen(r, offscreenDepth, nullptr, 1, clut)
+                                       : NewOffscreenOrNull(r, offscreenDepth, clut));
+  if (!offscreen) return 0;
+  {
+    PortSaver saver(offscreen.get());
+    DrawImage(image, r, kSourceCopy, kBlack);
+  }
+  return CaptureImage(offscreen.get(), r, format, false);
+}
+
 Handle ImageToPict(Handle image, int32_t depth) {
-  return DrawAndCapture(image, OrScreenDepth(depth) > 8 ? 16 : 8, kCapturePict);
+  return DrawAndCapture(image, OrScreenDepth(depth) > 8 ? 16 : 8, kCapturePict, NoOffscreen::kRaise);
 }
 
 Handle ImageToDib(Handle image, int32_t depth) {
   depth = OrScreenDepth(depth);
-  return DrawAndCapture(image, depth <= 8 ? 8 : depth < 24 ? 16 : 24, kCaptureDib);
+  return DrawAndCapture(image, depth <= 8 ? 8 : depth < 24 ? 16 : 24, kCaptureDib, NoOffscreen::kRaise);
 }
 
 Handle ConvertImage(Handle image, ImageFormat format, int32_t depth, int quality) {

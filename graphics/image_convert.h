@@ -7,6 +7,13 @@
 #include "kernel/heap.h"
 #include "kernel/value.h"
 
+// What DrawAndCapture does when the offscreen cannot be made.
+enum class NoOffscreen { kRaise, kAnswerNothing };
+// The image drawn into an offscreen of its frame's size (moved to (0, 0)) and of the depth (8 bits
+// with the colours of 'clut' 501, 0 the screen's), captured in the format of graphics/capture.h.
+// 0 for an image with an empty frame; kernel error 9 or 0 when the offscreen cannot be made.
+Handle DrawAndCapture(Handle image, int16_t offscreenDepth, int16_t format, NoOffscreen onFailure);
+
 // The image drawn into an offscreen of its frame's size and captured as a PICT: 16-bit pixels for
 // depths above 8, else 8-bit with the colours of 'clut' 501. Depth 0 is the screen's. 0 for an
 // image with an empty frame.

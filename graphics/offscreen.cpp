@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "graphics/capture.h"
@@ -162,6 +163,12 @@ OffscreenPort::~OffscreenPort() {
   if (bitmapInfo) DisposePtr(bitmapInfo);
   if (hdc) DeleteDC(hdc);
   if (bitmap) DeleteObject(bitmap);
+}
+
+OffscreenPort* NewOffscreenOrNull(const Rect& r, int16_t depth, Value colorTable) {
+  std::unique_ptr<OffscreenPort> offscreen(new (std::nothrow) OffscreenPort);
+  if (!offscreen || !offscreen->Build(r, depth, colorTable)) return nullptr;
+  return offscreen.release();
 }
 
 void DeleteOffscreen(OffscreenPort* offscreen) { delete offscreen; }

@@ -27,6 +27,7 @@ class OffscreenPort : public GrafPort {
 
  private:
   friend OffscreenPort* NewOffscreen(const Rect&, int16_t, GrafPort*, int16_t, Value);
+  friend OffscreenPort* NewOffscreenOrNull(const Rect&, int16_t, Value);
   OffscreenPort() = default;
   // Makes this level's DC and bitmap; false when either cannot be had.
   bool Build(const Rect& r, int16_t depth, Value colorTable);
@@ -37,6 +38,9 @@ class OffscreenPort : public GrafPort {
 // 'clut' resource named by colorTable, or the screen palette's for NIL). Kernel error 9, with the
 // partial chain freed, when a DC or bitmap cannot be had; 60 when the 'clut' is missing.
 OffscreenPort* NewOffscreen(const Rect& r, int16_t depth, GrafPort* ownerView, int16_t levels, Value colorTable);
+// One offscreen of the rect with no owner view, as NewOffscreen makes it; null, instead of kernel
+// error 9, when its DC or bitmap cannot be had.
+OffscreenPort* NewOffscreenOrNull(const Rect& r, int16_t depth, Value colorTable);
 void DeleteOffscreen(OffscreenPort* offscreen);
 
 // A new value of the kind "offscreen".

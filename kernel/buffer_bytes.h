@@ -21,6 +21,8 @@ class BufferBytes {
   // Kernel error 2 with the culprit when a known size is smaller than n or n is negative, and
   // with the buffer when the n bytes of a plain pointer are not memory that may be used.
   void Need(int64_t n, Value culprit) const;
+  // A string's length, a block's size; -1 for a plain pointer, whose size is not known.
+  int64_t Size() const { return size_; }
 
  private:
   Value buffer_;

@@ -7,14 +7,12 @@ Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
 Module KTextModuleObject("KText");
-Module ScrapModuleObject("Scrap");
 }  // namespace
 
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
 Module& KTextModule = KTextModuleObject;
-Module& ScrapModule = ScrapModuleObject;
 
 namespace {
 struct ModuleEntry {

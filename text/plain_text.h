@@ -88,6 +88,9 @@ class ObjPlainText : public ObjWindow {
   void MouseUpC(int32_t x, int32_t y) override;
   void MouseDragC(int32_t x, int32_t y) override;
   void KeyDown(uint8_t character) override;
+  void Cut() override;
+  void Copy() override;
+  void Paste() override;
   void Clear() override;
   void SelectAll() override;
   void SetClickZone(Value zone) override;

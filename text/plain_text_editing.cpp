@@ -1,5 +1,6 @@
 // Editing plain text: the selection and the caret, edits and their undo records, group-actions,
-// keys, the mouse, automatic scrolling, focus, and the text view as an output stream.
+// keys, the mouse, automatic scrolling, focus, the clipboard commands, and the text view as an
+// output stream.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
+#include "services/scrap.h"
 #include "text/plain_text.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
@@ -292,6 +294,46 @@ void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
 
 void ObjPlainText::DeleteSelection() {
   if (selStart != selEnd) DeleteRange(selStart, selEnd);
+}
+
+// --- the clipboard ---
+
+void ObjPlainText::Cut() {
+  if (!IsEditable() || selStart == selEnd) return;
+  BeginEdit();
+  Copy();
+  DeleteSelection();
+  EndEdit();
+  SendAdjustScroll(this);
+  SendSetDirty();
+}
+
+void ObjPlainText::Copy() {
+  if (selStart == selEnd) return;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(selEnd - selStart);
+  for (uint32_t offset = selStart; offset < selEnd; offset++) bytes.push_back(CharAt(offset));
+  ZeroScrap();
+  PutScrap(kScrapText, static_cast<uint32_t>(bytes.size()), bytes.data());
+}
+
+// The clipboard's text keeps its CR LF pairs; inserting drops the LFs.
+void ObjPlainText::Paste() {
+  if (!IsEditable()) return;
+  OwnedHandle scrap(GetScrap(kScrapText));
+  const int32_t size = GetHandleSize(scrap.Get());
+  if (size == 0) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  {
+    HandleLock lock(scrap.Get());
+    memcpy(bytes.data(), lock.Address(), bytes.size());
+  }
+  BeginEdit();
+  DeleteSelection();
+  InsertText(bytes.data(), static_cast<uint32_t>(size), true);
+  EndEdit();
+  SendAdjustScroll(this);
+  SendSetDirty();
 }
 
 void ObjPlainText::Clear() {
