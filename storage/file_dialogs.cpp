@@ -20,7 +20,6 @@
 #include "kernel/program.h"
 #include "kernel/system_library.h"
 #include "storage/com_scope.h"
-#include "storage/entry.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
 

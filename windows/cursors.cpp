@@ -8,7 +8,7 @@
 #include "graphics/resource_data.h"
 #include "kernel/big_endian.h"
 #include "kernel/heap.h"
-#include "storage/entry.h"
+#include "kernel/program.h"
 #include "windows/input_hooks.h"
 
 uint8_t CursorVisible = 1;

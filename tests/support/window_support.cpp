@@ -2,6 +2,8 @@
 // events, and access to the native windows behind them.
 #include "tests/support/window_support.h"
 
+#include <cstdint>
+
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
@@ -163,6 +165,30 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
   DeleteObject(brush);
+}
+
+INPUT PointerMoveInput(HWND window, int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(window, &p);
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
+  in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return in;
+}
+
+bool SendPointerTo(HWND window, int x, int y) {
+  INPUT in = PointerMoveInput(window, x, y);
+  return SendInput(1, &in, sizeof in) == 1;
+}
+
+bool SendMouseButton(DWORD flags) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  return SendInput(1, &in, sizeof in) == 1;
 }
 
 RECT ClientRectIn(HWND window, HWND other) {

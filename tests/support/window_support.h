@@ -70,3 +70,10 @@ std::string RectText(const RECT& r);
 RECT ClientRectIn(HWND window, HWND other);
 // Fills a rect of the DC with a solid colour.
 void FillSolid(HDC dc, const RECT& r, COLORREF colour);
+
+// Mouse input as a person gives it, through SendInput: a move of the pointer to a point of a
+// window's client area, in the absolute coordinates of the screen, and the button flags.
+INPUT PointerMoveInput(HWND window, int x, int y);
+// True when the system took the input.
+bool SendPointerTo(HWND window, int x, int y);
+bool SendMouseButton(DWORD flags);

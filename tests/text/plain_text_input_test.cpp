@@ -79,23 +79,10 @@ class PlainTextInputTest : public PaintTest {
     Settle();
   }
   void MoveTo(int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(Hwnd("t1"), &p);
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
-    in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof in);
+    SendPointerTo(Hwnd("t1"), x, y);
     Settle();
   }
-  void Button(DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-  }
+  void Button(DWORD flags) { SendMouseButton(flags); }
   void Click(int x, int y) {
     MoveTo(x, y);
     Button(MOUSEEVENTF_LEFTDOWN);

@@ -62,25 +62,14 @@ class MouseTest : public WindowTest {
   void MoveTo(const char* window, int x, int y) {
     POINT p = {x, y};
     ClientToScreen(Hwnd(window), &p);
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
-    in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ASSERT_EQ(SendInput(1, &in, sizeof in), 1u);
+    ASSERT_TRUE(SendPointerTo(Hwnd(window), x, y));
     Settle();
     POINT now;
     GetCursorPos(&now);
     ASSERT_EQ(now.x, p.x);
     ASSERT_EQ(now.y, p.y);
   }
-  void Button(DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-  }
+  void Button(DWORD flags) { SendMouseButton(flags); }
   void Click(DWORD down, DWORD up) {
     Button(down);
     Button(up);

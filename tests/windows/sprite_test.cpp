@@ -45,14 +45,8 @@ class SpriteTest : public WindowTest {
   }
   // The pointer to a point of the window, then a press and release queued for the next peek.
   void QueueClick(int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(view_->hwnd, &p);
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
-    in[0].mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    INPUT in[3] = {PointerMoveInput(view_->hwnd, x, y)};
+    in[1].type = in[2].type = INPUT_MOUSE;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ASSERT_EQ(SendInput(3, in, sizeof(INPUT)), 3u);

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 
 #include "tests/support/window_support.h"
@@ -71,23 +70,10 @@ class TableMouseTest : public PaintTest {
     }
   }
   void MoveTo(int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(Hwnd("w"), &p);
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x) * 65536 + width - 1) / width);
-    in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y) * 65536 + height - 1) / height);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ASSERT_EQ(SendInput(1, &in, sizeof in), 1u);
+    ASSERT_TRUE(SendPointerTo(Hwnd("w"), x, y));
     Settle();
   }
-  void Button(DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-  }
+  void Button(DWORD flags) { SendMouseButton(flags); }
   // A press in row 2, moved down over rows 3 to 5, and the release. A slow pointer moves a little
   // within row 2 first; a fast one lands in row 3 at its first move.
   void PressAndDragOverFourRows(bool slow) {
