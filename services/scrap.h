@@ -1,5 +1,16 @@
 // The Mac-style scrap on the Win32 clipboard: 'TEXT' as CF_TEXT, 'PICT' as a packed DIB (CF_DIB),
 // every other type as an entry of one private block. The clipboard is opened for the frame window.
+//
+// - The module `Scrap` (services/scrap.h) opens the clipboard for `FrameWindow`; opening, emptying,
+//   setting and getting go through `CallWin32` (emptying tells the previous owner, perhaps the
+//   frame). Blocks of the private format come from any process: services/scrap_block.h checks the
+//   count and every size against the block's GlobalSize before reading, and a malformed block holds
+//   no entries.
+// - Under Wine another process's clipboard data are readable only while its owner window lives, and
+//   Wine puts a NUL in place of the last byte of a CF_TEXT block that has none. The clipboard tests
+//   drive tests/helpers/clip_peer.cpp (one command a line on its input, one answer line each), keep
+//   it until they have read, handle sent messages while they wait for it, and share the resource
+//   lock `clipboard`.
 #pragma once
 
 #include <cstdint>

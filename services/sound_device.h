@@ -2,6 +2,15 @@
 // started and stopped on the main thread; WinMM's done reports only raise atomic flags, which the
 // module's idle hook turns into the end of a playback, the next sound of a queue, the recorded
 // file and the completion message.
+//
+// - Sound (services/sound*.{h,cpp}, module `Interfac/Sound`) reaches WinMM only through the table
+//   of services/winmm_table.h: the system's entries are loaded at their first call, so a run that
+//   plays nothing loads nothing; tests give a table of their own. Each opened wave device gets a
+//   fresh instance number, and a done report counts only when it carries the open device's number.
+//   The test session (tools/test.sh sets `KAVREL_NULL_SOUND`) gives Wine ALSA's null devices
+//   (tools/alsa-null.conf through `ALSA_CONFIG_PATH`); tests/services/no_sound.sh removes Wine's
+//   audio drivers for the no-device cases, under one resource lock with the tests that open a
+//   device.
 #pragma once
 
 #include <windows.h>

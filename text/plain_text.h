@@ -1,6 +1,21 @@
 // Plain text views: ObjPlainText, the native peer of obj-plain-text, an editable single-style text
 // kept in one buffer with a gap at the caret, its line table, x positions, drawing, caret, editing
 // with undo records, and its use as an output stream; TextUndo, the peer of Text-Undo.
+//
+// - `ObjPlainText` (text/plain_text.h, module `KPlainText`) keeps its text in one handle with a gap
+//   at the caret, open only while an undo action is; the line table and the two x-position caches
+//   are native vectors, the style entries "cpp object" values in a list the peer marks. Offsets and
+//   line lengths are 32-bit; x positions are 16-bit and stop at 65535, and a cache serves a line
+//   only while it holds as many characters as the line. Styled text overrides the hooks that decide
+//   styles, line metrics and the drawing of runs.
+// - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
+//   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
+//   step runs.
+// - The bytes written to text views wait in one buffer that remembers its view: another view's
+//   write flushes them into theirs first, and a view that ends takes its pending bytes along.
+// - A drag resting outside a text view asks for the next mouse recheck from a one-tick thread
+//   timer: a recheck posted from inside the dispatch would be found by the same pass of the pump,
+//   which would then never return.
 #pragma once
 
 #include <cstdint>
