@@ -1,4 +1,5 @@
 // Part bitmaps: trimming a drawn part, storing it inverted, and placing it back clipped.
+#include "kernel/big_endian.h"
 #include "morva/part_bitmap.h"
 
 #include <algorithm>
@@ -45,12 +46,7 @@ class BackgroundScan {
 
 void ReverseRow(uint8_t* row, int32_t rowBytes) { std::reverse(row, row + rowBytes); }
 
-int16_t ReadWord(const uint8_t* bytes) { return static_cast<int16_t>((bytes[0] << 8) | bytes[1]); }
-
-void WriteWord(uint8_t* bytes, int32_t n) {
-  bytes[0] = static_cast<uint8_t>(n >> 8);
-  bytes[1] = static_cast<uint8_t>(n);
-}
+int16_t ReadWord(const uint8_t* bytes) { return static_cast<int16_t>(ReadBig16(bytes)); }
 
 // Same size: part row k goes to target row dy + k at column dx.
 void PlaceUnscaled(const PixelBytes& target, const uint8_t* pixels, const PartBounds& bounds, int32_t dx,
@@ -118,10 +114,10 @@ int64_t PartByteSize(const PartBounds& bounds) {
 }
 
 void StorePart(const PixelBytes& image, const PartBounds& bounds, uint8_t* out) {
-  WriteWord(out, bounds.top);
-  WriteWord(out + 2, bounds.left);
-  WriteWord(out + 4, bounds.bottom);
-  WriteWord(out + 6, bounds.right);
+  WriteBig16(out, static_cast<uint16_t>(bounds.top));
+  WriteBig16(out + 2, static_cast<uint16_t>(bounds.left));
+  WriteBig16(out + 4, static_cast<uint16_t>(bounds.bottom));
+  WriteBig16(out + 6, static_cast<uint16_t>(bounds.right));
   uint8_t* stored = out + kPartHeaderSize;
   for (int32_t y = bounds.top; y < bounds.bottom; y++) {
     const uint8_t* pixel = image.Row(y) + bounds.left;

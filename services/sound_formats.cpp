@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "kernel/big_endian.h"
 #include "services/sound_reader.h"
 
 namespace {
@@ -56,14 +57,6 @@ void PutLittle32(SoundBytes& b, uint32_t at, uint32_t v) {
   PutLittle16(b, at, v & 0xFFFF);
   PutLittle16(b, at + 2, v >> 16);
 }
-void PutBig16(SoundBytes& b, uint32_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v >> 8);
-  b[at + 1] = static_cast<uint8_t>(v);
-}
-void PutBig32(SoundBytes& b, uint32_t at, uint32_t v) {
-  PutBig16(b, at, v >> 16);
-  PutBig16(b, at + 2, v & 0xFFFF);
-}
 void PutCode(SoundBytes& b, uint32_t at, const char* code) {
   for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(code[i]);
 }
@@ -97,21 +90,21 @@ SoundBytes WaveImageOf(uint32_t channels, uint32_t rate, uint32_t bits, const ui
 SoundBytes SndHeader(uint32_t channels, uint32_t frames, uint32_t bits, uint32_t fixedRate, uint32_t key) {
   const bool standard = channels == 1 && bits == 8;
   SoundBytes b(standard ? kSndStandardHeader : kSndExtendedHeader, 0);
-  PutBig16(b, 0, kSndFormat);
-  PutBig16(b, 2, 1);
-  PutBig16(b, 4, kSampledSynth);
-  PutBig32(b, 6, channels == 1 ? kMonoInit : kStereoInit);
-  PutBig16(b, 10, 1);
-  PutBig16(b, 12, kBufferCommand);
-  PutBig32(b, 16, kSoundHeaderOffset);
-  PutBig32(b, 24, standard ? frames : channels);
-  PutBig32(b, 28, fixedRate);
+  WriteBig16(&b[0], kSndFormat);
+  WriteBig16(&b[2], 1);
+  WriteBig16(&b[4], kSampledSynth);
+  WriteBig32(&b[6], channels == 1 ? kMonoInit : kStereoInit);
+  WriteBig16(&b[10], 1);
+  WriteBig16(&b[12], kBufferCommand);
+  WriteBig32(&b[16], kSoundHeaderOffset);
+  WriteBig32(&b[24], standard ? frames : channels);
+  WriteBig32(&b[28], fixedRate);
   b[40] = standard ? kStandardEncoding : kExtendedEncoding;
   b[41] = kBaseFrequency;
   if (!standard) {
-    PutBig32(b, 42, frames);
-    PutBig32(b, 46, key);
-    PutBig16(b, 68, bits);
+    WriteBig32(&b[42], frames);
+    WriteBig32(&b[46], key);
+    WriteBig16(&b[68], static_cast<uint16_t>(bits));
   }
   return b;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kernel/big_endian.h"
+
 // Thrown by the cursor when a read would leave the data; the readers answer no sound for it.
 struct SoundDataEnd {};
 
@@ -24,14 +26,8 @@ class SoundReader {
   }
 
   uint8_t U8(int64_t position) const { return *At(position, 1); }
-  uint16_t Big16(int64_t position) const {
-    const uint8_t* p = At(position, 2);
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-  }
-  uint32_t Big32(int64_t position) const {
-    const uint8_t* p = At(position, 4);
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | p[2] << 8 | p[3];
-  }
+  uint16_t Big16(int64_t position) const { return ReadBig16(At(position, 2)); }
+  uint32_t Big32(int64_t position) const { return ReadBig32(At(position, 4)); }
   uint16_t Little16(int64_t position) const {
     const uint8_t* p = At(position, 2);
     return static_cast<uint16_t>(p[1] << 8 | p[0]);

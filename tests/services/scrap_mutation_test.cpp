@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/heap.h"
-#include "kernel/pointer_arguments.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "services/scrap.h"
@@ -131,13 +129,7 @@ class ScrapMutationTest : public WindowTest {
   }
   std::optional<std::string> Get(const std::string& type) {
     Run("(define got (get-scrap \"" + type + "\"))");
-    Value got = GetSymbolValue(InternSymbol("got"));
-    if (got == NIL) return std::nullopt;
-    Handle h = HandleArgument(got);
-    int32_t size = GetHandleSize(h);
-    if (size == 0) return std::string();
-    HandleLock lock(h);
-    return std::string(static_cast<const char*>(lock.Address()), static_cast<size_t>(size));
+    return HandleBytesOrNothing(GetSymbolValue(InternSymbol("got")));
   }
   bool Available(const std::string& type) { return Run("(scrap-available? \"" + type + "\")") == "t"; }
 

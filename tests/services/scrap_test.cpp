@@ -93,13 +93,7 @@ class ScrapTest : public WindowTest {
   // get-scrap of the type: the handle's bytes, or nothing for NIL.
   std::optional<std::string> Get(const std::string& type) {
     Run("(define got (get-scrap \"" + type + "\"))");
-    Value got = GetSymbolValue(InternSymbol("got"));
-    if (got == NIL) return std::nullopt;
-    Handle h = HandleArgument(got);
-    int32_t size = GetHandleSize(h);
-    if (size == 0) return std::string();
-    HandleLock lock(h);
-    return std::string(static_cast<const char*>(lock.Address()), static_cast<size_t>(size));
+    return HandleBytesOrNothing(GetSymbolValue(InternSymbol("got")));
   }
   std::string Available(const std::string& type) { return Run("(scrap-available? \"" + type + "\")"); }
   // The peer's copy of a format's block.

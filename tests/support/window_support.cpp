@@ -6,7 +6,9 @@
 
 #include "kernel/eval.h"
 #include "kernel/frame.h"
+#include "kernel/heap.h"
 #include "kernel/kstring.h"
+#include "kernel/pointer_arguments.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
@@ -165,6 +167,15 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
   DeleteObject(brush);
+}
+
+std::optional<std::string> HandleBytesOrNothing(Value handle) {
+  if (handle == NIL) return std::nullopt;
+  Handle h = HandleArgument(handle);
+  int32_t size = GetHandleSize(h);
+  if (size == 0) return std::string();
+  HandleLock lock(h);
+  return std::string(static_cast<const char*>(lock.Address()), static_cast<size_t>(size));
 }
 
 INPUT PointerMoveInput(HWND window, int x, int y) {

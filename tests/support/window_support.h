@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kernel/value.h"
@@ -70,6 +71,9 @@ std::string RectText(const RECT& r);
 RECT ClientRectIn(HWND window, HWND other);
 // Fills a rect of the DC with a solid colour.
 void FillSolid(HDC dc, const RECT& r, COLORREF colour);
+
+// The bytes of a handle value; nothing for NIL.
+std::optional<std::string> HandleBytesOrNothing(Value handle);
 
 // Mouse input as a person gives it, through SendInput: a move of the pointer to a point of a
 // window's client area, in the absolute coordinates of the screen, and the button flags.
