@@ -7,7 +7,7 @@
 #include "graphics/jpeg_codec.h"
 #include "graphics/pict_tables.h"
 #include "graphics/png_codec.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/handle_streams.h"
 
 namespace {

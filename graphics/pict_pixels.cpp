@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/heap.h"
 
 namespace {

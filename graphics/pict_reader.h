@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "graphics/pict.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 
 constexpr int32_t kPictFrameOffset = 2;  // the frame follows the size word, which is not read
 constexpr int32_t kPictRectSize = 8;

@@ -7,7 +7,7 @@
 
 #include "graphics/color.h"
 #include "graphics/image_convert.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/error.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The readers of the resources graphics reads: colour tables and pattern lists.
 #include "graphics/resource_data.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Part bitmaps: trimming a drawn part, storing it inverted, and placing it back clipped.
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "morva/part_bitmap.h"
 
 #include <algorithm>

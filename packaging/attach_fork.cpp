@@ -22,8 +22,8 @@ bool FurthestSectionEnd(PEImageReader& image, uint64_t* end) {
   for (uint32_t i = 0; i < image.SectionCount(); i++) {
     uint8_t header[PEImageReader::kSectionHeaderSize];
     if (!image.ReadSectionHeader(i, header)) return false;
-    uint32_t size = Little32(header + kSectionRawSizeField);
-    if (size) *end = std::max<uint64_t>(*end, static_cast<uint64_t>(Little32(header + kSectionRawOffsetField)) + size);
+    uint32_t size = ReadLittle32(header + kSectionRawSizeField);
+    if (size) *end = std::max<uint64_t>(*end, static_cast<uint64_t>(ReadLittle32(header + kSectionRawOffsetField)) + size);
   }
   return true;
 }

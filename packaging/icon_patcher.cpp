@@ -30,9 +30,9 @@ constexpr uint8_t kColourTable[kColourTableSize] = {
 };
 
 bool IsSixteenColourIcon(const uint8_t* image, uint32_t size) {
-  return size == kImageSize && Little32(image) == kInfoHeaderSize && Little32(image + kWidthField) == kIconSide &&
-         Little32(image + kHeightField) == 2 * kIconSide && Little16(image + kPlanesField) == 1 &&
-         Little16(image + kBitCountField) == 4;
+  return size == kImageSize && ReadLittle32(image) == kInfoHeaderSize && ReadLittle32(image + kWidthField) == kIconSide &&
+         ReadLittle32(image + kHeightField) == 2 * kIconSide && ReadLittle16(image + kPlanesField) == 1 &&
+         ReadLittle16(image + kBitCountField) == 4;
 }
 
 }  // namespace

@@ -48,13 +48,13 @@ bool ResourceTreeFinder::Find(const char* name) {
 bool ResourceTreeFinder::Walk(uint32_t directory, int level, const char* name) {
   if (level > kMaxLevels || !Has(directory, kDirectoryHeaderSize)) return false;
   const uint8_t* header = section_ + directory;
-  uint32_t count = uint32_t{Little16(header + kNamedCountField)} + Little16(header + kIdCountField);
+  uint32_t count = uint32_t{ReadLittle16(header + kNamedCountField)} + ReadLittle16(header + kIdCountField);
   for (uint32_t i = 0; i < count; i++) {
     uint64_t at = uint64_t{directory} + kDirectoryHeaderSize + uint64_t{kEntrySize} * i;
     if (entriesLeft_ == 0 || !Has(at, kEntrySize)) return false;
     entriesLeft_--;
-    uint32_t nameField = Little32(section_ + at);
-    uint32_t target = Little32(section_ + at + 4);
+    uint32_t nameField = ReadLittle32(section_ + at);
+    uint32_t target = ReadLittle32(section_ + at + 4);
     std::string entryName;
     if (nameField & kHighBit) {
       if (!StringName(nameField & ~kHighBit, &entryName)) return false;
@@ -76,8 +76,8 @@ bool ResourceTreeFinder::DescendToData(uint32_t directory, int level) {
   for (; level <= kMaxLevels; level++) {
     if (!Has(directory, kDirectoryHeaderSize + kEntrySize)) return false;
     const uint8_t* header = section_ + directory;
-    if (Little16(header + kNamedCountField) + Little16(header + kIdCountField) == 0) return false;
-    uint32_t target = Little32(header + kDirectoryHeaderSize + 4);
+    if (ReadLittle16(header + kNamedCountField) + ReadLittle16(header + kIdCountField) == 0) return false;
+    uint32_t target = ReadLittle32(header + kDirectoryHeaderSize + 4);
     if (!(target & kHighBit)) return TakeData(target);
     directory = target & ~kHighBit;
   }
@@ -86,8 +86,8 @@ bool ResourceTreeFinder::DescendToData(uint32_t directory, int level) {
 
 bool ResourceTreeFinder::TakeData(uint32_t entry) {
   if (!Has(entry, kDataEntrySize)) return false;
-  uint32_t address = Little32(section_ + entry);
-  uint32_t size = Little32(section_ + entry + 4);
+  uint32_t address = ReadLittle32(section_ + entry);
+  uint32_t size = ReadLittle32(section_ + entry + 4);
   if (address < virtualAddress_ || !Has(uint64_t{address} - virtualAddress_, size)) return false;
   foundOffset_ = address - virtualAddress_;
   foundSize_ = size;
@@ -96,12 +96,12 @@ bool ResourceTreeFinder::TakeData(uint32_t entry) {
 
 bool ResourceTreeFinder::StringName(uint32_t offset, std::string* name) const {
   if (!Has(offset, 2)) return false;
-  uint32_t length = Little16(section_ + offset);
+  uint32_t length = ReadLittle16(section_ + offset);
   if (!Has(uint64_t{offset} + 2, uint64_t{length} * 2)) return false;
   name->clear();
   if (length == 0) return true;
   std::vector<wchar_t> wide(length);
-  for (uint32_t i = 0; i < length; i++) wide[i] = static_cast<wchar_t>(Little16(section_ + offset + 2 + 2 * i));
+  for (uint32_t i = 0; i < length; i++) wide[i] = static_cast<wchar_t>(ReadLittle16(section_ + offset + 2 + 2 * i));
   int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   name->assign(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), &(*name)[0], bytes, nullptr, nullptr);

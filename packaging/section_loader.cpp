@@ -16,14 +16,14 @@ SectionLoader::SectionLoader(ObjFile& image, const char* name) : image_(image) {
     uint8_t header[PEImageReader::kSectionHeaderSize];
     if (!reader.ReadSectionHeader(i, header)) return;
     if (memcmp(header, wanted, kSectionNameSize) != 0) continue;
-    uint32_t size = Little32(header + kSectionRawSizeField);
-    uint32_t offset = Little32(header + kSectionRawOffsetField);
+    uint32_t size = ReadLittle32(header + kSectionRawSizeField);
+    uint32_t offset = ReadLittle32(header + kSectionRawOffsetField);
     if (size > INT32_MAX || uint64_t{offset} + size > image.GetLength()) return;
     std::unique_ptr<void, PtrDisposer> data(NewPtr(static_cast<int32_t>(size)));
     if (!data || image.Seek(offset) != offset || image.ReadData(data.get(), size) != size) return;
     data_ = std::move(data);
     size_ = size;
-    virtualAddress_ = Little32(header + kSectionVirtualAddressField);
+    virtualAddress_ = ReadLittle32(header + kSectionVirtualAddressField);
     rawOffset_ = offset;
     return;
   }

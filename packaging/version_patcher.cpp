@@ -21,7 +21,7 @@ constexpr int kMaxVersionNumber = 255;      // only low bytes are written
 
 bool HasKey(const uint8_t* block) {
   for (size_t i = 0; i < sizeof kKey; i++)
-    if (Little16(block + kKeyAt + 2 * i) != static_cast<uint8_t>(kKey[i])) return false;
+    if (ReadLittle16(block + kKeyAt + 2 * i) != static_cast<uint8_t>(kKey[i])) return false;
   return true;
 }
 
@@ -57,15 +57,15 @@ PatchResult VersionPatcher::Patch(const VersionTexts& texts) {
   if (!Find("VERSION")) return PatchResult::kNotFound;
   uint8_t* block = FoundData();
   if (FoundSize() < kFixedInfoEnd) return PatchResult::kOtherShape;
-  uint32_t length = Little16(block);
+  uint32_t length = ReadLittle16(block);
   if (length % 2 != 0 || length < kFixedInfoEnd || length > FoundSize() || !HasKey(block) ||
-      Little32(block + kSignatureAt) != kFixedSignature)
+      ReadLittle32(block + kSignatureAt) != kFixedSignature)
     return PatchResult::kOtherShape;
 
   // The low bytes of the units after the length, worked on as text and written back at the end.
   std::vector<uint8_t> narrow((length - 2) / 2);
   for (size_t k = 0; k < narrow.size(); k++) narrow[k] = block[2 + 2 * k];
-  PutLittle32(&narrow[kNarrowFileVersionAt],
+  WriteLittle32(&narrow[kNarrowFileVersionAt],
               uint32_t{version[0]} << 8 | version[1] | uint32_t{version[2]} << 24 | uint32_t{version[3]} << 16);
   const struct {
     const char* placeholder;

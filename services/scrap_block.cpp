@@ -1,4 +1,5 @@
 // The private clipboard block of typed entries, read and extended within the block's bounds.
+#include "kernel/byte_order.h"
 #include "services/scrap_block.h"
 
 #include <cstring>
@@ -7,19 +8,16 @@ namespace {
 constexpr uint64_t kCountSize = 4;  // the entry count opens the block
 constexpr uint64_t kPairSize = 8;   // type and size of one entry
 
-uint32_t ReadWord(const uint8_t* p) {
-  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
+// Writes a word and answers the place after it.
 uint8_t* WriteWord(uint8_t* out, uint32_t word) {
-  for (int i = 0; i < 4; i++) *out++ = static_cast<uint8_t>(word >> (8 * i));
-  return out;
+  WriteLittle32(out, word);
+  return out + 4;
 }
 }  // namespace
 
 std::vector<ScrapEntry> ReadScrapEntries(const uint8_t* block, size_t length) {
   if (!block || length < kCountSize) return {};
-  const uint64_t count = ReadWord(block);
+  const uint64_t count = ReadLittle32(block);
   // 64-bit arithmetic: a count times 8 never wraps, so a huge count is simply too long.
   const uint64_t dataStart = kCountSize + kPairSize * count;
   if (dataStart > length) return {};
@@ -28,9 +26,9 @@ std::vector<ScrapEntry> ReadScrapEntries(const uint8_t* block, size_t length) {
   uint64_t offset = dataStart;
   for (uint64_t i = 0; i < count; i++) {
     const uint8_t* pair = block + kCountSize + kPairSize * i;
-    const uint32_t size = ReadWord(pair + 4);
+    const uint32_t size = ReadLittle32(pair + 4);
     if (offset + size > length) return {};
-    entries.push_back(ScrapEntry{ReadWord(pair), static_cast<uint32_t>(offset), size});
+    entries.push_back(ScrapEntry{ReadLittle32(pair), static_cast<uint32_t>(offset), size});
     offset += size;
   }
   return entries;

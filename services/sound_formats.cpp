@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "services/sound_reader.h"
 
 namespace {
@@ -49,14 +49,6 @@ bool IsPlayableFormat(const WaveFormat& format) {
   return format.formatTag == kPcmTag && format.channels != 0 && format.bits != 0;
 }
 
-void PutLittle16(SoundBytes& b, uint32_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLittle32(SoundBytes& b, uint32_t at, uint32_t v) {
-  PutLittle16(b, at, v & 0xFFFF);
-  PutLittle16(b, at + 2, v >> 16);
-}
 void PutCode(SoundBytes& b, uint32_t at, const char* code) {
   for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(code[i]);
 }
@@ -264,18 +256,18 @@ SoundBytes WaveHeader(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t 
   SoundBytes b(kWaveHeaderSize, 0);
   const uint32_t blockAlign = channels * BytesPerSample(bits);
   PutCode(b, 0, "RIFF");
-  PutLittle32(b, 4, dataSize + (dataSize & 1) + kWaveHeaderSize - 8);
+  WriteLittle32(&b[4], dataSize + (dataSize & 1) + kWaveHeaderSize - 8);
   PutCode(b, 8, "WAVE");
   PutCode(b, 12, "fmt ");
-  PutLittle32(b, 16, kFmtBodyMinimum);
-  PutLittle16(b, 20, kPcmTag);
-  PutLittle16(b, 22, channels);
-  PutLittle32(b, 24, rate);
-  PutLittle32(b, 28, rate * blockAlign);
-  PutLittle16(b, 32, blockAlign);
-  PutLittle16(b, 34, bits);
+  WriteLittle32(&b[16], kFmtBodyMinimum);
+  WriteLittle16(&b[20], static_cast<uint16_t>(kPcmTag));
+  WriteLittle16(&b[22], static_cast<uint16_t>(channels));
+  WriteLittle32(&b[24], rate);
+  WriteLittle32(&b[28], rate * blockAlign);
+  WriteLittle16(&b[32], static_cast<uint16_t>(blockAlign));
+  WriteLittle16(&b[34], static_cast<uint16_t>(bits));
   PutCode(b, 36, "data");
-  PutLittle32(b, 40, dataSize);
+  WriteLittle32(&b[40], dataSize);
   return b;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 
 // Thrown by the cursor when a read would leave the data; the readers answer no sound for it.
 struct SoundDataEnd {};
@@ -28,14 +28,8 @@ class SoundReader {
   uint8_t U8(int64_t position) const { return *At(position, 1); }
   uint16_t Big16(int64_t position) const { return ReadBig16(At(position, 2)); }
   uint32_t Big32(int64_t position) const { return ReadBig32(At(position, 4)); }
-  uint16_t Little16(int64_t position) const {
-    const uint8_t* p = At(position, 2);
-    return static_cast<uint16_t>(p[1] << 8 | p[0]);
-  }
-  uint32_t Little32(int64_t position) const {
-    const uint8_t* p = At(position, 4);
-    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-  }
+  uint16_t Little16(int64_t position) const { return ReadLittle16(At(position, 2)); }
+  uint32_t Little32(int64_t position) const { return ReadLittle32(At(position, 4)); }
   // Four bytes at `position` equal to a four-character code written as text.
   bool IsCode(int64_t position, const char* code) const {
     const uint8_t* p = At(position, 4);

@@ -10,7 +10,7 @@
 
 #include "graphics/splash_window.h"
 #include "kernel/alert.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"

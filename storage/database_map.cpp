@@ -7,7 +7,7 @@
 #include <new>
 #include <set>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/kstring.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // numbers, strings, vectors and arrays read and written whole.
 #include <cstring>
 
-#include "kernel/big_endian.h"
 #include "kernel/binding.h"
+#include "kernel/byte_order.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/karray.h"

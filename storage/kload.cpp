@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/event_flag.h"

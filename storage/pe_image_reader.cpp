@@ -1,5 +1,6 @@
 // The executable image reader: where the raw data of the last section of a Windows executable ends,
 // which is where a resource fork attached to the program begins.
+#include "kernel/byte_order.h"
 #include "storage/pe_image_reader.h"
 
 namespace {
@@ -14,11 +15,6 @@ constexpr uint32_t kOptionalHeaderStart = 24;  // signature and file header
 constexpr uint32_t kRawSizeField = 16;         // in a section header
 constexpr uint32_t kRawOffsetField = 20;
 
-uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Little32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
 
 PEImageReader::PEImageReader(ObjFile& stream) : stream_(stream) {
@@ -26,15 +22,15 @@ PEImageReader::PEImageReader(ObjFile& stream) : stream_(stream) {
   length_ = stream.GetStreamLength();
   uint8_t dosHeader[kDosHeaderSize];
   if (!ReadAt(0, dosHeader, kDosHeaderSize)) return;
-  headerOffset_ = Little32(dosHeader + kNtHeaderOffsetField);
-  if (Little16(dosHeader) != kDosSignature) return;
+  headerOffset_ = ReadLittle32(dosHeader + kNtHeaderOffsetField);
+  if (ReadLittle16(dosHeader) != kDosSignature) return;
   if (!ReadAt(headerOffset_, ntHeaders_, kNtHeadersSize)) return;
-  if (Little32(ntHeaders_) != kNtSignature) return;
-  sectionTableOffset_ = uint64_t{headerOffset_} + kOptionalHeaderStart + Little16(ntHeaders_ + kOptionalHeaderSizeField);
+  if (ReadLittle32(ntHeaders_) != kNtSignature) return;
+  sectionTableOffset_ = uint64_t{headerOffset_} + kOptionalHeaderStart + ReadLittle16(ntHeaders_ + kOptionalHeaderSizeField);
   valid_ = true;
 }
 
-uint16_t PEImageReader::SectionCount() const { return Little16(ntHeaders_ + kSectionCountField); }
+uint16_t PEImageReader::SectionCount() const { return ReadLittle16(ntHeaders_ + kSectionCountField); }
 
 bool PEImageReader::ReadSectionHeader(uint32_t index, uint8_t (&header)[kSectionHeaderSize]) {
   return ReadAt(sectionTableOffset_ + uint64_t{kSectionHeaderSize} * index, header, kSectionHeaderSize);
@@ -43,7 +39,7 @@ bool PEImageReader::ReadSectionHeader(uint32_t index, uint8_t (&header)[kSection
 std::optional<uint32_t> PEImageReader::OverlayOffset() {
   uint8_t header[kSectionHeaderSize];
   if (!valid_ || SectionCount() == 0 || !ReadSectionHeader(SectionCount() - 1u, header)) return std::nullopt;
-  uint64_t end = uint64_t{Little32(header + kRawOffsetField)} + Little32(header + kRawSizeField);
+  uint64_t end = uint64_t{ReadLittle32(header + kRawOffsetField)} + ReadLittle32(header + kRawSizeField);
   if (end > length_) return std::nullopt;
   return static_cast<uint32_t>(end);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/heap.h"
 #include "storage/os_type.h"
 

@@ -1,5 +1,5 @@
 // The stored big-endian forms of the settings block and the memory budget.
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "storage/settings.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/resource_data.h"
-#include "kernel/big_endian.h"
+#include "kernel/byte_order.h"
 #include "kernel/heap.h"
 #include "kernel/program.h"
 #include "windows/input_hooks.h"

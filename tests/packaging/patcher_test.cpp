@@ -51,8 +51,8 @@ class SectionBuilder {
       const TreeEntry& e = entries[i];
       uint32_t name = e.name.empty() ? e.id : kSubdirectory | Name(e.name);
       uint32_t target = e.entries.empty() ? Data(e.data) : kSubdirectory | Directory(e.entries);
-      PutLittle32(Byte(slots + 8 * static_cast<uint32_t>(i)), name);
-      PutLittle32(Byte(slots + 8 * static_cast<uint32_t>(i) + 4), target);
+      WriteLittle32(Byte(slots + 8 * static_cast<uint32_t>(i)), name);
+      WriteLittle32(Byte(slots + 8 * static_cast<uint32_t>(i) + 4), target);
     }
     return at;
   }
@@ -66,8 +66,8 @@ class SectionBuilder {
     uint32_t entry = Reserve(16);
     uint32_t at = Reserve(static_cast<uint32_t>(data.size()));
     memcpy(Byte(at), data.data(), data.size());
-    PutLittle32(Byte(entry), kSectionAddress + at);
-    PutLittle32(Byte(entry + 4), static_cast<uint32_t>(data.size()));
+    WriteLittle32(Byte(entry), kSectionAddress + at);
+    WriteLittle32(Byte(entry + 4), static_cast<uint32_t>(data.size()));
     return entry;
   }
   uint32_t Reserve(uint32_t n) {
@@ -126,7 +126,7 @@ TEST(ResourceTreeFinderTest, TreesLeadingOutsideOrBackFindNothing) {
   const std::string good = SectionBuilder().Build({Directory(16, {Directory(1, {Leaf(1033, "version")})})});
   auto spoiled = [&](uint32_t at, uint32_t value) {
     std::string s = good;
-    PutLittle32(Bytes(s) + at, value);
+    WriteLittle32(Bytes(s) + at, value);
     return s;
   };
   const uint32_t firstTarget = 16 + 4;   // the root's one entry points at the type's directory
@@ -185,9 +185,9 @@ const std::vector<std::string> kPlaceholders = {"MyOwnCompany", "DESCKavrel",   
 std::string VersionBlock(const std::vector<std::string>& texts, const std::string& after = "") {
   std::string block(92, '\0');
   block.replace(6, 32, Utf16(std::string("VS_VERSION_INFO") + '\0'));
-  PutLittle32(Bytes(block) + 40, 0xFEEF04BD);
-  PutLittle32(Bytes(block) + 48, 0x77017700);
-  PutLittle32(Bytes(block) + 52, 0x77007700);
+  WriteLittle32(Bytes(block) + 40, 0xFEEF04BD);
+  WriteLittle32(Bytes(block) + 48, 0x77017700);
+  WriteLittle32(Bytes(block) + 52, 0x77007700);
   for (const std::string& text : texts) block += Utf16(text);
   block[0] = static_cast<char>(block.size());
   block[1] = static_cast<char>(block.size() >> 8);
@@ -214,8 +214,8 @@ TEST(VersionPatcherTest, TextsReplaceThePlaceholdersAndTheFileVersionItsLowBytes
   VersionPatcher patcher(Bytes(section), static_cast<uint32_t>(section.size()), kSectionAddress);
   ASSERT_EQ(patcher.Patch(kTexts), PatchResult::kPatched);
   std::string patched(reinterpret_cast<const char*>(patcher.FoundData()), patcher.FoundSize());
-  EXPECT_EQ(Little32(Bytes(patched) + 48), 0x77017702u);  // 1.2
-  EXPECT_EQ(Little32(Bytes(patched) + 52), 0x77037704u);  // 3.4
+  EXPECT_EQ(ReadLittle32(Bytes(patched) + 48), 0x77017702u);  // 1.2
+  EXPECT_EQ(ReadLittle32(Bytes(patched) + 52), 0x77037704u);  // 3.4
   std::string expected;
   for (const char* text : {"Its maker", "An application", "1.2.3.4", "1.2", "A text longer than the thirty c",
                            "app.exe", "1.2.3.4"})
@@ -270,9 +270,9 @@ TEST(VersionPatcherTest, OtherBlocksAreLeftUnchanged) {
 std::string IconImage(uint16_t bitCount = 4, uint32_t size = 744) {
   std::string image(size, '\x5A');
   memset(&image[0], 0, 40);
-  PutLittle32(Bytes(image), 40);
-  PutLittle32(Bytes(image) + 4, 32);
-  PutLittle32(Bytes(image) + 8, 64);
+  WriteLittle32(Bytes(image), 40);
+  WriteLittle32(Bytes(image) + 4, 32);
+  WriteLittle32(Bytes(image) + 8, 64);
   image[12] = 1;
   image[14] = static_cast<char>(bitCount);
   return image;
@@ -307,7 +307,7 @@ TEST(IconPatcherTest, TheMacIconBecomesTheImageBottomRowFirst) {
   IconPatcher patcher(Bytes(section), static_cast<uint32_t>(section.size()), kSectionAddress);
   ASSERT_EQ(patcher.Patch(MacColourIcon(), MacIconList()), PatchResult::kPatched);
   const uint8_t* image = patcher.FoundData();
-  EXPECT_EQ(Little32(image), 40u);                                       // the header stays
+  EXPECT_EQ(ReadLittle32(image), 40u);  // the header stays
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image) + 40, 8), std::string("\xFF\xFF\xFF\0\x05\xF3\xFC\0", 8));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image) + 100, 4), std::string("\0\0\0\0", 4));  // black
   const uint8_t* pixels = image + 104;
