@@ -103,6 +103,10 @@ const char kPaintLibrary[] = R"(
     (_w (show))
     _w))
 (define (view _name _parent _props) (make-pw pw _name _parent _props))
+; Activation, focus and exposure change whenever another program's window on the shared display
+; comes forward: the paint log leaves them out.
+(define focus-notes '(activate deactivate focus unfocus expose deexpose))
+(define (take-paint-log) (collect-if (lambda (_e) (not (memq (car _e) focus-notes))) (take-log) nil))
 (define (top _name _v _h _width _height)
   (make-pw pw _name desktop (list :position (cons _v _h) :size (cons _height _width) :title (string _name)
                                   :type :document)))
@@ -222,7 +226,7 @@ void PaintTest::SetUp() {
 
 std::string PaintTest::Repaint() {
   Pump();
-  return Log();
+  return Run("(take-paint-log)");
 }
 
 std::string PaintTest::Pixel(HWND hwnd, int x, int y) {

@@ -59,7 +59,8 @@ class WindowTest : public KernelTest {
 class PaintTest : public WindowTest {
  protected:
   void SetUp() override;
-  // Pumps every pending message, then answers the log (the events of the paints).
+  // Pumps every pending message, then answers the log of the paints (without activation, focus
+  // and exposure, which other programs on the display change).
   std::string Repaint();
   // The colour of a pixel of a native window's client area, as "r g b" of 8-bit channels.
   static std::string Pixel(HWND hwnd, int x, int y);

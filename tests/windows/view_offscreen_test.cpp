@@ -58,7 +58,7 @@ TEST_F(ViewOffscreenTest, ACachedTreeUncoveredRepaintsFromItsCache) {
   Run("(put! v painter (lambda () (fill red)))");
   Run("(w (set-offscreen? t))");
   EXPECT_EQ(Repaint(),
-            "((deexpose desk) (activate w) (focus w) (expose w) (show w) (activate v) (show v) (before-paint w) "
+            "((show w) (show v) (before-paint w) "
             "(paint w (0 0 100 100)) (before-paint v) (paint v (0 0 30 30)) (after-paint v) (after-paint w))");
   EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
   Run("(define c (top 'c 30 0 150 150))");
