@@ -76,6 +76,8 @@ class TextUndo : public CppObject {
 constexpr int16_t kUndoInsertion = 1;
 constexpr int16_t kUndoDeletion = 2;
 
+class CloneTextWindow;
+
 class ObjPlainText : public ObjWindow {
  public:
   ObjPlainText();
@@ -256,6 +258,7 @@ class ObjPlainText : public ObjWindow {
   int16_t caretHeight = 0;
   Value styleTable = NIL;
   TextUndo* undoChain = nullptr;
+  CloneTextWindow* firstClone = nullptr;  // the newest clone showing this text
 
  protected:
   ~ObjPlainText() override;

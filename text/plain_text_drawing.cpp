@@ -10,6 +10,7 @@
 #include "kernel/number.h"
 #include "kernel/kprocess.h"
 #include "text/plain_text.h"
+#include "text/text_clone.h"
 #include "windows/update_pipeline.h"
 
 namespace {
@@ -178,7 +179,10 @@ HRGN ObjPlainText::ClickZoneRegion() const {
 
 // --- invalidation ---
 
-void ObjPlainText::InvalTextRect(const Rect& r) { InvalRect(SectRect(r, viewRect), true); }
+void ObjPlainText::InvalTextRect(const Rect& r) {
+  InvalidateClones(this, r);
+  InvalRect(SectRect(r, viewRect), true);
+}
 
 void ObjPlainText::InvalLine(uint32_t line) {
   if (redrawEnabled)

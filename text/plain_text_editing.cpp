@@ -19,6 +19,7 @@
 #include "kernel/send.h"
 #include "services/scrap.h"
 #include "text/plain_text.h"
+#include "text/text_clone.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
 #include "windows/scroll.h"
@@ -87,7 +88,9 @@ UndoSuspender::~UndoSuspender() {
 // --- life cycle ---
 
 void ObjPlainText::DestroyC() {
+  WindowRef self(this);
   if (FocusView == this) SetFocusView(nullptr);
+  if (!self.Get() || !CloseClones(this)) return;
   DropPendingOutput();
   DestroyTextCaret();
   ObjWindow::DestroyC();

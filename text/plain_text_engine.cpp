@@ -12,6 +12,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "text/plain_text.h"
+#include "text/text_clone.h"
 #include "windows/event.h"
 
 namespace {
@@ -44,6 +45,7 @@ void ObjPlainText::Mark() {
   ObjWindow::Mark();
   MarkValue(styleTable);
   for (TextUndo* r = undoChain; r; r = r->next) MarkValue(r->boundInstance);
+  for (CloneTextWindow* clone = firstClone; clone; clone = clone->nextClone) MarkValue(clone->boundInstance);
 }
 
 void ObjPlainText::Open() {

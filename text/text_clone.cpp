@@ -1,0 +1,213 @@
+// The module KLW_TextClone: clone text views, which draw the lines of another text view at their own
+// scroll position and pass their mouse input on to it, and the class Clone-Text-Window.
+#include "text/text_clone.h"
+
+#include "graphics/clipping.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/frame.h"
+#include "kernel/module.h"
+#include "kernel/module_list.h"
+#include "kernel/object.h"
+#include "kernel/persist.h"
+#include "kernel/send.h"
+#include "kernel/pointer_type.h"
+#include "kernel/symbol.h"
+#include "windows/event.h"
+#include "windows/input_hooks.h"
+#include "windows/update_pipeline.h"
+
+namespace {
+
+Value cloneClass = NIL;
+Value cloningWindowSymbol = NIL;
+
+// The plain text view behind a value, or null.
+ObjPlainText* PlainTextOf(Value object) {
+  if (!HasObjectRecord(object)) return nullptr;
+  Value peer = GetObjectPeer(object);
+  CppObject* native = GetTag(peer) == TAG_POINTER ? CppObjectOf(peer) : nullptr;
+  return native && native->IsObjPlainText() ? static_cast<ObjPlainText*>(native) : nullptr;
+}
+
+// The target shows the clone's scroll position for the life of the scope.
+class ScrollLender {
+ public:
+  ScrollLender(ObjPlainText* target, const ObjWindow* clone)
+      : target_(target), vScroll_(target->vScroll), hScroll_(target->hScroll) {
+    target->vScroll = clone->vScroll;
+    target->hScroll = clone->hScroll;
+  }
+  ~ScrollLender() {
+    target_->vScroll = vScroll_;
+    target_->hScroll = hScroll_;
+  }
+  ScrollLender(const ScrollLender&) = delete;
+  ScrollLender& operator=(const ScrollLender&) = delete;
+
+ private:
+  ObjPlainText* target_;
+  uint32_t vScroll_;
+  uint16_t hScroll_;
+};
+
+// The clone's point in the target's coordinates: moved by the difference of their scroll positions.
+int32_t ToTarget(int32_t coordinate, int64_t cloneScroll, int64_t targetScroll) {
+  return static_cast<int32_t>(coordinate + cloneScroll - targetScroll);
+}
+
+}  // namespace
+
+// --- life cycle ---
+
+void CloneTextWindow::Mark() {
+  ObjWindow::Mark();
+  MarkValue(targetObject);
+}
+
+void CloneTextWindow::Open() {
+  if (topWindow) return;  // opened once
+  ObjWindow::Open();
+  Value object = SearchProperty(cloningWindowSymbol);
+  ObjPlainText* text = PlainTextOf(object);
+  if (!text || !topWindow) return;
+  target = text;
+  targetObject = object;
+  nextClone = text->firstClone;
+  text->firstClone = this;
+}
+
+ObjPlainText* CloneTextWindow::Target() const { return target && PlainTextOf(targetObject) == target ? target : nullptr; }
+
+ObjPlainText* CloneTextWindow::OpenTarget() const {
+  ObjPlainText* text = Target();
+  return text && text->textHandle ? text : nullptr;
+}
+
+void CloneTextWindow::Unlink() {
+  if (ObjPlainText* text = Target()) {
+    for (CloneTextWindow** link = &text->firstClone; *link; link = &(*link)->nextClone) {
+      if (*link == this) {
+        *link = nextClone;
+        break;
+      }
+    }
+  }
+  target = nullptr;
+  targetObject = NIL;
+  nextClone = nullptr;
+}
+
+void CloneTextWindow::DestroyC() {
+  WindowRef self(this);
+  if (FocusView == this) SetFocusView(nullptr);
+  if (!self.Get()) return;
+  Unlink();
+  ObjWindow::DestroyC();
+}
+
+bool CloseClones(ObjPlainText* text) {
+  WindowRef self(text);
+  while (CloneTextWindow* clone = text->firstClone) {
+    clone->Close();
+    if (!self.Get()) return false;
+    if (text->firstClone == clone) clone->Unlink();
+  }
+  return true;
+}
+
+// --- painting ---
+
+// The target's own caret is placed again once its scroll position is back: drawing placed it for
+// the clone's.
+void CloneTextWindow::Paint() {
+  ObjPlainText* text = OpenTarget();
+  if (!text) return;
+  const PaintRequest* request = CurrentPaintRequest;
+  {
+    ScrollLender lent(text, this);
+    Rect r = GetVisibleViewRect(this);
+    if (text->SumLineHeights(0, text->lineCount - 1) < r.bottom - r.top) r.left = r.top = 0;
+    if (request) r = SectRect(r, request->rect);
+    SectClipRect(r);
+    PortState outer = CurrentPortState;
+    PortSaver saver;
+    // The target draws into the clone's DC with the clone's origin; the saver puts the state back
+    // as it was, without ending any drawing on the target.
+    struct TargetAsPort {
+      explicit TargetAsPort(ObjPlainText* text, const PortState& outer) {
+        CurrentPortState.port = text;
+        CurrentPortState.renderPort = outer.renderPort;
+        CurrentPortState.dcOwner = outer.dcOwner;
+      }
+      ~TargetAsPort() { CurrentPortState.port = CurrentPortState.renderPort = CurrentPortState.dcOwner = nullptr; }
+    } port(text, outer);
+    text->DrawRange(r, viewRect.bottom);
+  }
+  text->PlaceCaret();
+  if (request && request->stop)
+    ClipToView(this, request->rect, request->stop, false, false);
+  else
+    ResetClip();
+}
+
+void InvalidateClones(ObjPlainText* text, const Rect& r) {
+  for (CloneTextWindow* clone = text->firstClone; clone; clone = clone->nextClone) {
+    int32_t dh = static_cast<int32_t>(static_cast<int64_t>(text->hScroll) - clone->hScroll);
+    int32_t dv = static_cast<int32_t>(static_cast<int64_t>(text->vScroll) - clone->vScroll);
+    Rect moved = MakeRect(r.left + dh, r.top + dv, r.right + dh, r.bottom + dv);
+    clone->InvalRect(SectRect(moved, clone->viewRect), true);
+  }
+}
+
+// --- the mouse ---
+
+void CloneTextWindow::MouseDownC(int32_t x, int32_t y) {
+  ObjPlainText* text = OpenTarget();
+  if (!text) return;
+  if (IsDoubleClickOn(this)) return text->SelectWord();
+  text->MouseDownC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+}
+
+void CloneTextWindow::MouseDragC(int32_t x, int32_t y) {
+  if (ObjPlainText* text = OpenTarget())
+    text->MouseDragC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+}
+
+void CloneTextWindow::MouseUpC(int32_t x, int32_t y) {
+  if (ObjPlainText* text = OpenTarget())
+    text->MouseUpC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+}
+
+// --- primitives ---
+
+namespace {
+
+Value MethodGetCloningWindow() {
+  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
+  if (!peer || !peer->IsCloneTextWindow()) RaiseError(kErrNoNativePeer, CurrentSelf);
+  ObjPlainText* text = static_cast<CloneTextWindow*>(peer)->Target();
+  return text ? text->boundInstance : NIL;
+}
+
+class TextCloneModule : public Module {
+ public:
+  TextCloneModule() : Module("Interfac/KLW_TextClone") {}
+  void Init() override {
+    Module::Init();
+    cloningWindowSymbol = InternSymbol("cloning-window");
+    cloneClass = DefineClass("Clone-Text-Window", CreatePeer<CloneTextWindow>,
+                             GetSymbolValue(InternSymbol("obj-window")));
+    DefineClassPrimitive0(cloneClass, "get-cloning-window", MethodGetCloningWindow);
+  }
+  void MarkRoots() override {
+    MarkValue(cloneClass);
+    MarkValue(cloningWindowSymbol);
+  }
+};
+
+TextCloneModule module;
+
+}  // namespace
+
+Module& InterfacKLWTextCloneModule = module;
