@@ -13,6 +13,8 @@
 //   step runs.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
+// - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates, and a
+//   selection change it inverts in place, is invalidated in each clone at the clone's scroll.
 // - A drag resting outside a text view asks for the next mouse recheck from a one-tick thread
 //   timer: a recheck posted from inside the dispatch would be found by the same pass of the pump,
 //   which would then never return.

@@ -147,11 +147,14 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
       zoneClip.set = true;
     }
   }
+  // A selection change inverted in place repaints the clones, which show the selection too; the
+  // inversion of a paint (forced) leaves them alone.
   bool invert = (adjustScroll && !offscreenOwner) || force;
   auto apply = [&](Rect r) {
     if (r.left >= r.right) return;
-    if (invert) InvertRect(r);
-    else InvalTextRect(r);
+    if (!invert) return InvalTextRect(r);
+    InvertRect(r);
+    if (!force) InvalidateClones(this, r);
   };
   Point a = LinePoint(fromLine, fromColumn, kAnchorTop);
   if (fromLine == toLine) {

@@ -170,6 +170,29 @@ TEST_F(CloneTextTest, ClicksInACloneReachTheTargetMovedByTheScrollDifference) {
   EXPECT_EQ(Run("(t1 (get-selection))"), "(4 . 7)");
 }
 
+// The target's selection is drawn in the clone while the target has the focus, and its caret stays
+// where the target's own scroll position puts it.
+TEST_F(CloneTextTest, TheFocusedTargetsCaretStaysInItsOwnPlace) {
+  Run("(define c1 (clone-view 'c1 w 0 140 130 130 :cloning-window t1))");
+  Run("(c1 (pixel-scroll 0 26 t))");
+  Run("(set-focus t1)");
+  Settle();
+  ASSERT_TRUE(Text()->hasFocus);
+  Run("(t1 (set-selection 18 18))");
+  POINT caret;
+  GetCaretPos(&caret);
+  ASSERT_EQ(caret.y, 39);
+  Run("(c1 (inval-view))");
+  Repaint();
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.y, 39);
+  EXPECT_EQ(caret.x, Text()->ColumnX(3, 0));
+  Run("(t1 (set-selection 18 23))");
+  Repaint();
+  EXPECT_EQ(Pixels(Hwnd("c1"), Band(13)), Pixels(Hwnd("t1"), Band(39)));
+  EXPECT_GT(Ink(Pixels(Hwnd("c1"), RECT{0, 13, 20, 26})), 100);  // the highlight
+}
+
 TEST_F(CloneTextTest, OnlyAPlainTextViewIsATarget) {
   struct Case {
     const char* properties;
