@@ -77,7 +77,9 @@ void CloneTextWindow::Open() {
   text->firstClone = this;
 }
 
-ObjPlainText* CloneTextWindow::Target() const { return target && PlainTextOf(targetObject) == target ? target : nullptr; }
+ObjPlainText* CloneTextWindow::Target() const {
+  return target && PlainTextOf(targetObject) == target ? target : nullptr;
+}
 
 ObjPlainText* CloneTextWindow::OpenTarget() const {
   ObjPlainText* text = Target();
