@@ -13,6 +13,9 @@ constexpr int32_t kObjectHeader = 9;    // +0 u32 offset, +4 i32 size, +8 alignm
 constexpr int32_t kRepeatSize = 11;     // the header and an i16 index
 constexpr int32_t kMaxObjects = 0x7FFF; // a repeat names its first occurrence by an i16 index
 constexpr int32_t kRepeatedPicture = -1;
+constexpr uint32_t kWrittenProperties = kSetColor | kSetFont | kSetSize | kSetStyle | kSetJustification | kSetInterline |
+                                        kSetTabulation | kSetDefaultTab | kSetAlineaMargin | kSetLeftMargin |
+                                        kSetRightMargin | kSetTopMargin | kSetBottomMargin;
 
 // Offsets in a version-16 element.
 enum : int {
@@ -64,7 +67,7 @@ void WriteElement(const StyleElement& e, uint8_t* p) {
 StyleElement StyleElementOf(const TextStyle& style, uint32_t start, bool withColour) {
   StyleElement e;
   e.start = start;
-  e.setBits = style.setBits;
+  e.setBits = kWrittenProperties;
   if (withColour) e.color = style.color;
   e.style = style.style;
   e.size = style.size;
