@@ -35,7 +35,6 @@ struct StyleLayout {
   bool longObjects;  // objects carry an alignment kind byte
 };
 
-// clang-format off
 constexpr StyleLayout kLayouts[] = {
   // ver hdr counted size long  col fnum name sty siz  byte   mac    just intl tabs kind dtab alin left rght top  bot  longObj
   {0,  0, false, 14, false, 8,   2, kAbsent,  4,  6, true,  true,  kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, kAbsent, false},
@@ -51,7 +50,6 @@ constexpr StyleLayout kLayouts[] = {
   {14, 8, true,  92, true,  4, kAbsent, 14, 10, 12, false, false, 50, 52, 54, 74, 84, 86, 88, 90, kAbsent, kAbsent, true},
   {16, 8, true,  96, true,  4, kAbsent, 14, 10, 12, false, false, 50, 52, 54, 74, 84, 86, 88, 90, 92, 94, true},
 };
-// clang-format on
 
 const StyleLayout* LayoutOf(int16_t version) {
   for (const StyleLayout& layout : kLayouts)
@@ -59,21 +57,19 @@ const StyleLayout* LayoutOf(int16_t version) {
   return nullptr;
 }
 
-int16_t FieldAt(const StyleResourceCursor& element, int offset) { return element.S16At(offset); }
-
 // The element at the cursor's position, its start clamped into [floor, stretchLength].
 StyleElement ReadElement(const StyleLayout& layout, const StyleResourceCursor& at, uint32_t floor, uint32_t stretchLength) {
   StyleElement e;
-  at.At(0, layout.elementSize);
+  at.At(0, layout.elementSize);  // the whole element is present
   const uint32_t start = layout.longStart ? at.U32At(0) : at.U16At(0);
   e.start = std::max(floor, std::min(start, stretchLength));
 
   e.color = RGBColor{at.U16At(layout.color), at.U16At(layout.color + 2), at.U16At(layout.color + 4)};
-  e.style = layout.byteStyle ? at.U8At(layout.style) : FieldAt(at, layout.style);
-  const int16_t size = FieldAt(at, layout.size);
+  e.style = layout.byteStyle ? at.U8At(layout.style) : at.S16At(layout.style);
+  const int16_t size = at.S16At(layout.size);
   e.size = layout.macSize ? MapMacFontSize(size) : size;
   if (layout.fontNumber != kAbsent) {
-    strncpy(e.fontName, GetFontName(FieldAt(at, layout.fontNumber)), kFontNameLength);
+    strncpy(e.fontName, GetFontName(at.S16At(layout.fontNumber)), kFontNameLength);
   } else {
     const char* name = reinterpret_cast<const char*>(at.At(layout.fontName + 1, kFontNameLength));
     memcpy(e.fontName, name, strnlen(name, kFontNameLength));
@@ -83,24 +79,24 @@ StyleElement ReadElement(const StyleLayout& layout, const StyleResourceCursor& a
   e.setBits = kSetColor | kSetFont | kSetSize | kSetStyle;
 
   if (layout.justification == kAbsent) return e;
-  e.justification = FieldAt(at, layout.justification);
-  e.interline = FieldAt(at, layout.interline);
+  e.justification = at.S16At(layout.justification);
+  e.interline = at.S16At(layout.interline);
   e.setBits |= kSetJustification | kSetInterline;
 
   if (layout.tabs == kAbsent) return e;
   for (int i = 0; i < kResourceTabCount; i++) {
-    e.tabPositions[i] = FieldAt(at, layout.tabs + 2 * i);
+    e.tabPositions[i] = at.S16At(layout.tabs + 2 * i);
     e.tabKinds[i] = layout.tabKinds == kAbsent ? 0 : at.U8At(layout.tabKinds + i);
   }
-  e.defaultTab = FieldAt(at, layout.defaultTab);
-  e.alineaMargin = FieldAt(at, layout.alinea);
-  e.leftMargin = FieldAt(at, layout.left);
-  e.rightMargin = FieldAt(at, layout.right);
+  e.defaultTab = at.S16At(layout.defaultTab);
+  e.alineaMargin = at.S16At(layout.alinea);
+  e.leftMargin = at.S16At(layout.left);
+  e.rightMargin = at.S16At(layout.right);
   e.setBits |= kSetTabulation | kSetDefaultTab | kSetAlineaMargin | kSetLeftMargin | kSetRightMargin;
 
   if (layout.top == kAbsent) return e;
-  e.topMargin = FieldAt(at, layout.top);
-  e.bottomMargin = FieldAt(at, layout.bottom);
+  e.topMargin = at.S16At(layout.top);
+  e.bottomMargin = at.S16At(layout.bottom);
   e.setBits |= kSetTopMargin | kSetBottomMargin;
   return e;
 }
