@@ -6,13 +6,11 @@ namespace {
 Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
-Module KTextModuleObject("KText");
 }  // namespace
 
 Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
-Module& KTextModule = KTextModuleObject;
 
 namespace {
 struct ModuleEntry {
