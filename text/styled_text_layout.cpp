@@ -70,6 +70,8 @@ std::vector<LinkedObjectRecord> RecordsFrom(const ObjText* text, uint32_t offset
 // --- breaking lines ---
 
 uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCount) {
+  // The plain view's opening lays out before the runs exist.
+  if (runs.empty()) return ObjPlainText::MeasureLine(line, positions, maxCount);
   const uint32_t start = lines[line].start;
   uint32_t run = RunOfOffset(start);
   const StyleTableEntry* first = RunStyle(run);
@@ -227,6 +229,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
 // --- heights ---
 
 void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool endsWith13) {
+  if (runs.empty()) return ObjPlainText::SetLineMetrics(line, r, end, endsWith13);
   const uint32_t start = r.start;
   const uint32_t firstRun = RunOfOffset(start);
   const uint32_t lastRun = end > start ? RunOfOffset(end - 1) : firstRun;
@@ -328,21 +331,18 @@ Rect LinkMargins(Value object) {
   return ValueToRect(margins);
 }
 
-int32_t AnswerOf(Value object, Value selector) {
-  Value answer = Send(object, selector, END);
-  return IsInteger(answer) ? static_cast<int16_t>(ValueToLong(answer)) : 0;
-}
+int32_t ShortAnswer(Value answer) { return IsInteger(answer) ? static_cast<int16_t>(ValueToLong(answer)) : 0; }
 
 }  // namespace
 
 int32_t ObjText::LinkedObjectBase(const LinkedObjectRecord& r) {
   if (!(r.flags & kLinkedNoPicture) || r.object == NIL) return r.height;
-  return LinkMargins(r.object).top + AnswerOf(r.object, styledTextSymbols.getLinkedObjectBaseLine);
+  return LinkMargins(r.object).top + ShortAnswer(Send(r.object, styledTextSymbols.getLinkedObjectBaseLine, END));
 }
 
 int32_t ObjText::LinkedObjectCentre(const LinkedObjectRecord& r) {
   if (!(r.flags & kLinkedNoPicture) || r.object == NIL) return r.height / 2;
-  return LinkMargins(r.object).top + AnswerOf(r.object, styledTextSymbols.getLinkedObjectCenter);
+  return LinkMargins(r.object).top + ShortAnswer(Send(r.object, styledTextSymbols.getLinkedObjectCenter, END));
 }
 
 Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargins) {

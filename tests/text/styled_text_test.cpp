@@ -1,0 +1,172 @@
+// Styled text views from Kavrel: style runs and the shared style table through edits and style
+// changes, the style queries, and the layout of styled lines.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kernel/list.h"
+#include "kernel/pointer_type.h"
+#include "tests/support/text_view_support.h"
+#include "tests/support/window_support.h"
+#include "text/styled_text.h"
+
+namespace {
+
+// The class stx: an obj-text with the handlers of the plain text views' class txt.
+const char kStyledLibrary[] = R"(
+(define stx (new-class 'stx obj-text))
+(stx (defslot name :default nil))
+(stx (defslot parent :default nil))
+(stx (defslot constructor-list :default nil))
+(stx (defslot editable? :default t))
+(stx (define (save-undo _r) ()))
+(stx (define (reset-undo) ()))
+(stx (define (set-dirty) ()))
+(stx (define (select _x) ()))
+(stx (define (adjust-scroll) ()))
+(stx (define (refresh-stream) ()))
+(define (styled-view _name _parent _v _h _width _height)
+  (make-pw stx _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono)))
+(define (type-keys _view _string)
+  (let ((_i 0)) (repeat (string-length _string) (_view (text-key-down (string-ref _string _i))) (set! _i (+ _i 1)))))
+)";
+
+// Every run's entry is in the table and counted once per run holding it, plus once as the pending
+// style; nothing at 0 stays in the table; the runs cover the text in order up to the sentinel.
+std::string RunFaults(const ObjText* t) {
+  std::string faults;
+  const std::vector<StyleRun>& runs = t->runs;
+  if (runs.size() < 2) return "no run";
+  if (runs[0].start != 0) faults += "run 0 at " + std::to_string(runs[0].start) + "; ";
+  if (runs.back().style != NIL || runs.back().start != static_cast<int32_t>(t->length))
+    faults += "sentinel at " + std::to_string(runs.back().start) + "; ";
+  std::map<Value, int32_t> uses;
+  for (size_t i = 0; i + 1 < runs.size(); i++) {
+    if (runs[i].style == NIL) faults += "run " + std::to_string(i) + " without style; ";
+    if (runs[i + 1].start < runs[i].start || (t->length && runs[i + 1].start == runs[i].start))
+      faults += "run " + std::to_string(i) + " not before the next; ";
+    uses[runs[i].style]++;
+  }
+  if (t->pendingStyle != NIL) uses[t->pendingStyle]++;
+  std::map<Value, bool> inTable;
+  for (Value s = t->styleTable; IsPair(s); s = Cdr(s)) {
+    const StyleTableEntry* e = ObjText::Entry(Car(s));
+    inTable[Car(s)] = true;
+    if (e->useCount != uses[Car(s)])
+      faults += "entry counted " + std::to_string(e->useCount) + " used " + std::to_string(uses[Car(s)]) + "; ";
+  }
+  for (const auto& u : uses)
+    if (!inTable[u.first]) faults += "a style outside the table; ";
+  return faults;
+}
+
+int TableSize(const ObjText* t) {
+  int n = 0;
+  for (Value s = t->styleTable; IsPair(s); s = Cdr(s)) n++;
+  return n;
+}
+
+class StyledTextTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kTextViewLibrary);
+    Run(kStyledLibrary);
+    Run("(open-desktop)");
+    Run("(define w (top 'w 40 40 420 300))");
+    Run("(define s1 (styled-view 's1 w 0 0 400 280))");
+    Style("reds", {"(set-text-style-color red)"});
+    Style("blues", {"(set-text-style-color blue)"});
+    Style("bigs", {"(set-text-style-size 24)"});
+    Repaint();
+  }
+  ObjText* Text(const char* variable = "s1") { return static_cast<ObjText*>(Window(variable)); }
+  // A Text-Style in a global variable, made by the setters given.
+  void Style(const std::string& name, const std::vector<std::string>& setters) {
+    Run("(define " + name + " (make-instance Text-Style)) (" + name + " (link-object))");
+    for (const std::string& s : setters) Run("(" + name + " " + s + ")");
+  }
+  // Runs a step, then checks the runs.
+  std::string Step(const std::string& forms) {
+    std::string answer = Run(forms);
+    std::string faults = RunFaults(Text());
+    EXPECT_EQ(faults, "") << "after " << forms;
+    return answer;
+  }
+  std::string Intervals() {
+    std::string out;
+    int n = std::stoi(Run("(s1 (get-nb-run))"));
+    for (int i = 0; i < n; i++) out += Run("(s1 (get-run-interval " + std::to_string(i) + "))");
+    return out;
+  }
+};
+
+TEST_F(StyledTextTest, TypingSplitsRunsWithThePendingStyle) {
+  Step("(s1 (set-text \"aaaa bbbb\" 9))");
+  Step("(s1 (set-text-style reds 5 9))");
+  EXPECT_EQ(Intervals(), "(0 5)(5 9)");
+  // At the end of a run, a pending style of its own makes one new run.
+  Step("(s1 (set-selection 5 5)) (s1 (set-text-style bigs nil nil))");
+  Step("(type-keys s1 \"x\")");
+  EXPECT_EQ(Intervals(), "(0 5)(5 6)(6 10)");
+  // Inside a run, three; the pending style equal to an entry in use shares it.
+  Step("(s1 (set-selection 2 2)) (s1 (set-text-style bigs nil nil))");
+  Step("(type-keys s1 \"yy\")");
+  EXPECT_EQ(Intervals(), "(0 2)(2 4)(4 7)(7 8)(8 12)");
+  EXPECT_EQ(TableSize(Text()), 3);
+  // Deleting a styled run merges its neighbours again.
+  Step("(s1 (set-selection 2 4)) (s1 (text-backspace))");
+  EXPECT_EQ(Intervals(), "(0 5)(5 6)(6 10)");
+}
+
+TEST_F(StyledTextTest, DeletingAllTheTextKeepsOneRunAndTheDeletedStyle) {
+  Step("(s1 (set-text \"abc\" 3)) (s1 (set-text-style reds 0 1)) (s1 (set-text-style blues 1 3))");
+  EXPECT_EQ(Run("(s1 (get-nb-run))"), "2");
+  Step("(s1 (set-selection 0 3)) (s1 (text-backspace))");
+  EXPECT_EQ(Intervals(), "(0 0)");
+  EXPECT_EQ(Run("(s1 (get-font-color nil nil))"), "((65535 0 0))");
+  Step("(type-keys s1 \"z\")");
+  EXPECT_EQ(Intervals(), "(0 1)");
+  EXPECT_EQ(Run("(s1 (get-run-color 0))"), "(65535 0 0)");
+  EXPECT_EQ(TableSize(Text()), 1);
+  // Deleting the last run's characters only.
+  Step("(s1 (set-text \"abcd\" 4)) (s1 (set-text-style reds 2 4)) (s1 (set-selection 2 4)) (s1 (text-backspace))");
+  EXPECT_EQ(Intervals(), "(0 2)");
+}
+
+TEST_F(StyledTextTest, ParagraphPropertiesCoverTheParagraph) {
+  Style("right-red", {"(set-text-style-justification -1)", "(set-text-style-color red)"});
+  Step("(s1 (set-text (string-append \"one two three\" (char 13) \"four\") 18))");
+  Step("(s1 (set-text-style right-red 4 7))");
+  EXPECT_EQ(Intervals(), "(0 4)(4 7)(7 14)(14 18)");
+  EXPECT_EQ(Run("(list (s1 (get-font-justification 0 14)) (s1 (get-font-justification 14 18)))"), "((-1) (0))");
+  EXPECT_EQ(Run("(list (s1 (get-font-color 0 4)) (s1 (get-font-color 4 7)) (s1 (get-font-color 7 14)))"),
+            "(((0 0 0)) ((65535 0 0)) ((0 0 0)))");
+}
+
+TEST_F(StyledTextTest, WithTextStyleAndStylesAtTheCaret) {
+  Step("(s1 (set-text \"ab\" 2)) (s1 (set-selection 2 2))");
+  Step("(s1 (with-text-style bigs (lambda () (type-keys s1 \"c\"))))");
+  EXPECT_EQ(Run("(s1 (get-font-size nil nil))"), "(12)");
+  Step("(type-keys s1 \"d\")");
+  EXPECT_EQ(Intervals(), "(0 2)(2 3)(3 4)");
+  EXPECT_EQ(Run("(s1 (get-font-size 0 4))"), "(24 12)");
+  // An empty text takes a style set at its caret for its one run.
+  Step("(s1 (set-text \"\" 0)) (s1 (set-text-style reds nil nil))");
+  EXPECT_EQ(Run("(s1 (get-run-color 0))"), "(65535 0 0)");
+  Step("(type-keys s1 \"q\")");
+  EXPECT_EQ(Run("(list (s1 (get-nb-run)) (s1 (get-run-color 0)))"), "(1 (65535 0 0))");
+}
+
+TEST_F(StyledTextTest, AlternatedStylesLeaveTwoEntries) {
+  Style("small", {"(set-text-style-size 10)"});
+  Style("large", {"(set-text-style-size 14)"});
+  Step("(s1 (set-text \"aaaaaaaaaa\" 10))");
+  Step("(repeat 1000 (s1 (set-text-style small 2 5)) (s1 (set-text-style large 2 5)))");
+  EXPECT_EQ(TableSize(Text()), 2);
+  EXPECT_EQ(Intervals(), "(0 2)(2 5)(5 10)");
+}
+
+}  // namespace
