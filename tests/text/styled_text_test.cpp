@@ -169,4 +169,55 @@ TEST_F(StyledTextTest, AlternatedStylesLeaveTwoEntries) {
   EXPECT_EQ(Intervals(), "(0 2)(2 5)(5 10)");
 }
 
+TEST_F(StyledTextTest, Queries) {
+  Style("s10", {"(set-text-style-size 10)", "(set-text-style-properties '(a 1))"});
+  Style("s12", {"(set-text-style-size 12)", "(set-text-style-properties '(b 2))"});
+  Style("p10", {"(set-text-style-properties '(a 1))"});
+  Run("(s1 (set-text \"aaaa bbbb cccc dddd\" 19))");
+  Run("(s1 (set-text-style s10 0 5)) (s1 (set-text-style s12 5 10)) (s1 (set-text-style s10 10 15))");
+  struct Case {
+    const char* forms;
+    const char* answer;
+  } cases[] = {
+      {"(s1 (get-font-size 0 15))", "(12 10)"},
+      {"(s1 (get-font-size 2 3))", "(10)"},
+      {"(begin (s1 (set-selection 3 12)) (s1 (get-font-size nil nil)))", "(12 10)"},
+      {"(begin (s1 (set-selection 7 7)) (s1 (get-font-size nil nil)))", "(12)"},
+      {"(begin (s1 (set-text-style bigs nil nil)) (s1 (get-font-size nil nil)))", "(24)"},
+      {"(s1 (get-text-font 0 19))", "(Liberation Mono)"},
+      {"(s1 (get-font-margin 0 1))", "((0 0 0 0 0))"},
+      {"(s1 (get-one-properties 0 5))", "(a 1)"},
+      {"(s1 (get-one-properties 3 12))", "()"},
+      {"(begin (s1 (set-text-style p10 15 19)) (s1 (get-one-properties 10 19)))", "(a 1)"},
+      {"(list (s1 (get-nb-run)) (s1 (get-run 0)) (s1 (get-run 5)) (s1 (get-run 9)) (s1 (get-run 99)))",
+       "(4 0 1 1 3)"},
+      {"(list (s1 (get-run-interval 0)) (s1 (get-run-interval 3)))", "((0 5) (15 19))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.forms), c.answer) << c.forms;
+  // Run indices are checked against the run count.
+  Log();
+  Run("(s1 (get-run-interval 4))");
+  Run("(s1 (get-run-color 4))");
+  EXPECT_EQ(Log(), "((error 2 4) (error 2 4))");
+}
+
+TEST_F(StyledTextTest, LineStartsAndEnds) {
+  Run("(s1 (set-width 80))");
+  Run("(s1 (set-text (string-append \"aaa bbb ccc ddd eee\" (char 13) \"ff\") 22))");
+  // Liberation Mono 12 is 7 pixels a character: "aaa bbb ccc" ends at 77, within 80.
+  EXPECT_EQ(Run("(list (s1 (get-nb-lines)) (s1 (get-line-offset 1)) (s1 (get-line-offset 2)))"), "(3 12 20)");
+  struct Case {
+    const char* forms;
+    const char* answer;
+  } cases[] = {
+      {"(s1 (ed-line-end 9 nil))", "19"},
+      {"(s1 (ed-line-end 9 t))", "11"},
+      {"(s1 (ed-line-end 13 t))", "19"},
+      {"(s1 (ed-line-end 21 t))", "22"},
+      {"(s1 (ed-line-start 9))", "0"},
+      {"(s1 (ed-line-start 21))", "20"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.forms), c.answer) << c.forms;
+}
+
 }  // namespace
