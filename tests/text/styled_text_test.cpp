@@ -220,4 +220,78 @@ TEST_F(StyledTextTest, LineStartsAndEnds) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.forms), c.answer) << c.forms;
 }
 
+// Lines broken and measured in Liberation Mono 12, 7 pixels a character; points are (v . h).
+TEST_F(StyledTextTest, LayoutByStructure) {
+  Style("lone", {"(set-text-style-style 16384)"});
+  Style("right-tab", {"(set-text-style-tabulation '((100 . 1)))"});
+  Style("centred-tab", {"(set-text-style-tabulation '((100 . 2)))"});
+  Style("decimal-tab", {"(set-text-style-tabulation '((100 . 46)))"});
+  Style("right", {"(set-text-style-justification -1)"});
+  Style("no-default-tab", {"(set-text-style-default-tab 0)"});
+  Run("(define (tab) (char 9))");
+  struct Case {
+    int width;
+    const char* text;  // a Kavrel expression
+    const char* style;  // set over the whole text, or ""
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      // A space before a colon or semicolon followed by a blank is no break point.
+      {63, "\"aa aaaaa : b\"", "", "(s1 (get-line-offset 1))", "3"},
+      {63, "\"aa aaaaa ; b\"", "", "(s1 (get-line-offset 1))", "3"},
+      {63, "\"aa aaaaa :b\"", "", "(s1 (get-line-offset 1))", "9"},
+      // Nor is a space after an opening guillemet.
+      {63, "(string-append \"aa \" (char 171) \" bbbbbb\")", "", "(s1 (get-line-offset 1))", "3"},
+      // A lone last word takes the previous one down with it.
+      {84, "\"aaaaaaaa bb cc\"", "", "(s1 (get-line-offset 1))", "12"},
+      {84, "\"aaaaaaaa bb cc\"", "lone", "(s1 (get-line-offset 1))", "9"},
+      // Right, centred and decimal tabs at 100.
+      {400, "(string-append \"a\" (tab) \"bbb\")", "right-tab", "(cdr (s1 (get-point 5)))", "100"},
+      {400, "(string-append \"a\" (tab) \"bbb\")", "centred-tab", "(cdr (s1 (get-point 2)))", "90"},
+      {400, "(string-append \"a\" (tab) \"12.5\")", "decimal-tab", "(cdr (s1 (get-point 4)))", "100"},
+      {400, "(string-append \"a\" (tab) \"bbb\")", "", "(cdr (s1 (get-point 2)))", "24"},
+      // A default tab of 0 leaves no default stops.
+      {400, "(string-append \"a\" (tab) (tab) \"b\")", "no-default-tab", "(cdr (s1 (get-point 3)))", "7"},
+      // Right justification ends the last visible character one pixel before the limit.
+      {100, "\"ab\"", "right", "(cdr (s1 (get-point 2)))", "99"},
+      {100, "\"ab \"", "right", "(list (cdr (s1 (get-point 2))) (cdr (s1 (get-point 3))))", "(99 99)"},
+  };
+  for (const Case& c : cases) {
+    Run("(s1 (set-width " + std::to_string(c.width) + "))");
+    Run("(let ((_t " + std::string(c.text) + ")) (s1 (set-text _t (string-length _t))))");
+    if (*c.style) Run(std::string("(s1 (set-text-style ") + c.style + " 0 (s1 (get-length))))");
+    EXPECT_EQ(Run(c.query), c.answer) << c.text << " " << c.style;
+  }
+}
+
+TEST_F(StyledTextTest, NeededHeightKeepsTheDescentOfDescendingLetters) {
+  Run("(s1 (set-text \"AB\" 2))");
+  int descent = Text()->lines[0].descent;
+  EXPECT_GT(descent, 0);
+  EXPECT_EQ(Run("(- (s1 (get-needed-height nil)) (s1 (get-needed-height t)))"), std::to_string(descent));
+  Run("(s1 (set-text \"Ag\" 2))");
+  EXPECT_EQ(Run("(- (s1 (get-needed-height nil)) (s1 (get-needed-height t)))"), "0");
+}
+
+// A polygon zone too narrow for a character leaves the lines there empty, yet the layout ends.
+TEST_F(StyledTextTest, ClickZonePolygons) {
+  // Nothing from 0 to 20 pixels down: the first lines stay empty.
+  Run("(s1 (set-click-zone '((20 . 0) (20 . 200) (300 . 200) (300 . 0))))");
+  Run("(s1 (set-text \"abc\" 3))");
+  int lineHeight = Text()->lines[0].height;
+  int empty = (20 + lineHeight - 1) / lineHeight;
+  EXPECT_EQ(Run("(list (s1 (get-nb-lines)) (s1 (get-line 0)))"),
+            "(" + std::to_string(empty + 1) + " " + std::to_string(empty) + ")");
+  // Three pixels wide everywhere: a view's height of empty lines, then one character.
+  Run("(s1 (set-click-zone '((0 . 0) (0 . 3) (1000 . 3) (1000 . 0))))");
+  Run("(s1 (set-text \"abcde\" 5))");
+  int perCharacter = (280 + lineHeight - 1) / lineHeight + 1;
+  EXPECT_EQ(Run("(s1 (get-nb-lines))"), std::to_string(5 * perCharacter));
+  // A view without height has no empty lines.
+  Run("(define s0 (styled-view 's0 w 0 0 200 0))");
+  Run("(s0 (set-click-zone '((0 . 0) (0 . 3) (1000 . 3) (1000 . 0))))");
+  Run("(s0 (set-text \"abc\" 3))");
+  EXPECT_EQ(Run("(s0 (get-nb-lines))"), "3");
+}
+
 }  // namespace
