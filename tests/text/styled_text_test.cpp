@@ -294,4 +294,24 @@ TEST_F(StyledTextTest, ClickZonePolygons) {
   EXPECT_EQ(Run("(s0 (get-nb-lines))"), "3");
 }
 
+// Styles are read back into a Text-Style; without-line-update answers its function's result and
+// puts the four flags back, also when the function throws, and lays nothing out on the way out.
+TEST_F(StyledTextTest, ReadingStylesAndSuspendedLayout) {
+  Run("(s1 (set-text \"aaaa bbbb\" 9)) (s1 (set-text-style bigs 5 9))");
+  Run("(define got (make-instance Text-Style)) (got (link-object))");
+  EXPECT_EQ(Run("(begin (s1 (get-text-style got 6)) (list (got (get-text-style-size nil)) "
+                "(got (get-text-style-font nil))))"),
+            "(24 Liberation Mono)");
+  EXPECT_EQ(Run("(begin (s1 (set-selection 2 2)) (s1 (get-text-style got nil)) (got (get-text-style-size nil)))"), "12");
+  Run("(s1 (set-width 30))");
+  EXPECT_EQ(Run("(s1 (without-line-update (lambda () (s1 (set-text-style bigs 0 4)) 'done)))"), "done");
+  int before = std::stoi(Run("(s1 (get-nb-lines))"));
+  Run("(s1 (update-lines))");
+  EXPECT_GT(std::stoi(Run("(s1 (get-nb-lines))")), before);
+  EXPECT_EQ(Run("(catch 'out (s1 (without-line-update (lambda () (throw 'out (s1 (get-auto-scroll?)))))))"), "()");
+  EXPECT_EQ(Run("(s1 (get-auto-scroll?))"), "t");
+  ObjText* t = Text();
+  EXPECT_TRUE(t->lineUpdate && t->redrawEnabled);
+}
+
 }  // namespace
