@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/text_style.h"
 #include "kernel/list.h"
 #include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/styled_text.h"
@@ -312,6 +315,22 @@ TEST_F(StyledTextTest, ReadingStylesAndSuspendedLayout) {
   EXPECT_EQ(Run("(s1 (get-auto-scroll?))"), "t");
   ObjText* t = Text();
   EXPECT_TRUE(t->lineUpdate && t->redrawEnabled);
+}
+
+// Whole styles given as (start, style) pairs over a range, as a style resource gives them: equal
+// ones share one entry with each other and with the table.
+TEST_F(StyledTextTest, StyleRunsAppliedOverARange) {
+  Step("(s1 (set-text \"aaaabbbbcccc\" 12))");
+  Run("(define whole-red (make-instance Text-Style)) (whole-red (link-object)) (s1 (get-text-style whole-red 0))");
+  Run("(whole-red (set-text-style-color red))");
+  Run("(define whole (make-instance Text-Style)) (whole (link-object)) (s1 (get-text-style whole 0))");
+  const TextStyle* red = ValueToTextStyle(GetSymbolValue(InternSymbol("whole-red")));
+  const TextStyle* plain = ValueToTextStyle(GetSymbolValue(InternSymbol("whole")));
+  Text()->ApplyStyleRuns(2, 10, {{0, red}, {5, plain}, {7, red}});
+  EXPECT_EQ(RunFaults(Text()), "");
+  EXPECT_EQ(Intervals(), "(0 2)(2 5)(5 7)(7 10)(10 12)");
+  EXPECT_EQ(TableSize(Text()), 2);
+  EXPECT_EQ(Run("(s1 (get-font-color 0 12))"), "((65535 0 0) (0 0 0))");
 }
 
 }  // namespace
