@@ -117,11 +117,11 @@ Value MethodWithTextStyle(Value styles, Value function) {
   try {
     t->SetTextStyle(styles, NIL, NIL);
     result = CallFunction(function, END);
+    t->EndEdit();
   } catch (...) {
     restore();
     throw;
   }
-  t->EndEdit();
   restore();
   return result;
 }
