@@ -41,7 +41,7 @@ struct LinkedObjectRecord {
   int32_t pictureId;  // of the picture's 'PICT' record; 0 when not a picture
   int16_t height;
   int16_t width;
-  uint8_t alignment;  // vertical alignment kind: 0 bottom, 1 centred, 2 top, 3 base line
+  uint8_t alignment;  // vertical alignment kind: 0 top, 1 centred, 2 bottom, 3 base line
   uint8_t flags;
 };
 // Bytes of a record in the buffer, after the buffer's 4-byte size word.
