@@ -131,6 +131,32 @@ void TextStyle::Merge(const TextStyle& other, int flags) {
   for (auto s = chain.rbegin(); s != chain.rend(); ++s) MergeOne(**s, flags);
 }
 
+void TextStyle::CopyStyleFrom(const TextStyle& o) {
+  setBits = o.setBits;
+  style = o.style;
+  size = o.size;
+  fontNameLength = o.fontNameLength;
+  memcpy(fontName, o.fontName, sizeof fontName);
+  styleMask = o.styleMask;
+  forceLineAscent = o.forceLineAscent;
+  forceLineDescent = o.forceLineDescent;
+  properties = o.properties;
+  color = o.color;
+  backgroundColor = o.backgroundColor;
+  justification = o.justification;
+  interline = o.interline;
+  lineHeight = o.lineHeight;
+  memcpy(tabPositions, o.tabPositions, sizeof tabPositions);
+  memcpy(tabKinds, o.tabKinds, sizeof tabKinds);
+  defaultTab = o.defaultTab;
+  alineaMargin = o.alineaMargin;
+  leftMargin = o.leftMargin;
+  rightMargin = o.rightMargin;
+  topMargin = o.topMargin;
+  bottomMargin = o.bottomMargin;
+  basis = o.basis;
+}
+
 void TextStyle::MergeOne(const TextStyle& o, int flags) {
   if (flags & kMergeCharacter) {
     if (o.IsSet(kSetFont)) SetFont(o.fontName);

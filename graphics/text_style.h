@@ -98,6 +98,8 @@ class TextStyle : public CppObject {
   // Copies what another style and its basis chain set (the deepest basis first): character
   // properties with kMergeCharacter, paragraph properties with kMergeParagraph.
   void Merge(const TextStyle& other, int flags);
+  // Takes every stored value of another style: properties, is-set bits, mask and basis.
+  void CopyStyleFrom(const TextStyle& other);
 
   uint32_t setBits = 0;
   int16_t style = 0;

@@ -4,11 +4,9 @@
 // Modules without native code of their own keep the base hooks.
 namespace {
 Module InterfacMovieModuleObject("Interfac/Movie");
-Module KTextModuleObject("KText");
 }  // namespace
 
 Module& InterfacMovieModule = InterfacMovieModuleObject;
-Module& KTextModule = KTextModuleObject;
 
 namespace {
 struct ModuleEntry {

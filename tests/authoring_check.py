@@ -45,7 +45,7 @@ SUPPLIED = {
     ("windows/printing.cpp", "function"), ("windows/window_port.cpp", "function"),
     ("windows/table.cpp", "key"), ("windows/table_drawing.cpp", "show"),
     ("windows/table_drawing.cpp", "painter"), ("text/plain_text_methods.cpp", "function"),
-    ("text/plain_text_editing.cpp", "function"), ("services/internet.cpp", "fail"),
+    ("text/plain_text_editing.cpp", "function"), ("text/styled_text_methods.cpp", "function"), ("services/internet.cpp", "fail"),
     ("services/internet.cpp", "ok"), ("lexer/charset.cpp", "function"),
     ("lexer/automaton.cpp", "function"),
     ("services/sound_device.cpp", "selector"),  # the completion message the program gave

@@ -161,6 +161,8 @@ class ObjPlainText : public ObjWindow {
   uint32_t OffsetAtPoint(int32_t x, int32_t y);
   Rect BoundsRect(uint32_t from, uint32_t to);
   void LayoutFrom(uint32_t line);
+  // Whether the line [start, end) ends its paragraph: a line end ends it, or the text's end.
+  bool EndsParagraph(uint32_t start, uint32_t end) const;
   void RelayoutParagraph(uint32_t line);
   void RelayoutRange(uint32_t offset, uint32_t endOffset);
   int32_t GetNeededWidth();

@@ -273,8 +273,8 @@ void ObjPlainText::LayoutFrom(uint32_t line) {
     uint32_t end;
     if (lineUpdate) {
       end = MeasureLine(l, nullptr, 0);
-      r.kind = end >= length || IsLineEnd(CharAt(end - 1)) ? kLineEndsParagraph : kLineContinues;
-      SetLineMetrics(l, lines[l], end, CharAt(end - 1) == 13);
+      r.kind = EndsParagraph(start, end) ? kLineEndsParagraph : kLineContinues;
+      SetLineMetrics(l, lines[l], end, end > start && CharAt(end - 1) == 13);
     } else {
       end = start;
       while (end < length && !IsLineEnd(CharAt(end))) end++;
@@ -304,6 +304,12 @@ void ObjPlainText::LayoutFrom(uint32_t line) {
   OnLinesUpdated(0);
 }
 
+// A line left empty (a click zone too narrow for one character) goes on with the next one.
+bool ObjPlainText::EndsParagraph(uint32_t start, uint32_t end) const {
+  if (end >= length) return true;
+  return end > start && IsLineEnd(CharAt(end - 1));
+}
+
 void ObjPlainText::RelayoutParagraph(uint32_t line) {
   uint16_t oldHeight = lines[line].height;
   uint32_t first = line;
@@ -329,9 +335,9 @@ void ObjPlainText::RelayoutParagraph(uint32_t line) {
       if (i > 0 && i - 1 < first) first = i - 1;
     }
     uint32_t end = MeasureLine(i, nullptr, 0);
-    bool endsParagraph = end >= length || IsLineEnd(CharAt(end - 1));
+    bool endsParagraph = EndsParagraph(offset, end);
     lines[i].kind = endsParagraph ? kLineEndsParagraph : kLineContinues;
-    SetLineMetrics(i, lines[i], end, end > 0 && CharAt(end - 1) == 13);
+    SetLineMetrics(i, lines[i], end, end > offset && CharAt(end - 1) == 13);
     offset = end;
     lastLaidOut = i;
     if (endsParagraph) break;

@@ -1,0 +1,163 @@
+// Times a styled text view over a 1 MB text of 10,000 paragraphs with tabs and a style change about
+// every 50 characters (set with the line updates off): the full layout, one keystroke in the middle
+// of the text until the view is repainted, and the size of the style table. Milliseconds each (the
+// keystroke averaged over 20).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_runtime.h"
+#include "kernel/eval.h"
+#include "kernel/kstring.h"
+#include "kernel/list.h"
+#include "kernel/reader.h"
+#include "kernel/send.h"
+#include "kernel/string_streams.h"
+#include "kernel/symbol.h"
+#include "text/styled_text.h"
+#include "windows/event.h"
+
+namespace {
+
+constexpr uint32_t kTextBytes = 1 << 20;
+constexpr uint32_t kParagraphs = 10000;
+constexpr int kKeystrokes = 20;
+
+// Just enough of an application for a document window holding a styled text view: every event the
+// windows send is answered, and an error is reported instead of raising an alert.
+const char kLibrary[] = R"(
+(define (resolve-string _x) _x)
+(define (symbolic-cursor _c) _c)
+(define trap (new-class 'trap))
+(trap (define (error-trap _kind _code _culprit _self _a _b) (print (list 'error _code _culprit))))
+(define Error-Handler (make-instance trap))
+(define (add-view-slots _class)
+  (_class (defslot name :default nil))
+  (_class (defslot parent :default nil))
+  (_class (defslot constructor-list :default nil))
+  (_class (define (show-event) ()))
+  (_class (define (hide-event) ()))
+  (_class (define (expose) ()))
+  (_class (define (deexpose) ()))
+  (_class (define (activate-focus) ()))
+  (_class (define (deactivate-focus) ()))
+  (_class (define (size-update _w _h) ()))
+  (_class (define (position-update _x _y) ()))
+  (_class (define (grow-rect-limits) nil))
+  (_class (define (window-paint) ()))
+  (_class (define (activate-cursor _x _y) nil))
+  (_class (define (enter-mouse) nil))
+  (_class (define (exit-mouse) nil))
+  (_class (define (mouse-move-system _x _y) nil)))
+(define win (new-class 'win obj-window))
+(add-view-slots win)
+(define txt (new-class 'txt obj-text))
+(add-view-slots txt)
+(txt (define (set-dirty) ()))
+(txt (define (adjust-scroll) ()))
+(txt (define (refresh-stream) ()))
+(txt (define (reset-undo) ()))
+(define (make-object _class _name _parent _props)
+  (let ((_w (make-instance _class)))
+    (put! _w name _name)
+    (put! _w parent _parent)
+    (put! _w constructor-list (list (list :initargs _props nil)))
+    (_w (link-object))
+    (_w (open))
+    (_w (show))
+    _w))
+(define desktop (make-object win 'desk nil '(:position (0 . 0) :size (0 . 0) :title "desk")))
+(define w (make-object win 'w desktop '(:position (40 . 40) :size (600 . 500) :title "w" :type :document)))
+(define t1 (make-object txt 't1 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
+;; Four styles that change character properties, one every 50 characters.
+(define (text-style _size _colour)
+  (let ((_s (make-instance Text-Style)))
+    (_s (link-object))
+    (_s (set-text-style-size _size))
+    (_s (set-text-style-color _colour))
+    _s))
+(define s0 (text-style 10 '(0 0 0)))
+(define s1 (text-style 12 '(65535 0 0)))
+(define s2 (text-style 14 '(0 0 65535)))
+(define s3 (text-style 12 '(0 32768 0)))
+(define (style-k _k) (cond ((= _k 0) s0) ((= _k 1) s1) ((= _k 2) s2) (t s3)))
+(define bench-i 0)
+(define bench-k 0)
+(define (style-all)
+  (repeat (+ (quotient (t1 (get-length)) 50) 1)
+    (t1 (set-text-style (style-k (remainder bench-k 4)) bench-i (+ bench-i 50)))
+    (set! bench-i (+ bench-i 50))
+    (set! bench-k (+ bench-k 1))))
+)";
+
+void EvaluateAll(const std::string& text) {
+  InputStreamString stream;
+  stream.FromString(NewStringCopy(text.c_str()));
+  for (Value form = ReadDatum(&stream); form != kTokenEnd; form = ReadDatum(&stream)) Eval(form);
+}
+
+double Now() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Paragraphs of words and tabs, all about the same length, from a fixed sequence.
+std::string MakeText() {
+  std::string text;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const uint32_t paragraph = kTextBytes / kParagraphs - 1;
+  for (uint32_t p = 0; p < kParagraphs; p++) {
+    for (uint32_t i = 0; i < paragraph; i++) {
+      uint32_t r = next() % 12;
+      text += r == 0 ? ' ' : r == 1 && i % 40 < 20 ? '\t' : static_cast<char>('a' + next() % 26);
+    }
+    text += '\r';
+  }
+  return text;
+}
+
+void Repaint() {
+  for (int i = 0; i < 3; i++) PollEvents();
+}
+
+}  // namespace
+
+int main() {
+  BenchRuntime runtime;
+  EvaluateAll(kLibrary);
+  auto* text = static_cast<ObjText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
+  Repaint();
+  std::string bytes = MakeText();
+  text->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+
+  double start = Now();
+  EvaluateAll("(t1 (without-line-update style-all))");
+  double styling = Now() - start;
+
+  start = Now();
+  EvaluateAll("(t1 (update-lines))");
+  double layout = Now() - start;
+  Repaint();
+
+  text->SetCaret(text->length / 2);
+  Repaint();
+  start = Now();
+  for (int i = 0; i < kKeystrokes; i++) {
+    text->KeyDown('x');
+    Repaint();
+  }
+  double keystroke = (Now() - start) / kKeystrokes;
+
+  int entries = 0;
+  for (Value s = text->styleTable; IsPair(s); s = Cdr(s)) entries++;
+  printf("%u bytes, %u lines, %u runs\n", text->length, text->lineCount, text->RunCount());
+  printf("%-40s %10.2f ms\n", "styles set, line updates off", styling);
+  printf("%-40s %10.2f ms\n", "full layout (update-lines)", layout);
+  printf("%-40s %10.2f ms\n", "one keystroke mid-text, repainted", keystroke);
+  printf("%-40s %10d\n", "style table entries", entries);
+  return 0;
+}

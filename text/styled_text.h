@@ -1,0 +1,152 @@
+// Styled text views: ObjText, the native peer of obj-text, a plain text view whose characters
+// carry styles through a list of style runs over the text's style table, and whose text may hold
+// linked-object records (pictures, blank spaces, language objects) that layout and drawing place.
+//
+// Runs. `runs` holds the runs sorted by start, run 0 at 0, each lasting until the next one's start,
+// then one sentinel entry at the text length whose style is NIL. Every run's style is a
+// `StyleTableEntry` of the text's own style table (`styleTable`); an entry's `useCount` is the
+// number of runs holding it, plus one while it is the pending style. An entry whose count falls to 0
+// leaves the table. Entries are shared, never edited while another run holds them: a changed style
+// is looked up in the table and reused when an equal one exists.
+//
+// Reading runs: `RunCount()`, `RunStart(i)`, `RunEnd(i)`, `RunStyle(i)` (a `StyleTableEntry`), and
+// `RunOfOffset(offset)`. Applying styles: `ApplyStyleRuns(from, to, runs)` gives [from, to) a
+// sequence of (start, TextStyle) pairs, each style replacing the whole style of the characters
+// from its start to the next pair's start (or `to`), with the table shared and the lines laid out
+// again; `SetTextStyle(styles, from, to)` merges a style or a list of styles into a range the way
+// set-text-style does.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "text/plain_text.h"
+
+struct StyleRun {
+  int32_t start;
+  Value style;  // a StyleTableEntry's "cpp object" value; NIL for the sentinel
+};
+
+// Flags of a linked-object record.
+constexpr uint8_t kLinkedNoPicture = 1;    // a language object or a blank space
+constexpr uint8_t kLinkedTextVisible = 2;  // takes no room: its characters are laid out as text
+
+// One entry of the linked-object buffer: the characters [start, end) that an embedded picture,
+// blank space or language object occupies.
+struct LinkedObjectRecord {
+  int32_t start;
+  int32_t end;
+  Value object;     // NIL for pictures and blank spaces
+  int32_t pictureId;  // of the picture's 'PICT' record; 0 when not a picture
+  int16_t height;
+  int16_t width;
+  uint8_t alignment;  // vertical alignment kind: 0 top, 1 centred, 2 bottom, 3 base line
+  uint8_t flags;
+};
+// Bytes of a record in the buffer, after the buffer's 4-byte size word.
+constexpr uint32_t kLinkedRecordSize = 22;
+
+class ObjText : public ObjPlainText {
+ public:
+  bool IsObjText() const override { return true; }
+
+  // --- life cycle ---
+  void Mark() override;
+  void Open() override;
+  void DestroyC() override;
+  void PositionUpdate(int32_t h, int32_t v) override;
+
+  // --- plain-text hooks (styled_text_runs.cpp) ---
+  void OnTextInserted(uint32_t start) override;
+  void OnTextReset() override;
+  void OnLinesUpdated(uint32_t offset) override;
+  void OnSelectionChanged() override;
+  void OpenGapAtCaret(uint32_t n) override;
+  void ShiftLineStarts(int32_t delta) override;
+  void DeleteRange(uint32_t from, uint32_t to) override;
+  // --- layout (styled_text_layout.cpp) ---
+  uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity) override;
+  void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13) override;
+  int32_t GetLineWidth(uint32_t line) override;
+  int32_t GetNeededHeight(bool dropLastDescent) override;
+  // --- drawing (styled_text_drawing.cpp) ---
+  void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) override;
+  // Draws `count` characters of one run from a line and column at the pen.
+  virtual void DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, uint32_t line, uint32_t column,
+                             int32_t dx, int32_t dy, Point& pen, bool& positionNeeded);
+
+  // --- runs ---
+  uint32_t RunCount() const { return static_cast<uint32_t>(runs.size() - 1); }
+  uint32_t RunStart(uint32_t i) const { return static_cast<uint32_t>(runs[i].start); }
+  uint32_t RunEnd(uint32_t i) const { return static_cast<uint32_t>(runs[i + 1].start); }
+  StyleTableEntry* RunStyle(uint32_t i) const { return Entry(runs[i].style); }
+  // The run holding an offset: run 0 for 0, the last run at or past the length.
+  uint32_t RunOfOffset(uint32_t offset) const;
+  // The run holding the character before the caret; 0 with the caret at 0.
+  uint32_t CurrentRun() const { return selStart == 0 ? 0 : RunOfOffset(selStart - 1); }
+  // Makes a run start at the offset (splitting the run holding it); answers its index.
+  uint32_t SplitRunAt(uint32_t offset);
+  // Removes empty runs and every run whose style is its predecessor's.
+  void MergeEqualRuns();
+  void SetRunStyle(uint32_t i, Value entry);
+
+  // --- the style table ---
+  static StyleTableEntry* Entry(Value v) { return static_cast<StyleTableEntry*>(CppObjectOf(v)); }
+  // A new entry holding a copy of the style, measured, at the head of the table, use count 1.
+  Value AddStyleEntry(const TextStyle& style);
+  void RetainStyle(Value entry);
+  // Lowers the use count; at 0 the entry leaves the table.
+  void ReleaseStyle(Value entry);
+  // The entry for `entry` with `changes` merged (`which`: kMergeParagraph, kMergeCharacter or
+  // both): an equal one of the table when there is one, the entry itself edited when nothing else
+  // holds it, else a new one. The caller's use moves from `entry` to the answer.
+  Value FindOrMakeStyle(Value entry, const TextStyle& changes, int which);
+  void ApplyStyleToRange(const TextStyle& changes, uint32_t from, uint32_t to, int which);
+  // A style, a symbol naming one, or a list of them; both bounds NIL for the selection.
+  void SetTextStyle(Value styles, Value from, Value to);
+  // See the file comment.
+  void ApplyStyleRuns(uint32_t from, uint32_t to, const std::vector<std::pair<uint32_t, const TextStyle*>>& styled);
+  // The pending style, else the style of the run holding the caret.
+  Value CaretStyle() const;
+  void SetPendingStyle(Value entry);
+  // The paragraph range around [from, to): whole lines, soft breaks followed both ways.
+  void ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32_t* end) const;
+  // Lays out the lines of [from, to) again after a style change and redraws what moved.
+  void RelayoutStyled(uint32_t from, uint32_t to);
+
+  // --- linked-object records ---
+  uint16_t LinkedCount() const { return linkedCount; }
+  LinkedObjectRecord LinkedRecord(uint32_t i) const;
+  void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record);
+  void RemoveLinkedRecord(uint32_t i);
+  void RemoveAllLinkedRecords();
+  // Where a record is drawn or placed: its first character's x, its line's top past spaceAbove,
+  // by its vertical alignment; with margins, inside its border or link margins.
+  Point LinkedObjectPosition(const LinkedObjectRecord& record, bool withMargins);
+  // A linked object's base line or centre from its top, its link margins added.
+  int32_t LinkedObjectBase(const LinkedObjectRecord& record);
+  int32_t LinkedObjectCentre(const LinkedObjectRecord& record);
+
+  // --- fields ---
+  std::vector<StyleRun> runs;
+  uint16_t linkedCount = 0;
+  uint16_t linkedCapacity = 0;
+  Value linkedBuffer = NIL;
+  Value pendingStyle = NIL;
+
+ protected:
+  ~ObjText() override = default;
+
+ private:
+  void InsertRuns(uint32_t index, uint32_t n);
+  void RemoveRuns(uint32_t index, uint32_t n);
+  // The x after each character of the line being measured.
+  std::vector<int32_t> lineX_;
+};
+
+// Symbols the styled text sends, interned by its module's init hook.
+struct StyledTextSymbols {
+  Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins;
+};
+extern StyledTextSymbols styledTextSymbols;

@@ -1,0 +1,265 @@
+// The module KText: the class obj-text with its methods over style runs, style changes and the
+// style queries.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/color.h"
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/eval.h"
+#include "kernel/frame.h"
+#include "kernel/kstring.h"
+#include "kernel/list.h"
+#include "kernel/logical.h"
+#include "kernel/module.h"
+#include "kernel/module_list.h"
+#include "kernel/number.h"
+#include "kernel/object.h"
+#include "kernel/persist.h"
+#include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "text/styled_text.h"
+
+namespace {
+
+Value textClass = NIL;
+
+ObjText* Self() {
+  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
+  if (!peer || !peer->IsObjText()) RaiseError(kErrNoNativePeer, CurrentSelf);
+  return static_cast<ObjText*>(peer);
+}
+
+uint32_t Count(Value v) {
+  int32_t n = ValueToLong(v);
+  if (n < 0) RaiseError(kErrBadArgument, v);
+  return static_cast<uint32_t>(n);
+}
+
+uint32_t RunIndex(ObjText* t, Value v) {
+  uint32_t n = Count(v);
+  if (n >= t->RunCount()) RaiseError(kErrBadArgument, v);
+  return n;
+}
+
+Value MethodGetRun(Value offset) { return MakeFixnum(static_cast<int32_t>(Self()->RunOfOffset(Count(offset)))); }
+
+Value MethodGetRunInterval(Value index) {
+  ObjText* t = Self();
+  uint32_t i = RunIndex(t, index);
+  return Cons(ULongToValue(t->RunStart(i)), Cons(ULongToValue(t->RunEnd(i)), NIL));
+}
+
+Value MethodGetNbRun() { return ULongToValue(Self()->RunCount()); }
+
+Value MethodGetRunColor(Value index) {
+  ObjText* t = Self();
+  return RGBColorToValue(t->RunStyle(RunIndex(t, index))->color);
+}
+
+Value MethodWithoutLineUpdate(Value function) {
+  ObjText* t = Self();
+  Send(t->boundInstance, plainTextSymbols.resetUndo, END);
+  FlagSuspender lines(t->lineUpdate), redraw(t->redrawEnabled), undo(t->saveUndo), scroll(t->autoScroll);
+  t->measuredLine = -1;
+  return CallFunction(function, END);
+}
+
+Value MethodSetTextStyle(Value styles, Value from, Value to) {
+  Self()->SetTextStyle(styles, from, to);
+  return NO_VALUE;
+}
+
+Value MethodGetTextStyle(Value target, Value offset) {
+  ObjText* t = Self();
+  TextStyle* out = ValueToTextStyle(target);
+  Value entry = offset == NIL ? t->CaretStyle() : t->runs[t->RunOfOffset(Count(offset))].style;
+  const StyleTableEntry* s = ObjText::Entry(entry);
+  int16_t bits = 0, mask = 0;
+  s->GetStyle(&bits, &mask);
+  out->SetFont(s->fontName);
+  out->SetSize(s->size);
+  out->SetStyle(bits);
+  out->SetStyleMask(mask);
+  out->SetForceLineAscent(s->forceLineAscent);
+  out->SetForceLineDescent(s->forceLineDescent);
+  out->SetColor(s->color);
+  out->SetBackgroundColor(s->backgroundColor);
+  out->SetProperties(s->properties);
+  out->SetLineHeight(s->TextStyle::lineHeight);
+  out->SetAlineaMargin(s->alineaMargin);
+  out->SetLeftMargin(s->leftMargin);
+  out->SetRightMargin(s->rightMargin);
+  out->SetTopMargin(s->topMargin);
+  out->SetBottomMargin(s->bottomMargin);
+  out->SetJustification(s->justification);
+  out->SetInterline(s->interline);
+  memcpy(out->tabPositions, s->tabPositions, sizeof out->tabPositions);
+  memcpy(out->tabKinds, s->tabKinds, sizeof out->tabKinds);
+  out->setBits |= kSetTabulation;
+  out->SetDefaultTab(s->defaultTab);
+  return NO_VALUE;
+}
+
+// The old pending style comes back however the function ends.
+Value MethodWithTextStyle(Value styles, Value function) {
+  ObjText* t = Self();
+  if (t->pendingStyle == NIL) t->SetPendingStyle(t->runs[t->CurrentRun()].style);
+  Value saved = t->pendingStyle;
+  t->RetainStyle(saved);
+  auto restore = [t, saved]() {
+    t->OnSelectionChanged();
+    t->pendingStyle = saved;
+    t->MergeEqualRuns();
+  };
+  Value result;
+  try {
+    t->SetTextStyle(styles, NIL, NIL);
+    result = CallFunction(function, END);
+    t->EndEdit();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+// --- queries over the runs of a range ---
+
+Value Unsigned(int16_t n) { return MakeFixnum(static_cast<uint16_t>(n)); }
+
+Value TabList(const TextStyle* s) {
+  int count = 0;
+  while (count < kTabCount && s->tabPositions[count] != 0) count++;
+  Value list = NIL;
+  for (int i = count - 1; i >= 0; i--) list = Cons(Cons(Unsigned(s->tabPositions[i]), MakeFixnum(s->tabKinds[i])), list);
+  return list;
+}
+
+Value StyleBits(const StyleTableEntry* s) {
+  int16_t bits = 0, mask = 0;
+  s->GetStyle(&bits, &mask);
+  return MakeFixnum(bits);
+}
+Value Size(const StyleTableEntry* s) { return MakeFixnum(s->size); }
+Value Font(const StyleTableEntry* s) { return NewStringCopy(s->fontName); }
+Value Colour(const StyleTableEntry* s) { return RGBColorToValue(s->color); }
+Value Background(const StyleTableEntry* s) { return RGBColorToValue(s->backgroundColor); }
+Value Justification(const StyleTableEntry* s) { return MakeFixnum(s->justification); }
+Value Interline(const StyleTableEntry* s) { return Unsigned(s->interline); }
+Value Margins(const StyleTableEntry* s) {
+  Value list = NIL;
+  for (int16_t m : {s->bottomMargin, s->topMargin, s->rightMargin, s->leftMargin, s->alineaMargin})
+    list = Cons(Unsigned(m), list);
+  return list;
+}
+Value Tabs(const StyleTableEntry* s) { return TabList(s); }
+Value DefaultTab(const StyleTableEntry* s) { return Unsigned(s->defaultTab); }
+
+// The runs [first, last] of a range; both bounds NIL for the selection.
+void RunsOfRange(ObjText* t, Value from, Value to, uint32_t* first, uint32_t* last) {
+  uint32_t a = t->selStart, b = t->selEnd;
+  if (from != NIL || to != NIL) a = Count(from), b = Count(to);
+  if (a > b) std::swap(a, b);
+  *first = t->RunOfOffset(a);
+  *last = b > a ? t->RunOfOffset(b - 1) : *first;
+}
+
+bool AtCaret(ObjText* t, Value from, Value to) { return from == NIL && to == NIL && t->selStart == t->selEnd; }
+
+template <Value (*property)(const StyleTableEntry*), bool paragraph>
+Value Query(Value from, Value to) {
+  ObjText* t = Self();
+  if (AtCaret(t, from, to)) {
+    Value entry = paragraph ? t->runs[t->CurrentRun()].style : t->CaretStyle();
+    return Cons(property(ObjText::Entry(entry)), NIL);
+  }
+  uint32_t first, last;
+  RunsOfRange(t, from, to, &first, &last);
+  Value list = NIL;
+  for (uint32_t i = first; i <= last; i++) {
+    Value v = property(t->RunStyle(i));
+    if (FindMember(v, list, NIL, NIL) == NIL) list = Cons(v, list);
+  }
+  return list;
+}
+
+Value MethodGetOneProperties(Value from, Value to) {
+  ObjText* t = Self();
+  if (AtCaret(t, from, to)) return ObjText::Entry(t->CaretStyle())->properties;
+  uint32_t first, last;
+  RunsOfRange(t, from, to, &first, &last);
+  Value properties = t->RunStyle(first)->properties;
+  for (uint32_t i = first + 1; i <= last; i++)
+    if (!EqualValue(t->RunStyle(i)->properties, properties)) return NIL;
+  return properties;
+}
+
+bool IsLineEndByte(uint8_t c) { return c == 13 || c == 10 || c == 11; }
+
+Value MethodEdLineStart(Value offset) {
+  ObjText* t = Self();
+  uint32_t o = std::min(Count(offset), t->length);
+  while (o > 0 && !IsLineEndByte(t->CharAt(o - 1))) o--;
+  return ULongToValue(o);
+}
+
+Value MethodEdLineEnd(Value offset, Value byLines) {
+  ObjText* t = Self();
+  uint32_t o = std::min(Count(offset), t->length);
+  if (byLines == NIL) {
+    while (o < t->length && !IsLineEndByte(t->CharAt(o))) o++;
+    return ULongToValue(o);
+  }
+  uint32_t line = t->FindLineOfOffset(o);
+  return ULongToValue(line + 1 < t->lineCount ? t->lines[line + 1].start - 1 : t->length);
+}
+
+void InternSymbols() {
+  StyledTextSymbols& s = styledTextSymbols;
+  s.setLinkedObjectPosition = InternSymbol("set-linked-object-position");
+  s.getLinkedObjectCenter = InternSymbol("get-linked-object-center");
+  s.getLinkedObjectBaseLine = InternSymbol("get-linked-object-base-line");
+  s.linkMargins = InternSymbol("link-margins");
+}
+
+class TextModule : public Module {
+ public:
+  TextModule() : Module("KText") {}
+  void Init() override {
+    Module::Init();
+    textClass = DefineClass("obj-text", CreatePeer<ObjText>, GetSymbolValue(InternSymbol("obj-plain-text")));
+    InternSymbols();
+    Value c = textClass;
+    DefineClassPrimitive1(c, "get-run", MethodGetRun);
+    DefineClassPrimitive1(c, "get-run-interval", MethodGetRunInterval);
+    DefineClassPrimitive0(c, "get-nb-run", MethodGetNbRun);
+    DefineClassPrimitive1(c, "get-run-color", MethodGetRunColor);
+    DefineClassPrimitive1(c, "without-line-update", MethodWithoutLineUpdate);
+    DefineClassPrimitive3(c, "set-text-style", MethodSetTextStyle);
+    DefineClassPrimitive2(c, "get-text-style", MethodGetTextStyle);
+    DefineClassPrimitive2(c, "with-text-style", MethodWithTextStyle);
+    DefineClassPrimitive2(c, "get-font-style", Query<StyleBits, false>);
+    DefineClassPrimitive2(c, "get-font-size", Query<Size, false>);
+    DefineClassPrimitive2(c, "get-text-font", Query<Font, false>);
+    DefineClassPrimitive2(c, "get-font-color", Query<Colour, false>);
+    DefineClassPrimitive2(c, "get-font-background-color", Query<Background, false>);
+    DefineClassPrimitive2(c, "get-font-justification", Query<Justification, true>);
+    DefineClassPrimitive2(c, "get-font-interline", Query<Interline, true>);
+    DefineClassPrimitive2(c, "get-font-margin", Query<Margins, true>);
+    DefineClassPrimitive2(c, "get-font-tabs", Query<Tabs, true>);
+    DefineClassPrimitive2(c, "get-font-default-tab", Query<DefaultTab, true>);
+    DefineClassPrimitive2(c, "get-one-properties", MethodGetOneProperties);
+    DefineClassPrimitive1(c, "ed-line-start", MethodEdLineStart);
+    DefineClassPrimitive2(c, "ed-line-end", MethodEdLineEnd);
+  }
+  void MarkRoots() override { MarkValue(textClass); }
+};
+
+TextModule module;
+
+}  // namespace
+
+Module& KTextModule = module;

@@ -1,0 +1,407 @@
+// The styled-text engine: style runs kept in step with every insertion and deletion, the shared
+// style table, style changes over ranges and at the caret, and the linked-object records.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "kernel/collector.h"
+#include "kernel/error.h"
+#include "kernel/list.h"
+#include "kernel/memory.h"
+#include "kernel/number.h"
+#include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "text/styled_text.h"
+#include "windows/event.h"
+#include "windows/scroll.h"
+
+StyledTextSymbols styledTextSymbols;
+
+// --- life cycle ---
+
+void ObjText::Mark() {
+  ObjPlainText::Mark();
+  for (const StyleRun& r : runs) MarkValue(r.style);
+  MarkValue(pendingStyle);
+  MarkValue(linkedBuffer);
+  for (uint32_t i = 0; i < linkedCount; i++) MarkValue(LinkedRecord(i).object);
+}
+
+void ObjText::Open() {
+  ObjPlainText::Open();
+  runs.reserve(2);
+  linkedCount = 0;
+  OnTextReset();
+}
+
+void ObjText::DestroyC() {
+  if (FocusView == this) SetFocusView(nullptr);
+  RemoveAllLinkedRecords();
+  ClearStyleTable();
+  runs.clear();
+  pendingStyle = NIL;
+  ObjPlainText::DestroyC();
+}
+
+void ObjText::PositionUpdate(int32_t h, int32_t v) {
+  ObjPlainText::PositionUpdate(h, v);
+  OnLinesUpdated(0);
+}
+
+// --- hooks ---
+
+void ObjText::OnTextReset() {
+  RemoveAllLinkedRecords();
+  pendingStyle = NIL;
+  Value head = Car(styleTable);
+  runs.assign({StyleRun{0, head}, StyleRun{0, NIL}});
+  Entry(head)->useCount = 1;
+  lines[0].start = 0;
+  MeasureLine(0, nullptr, 0);
+  SetLineMetrics(0, lines[0], 0, false);
+}
+
+void ObjText::OnSelectionChanged() { SetPendingStyle(NIL); }
+
+void ObjText::OpenGapAtCaret(uint32_t n) {
+  ObjPlainText::OpenGapAtCaret(n);
+  if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
+}
+
+void ObjText::ShiftLineStarts(int32_t delta) {
+  ObjPlainText::ShiftLineStarts(delta);
+  const uint32_t caret = selStart;
+  if (delta > 0) {
+    // Inserted text belongs to the run holding the character before it.
+    for (uint32_t i = CurrentRun() + 1; i < runs.size(); i++) runs[i].start += delta;
+  } else {
+    // The runs inside the deleted range are gone already; the ones from its end move back.
+    for (StyleRun& r : runs)
+      if (r.start > 0 && static_cast<uint32_t>(r.start) >= caret) r.start += delta;
+  }
+  for (uint32_t i = 0; i < linkedCount; i++) {
+    LinkedObjectRecord r = LinkedRecord(i);
+    if (static_cast<uint32_t>(r.start) >= caret) r.start += delta;
+    if (delta > 0 && static_cast<uint32_t>(r.end) > caret) r.end += delta;
+    if (delta <= 0 && r.end > static_cast<int64_t>(caret) + delta)
+      r.end = std::max<int32_t>(r.end + delta, static_cast<int32_t>(caret) + delta);
+    SetLinkedRecord(i, r);
+  }
+}
+
+void ObjText::OnTextInserted(uint32_t start) {
+  if (pendingStyle == NIL) return;
+  if (start == selStart) {
+    // Nothing was inserted: an empty text takes the pending style.
+    if (length == 0) SetRunStyle(0, pendingStyle);
+    return;
+  }
+  uint32_t first = SplitRunAt(start), last = SplitRunAt(selStart);
+  for (uint32_t i = first; i < last; i++) SetRunStyle(i, pendingStyle);
+  MergeEqualRuns();
+}
+
+void ObjText::DeleteRange(uint32_t from, uint32_t to) {
+  Value remembered = runs[RunOfOffset(from)].style;
+  RetainStyle(remembered);
+  // Runs wholly inside the range go, though never the last one left; a run that begins inside
+  // and goes on past the range begins at its end.
+  for (uint32_t i = 0; i < RunCount() && RunCount() > 1;) {
+    if (RunStart(i) >= from && RunEnd(i) <= to) RemoveRuns(i, 1);
+    else i++;
+  }
+  for (uint32_t i = 0; i < RunCount(); i++)
+    if (RunStart(i) > from && RunStart(i) < to) runs[i].start = static_cast<int32_t>(to);
+  runs[0].start = 0;
+  for (uint32_t i = 0; i < linkedCount;) {
+    LinkedObjectRecord r = LinkedRecord(i);
+    if (static_cast<uint32_t>(r.start) >= from && static_cast<uint32_t>(r.start) < to) RemoveLinkedRecord(i);
+    else i++;
+  }
+  ObjPlainText::DeleteRange(from, to);
+  if (RunCount() == 1) runs[0].start = 0;
+  MergeEqualRuns();
+  OnLinesUpdated(selStart);
+  OnSelectionChanged();
+  pendingStyle = remembered;
+}
+
+void ObjText::OnLinesUpdated(uint32_t offset) {
+  if (!lineUpdate) return;
+  for (uint32_t i = 0; i < linkedCount; i++) {
+    LinkedObjectRecord r = LinkedRecord(i);
+    if (!(r.flags & kLinkedNoPicture) || r.object == NIL || static_cast<uint32_t>(r.start) < offset) continue;
+    Point p = LinkedObjectPosition(r, true);
+    Send(r.object, styledTextSymbols.setLinkedObjectPosition, boundInstance, PointToValue(p), END);
+  }
+}
+
+// --- runs ---
+
+uint32_t ObjText::RunOfOffset(uint32_t offset) const {
+  if (offset == 0) return 0;
+  if (offset >= length) return RunCount() - 1;
+  int64_t low = -1, high = RunCount();
+  while (high - low > 1) {
+    int64_t middle = (low + high) / 2;
+    if (static_cast<uint32_t>(runs[middle].start) <= offset) low = middle;
+    else high = middle;
+  }
+  return static_cast<uint32_t>(std::max<int64_t>(low, 0));
+}
+
+void ObjText::InsertRuns(uint32_t index, uint32_t n) {
+  try {
+    runs.insert(runs.begin() + index, n, runs[index]);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrMemory, NIL);
+  }
+}
+
+void ObjText::RemoveRuns(uint32_t index, uint32_t n) {
+  for (uint32_t i = index; i < index + n; i++) ReleaseStyle(runs[i].style);
+  runs.erase(runs.begin() + index, runs.begin() + index + n);
+}
+
+uint32_t ObjText::SplitRunAt(uint32_t offset) {
+  if (offset >= length) return RunCount();
+  uint32_t i = RunOfOffset(offset);
+  if (RunStart(i) == offset) return i;
+  InsertRuns(i, 1);
+  RetainStyle(runs[i].style);
+  runs[i + 1].start = static_cast<int32_t>(offset);
+  return i + 1;
+}
+
+void ObjText::MergeEqualRuns() {
+  for (uint32_t i = 0; i < RunCount() && RunCount() > 1;) {
+    bool empty = RunStart(i) == RunEnd(i);
+    if (empty || (i > 0 && runs[i].style == runs[i - 1].style)) {
+      if (i == 0) runs[1].start = 0;
+      RemoveRuns(i, 1);
+    } else {
+      i++;
+    }
+  }
+}
+
+void ObjText::SetRunStyle(uint32_t i, Value entry) {
+  if (runs[i].style == entry) return;
+  RetainStyle(entry);
+  Value old = runs[i].style;
+  runs[i].style = entry;
+  ReleaseStyle(old);
+}
+
+// --- the style table ---
+
+Value ObjText::AddStyleEntry(const TextStyle& style) {
+  StyleTableEntry* entry = new (std::nothrow) StyleTableEntry;
+  if (!entry) RaiseError(kErrMemory, NIL);
+  entry->CopyStyleFrom(style);
+  Value value = NewCppObjectValue(entry);
+  styleTable = Cons(value, styleTable);
+  MeasureStyle(entry);
+  return value;
+}
+
+void ObjText::RetainStyle(Value entry) {
+  if (entry != NIL) Entry(entry)->useCount++;
+}
+
+void ObjText::ReleaseStyle(Value entry) {
+  if (entry == NIL || --Entry(entry)->useCount > 0) return;
+  // The last use: the entry leaves the table, and the collector frees it with its value.
+  Value previous = NIL;
+  for (Value s = styleTable; IsPair(s); previous = s, s = Cdr(s)) {
+    if (Car(s) != entry) continue;
+    if (previous == NIL) styleTable = Cdr(s);
+    else SetCdr(previous, Cdr(s));
+    return;
+  }
+}
+
+Value ObjText::FindOrMakeStyle(Value entry, const TextStyle& changes, int which) {
+  TextStyle scratch;
+  scratch.CopyStyleFrom(*Entry(entry));
+  scratch.Merge(changes, which);
+  for (Value s = styleTable; IsPair(s); s = Cdr(s)) {
+    StyleTableEntry* other = Entry(Car(s));
+    if (other->useCount == 0 || !other->Equals(scratch)) continue;
+    if (Car(s) == entry) return entry;
+    Value found = Car(s);
+    RetainStyle(found);
+    ReleaseStyle(entry);
+    return found;
+  }
+  if (Entry(entry)->useCount == 1) {
+    Entry(entry)->CopyStyleFrom(scratch);
+    MeasureStyle(Entry(entry));
+    return entry;
+  }
+  Value made = AddStyleEntry(scratch);
+  ReleaseStyle(entry);
+  return made;
+}
+
+void ObjText::ApplyStyleToRange(const TextStyle& changes, uint32_t from, uint32_t to, int which) {
+  if (from >= to) return;
+  uint32_t first = SplitRunAt(from), last = SplitRunAt(to);
+  for (uint32_t i = first; i < last; i++) {
+    // The run's own use moves to the answer.
+    Value result = FindOrMakeStyle(runs[i].style, changes, which);
+    runs[i].style = result;
+  }
+  MergeEqualRuns();
+}
+
+Value ObjText::CaretStyle() const { return pendingStyle != NIL ? pendingStyle : runs[CurrentRun()].style; }
+
+void ObjText::SetPendingStyle(Value entry) {
+  if (entry == pendingStyle) return;
+  RetainStyle(entry);
+  Value old = pendingStyle;
+  pendingStyle = entry;
+  ReleaseStyle(old);
+}
+
+void ObjText::ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32_t* end) const {
+  uint32_t first = FindLineOfOffset(from);
+  while (first > 0 && lines[first - 1].kind == kLineContinues) first--;
+  uint32_t last = FindLineOfOffset(to);
+  while (last + 1 < lineCount && lines[last].kind == kLineContinues) last++;
+  *start = lines[first].start;
+  *end = last + 1 < lineCount ? static_cast<uint32_t>(lines[last + 1].start) : length;
+}
+
+namespace {
+
+// The styles of a set-text-style argument in the order they apply.
+std::vector<TextStyle*> StyleList(Value styles) {
+  std::vector<TextStyle*> list;
+  if (IsPair(styles)) {
+    for (Value s = styles; IsPair(s); s = Cdr(s)) list.push_back(ResolveTextStyle(Car(s)));
+  } else {
+    list.push_back(ResolveTextStyle(styles));
+  }
+  return list;
+}
+
+uint32_t Bound(Value v) {
+  int32_t n = ValueToLong(v);
+  if (n < 0) RaiseError(kErrBadArgument, v);
+  return static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
+  if (!lineUpdate) return;
+  HideTextCaret();
+  RelayoutRange(from, std::max(to, from + 1));
+  // The line after the range starts a paragraph whose space above the change may have moved.
+  uint32_t after = FindLineOfOffset(to);
+  if (to < length && after > 0) SetLineMetrics(after, lines[after], lines[after + 1].start, false);
+  SendAdjustScroll(this);
+  if (selStart == selEnd) PlaceCaret();
+}
+
+void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
+  std::vector<TextStyle*> list = StyleList(styles);
+  const bool bounds = fromValue != NIL || toValue != NIL;
+  if (!bounds && selStart == selEnd) {
+    if (length == 0) {
+      for (TextStyle* s : list) {
+        runs[0].style = FindOrMakeStyle(runs[0].style, *s, kMergeParagraph | kMergeCharacter);
+        if (pendingStyle != NIL) pendingStyle = FindOrMakeStyle(pendingStyle, *s, kMergeParagraph | kMergeCharacter);
+      }
+      if (lineUpdate) {
+        HideTextCaret();
+        LayoutFrom(0);
+        InvalAllText();
+        SendAdjustScroll(this);
+        PlaceCaret();
+      }
+      return;
+    }
+    if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
+    for (TextStyle* s : list) pendingStyle = FindOrMakeStyle(pendingStyle, *s, kMergeParagraph | kMergeCharacter);
+    return;
+  }
+  uint32_t from = bounds ? std::min(Bound(fromValue), length) : selStart;
+  uint32_t to = bounds ? std::min(Bound(toValue), length) : selEnd;
+  if (from > to) std::swap(from, to);
+  uint32_t start, end;
+  ParagraphRange(from, to, &start, &end);
+  for (TextStyle* s : list) {
+    ApplyStyleToRange(*s, start, from, kMergeParagraph);
+    ApplyStyleToRange(*s, from, to, kMergeParagraph | kMergeCharacter);
+    ApplyStyleToRange(*s, to, end, kMergeParagraph);
+  }
+  RelayoutStyled(start, end);
+}
+
+void ObjText::ApplyStyleRuns(uint32_t from, uint32_t to,
+                             const std::vector<std::pair<uint32_t, const TextStyle*>>& styled) {
+  to = std::min(to, length);
+  for (size_t k = 0; k < styled.size(); k++) {
+    uint32_t a = std::max(styled[k].first, from);
+    uint32_t b = k + 1 < styled.size() ? std::min(styled[k + 1].first, to) : to;
+    if (a >= b) continue;
+    Value entry = NIL;
+    for (Value s = styleTable; IsPair(s) && entry == NIL; s = Cdr(s))
+      if (Entry(Car(s))->useCount > 0 && Entry(Car(s))->Equals(*styled[k].second)) entry = Car(s);
+    if (entry == NIL) {
+      entry = AddStyleEntry(*styled[k].second);
+      Entry(entry)->useCount = 0;
+    }
+    uint32_t first = SplitRunAt(a), last = SplitRunAt(b);
+    RetainStyle(entry);
+    for (uint32_t i = first; i < last; i++) SetRunStyle(i, entry);
+    ReleaseStyle(entry);
+  }
+  MergeEqualRuns();
+  RelayoutStyled(from, to);
+}
+
+// --- linked-object records ---
+
+LinkedObjectRecord ObjText::LinkedRecord(uint32_t i) const {
+  const uint8_t* p = DataOf(linkedBuffer) + 4 + i * kLinkedRecordSize;
+  LinkedObjectRecord r;
+  memcpy(&r.start, p, 4);
+  memcpy(&r.end, p + 4, 4);
+  memcpy(&r.object, p + 8, 4);
+  memcpy(&r.pictureId, p + 12, 4);
+  memcpy(&r.height, p + 16, 2);
+  memcpy(&r.width, p + 18, 2);
+  r.alignment = p[20];
+  r.flags = p[21];
+  return r;
+}
+
+void ObjText::SetLinkedRecord(uint32_t i, const LinkedObjectRecord& r) {
+  uint8_t* p = DataOf(linkedBuffer) + 4 + i * kLinkedRecordSize;
+  memcpy(p, &r.start, 4);
+  memcpy(p + 4, &r.end, 4);
+  memcpy(p + 8, &r.object, 4);
+  memcpy(p + 12, &r.pictureId, 4);
+  memcpy(p + 16, &r.height, 2);
+  memcpy(p + 18, &r.width, 2);
+  p[20] = r.alignment;
+  p[21] = r.flags;
+}
+
+void ObjText::RemoveLinkedRecord(uint32_t i) {
+  uint32_t start = static_cast<uint32_t>(LinkedRecord(i).start);
+  uint8_t* data = DataOf(linkedBuffer) + 4;
+  memmove(data + i * kLinkedRecordSize, data + (i + 1) * kLinkedRecordSize, (linkedCount - i - 1) * kLinkedRecordSize);
+  linkedCount--;
+  InvalFromLine(FindLineOfOffset(start));
+}
+
+void ObjText::RemoveAllLinkedRecords() {
+  linkedCount = 0;
+  linkedCapacity = 0;
+  linkedBuffer = NIL;
+}
