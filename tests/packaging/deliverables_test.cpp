@@ -315,8 +315,9 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   // Start-menu items stay in the prefix: nothing of them in the host's menu folder.
   char home[MAX_PATH];
   DWORD length = GetEnvironmentVariableA("HOME", home, sizeof home);
-  if (length > 0 && length < sizeof home)
+  if (length > 0 && length < sizeof home) {
     EXPECT_FALSE(PathExists(std::string("Z:") + home + "\\.local\\share\\applications\\wine\\Programs\\Morva"));
+  }
   for (const char* file : kDiscFiles) DeleteFileA((disc + file).c_str());
   RemoveDirectoryA(disc.c_str());
 }
