@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "morva/intercode.h"
 #include "packaging/fork_writer.h"
 #include "packaging/package.h"
 #include "packaging/packaging_error.h"
@@ -72,6 +75,78 @@ std::string KeyValue(const char* key) {
   char value[MAX_PATH] = "";
   LONG size = sizeof value;
   return RegQueryValueA(HKEY_CLASSES_ROOT, key, value, &size) == ERROR_SUCCESS ? value : "<none>";
+}
+
+// The screen as ImageMagick's import takes it, from the root window of the X display: rows of
+// RGB bytes read from the PPM it writes.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::string pixels;
+  bool Taken() const { return width > 0; }
+  bool IsBlack(int x, int y) const {
+    const char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  }
+  bool IsWhite(int x, int y) const {
+    const char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+    return p[0] == '\xFF' && p[1] == '\xFF' && p[2] == '\xFF';
+  }
+};
+
+// The file lies in the host's /tmp, which Wine shows as drive Z:, so that import gets its Unix path.
+Screenshot TakeScreenshot() {
+  std::string target = "/tmp/kavrel-screen-" + std::to_string(GetCurrentProcessId()) + ".ppm";
+  std::string path = "Z:" + target;
+  // Wine starts a Unix program as it starts a Windows one.
+  std::string command = "\"Z:\\usr\\bin\\import\" -window root -depth 8 " + target;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  Screenshot shot;
+  DeleteFileA(path.c_str());
+  if (!CreateProcessA("Z:\\usr\\bin\\import", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return shot;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The handle of a Unix program is not waited for: the file is read until it is whole.
+  for (int i = 0; i < 300 && !shot.Taken(); i++) {
+    Sleep(100);
+    std::string bytes = ReadWholeFile(path);
+    int width = 0, height = 0, maximum = 0, used = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &used) != 3 || maximum != 255 ||
+        bytes.size() != static_cast<size_t>(used + 1) + static_cast<size_t>(width) * height * 3)
+      continue;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels = bytes.substr(static_cast<size_t>(used + 1));
+  }
+  DeleteFileA(path.c_str());
+  return shot;
+}
+
+// The box of the black pixels of a view's rect on the screenshot, as left top right bottom in the
+// view's coordinates, with the count of pixels neither black nor white.
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, other = 0;
+};
+
+Ink InkIn(const Screenshot& shot, HWND window, RECT view) {
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&view), 2);
+  Ink ink;
+  for (int y = static_cast<int>(view.top); y < view.bottom; y++)
+    for (int x = static_cast<int>(view.left); x < view.right; x++) {
+      const int h = x - static_cast<int>(view.left), v = y - static_cast<int>(view.top);
+      if (shot.IsBlack(x, y)) {
+        ink.left = std::min(ink.left, h);
+        ink.top = std::min(ink.top, v);
+        ink.right = std::max(ink.right, h + 1);
+        ink.bottom = std::max(ink.bottom, v + 1);
+      } else if (!shot.IsWhite(x, y)) {
+        ink.other++;
+      }
+    }
+  return ink;
 }
 
 class DeliverablesTest : public ResourceTest {
@@ -251,6 +326,84 @@ TEST_F(DeliverablesTest, BothRunAtOnceEachWithItsFrameDocumentsAndTemporaryFile)
     EXPECT_EQ(Has(morvaLog, "open-file: portrait.mrv"), order.second.name == kMorva.name) << morvaLog;
     EXPECT_FALSE(Has(tembrinLog, "language chosen")) << tembrinLog;
   }
+}
+
+// The portrait on the screen: the part of the first row's choice where its picture puts it in the
+// left eye view, mirrored in the right one, white around them; Ctrl+N changes the part, the
+// picture and the code, which decodes to the rows the table shows.
+TEST_F(DeliverablesTest, MorvasPortraitIsOnTheScreenAndCtrlNChangesItsPartAndCode) {
+  std::string folder = Copy(kMorva, "portrait");
+  const RECT kLeftEye = {20, 20, 80, 60}, kRightEye = {90, 20, 150, 60};
+  constexpr int kViewWidth = 60;
+  Ink before[2], after[2];
+  int step = 0, waited = 0;
+  auto drawn = [&] {
+    std::string log = Log(folder, kMorva);
+    size_t count = 0;
+    for (size_t at = log.find("portrait drawn: "); at != std::string::npos; at = log.find("portrait drawn: ", at + 1))
+      count++;
+    return count;
+  };
+  std::string trace = TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
+    HWND frame = FrameOf(process, kMorva.title);
+    HWND client = frame ? FindWindowExA(frame, nullptr, "MDICLIENT", nullptr) : nullptr;
+    HWND portrait = client ? FindWindowExA(client, nullptr, nullptr, "Portrait") : nullptr;
+    if (!portrait || step > 1 || drawn() < static_cast<size_t>(step + 1) || ++waited < 5) return;
+    waited = 0;
+    Screenshot shot = TakeScreenshot();
+    if (!shot.Taken()) {
+      step = 3;
+      PostMessageA(frame, WM_CLOSE, 0, 0);
+      return;
+    }
+    Ink* ink = step == 0 ? before : after;
+    ink[0] = InkIn(shot, portrait, kLeftEye);
+    ink[1] = InkIn(shot, portrait, kRightEye);
+    if (step == 0) {
+      POINT inside = {100, 200};  // the window's background, below the eyes and left of the table
+      ClientToScreen(portrait, &inside);
+      SetCursorPos(inside.x, inside.y);
+      INPUT in[6] = {};
+      for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+      in[0].type = in[1].type = INPUT_MOUSE;
+      in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      in[2].ki.wVk = in[5].ki.wVk = VK_CONTROL;
+      in[3].ki.wVk = in[4].ki.wVk = 'N';
+      in[4].ki.dwFlags = in[5].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(6, in, sizeof in[0]);
+      step = 1;
+    } else {
+      step = 2;
+      PostMessageA(frame, WM_CLOSE, 0, 0);
+    }
+  });
+  ASSERT_NE(step, 3) << "import took no screenshot";
+  std::string log = Log(folder, kMorva);
+  ASSERT_EQ(step, 2) << log;
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  // The oval of 'PICT' 200 in (4 8 34 32), then the square of 'PICT' 201 in (6 10 32 30).
+  const int kOval[4] = {4, 8, 34, 32}, kSquare[4] = {6, 10, 32, 30};
+  for (int eye = 0; eye < 2; eye++) {
+    SCOPED_TRACE(eye == 0 ? "left eye" : "right eye");
+    for (const auto& seen : {std::make_pair(before[eye], kOval), std::make_pair(after[eye], kSquare)}) {
+      const Ink& ink = seen.first;
+      const int* box = seen.second;
+      EXPECT_EQ(ink.other, 0);
+      EXPECT_NEAR(ink.left, eye == 0 ? box[0] : kViewWidth - box[2], 1);
+      EXPECT_NEAR(ink.right, eye == 0 ? box[2] : kViewWidth - box[0], 1);
+      EXPECT_NEAR(ink.top, box[1], 1);
+      EXPECT_NEAR(ink.bottom, box[3], 1);
+    }
+  }
+  // The last code drawn decodes to the rows: row 0 now chooses part 2, row i part 1 + i mod 4.
+  size_t at = log.rfind("portrait drawn: ");
+  std::string code = log.substr(at + 16, log.find('\n', at) - at - 16);
+  Intercode decoded;
+  ASSERT_TRUE(DecodeIntercode(decoded, code.data(), code.size())) << code;
+  for (int row = 0; row < kIntercodeRows; row++)
+    EXPECT_EQ(decoded.values[row][0], row == 0 ? 2 : 1 + row % 4) << row;
+  EXPECT_TRUE(Has(log, "menu: next-part\n")) << log;
 }
 
 // From a disc of its own on the CD-ROM drive, told Spanish by a document: tembrin installs morva
