@@ -421,13 +421,21 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
     ASSERT_TRUE(CopyFileA(Packaged("x86_64", std::string("disc\\") + file).c_str(), (disc + file).c_str(), FALSE));
   std::string programs;
   ASSERT_TRUE(SpecialFolderPath(CSIDL_PROGRAMS, &programs));
+  // Start-menu items stay in the prefix: nothing of them in the host's menu folder. Wine names
+  // the host's home folder in WINEHOMEDIR ("\\??\\Z:\\root").
+  char home[MAX_PATH];
+  DWORD length = GetEnvironmentVariableA("WINEHOMEDIR", home, sizeof home);
+  std::string hostHome = length > 4 && length < sizeof home ? std::string(home + 4, length - 4) : "";
+  ASSERT_FALSE(hostHome.empty()) << "Wine names no home folder";
+  EXPECT_TRUE(PathExists(hostHome)) << hostHome;
+  const std::string hostMenu = hostHome + "\\.local\\share\\applications\\wine\\Programs\\Morva";
   const std::string folder = scratch.Path();
   WriteWholeFile(folder + "language.txt", "spanish\n");
   WriteWholeFile(folder + "portrait.mrv", "a portrait code");
 
   int step = 0, waited = 0;
   std::string shortcutTarget, typeKey, openCommand, tembrinWhileRunning, morvaWhileRunning;
-  bool shellOpened = false;
+  bool shellOpened = false, hostMenuWhileInstalled = true;
   std::string trace = TraceOfRun(
       disc + "tembrin.exe", folder,
       [&](DWORD) {
@@ -438,6 +446,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
           openCommand = KeyValue("Morva.Document\\shell\\open\\command");
           tembrinWhileRunning = Log(folder, kTembrin);
           morvaWhileRunning = morvaLog;
+          hostMenuWhileInstalled = PathExists(hostMenu);
           shellOpened = reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", (folder + "portrait.mrv").c_str(),
                                                                   nullptr, folder.c_str(), SW_SHOW)) > 32;
           step = 1;
@@ -457,6 +466,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(Has(tembrinWhileRunning, "application-running? t\n")) << tembrinWhileRunning;
   EXPECT_TRUE(Has(morvaWhileRunning, "language: 2 spanish\n")) << morvaWhileRunning;
   EXPECT_TRUE(shellOpened);
+  EXPECT_FALSE(hostMenuWhileInstalled) << "the Start-menu item was written into the host's home folder";
   EXPECT_TRUE(Has(morvaLog, "open-file: portrait.mrv\n")) << morvaLog;
   EXPECT_TRUE(Has(Log(folder, kTembrin), "morva has ended\n")) << Log(folder, kTembrin);
 
@@ -465,12 +475,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(Has(Log(folder, kTembrin), "uninstalled")) << Log(folder, kTembrin);
   for (const std::string& path : {std::string("C:\\Morva"), programs + "\\Morva"}) EXPECT_FALSE(PathExists(path)) << path;
   for (const char* key : {".mrv", "Morva.Document"}) EXPECT_EQ(KeyValue(key), "<none>") << key;
-  // Start-menu items stay in the prefix: nothing of them in the host's menu folder.
-  char home[MAX_PATH];
-  DWORD length = GetEnvironmentVariableA("HOME", home, sizeof home);
-  if (length > 0 && length < sizeof home) {
-    EXPECT_FALSE(PathExists(std::string("Z:") + home + "\\.local\\share\\applications\\wine\\Programs\\Morva"));
-  }
+  EXPECT_FALSE(PathExists(hostMenu));
   for (const char* file : kDiscFiles) DeleteFileA((disc + file).c_str());
   RemoveDirectoryA(disc.c_str());
 }
