@@ -32,8 +32,9 @@ std::string WriteFork(const std::string& path, const std::string& creator, const
 struct GivenFork {
   std::string bytes;
   std::string title;       // of its settings block
-  std::string colourIcon;  // 'icl4' 128, empty when the fork has no icon
+  std::string colourIcon;  // 'icl4' 128
   std::string iconList;    // 'ICN#' 128
+  bool hasColourIcon = false, hasIconList = false;
   size_t units = 0;        // its 'Load' resources
   size_t resources = 0;
 };

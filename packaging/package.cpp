@@ -71,22 +71,26 @@ std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const Comp
   return resources;
 }
 
-// The icon's two resources, empty when the application has none.
+// The icon's two resources, each when the application gives it.
 struct IconData {
   std::string colour;  // 'icl4' 128
   std::string list;    // 'ICN#' 128
+  bool hasColour = false, hasList = false;
 };
 
 IconData FindIcon(const ApplicationDescription& d) {
   IconData icon;
-  for (const ManifestResource& r : d.resources)
-    if (r.id == kIconId && (r.type == "icl4" || r.type == "ICN#")) (r.type == "icl4" ? icon.colour : icon.list) = r.data;
+  for (const ManifestResource& r : d.resources) {
+    if (r.id != kIconId) continue;
+    if (r.type == "icl4") icon.colour = r.data, icon.hasColour = true;
+    if (r.type == "ICN#") icon.list = r.data, icon.hasList = true;
+  }
   return icon;
 }
 
-void CheckIcon(const IconData& icon, bool colour, bool list) {
-  if (colour != list) throw PackagingError("the icon needs both 'icl4' 128 and 'ICN#' 128");
-  if (colour && (icon.colour.size() != kColourIconSize || icon.list.size() != kIconListSize))
+void CheckIcon(const IconData& icon) {
+  if (icon.hasColour != icon.hasList) throw PackagingError("the icon needs both 'icl4' 128 and 'ICN#' 128");
+  if (icon.hasColour && (icon.colour.size() != kColourIconSize || icon.list.size() != kIconListSize))
     throw PackagingError("the icon is 'icl4' 128 of 512 bytes and 'ICN#' 128 of 256 bytes");
 }
 
@@ -120,7 +124,7 @@ void PatchProgram(const std::string& program, const VersionTexts& texts, const I
   SectionLoader section(image, ".rsrc");
   if (!section.IsLoaded()) throw PackagingError(program + ": no resource section can be read");
   Check(VersionPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(texts), "version block");
-  if (!icon.colour.empty())
+  if (icon.hasColour)
     Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(icon.colour, icon.list), "icon");
   if (!section.WriteBack()) throw PackagingError(program + ": cannot be written");
 }
@@ -198,23 +202,17 @@ PackageSummary PackageApplication(const PackageRequest& given) {
     CompiledUnits compiled = CompileUnits(d.sources);
     resources = ForkResources(d, compiled);
     icon = FindIcon(d);
-    bool colour = false, list = false;
-    for (const ManifestResource& r : d.resources) {
-      colour |= r.type == "icl4" && r.id == kIconId;
-      list |= r.type == "ICN#" && r.id == kIconId;
-    }
-    CheckIcon(icon, colour, list);
     summary.units = compiled.units.size();
     summary.resources = resources.size();
   } else {
     givenFork = ReadGivenFork(d.fork);
-    icon = {givenFork.colourIcon, givenFork.iconList};
-    CheckIcon(icon, !icon.colour.empty(), !icon.list.empty());
+    icon = {givenFork.colourIcon, givenFork.iconList, givenFork.hasColourIcon, givenFork.hasIconList};
     memset(d.settings.title, 0, sizeof d.settings.title);
     memcpy(d.settings.title, givenFork.title.data(), std::min(givenFork.title.size(), sizeof d.settings.title - 1));
     summary.units = givenFork.units;
     summary.resources = givenFork.resources;
   }
+  CheckIcon(icon);
   VersionTexts texts = CompleteTexts(d, request.output);
 
   Leftovers leftovers;
@@ -249,6 +247,6 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   leftovers.Keep(request.output);
   leftovers.Keep(riPath);
   summary.forkBytes = fork.size();
-  summary.icon = !icon.colour.empty();
+  summary.icon = icon.hasColour;
   return summary;
 }
