@@ -225,6 +225,16 @@ TEST_F(DeliverablesTest, AForkGivenWholeGivesTheSameProgramAndABadOneIsRefused) 
   EXPECT_EQ(summary.units, 3u);
   EXPECT_TRUE(summary.icon);
   EXPECT_TRUE(ReadWholeFile(output) == ReadWholeFile(Packaged("x86_64", "morva.exe"))) << "not the same bytes";
+  // As the RI file, the fork is written as it stands beside the disc's program.
+  std::string riFolder = scratch.File("ri") + "\\";
+  CreateDirectoryA(riFolder.c_str(), nullptr);
+  {
+    TopLevelScope top;
+    PackageApplication({folder, BuiltProgramPath("kavrel-stripped.exe"), riFolder + "morva.exe",
+                        ForkPlacement::kResourceFile});
+  }
+  EXPECT_TRUE(ReadWholeFile(riFolder + "morva.RI") == fork);
+  EXPECT_TRUE(ReadWholeFile(riFolder + "morva.exe") == ReadWholeFile(Packaged("x86_64", "disc\\morva.exe")));
 
   auto forkWithout = [&](const char* left) {
     std::string path = scratch.File(std::string("without-") + left + ".RI");

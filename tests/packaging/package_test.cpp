@@ -218,6 +218,9 @@ TEST_F(PackageTest, WhatTheRuntimeCouldNotReadIsRefused) {
       {"a list closed by a brace", {{"b.kv", "(define b\n  (list 2})"}},
        "b.kv:1: a list opened on line 2 is closed by a brace on line 2"},
       {"a missing source", {{"manifest.kv", "(units \"a.kv\" \"c.kv\")"}}, "c.kv: cannot be read"},
+      {"a fork beside units", {{"manifest.kv", "(units \"a.kv\")\n(fork \"a.RI\")"}},
+       "manifest.kv:2: fork: a folder with a fork gives nothing else but its version"},
+      {"a missing fork", {{"manifest.kv", "(fork \"none.RI\")"}}, "none.RI: cannot be read"},
   };
   int n = 0;
   for (const auto& c : kCases) {
