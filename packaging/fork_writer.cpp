@@ -10,6 +10,7 @@
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/resource_map.h"
+#include "storage/settings.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ OSType Code(const std::string& text) {
 }
 
 std::string Describe(const ForkEntry& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
+
+std::string Text(OSType code) { return std::string(reinterpret_cast<const char*>(&code), sizeof code); }
 
 // Ends with the resource file closed, whatever the manager answers.
 class OpenFork {
@@ -134,4 +137,51 @@ std::string WriteFork(const std::string& path, const std::string& creator, const
     CheckAll(path, resources);
   }
   return ReadFileBytes(path);
+}
+
+namespace {
+
+std::string Bytes(Handle h) {
+  int32_t size = GetHandleSize(h);
+  return size > 0 ? std::string(static_cast<const char*>(HandleLock(h).Address()), static_cast<size_t>(size)) : "";
+}
+
+// The resource's bytes; "" with *found false when the fork has none of that type and id.
+std::string Get1Bytes(const char (&type)[5], int16_t id, bool* found) {
+  Handle h = Get1Resource(MakeOSType(type), id);
+  *found = h != 0;
+  return h ? Bytes(h) : "";
+}
+
+}  // namespace
+
+GivenFork ReadGivenFork(const std::string& path) {
+  GivenFork given;
+  given.bytes = ReadFileBytes(path);
+  FileSpec spec = FileSpec::FromOSPath(path.c_str());
+  OpenFork fork(spec, true);
+  if (fork.Refnum() < 0) Refuse(path, "is no resource fork the runtime can open", ResError());
+  for (int16_t t = 1; t <= Count1Types(); t++) {
+    OSType type = Get1IndType(t);
+    for (int16_t i = 1; i <= Count1Resources(type); i++) {
+      Handle h = Get1IndResource(type, i);
+      if (!h || ResError() != kResOk)
+        Refuse(path, "resource " + std::to_string(i) + " of type \"" + Text(type) + "\" cannot be read", ResError());
+      given.resources++;
+      if (type == MakeOSType("Load")) given.units++;
+    }
+  }
+  bool found = false;
+  std::string pref = Get1Bytes("PREF", 256, &found);
+  const size_t titleAt = offsetof(PrefSettingsBlock, title);
+  if (!found) throw PackagingError(path + ": the fork has no settings block 'PREF' 256");
+  if (pref.size() < kPrefSize || !memchr(pref.data() + titleAt, 0, kPrefSize - titleAt))
+    throw PackagingError(path + ": its 'PREF' 256 is no settings block of 92 bytes with a title ending in a zero");
+  given.title = pref.c_str() + titleAt;
+  std::string size = Get1Bytes("SIZE", -1, &found);
+  if (!found) throw PackagingError(path + ": the fork has no memory budget 'SIZE' -1");
+  if (size.size() < kSizeResourceMinimum) throw PackagingError(path + ": its 'SIZE' -1 is shorter than 6 bytes");
+  given.colourIcon = Get1Bytes("icl4", 128, &given.hasColourIcon);
+  given.iconList = Get1Bytes("ICN#", 128, &given.hasIconList);
+  return given;
 }

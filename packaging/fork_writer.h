@@ -1,5 +1,6 @@
 // The application's resource fork written through the resource manager, opened again and checked
-// resource by resource, within the sizes the runtime can read.
+// resource by resource, within the sizes the runtime can read; and a fork given whole, checked as
+// the runtime opens it.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,18 @@ uint64_t ForkMapSize(const std::vector<ForkEntry>& resources);
 // file's bytes. A data area of 16 MiB or more, a map of 64 KiB or more, and anything the manager
 // refuses or gives back otherwise are a PackagingError.
 std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkEntry>& resources);
+
+// A fork given whole: its bytes, its title and its icon when it has one.
+struct GivenFork {
+  std::string bytes;
+  std::string title;       // of its settings block
+  std::string colourIcon;  // 'icl4' 128
+  std::string iconList;    // 'ICN#' 128
+  bool hasColourIcon = false, hasIconList = false;
+  size_t units = 0;        // its 'Load' resources
+  size_t resources = 0;
+};
+
+// Opens the resource file read-only and loads every resource of it; it must hold a settings block
+// 'PREF' 256 and a memory budget 'SIZE' -1 the runtime can read. Anything else is a PackagingError.
+GivenFork ReadGivenFork(const std::string& path);

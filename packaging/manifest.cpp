@@ -185,9 +185,13 @@ class ManifestReader {
         ReadUnits(Cdr(form));
       else if (head == "resource")
         ReadResource(Cdr(form));
+      else if (head == "fork")
+        ReadFork(Cdr(form));
       else
-        throw PackagingError(place_ + ": the forms are creator, settings, version, units and resource");
+        throw PackagingError(place_ + ": the forms are creator, settings, version, units, resource and fork");
     }
+    if (seen_.count("fork") && seen_.size() > (seen_.count("version") ? 2 : 1))
+      throw PackagingError(forkPlace_ + ": fork: a folder with a fork gives nothing else but its version");
     return description_;
   }
 
@@ -262,6 +266,13 @@ class ManifestReader {
       FormArguments(place_, "version :file-version").Refuse("up to four numbers from 0 to 255 separated by dots");
   }
 
+  void ReadFork(Value rest) {
+    FormArguments arguments(place_, "fork");
+    if (!IsPair(rest) || Cdr(rest) != NIL) arguments.Refuse("one file is wanted");
+    description_.fork = folder_ + arguments.Text(Car(rest));
+    forkPlace_ = place_;
+  }
+
   void ReadUnits(Value rest) {
     FormArguments arguments(place_, "units");
     for (; IsPair(rest); rest = Cdr(rest)) description_.sources.push_back(folder_ + arguments.Text(Car(rest)));
@@ -306,6 +317,7 @@ class ManifestReader {
 
   std::string folder_;
   std::string place_;
+  std::string forkPlace_;
   std::set<std::string> seen_;
   ApplicationDescription description_;
 };

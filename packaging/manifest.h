@@ -29,6 +29,7 @@ struct ApplicationDescription {
   VersionTexts version;       // empty texts take the defaults of the packaging step
   std::vector<std::string> sources;  // full paths, in the order of their units
   std::vector<ManifestResource> resources;
+  std::string fork;  // the full path of a fork given whole, empty when the folder makes its own
 };
 
 // Reads the manifest of the folder (a path ending in '\' or '/'), and the files it names; a

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -70,10 +71,27 @@ std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const Comp
   return resources;
 }
 
-const ManifestResource* FindResource(const ApplicationDescription& d, const char* type, int16_t id) {
-  for (const ManifestResource& r : d.resources)
-    if (r.type == type && r.id == id) return &r;
-  return nullptr;
+// The icon's two resources, each when the application gives it.
+struct IconData {
+  std::string colour;  // 'icl4' 128
+  std::string list;    // 'ICN#' 128
+  bool hasColour = false, hasList = false;
+};
+
+IconData FindIcon(const ApplicationDescription& d) {
+  IconData icon;
+  for (const ManifestResource& r : d.resources) {
+    if (r.id != kIconId) continue;
+    if (r.type == "icl4") icon.colour = r.data, icon.hasColour = true;
+    if (r.type == "ICN#") icon.list = r.data, icon.hasList = true;
+  }
+  return icon;
+}
+
+void CheckIcon(const IconData& icon) {
+  if (icon.hasColour != icon.hasList) throw PackagingError("the icon needs both 'icl4' 128 and 'ICN#' 128");
+  if (icon.hasColour && (icon.colour.size() != kColourIconSize || icon.list.size() != kIconListSize))
+    throw PackagingError("the icon is 'icl4' 128 of 512 bytes and 'ICN#' 128 of 256 bytes");
 }
 
 VersionTexts CompleteTexts(const ApplicationDescription& d, const std::string& output) {
@@ -99,17 +117,15 @@ void Check(PatchResult result, const std::string& what) {
 }
 
 // The version block and, when the application has one, the icon of the program copy.
-void PatchProgram(const std::string& program, const VersionTexts& texts, const ManifestResource* colourIcon,
-                  const ManifestResource* iconList) {
+void PatchProgram(const std::string& program, const VersionTexts& texts, const IconData& icon) {
   ObjFile image;
   image.FromFileSpec(FileSpec::FromOSPath(program.c_str()), OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
                      ObjFileKind::kPlain);
   SectionLoader section(image, ".rsrc");
   if (!section.IsLoaded()) throw PackagingError(program + ": no resource section can be read");
   Check(VersionPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(texts), "version block");
-  if (colourIcon)
-    Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(colourIcon->data, iconList->data),
-          "icon");
+  if (icon.hasColour)
+    Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(icon.colour, icon.list), "icon");
   if (!section.WriteBack()) throw PackagingError(program + ": cannot be written");
 }
 
@@ -147,6 +163,15 @@ class TemporaryFolder {
   std::string path_;
 };
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  bool ok = file != INVALID_HANDLE_VALUE &&
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!ok) throw PackagingError(path + ": cannot be written");
+}
+
 const char* AttachFailure(AttachResult result) {
   switch (result) {
     case AttachResult::kProgramUnreadable: return "cannot be read";
@@ -169,14 +194,26 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   if (_stricmp(request.runtime.c_str(), request.output.c_str()) == 0)
     throw PackagingError(request.output + ": the output would replace the runtime");
   ApplicationDescription d = ReadManifest(request.folder);
-  CompiledUnits compiled = CompileUnits(d.sources);
-  std::vector<ForkEntry> resources = ForkResources(d, compiled);
+  PackageSummary summary;
+  IconData icon;
+  std::vector<ForkEntry> resources;
+  GivenFork givenFork;
+  if (d.fork.empty()) {
+    CompiledUnits compiled = CompileUnits(d.sources);
+    resources = ForkResources(d, compiled);
+    icon = FindIcon(d);
+    summary.units = compiled.units.size();
+    summary.resources = resources.size();
+  } else {
+    givenFork = ReadGivenFork(d.fork);
+    icon = {givenFork.colourIcon, givenFork.iconList, givenFork.hasColourIcon, givenFork.hasIconList};
+    memset(d.settings.title, 0, sizeof d.settings.title);
+    memcpy(d.settings.title, givenFork.title.data(), std::min(givenFork.title.size(), sizeof d.settings.title - 1));
+    summary.units = givenFork.units;
+    summary.resources = givenFork.resources;
+  }
+  CheckIcon(icon);
   VersionTexts texts = CompleteTexts(d, request.output);
-  const ManifestResource* colourIcon = FindResource(d, "icl4", kIconId);
-  const ManifestResource* iconList = FindResource(d, "ICN#", kIconId);
-  if (!colourIcon != !iconList) throw PackagingError("the icon needs both 'icl4' 128 and 'ICN#' 128");
-  if (colourIcon && (colourIcon->data.size() != kColourIconSize || iconList->data.size() != kIconListSize))
-    throw PackagingError("the icon is 'icl4' 128 of 512 bytes and 'ICN#' 128 of 256 bytes");
 
   Leftovers leftovers;
   std::string riPath = ResourceFilePath(request.output);
@@ -184,21 +221,32 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   AttachResult copied;
   if (request.placement == ForkPlacement::kResourceFile) {
     leftovers.Add(riPath);
-    fork = WriteFork(riPath, d.creator, resources);
+    if (d.fork.empty()) {
+      fork = WriteFork(riPath, d.creator, resources);
+    } else {
+      fork = givenFork.bytes;
+      WriteBytes(riPath, fork);
+    }
     leftovers.Add(request.output);
     copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str());
   } else {
-    TemporaryFolder folder;
-    std::string forkPath = folder.Path() + FileName(riPath);
-    Leftovers temporary;
-    temporary.Add(forkPath);
-    fork = WriteFork(forkPath, d.creator, resources);
+    if (d.fork.empty()) {
+      TemporaryFolder folder;
+      std::string forkPath = folder.Path() + FileName(riPath);
+      Leftovers temporary;
+      temporary.Add(forkPath);
+      fork = WriteFork(forkPath, d.creator, resources);
+    } else {
+      fork = givenFork.bytes;
+    }
     leftovers.Add(request.output);
     copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str());
   }
   if (copied != AttachResult::kAttached) throw PackagingError(request.runtime + ": " + AttachFailure(copied));
-  PatchProgram(request.output, texts, colourIcon, iconList);
+  PatchProgram(request.output, texts, icon);
   leftovers.Keep(request.output);
   leftovers.Keep(riPath);
-  return PackageSummary{compiled.units.size(), resources.size(), fork.size(), colourIcon != nullptr};
+  summary.forkBytes = fork.size();
+  summary.icon = icon.hasColour;
+  return summary;
 }

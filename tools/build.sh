@@ -2,7 +2,8 @@
 # Installs what is missing, then builds the x86_64 program with its tests and the shipped i686 program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/third_party/setup-deps.sh"
+# test.sh has installed them already.
+[ "${KAVREL_SETUP_DONE:-}" = 1 ] || "$root/third_party/setup-deps.sh"
 jobs=$(nproc)
 for arch in x86_64 i686; do
   tests=ON

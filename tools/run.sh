@@ -1,23 +1,40 @@
 #!/bin/bash
-# Installs what is missing, builds, packages the sample application of packaging/sample into
-# build/sample/sample.exe and runs it there under Wine (on the display in DISPLAY when there is
-# one, else on a virtual one); then prints where the program took its resources and settings
-# from, and the log the sample writes. build/sample/start-up.txt keeps every start-up step.
+# Installs what is missing, builds, packages the deliverables (tools/deliverables.sh) and runs morva
+# under Wine: on the display in DISPLAY when there is one, until its window is closed; else on a
+# virtual display, where it is closed once its portrait window is up. Then prints where the
+# program took its resources and settings from, and the log morva writes. build/run/ keeps the
+# log and build/run/start-up.txt every start-up step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
-folder=$root/build/sample
+"$root/tools/deliverables.sh"
+folder=$root/build/run
 mkdir -p "$folder"
-"$root/tools/kvpack" "$root/packaging/sample" "$folder/sample.exe"
 cd "$folder"
-rm -f sample.log
+rm -f morva.log
+program=$root/build/deliverables/x86_64/morva.exe
 status=0
-KAVREL_TRACE=1 KAVREL_KVRUN=$folder/sample.exe "$root/tools/kvrun" 2>start-up.txt || status=$?
-tr -d '\r' <start-up.txt | grep -E '^(application resources|settings:|memory|end)' || true
-echo "sample.exe ended with exit code $status"
-if [ -f sample.log ]; then
-  cat sample.log
+if [ -n "${DISPLAY:-}" ]; then
+  KAVREL_TRACE=1 KAVREL_KVRUN=$program "$root/tools/kvrun" 2>start-up.txt || status=$?
 else
-  echo "no sample.log: the program ended before its first unit ran"
+  source "$root/tools/wine-session.sh"
+  KAVREL_TRACE=1 /usr/lib/wine/wine64 "$program" 2>start-up.txt &
+  morva=$!
+  for _ in $(seq 600); do
+    grep -q '^start-appl' morva.log 2>/dev/null && break
+    kill -0 "$morva" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 2
+  # The window closed as a user closes it: taskkill sends it WM_CLOSE.
+  /usr/lib/wine/wine64 taskkill /im morva.exe >/dev/null 2>&1 || true
+  wait "$morva" || status=$?
+fi
+tr -d '\r' <start-up.txt | grep -E '^(application resources|settings:|memory|end)' || true
+echo "morva.exe ended with exit code $status"
+if [ -f morva.log ]; then
+  tr -d '\r' <morva.log
+else
+  echo "no morva.log: the program ended before its first unit ran"
 fi
 exit $status

@@ -10,7 +10,7 @@ constexpr DWORD kOverrunExitCode = 99;
 }  // namespace
 
 std::string TraceOfRun(const std::string& program, const std::string& folder,
-                       const std::function<void(DWORD processId)>& poll) {
+                       const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
   std::string tracePath = folder + "trace.txt";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -19,7 +19,7 @@ std::string TraceOfRun(const std::string& program, const std::string& folder,
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdError = trace;
   PROCESS_INFORMATION child;
-  std::string command = "\"" + program + "\"";
+  std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
   BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);

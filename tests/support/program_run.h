@@ -7,8 +7,10 @@
 #include <string>
 
 // Runs the program in the folder with its start-up trace and answers the trace, its exit code
-// first ("exit N\n..."); "not started" when it could not start. While the program runs, `poll`
+// first ("exit N\n..."); "not started" when it could not start. `arguments` follow the program's
+// quoted path on its command line. While the program runs, `poll`
 // (when given) is called with its process id about every 100 ms. A program still running after
 // 60 s is ended with exit code 99.
 std::string TraceOfRun(const std::string& program, const std::string& folder,
-                       const std::function<void(DWORD processId)>& poll = nullptr);
+                       const std::function<void(DWORD processId)>& poll = nullptr,
+                       const std::string& arguments = "");
