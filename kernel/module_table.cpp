@@ -3,13 +3,11 @@
 
 // Modules without native code of their own keep the base hooks.
 namespace {
-Module InterfacMovieModuleObject("Interfac/Movie");
 Module InterfacKLWTextCloneModuleObject("Interfac/KLW_TextClone");
 Module KLWTextXmlModuleObject("KLW_TextXml");
 Module KTextModuleObject("KText");
 }  // namespace
 
-Module& InterfacMovieModule = InterfacMovieModuleObject;
 Module& InterfacKLWTextCloneModule = InterfacKLWTextCloneModuleObject;
 Module& KLWTextXmlModule = KLWTextXmlModuleObject;
 Module& KTextModule = KTextModuleObject;
