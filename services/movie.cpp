@@ -65,7 +65,7 @@ void ObjMovie::Open() {
   port = QuickTime.CreatePortAssociation(hwnd, nullptr, kPortAssociationFlags);
   showController = IsTrue(SearchProperty(movieSymbols.controller));
   looping = IsTrue(SearchProperty(movieSymbols.looping));
-  if (SearchProperty(movieSymbols.pathname) == NIL) MakeEmptyMovie();
+  if (!IsTrue(SearchProperty(movieSymbols.pathname))) MakeEmptyMovie();
   startPending = playing = false;
   nextMovie = Movies.newest;
   Movies.newest = this;
@@ -97,16 +97,18 @@ void ObjMovie::Unchain() {
   nextMovie = nullptr;
 }
 
+void ObjMovie::ReleaseQuickTime() {
+  Unchain();
+  FreeMovieWorld();
+  if (posterPicture) QuickTime.KillPicture(posterPicture);
+  posterPicture = nullptr;
+  DisposeMovieAndController();
+  if (port) QuickTime.DestroyPortAssociation(port);
+  port = nullptr;
+}
+
 void ObjMovie::Destroy() {
-  if (InChain(this)) {
-    Unchain();
-    FreeMovieWorld();
-    if (posterPicture) QuickTime.KillPicture(posterPicture);
-    posterPicture = nullptr;
-    DisposeMovieAndController();
-    if (port) QuickTime.DestroyPortAssociation(port);
-    port = nullptr;
-  }
+  if (InChain(this)) ReleaseQuickTime();
   ObjWindow::Destroy();
 }
 

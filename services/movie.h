@@ -36,6 +36,8 @@ class ObjMovie : public ObjWindow {
   void Open() override;
   // A view collected without being closed leaves the chain and gives its QuickTime objects back.
   void Destroy() override;
+  // Out of the chain, its offscreen world, movie, controller and port association given back.
+  void ReleaseQuickTime();
   void DestroyC() override;
   const char* GetNativeClassName() override { return kMovieWindowClass; }
   void DidHide() override;

@@ -122,13 +122,16 @@ class MovieModule : public Module {
     DefineMoviePrimitives(*this);
   }
 
-  // Every movie stopped and its view closed, then QuickTime ended.
+  // Every movie stopped and its view closed, then QuickTime ended. A view that closing left in
+  // the chain (its destroy handler did not run) gives its QuickTime objects back here, before
+  // QuickTime goes.
   void Exit() override {
     if (Movies.available) {
       while (ObjMovie* view = Movies.newest) {
+        WindowRef self(view);
         view->Stop();
-        view->Close();
-        if (Movies.newest == view) Movies.newest = view->nextMovie;
+        if (self.Get()) view->Close();
+        if (Movies.newest == view) view->ReleaseQuickTime();
       }
       QuickTime.ExitMovies();
       QuickTime.TerminateQTML();
