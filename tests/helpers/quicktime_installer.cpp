@@ -19,7 +19,7 @@ std::string Environment(const char* name) {
 int main() {
   const std::string marker = Environment("KAVREL_QT_INSTALLER_MARKER");
   if (!marker.empty()) {
-    if (FILE* f = fopen(marker.c_str(), "a")) {
+    if (FILE* f = fopen(marker.c_str(), "ab")) {
       fputs("installer ran\n", f);
       fclose(f);
     }
