@@ -22,6 +22,7 @@ const char kMovieLibrary[] = R"(
 (mv (defslot name :default nil))
 (mv (defslot parent :default nil))
 (mv (defslot constructor-list :default nil))
+(mv (defslot handles-mouse? :default t))
 (mv (define (playing-start) (note 'playing-start name)))
 (mv (define (playing-end) (note 'playing-end name)))
 (mv (define (auto-place) (note 'auto-place name)))
@@ -266,6 +267,18 @@ TEST_F(MovieTest, GlobalPrimitivesAndTheEndOfTheProgram) {
   Log();
   Run("(get-duration-movie \"" + Escaped(path) + "\")");
   EXPECT_EQ(MovieLog(), "((error 36 -4))");
+}
+
+// A view that takes the mouse gets its presses in its own window procedure, which offers them
+// to the controller first.
+TEST_F(MovieTest, AClickOnTheViewReachesTheController) {
+  OpenLoaded(MovieFile("second.mov", kSecondMovie));
+  Calls();
+  ASSERT_TRUE(SendPointerTo(Hwnd("m"), 20, 20));
+  ASSERT_TRUE(SendMouseButton(MOUSEEVENTF_LEFTDOWN));
+  ASSERT_TRUE(SendMouseButton(MOUSEEVENTF_LEFTUP));
+  Pump();
+  EXPECT_EQ(Only(Calls(), {"MCIsPlayerEvent"}), "MCIsPlayerEvent 1; MCIsPlayerEvent 2");
 }
 
 // The start-up cases that show no alert.
