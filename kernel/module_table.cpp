@@ -47,7 +47,9 @@ const ModuleEntry kModuleOrder[] = {
     {&InterfacGrafportModule, {&WindowModule}},
     {&InterfacKeyboardModule, {}},
     {&InterfacMenuModule, {&PersistModule, &InterfacResourceModule}},
-    {&InterfacMovieModule, {&WindowModule, &InterfacPathnameModule}},
+    // The movie module closes its views at its exit, which draws: the pen module (after the window
+    // module) must still be there.
+    {&InterfacMovieModule, {&InterfacPenModule, &InterfacPathnameModule}},
     {&InterfacPenModule, {&WindowModule}},
     {&InterfacKLWTextCloneModule, {&KPlainTextModule}},
     {&KLWTextXmlModule, {&KPlainTextModule}},

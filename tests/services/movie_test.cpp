@@ -62,10 +62,8 @@ class MovieTest : public PaintTest {
     SetEnvironmentVariableA("KAVREL_QT_LOG", LogPath().c_str());
     StartWith([] { PrefSettings.frameFlags |= kFrameQuickTime; }, true);
   }
-  // Paints still pending are done first: the exit hook closing a movie view while its window
-  // waits for a paint ends in a crash not yet understood (see the closing note of the module).
+  // A case may end with paints pending: the exit hook closes the movie views, which draws.
   void TearDown() override {
-    Pump();
     PaintTest::TearDown();
     SetEnvironmentVariableA("KAVREL_QT_LOG", nullptr);
     SetEnvironmentVariableA("KAVREL_QT_VERSION", nullptr);
