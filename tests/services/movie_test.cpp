@@ -267,6 +267,31 @@ TEST_F(MovieTest, GlobalPrimitivesAndTheEndOfTheProgram) {
   EXPECT_EQ(MovieLog(), "((error 36 -4))");
 }
 
+// A movie view drawn into its owner's cache shows the frame's picture (the stand-in's movie colour),
+// and its cache is brought up to date as soon as the movie ends.
+TEST_F(MovieTest, AMovieInACachedViewShowsItsPosterColour) {
+  Run("(define w (top 'w 30 30 200 180))");
+  Run("(define c (view 'c w '(:position (0 . 0) :size (180 . 200))))");
+  Run("(c (set-offscreen? t))");
+  Run("(define m (movie 'm c '(:position (10 . 10) :size (120 . 160) :pathname \"x\")))");
+  Run("(m (load-from-pathname \"" + Escaped(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
+      "\"))");
+  Repaint();
+  UpdateWindow(Hwnd("w"));
+  EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
+  EXPECT_EQ(Pixel(Hwnd("c"), 5, 5), "255 255 255");
+  Calls();
+  Run("(m (play))");
+  IdlePasses(4);
+  EXPECT_EQ(MovieLog(), "((playing-start m) (playing-end m))");
+  const std::string calls = Calls();
+  // The end of the movie redraws the cache at once: a picture of the frame is drawn into the world.
+  EXPECT_NE(calls.find("GetMoviePict"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("DrawPicture 0 0 160 120"), std::string::npos) << calls;
+  Repaint();
+  EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
+}
+
 // A view that takes the mouse gets its presses in its own window procedure, which offers them
 // to the controller first.
 TEST_F(MovieTest, AClickOnTheViewReachesTheController) {
