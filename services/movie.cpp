@@ -2,7 +2,6 @@
 // the controller's action filter.
 #include "services/movie.h"
 
-#include <cmath>
 
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
