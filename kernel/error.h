@@ -35,6 +35,7 @@ enum KernelError : int32_t {
   kErrNoWindow = 49,
   kErrDivisionByZero = 58,
   kErrPurgedHandle = 60,
+  kErrQuickTime = 62,
 };
 
 // The error being signalled, kept for the error hooks.

@@ -1,13 +1,6 @@
 // The one ordered list of the runtime's modules and the modules each must be inited after.
 #include "kernel/module_list.h"
 
-// Modules without native code of their own keep the base hooks.
-namespace {
-Module InterfacMovieModuleObject("Interfac/Movie");
-}  // namespace
-
-Module& InterfacMovieModule = InterfacMovieModuleObject;
-
 namespace {
 struct ModuleEntry {
   Module* module;
@@ -43,7 +36,9 @@ const ModuleEntry kModuleOrder[] = {
     {&InterfacGrafportModule, {&WindowModule}},
     {&InterfacKeyboardModule, {}},
     {&InterfacMenuModule, {&PersistModule, &InterfacResourceModule}},
-    {&InterfacMovieModule, {&WindowModule, &InterfacPathnameModule}},
+    // The movie module closes its views at its exit, which draws: the pen module (after the window
+    // module) must still be there.
+    {&InterfacMovieModule, {&InterfacPenModule, &InterfacPathnameModule}},
     {&InterfacPenModule, {&WindowModule}},
     {&InterfacKLWTextCloneModule, {&KPlainTextModule}},
     {&KLWTextXmlModule, {&KPlainTextModule}},

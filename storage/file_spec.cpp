@@ -258,7 +258,7 @@ int16_t FileSpec::GetFSSpec(QuickTimeFileRecord* result) {
     uint8_t name[kPStrBufferSize];
     name[0] = static_cast<uint8_t>(length);
     memcpy(name + 1, path, length);
-    auto makeSpec = reinterpret_cast<FSMakeFSSpecEntry>(QuickTimeEntry("FSMakeFSSpec"));
+    FSMakeFSSpecEntry makeSpec = QuickTime.FSMakeFSSpec;
     int16_t code = makeSpec ? makeSpec(0, 0, name, &record_) : kQuickTimeUnavailable;
     if (code == kNotFound) RaiseError(kErrFileNotFound, GetValue());
     if (code != 0 && code != kQuickTimeNoSuchVolume && code != kQuickTimeFileNotFound &&

@@ -1,15 +1,66 @@
-// QuickTime for Windows, loaded at run time: its library and its entries.
+// QuickTime for Windows, loaded at run time: its library and its routines.
 #include "storage/quicktime_library.h"
 
 #include <windows.h>
 
-static HMODULE quickTime = nullptr;
+QuickTimeRoutines QuickTime = {};
 
-bool LoadQuickTimeLibrary() {
-  if (!quickTime) quickTime = LoadLibraryA("QuickTime.qts");
-  return quickTime != nullptr;
+namespace {
+
+HMODULE quickTime = nullptr;
+
+template <typename Routine>
+bool Resolve(Routine& routine, const char* name) {
+  routine = reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(quickTime, name)));
+  return routine != nullptr;
 }
 
-void* QuickTimeEntry(const char* name) {
-  return quickTime ? reinterpret_cast<void*>(GetProcAddress(quickTime, name)) : nullptr;
+bool ResolveAll() {
+  QuickTimeRoutines& q = QuickTime;
+  return Resolve(q.InitializeQTML, "InitializeQTML") && Resolve(q.TerminateQTML, "TerminateQTML") &&
+         Resolve(q.Gestalt, "Gestalt") && Resolve(q.EnterMovies, "EnterMovies") &&
+         Resolve(q.ExitMovies, "ExitMovies") && Resolve(q.GetPort, "GetPort") && Resolve(q.SetPort, "SetPort") &&
+         Resolve(q.GetGWorld, "GetGWorld") && Resolve(q.SetGWorld, "SetGWorld") &&
+         Resolve(q.CreatePortAssociation, "CreatePortAssociation") &&
+         Resolve(q.DestroyPortAssociation, "DestroyPortAssociation") && Resolve(q.NewMovie, "NewMovie") &&
+         Resolve(q.DisposeMovie, "DisposeMovie") && Resolve(q.NewMovieController, "NewMovieController") &&
+         Resolve(q.DisposeMovieController, "DisposeMovieController") &&
+         Resolve(q.CloseComponent, "CloseComponent") &&
+         Resolve(q.MCSetActionFilterWithRefCon, "MCSetActionFilterWithRefCon") &&
+         Resolve(q.OpenMovieFile, "OpenMovieFile") && Resolve(q.NewMovieFromFile, "NewMovieFromFile") &&
+         Resolve(q.CloseMovieFile, "CloseMovieFile") && Resolve(q.GetMovieBox, "GetMovieBox") &&
+         Resolve(q.MCDoAction, "MCDoAction") && Resolve(q.MCPositionController, "MCPositionController") &&
+         Resolve(q.SetMovieActive, "SetMovieActive") && Resolve(q.MCActivate, "MCActivate") &&
+         Resolve(q.MCSetVisible, "MCSetVisible") &&
+         Resolve(q.MCSetControllerBoundsRect, "MCSetControllerBoundsRect") && Resolve(q.MCDraw, "MCDraw") &&
+         Resolve(q.UpdateMovie, "UpdateMovie") && Resolve(q.GetMoviePict, "GetMoviePict") &&
+         Resolve(q.GetMovieTime, "GetMovieTime") && Resolve(q.DrawPicture, "DrawPicture") &&
+         Resolve(q.KillPicture, "KillPicture") && Resolve(q.MCGetControllerInfo, "MCGetControllerInfo") &&
+         Resolve(q.PrerollMovie, "PrerollMovie") && Resolve(q.GetMoviePreferredRate, "GetMoviePreferredRate") &&
+         Resolve(q.MoviesTask, "MoviesTask") && Resolve(q.MCIdle, "MCIdle") &&
+         Resolve(q.MCIsPlayerEvent, "MCIsPlayerEvent") &&
+         Resolve(q.NativeEventToMacEvent, "NativeEventToMacEvent") &&
+         Resolve(q.GetMovieTimeBase, "GetMovieTimeBase") && Resolve(q.GetMovieTimeScale, "GetMovieTimeScale") &&
+         Resolve(q.GetMovieDuration, "GetMovieDuration") && Resolve(q.GetMovieTrackCount, "GetMovieTrackCount") &&
+         Resolve(q.GetMovieIndTrack, "GetMovieIndTrack") && Resolve(q.GetTrackEnabled, "GetTrackEnabled") &&
+         Resolve(q.SetTrackEnabled, "SetTrackEnabled") && Resolve(q.GetTrackMedia, "GetTrackMedia") &&
+         Resolve(q.GetMediaHandlerDescription, "GetMediaHandlerDescription") &&
+         Resolve(q.NewGWorldFromHBITMAP, "NewGWorldFromHBITMAP") && Resolve(q.DisposeGWorld, "DisposeGWorld") &&
+         Resolve(q.FSMakeFSSpec, "FSMakeFSSpec");
+}
+
+}  // namespace
+
+bool LoadQuickTimeLibrary() {
+  if (quickTime) return true;
+  quickTime = LoadLibraryA("QuickTime.qts");
+  if (quickTime && ResolveAll()) return true;
+  FreeQuickTimeLibrary();
+  return false;
+}
+
+void FreeQuickTimeLibrary() {
+  if (quickTime) FreeLibrary(quickTime);
+  quickTime = nullptr;
+  QuickTime = {};
 }

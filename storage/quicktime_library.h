@@ -1,5 +1,8 @@
-// QuickTime for Windows, loaded at run time: its library, its entries, and the file record it uses.
+// QuickTime for Windows, loaded at run time: its library, the routines the runtime calls, and the
+// records they take.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 
@@ -23,12 +26,112 @@ constexpr int16_t kQuickTimeUnavailable = -4;
 // Answered for a name that QuickTime cannot take (longer than 255 characters).
 constexpr int16_t kQuickTimeBadName = -37;
 
+// QuickTime's objects, opaque to the runtime.
+typedef struct QuickTimeMovieObject* QTMovie;
+typedef struct QuickTimeControllerObject* QTController;
+typedef struct QuickTimePortObject* QTPort;
+typedef struct QuickTimeDeviceObject* QTDevice;
+typedef struct QuickTimePictureObject* QTPicture;
+typedef struct QuickTimeTimeBaseObject* QTTimeBase;
+typedef struct QuickTimeTrackObject* QTTrack;
+typedef struct QuickTimeMediaObject* QTMedia;
+
+#pragma pack(push, 2)
+// QuickTime's rectangle: 16-bit top, left, bottom, right.
+struct QTRect {
+  int16_t top, left, bottom, right;
+};
+// A time: a 64-bit value in units of the scale, on a time base.
+struct QTTimeRecord {
+  int32_t valueHigh;
+  uint32_t valueLow;
+  int32_t scale;
+  QTTimeBase base;
+};
+// QuickTime's event record, made from a native message.
+struct QTEventRecord {
+  uint16_t what;
+  uint32_t message;
+  uint32_t when;
+  int16_t whereV, whereH;
+  uint16_t modifiers;
+};
+#pragma pack(pop)
+
+// The filter a movie controller calls before it handles an action; true keeps the controller from
+// handling it. The reference is the one given when the filter was installed.
+typedef uint8_t(CALLBACK* QTActionFilter)(QTController controller, int16_t action, void* parameter,
+                                          intptr_t reference);
+
 // The file-specification entry: volume reference, folder id and a counted path, into the record.
 typedef int16_t (*FSMakeFSSpecEntry)(int16_t volume, int32_t folder, const uint8_t* name,
                                      QuickTimeFileRecord* record);
 
-// Loads QuickTime's library ("QuickTime.qts") once; true when it is loaded. The movie module
-// calls it when the settings block asks for QuickTime; nothing else loads it.
+// Every routine the runtime calls, resolved together: QuickTime counts as present only when the
+// library has all of them.
+struct QuickTimeRoutines {
+  int16_t (*InitializeQTML)(int32_t flags);
+  void (*TerminateQTML)();
+  int16_t (*Gestalt)(uint32_t selector, int32_t* response);
+  int16_t (*EnterMovies)();
+  void (*ExitMovies)();
+  void (*GetPort)(QTPort* port);
+  void (*SetPort)(QTPort port);
+  void (*GetGWorld)(QTPort* port, QTDevice* device);
+  void (*SetGWorld)(QTPort port, QTDevice device);
+  QTPort (*CreatePortAssociation)(void* window, void* storage, int32_t flags);
+  void (*DestroyPortAssociation)(QTPort port);
+  QTMovie (*NewMovie)(int32_t flags);
+  void (*DisposeMovie)(QTMovie movie);
+  QTController (*NewMovieController)(QTMovie movie, const QTRect* box, int32_t flags);
+  void (*DisposeMovieController)(QTController controller);
+  int16_t (*CloseComponent)(QTController controller);
+  int32_t (*MCSetActionFilterWithRefCon)(QTController controller, QTActionFilter filter, intptr_t reference);
+  int16_t (*OpenMovieFile)(const QuickTimeFileRecord* file, int16_t* reference, int8_t permission);
+  int16_t (*NewMovieFromFile)(QTMovie* movie, int16_t reference, int16_t* resourceId, uint8_t* name,
+                              int16_t flags, uint8_t* changed);
+  int16_t (*CloseMovieFile)(int16_t reference);
+  void (*GetMovieBox)(QTMovie movie, QTRect* box);
+  int32_t (*MCDoAction)(QTController controller, int16_t action, void* parameter);
+  int32_t (*MCPositionController)(QTController controller, const QTRect* movieBox, const QTRect* controllerBox,
+                                  int32_t flags);
+  void (*SetMovieActive)(QTMovie movie, uint8_t active);
+  int32_t (*MCActivate)(QTController controller, QTPort window, uint8_t activate);
+  int32_t (*MCSetVisible)(QTController controller, uint8_t visible);
+  int32_t (*MCSetControllerBoundsRect)(QTController controller, const QTRect* bounds);
+  int32_t (*MCDraw)(QTController controller, QTPort window);
+  int16_t (*UpdateMovie)(QTMovie movie);
+  QTPicture (*GetMoviePict)(QTMovie movie, int32_t time);
+  int32_t (*GetMovieTime)(QTMovie movie, QTTimeRecord* time);
+  void (*DrawPicture)(QTPicture picture, const QTRect* box);
+  void (*KillPicture)(QTPicture picture);
+  int32_t (*MCGetControllerInfo)(QTController controller, int32_t* flags);
+  int16_t (*PrerollMovie)(QTMovie movie, int32_t time, int32_t rate);
+  int32_t (*GetMoviePreferredRate)(QTMovie movie);
+  void (*MoviesTask)(QTMovie movie, int32_t maxMilliseconds);
+  int32_t (*MCIdle)(QTController controller);
+  int32_t (*MCIsPlayerEvent)(QTController controller, const QTEventRecord* event);
+  void (*NativeEventToMacEvent)(const MSG* message, QTEventRecord* event);
+  QTTimeBase (*GetMovieTimeBase)(QTMovie movie);
+  int32_t (*GetMovieTimeScale)(QTMovie movie);
+  int32_t (*GetMovieDuration)(QTMovie movie);
+  int32_t (*GetMovieTrackCount)(QTMovie movie);
+  QTTrack (*GetMovieIndTrack)(QTMovie movie, int32_t index);
+  uint8_t (*GetTrackEnabled)(QTTrack track);
+  void (*SetTrackEnabled)(QTTrack track, uint8_t enabled);
+  QTMedia (*GetTrackMedia)(QTTrack track);
+  void (*GetMediaHandlerDescription)(QTMedia media, uint32_t* type, uint8_t* name, uint32_t* creator);
+  int16_t (*NewGWorldFromHBITMAP)(QTPort* world, void* colours, QTDevice device, int32_t flags, void* bitmap,
+                                  void* dc);
+  void (*DisposeGWorld)(QTPort world);
+  FSMakeFSSpecEntry FSMakeFSSpec;
+};
+
+// Loads QuickTime's library ("QuickTime.qts") and resolves every routine; true when all of them
+// are there. Without one of them the library is let go again. The movie module loads it at
+// start-up when the settings ask for QuickTime, and to answer quicktime-version.
 bool LoadQuickTimeLibrary();
-// An entry of the loaded library by name; null when QuickTime is not loaded or lacks it.
-void* QuickTimeEntry(const char* name);
+// Lets the library go; its routines are then null.
+void FreeQuickTimeLibrary();
+// The routines of the loaded library; every one null when it is not loaded.
+extern QuickTimeRoutines QuickTime;

@@ -1,16 +1,173 @@
-// A stand-in of QuickTime's library for the tests: the file-specification entry, answering from
-// the file system as QuickTime does: 0 for an existing file, -35 when the volume is missing, -120
-// when the folder is missing, -43 when only the file is, the record filled as far as it goes.
+// A stand-in of QuickTime's library for the tests: every routine the runtime resolves, over movies
+// that are small text files, with a log of the calls and failures on request.
+//
+// Driven by the environment of the process:
+// - KAVREL_QT_LOG: a file to which each call appends one line, its name and what it was given;
+// - KAVREL_QT_VERSION: the version Gestalt answers for 'qtim' (decimal or 0x...), 0x07000000 when unset;
+// - KAVREL_QT_FAIL: "Routine=code,..." routines that fail: an error result answers the code, a
+//   made object is null, any other routine does nothing.
+//
+// A movie file holds lines "duration N", "scale N", "box LEFT TOP RIGHT BOTTOM", "colour R G B",
+// "track TYPE ENABLED" and "cue TIME COMMAND ARGUMENTS...". A playing movie moves on by a quarter of
+// a second at each MoviesTask; a cue it passes calls the controller's filter with the script action,
+// whose parameter is a 32-bit little-endian byte count, the command and the arguments, each ended
+// by a NUL. The file-specification entry answers from the file system: 0 for an existing file, -35
+// when the volume is missing, -120 when the folder is missing, -43 when only the file is.
 #include <windows.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "storage/quicktime_library.h"
 
 namespace {
+
+constexpr int16_t kScriptAction = 78;
+constexpr int32_t kPlayingFlag = 0x40;
+constexpr int32_t kNormalRate = 0x10000;
+constexpr int16_t kBadReference = -51;
+
+struct Track {
+  uint32_t type;
+  uint8_t enabled;
+};
+struct Cue {
+  int32_t time;
+  std::string command, arguments;
+};
+struct Controller;
+struct Movie {
+  int32_t duration = 0, scale = 600, time = 0, rate = 0;
+  QTRect box = {0, 0, 0, 0};
+  COLORREF colour = RGB(0, 0, 0);
+  std::vector<Track> tracks;
+  std::vector<Cue> cues;
+  Controller* controller = nullptr;
+};
+struct Controller {
+  Movie* movie;
+  QTActionFilter filter = nullptr;
+  intptr_t reference = 0;
+  bool looping = false;
+  int16_t volume = 256;
+};
+struct Port {
+  HWND window;
+  HDC dc;
+};
+
+Port startPort = {nullptr, nullptr};
+Port* currentPort = &startPort;
+std::map<int32_t, std::string> folders;  // folder ids given out, with their paths
+std::map<int16_t, std::string> openFiles;
+int16_t nextFile = 1;
+
+std::string Environment(const char* name) {
+  char value[1024];
+  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+void Log(const std::string& line) {
+  std::string path = Environment("KAVREL_QT_LOG");
+  if (path.empty()) return;
+  std::ofstream(path, std::ios::app | std::ios::binary) << line << "\n";
+}
+
+template <typename... Parts>
+void Log(const char* name, Parts... parts) {
+  std::ostringstream out;
+  out << name;
+  ((out << " " << parts), ...);
+  Log(out.str());
+}
+
+// The code a routine is to fail with, 0 when it is to work.
+int16_t Failure(const char* name) {
+  std::string list = "," + Environment("KAVREL_QT_FAIL") + ",";
+  std::string key = std::string(",") + name + "=";
+  size_t at = list.find(key);
+  return at == std::string::npos ? 0 : static_cast<int16_t>(atoi(list.c_str() + at + key.size()));
+}
+
+Movie* M(QTMovie movie) { return reinterpret_cast<Movie*>(movie); }
+Controller* C(QTController controller) { return reinterpret_cast<Controller*>(controller); }
+
+std::string FourChars(uint32_t code) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; i++) text[i] = static_cast<char>(code >> (24 - 8 * i));
+  return text;
+}
+
+Movie* ReadMovie(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  Movie* movie = new Movie;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "duration") words >> movie->duration;
+    if (key == "scale") words >> movie->scale;
+    if (key == "box") words >> movie->box.left >> movie->box.top >> movie->box.right >> movie->box.bottom;
+    if (key == "colour") {
+      int r = 0, g = 0, b = 0;
+      words >> r >> g >> b;
+      movie->colour = RGB(r, g, b);
+    }
+    if (key == "track") {
+      std::string type;
+      int enabled = 0;
+      words >> type >> enabled;
+      type.resize(4, ' ');
+      movie->tracks.push_back({static_cast<uint32_t>(static_cast<uint8_t>(type[0])) << 24 |
+                                   static_cast<uint32_t>(static_cast<uint8_t>(type[1])) << 16 |
+                                   static_cast<uint32_t>(static_cast<uint8_t>(type[2])) << 8 |
+                                   static_cast<uint8_t>(type[3]),
+                               static_cast<uint8_t>(enabled)});
+    }
+    if (key == "cue") {
+      Cue cue;
+      words >> cue.time >> cue.command;
+      std::getline(words >> std::ws, cue.arguments);
+      movie->cues.push_back(cue);
+    }
+  }
+  return movie;
+}
+
+// The script action's parameter: the byte count, then the two texts with their NULs.
+std::vector<uint8_t> ScriptBlock(const Cue& cue) {
+  std::vector<uint8_t> block(4);
+  block.insert(block.end(), cue.command.begin(), cue.command.end());
+  block.push_back(0);
+  block.insert(block.end(), cue.arguments.begin(), cue.arguments.end());
+  block.push_back(0);
+  const uint32_t count = static_cast<uint32_t>(block.size());
+  for (int i = 0; i < 4; i++) block[i] = static_cast<uint8_t>(count >> (8 * i));
+  return block;
+}
+
+// The controller's filter sees the action first; true means it took it.
+bool Filtered(Controller* c, int16_t action, void* parameter) {
+  return c->filter && c->filter(reinterpret_cast<QTController>(c), action, parameter, c->reference);
+}
+
+void Fill(HDC dc, const QTRect& box, COLORREF colour) {
+  RECT r = {box.left, box.top, box.right, box.bottom};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
 
 int Upper(char c) { return toupper(static_cast<uint8_t>(c)); }
 
@@ -28,8 +185,308 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int16_t FSMakeFSSpec(int16_t, int32_t, const uint8_t* name,
-                                                     QuickTimeFileRecord* record) {
+#define QT_EXPORT extern "C" __declspec(dllexport)
+
+QT_EXPORT int16_t InitializeQTML(int32_t flags) {
+  Log("InitializeQTML", flags);
+  return Failure("InitializeQTML");
+}
+QT_EXPORT void TerminateQTML() { Log("TerminateQTML"); }
+QT_EXPORT int16_t Gestalt(uint32_t selector, int32_t* response) {
+  Log("Gestalt", FourChars(selector));
+  if (int16_t code = Failure("Gestalt")) return code;
+  std::string version = Environment("KAVREL_QT_VERSION");
+  *response = version.empty() ? 0x07000000 : static_cast<int32_t>(strtoul(version.c_str(), nullptr, 0));
+  return 0;
+}
+QT_EXPORT int16_t EnterMovies() {
+  Log("EnterMovies");
+  return Failure("EnterMovies");
+}
+QT_EXPORT void ExitMovies() { Log("ExitMovies"); }
+QT_EXPORT void GetPort(QTPort* port) {
+  Log("GetPort");
+  *port = reinterpret_cast<QTPort>(currentPort);
+}
+QT_EXPORT void SetPort(QTPort port) {
+  Log("SetPort");
+  currentPort = port ? reinterpret_cast<Port*>(port) : &startPort;
+}
+QT_EXPORT void GetGWorld(QTPort* port, QTDevice* device) {
+  Log("GetGWorld");
+  *port = reinterpret_cast<QTPort>(currentPort);
+  *device = nullptr;
+}
+QT_EXPORT void SetGWorld(QTPort port, QTDevice) {
+  Log("SetGWorld");
+  currentPort = port ? reinterpret_cast<Port*>(port) : &startPort;
+}
+QT_EXPORT QTPort CreatePortAssociation(void* window, void*, int32_t flags) {
+  Log("CreatePortAssociation", flags);
+  if (Failure("CreatePortAssociation")) return nullptr;
+  return reinterpret_cast<QTPort>(new Port{static_cast<HWND>(window), nullptr});
+}
+QT_EXPORT void DestroyPortAssociation(QTPort port) {
+  Log("DestroyPortAssociation");
+  if (currentPort == reinterpret_cast<Port*>(port)) currentPort = &startPort;
+  delete reinterpret_cast<Port*>(port);
+}
+QT_EXPORT QTMovie NewMovie(int32_t flags) {
+  Log("NewMovie", flags);
+  return Failure("NewMovie") ? nullptr : reinterpret_cast<QTMovie>(new Movie);
+}
+QT_EXPORT void DisposeMovie(QTMovie movie) {
+  Log("DisposeMovie");
+  if (M(movie) && M(movie)->controller) M(movie)->controller->movie = nullptr;
+  delete M(movie);
+}
+QT_EXPORT QTController NewMovieController(QTMovie movie, const QTRect* box, int32_t flags) {
+  Log("NewMovieController", flags, box->left, box->top, box->right, box->bottom);
+  if (Failure("NewMovieController")) return nullptr;
+  Controller* c = new Controller{M(movie)};
+  M(movie)->controller = c;
+  return reinterpret_cast<QTController>(c);
+}
+QT_EXPORT void DisposeMovieController(QTController controller) {
+  Log("DisposeMovieController");
+  if (C(controller)->movie) C(controller)->movie->controller = nullptr;
+  delete C(controller);
+}
+QT_EXPORT int16_t CloseComponent(QTController controller) {
+  Log("CloseComponent");
+  if (C(controller)->movie) C(controller)->movie->controller = nullptr;
+  delete C(controller);
+  return 0;
+}
+QT_EXPORT int32_t MCSetActionFilterWithRefCon(QTController controller, QTActionFilter filter, intptr_t reference) {
+  Log("MCSetActionFilterWithRefCon");
+  C(controller)->filter = filter;
+  C(controller)->reference = reference;
+  return 0;
+}
+QT_EXPORT int16_t OpenMovieFile(const QuickTimeFileRecord* file, int16_t* reference, int8_t permission) {
+  std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
+  Log("OpenMovieFile", name, static_cast<int>(permission));
+  if (int16_t code = Failure("OpenMovieFile")) return code;
+  auto folder = folders.find(file->parentFolder);
+  if (folder == folders.end() || GetFileAttributesA((folder->second + name).c_str()) == INVALID_FILE_ATTRIBUTES)
+    return kQuickTimeFileNotFound;
+  *reference = nextFile++;
+  openFiles[*reference] = folder->second + name;
+  return 0;
+}
+QT_EXPORT int16_t NewMovieFromFile(QTMovie* movie, int16_t reference, int16_t*, uint8_t*, int16_t flags, uint8_t*) {
+  Log("NewMovieFromFile", flags);
+  *movie = nullptr;
+  if (int16_t code = Failure("NewMovieFromFile")) return code;
+  auto file = openFiles.find(reference);
+  if (file == openFiles.end()) return kBadReference;
+  Movie* m = ReadMovie(file->second);
+  if (!m) return kQuickTimeFileNotFound;
+  *movie = reinterpret_cast<QTMovie>(m);
+  return 0;
+}
+QT_EXPORT int16_t CloseMovieFile(int16_t reference) {
+  Log("CloseMovieFile");
+  return openFiles.erase(reference) ? 0 : kBadReference;
+}
+QT_EXPORT void GetMovieBox(QTMovie movie, QTRect* box) {
+  Log("GetMovieBox");
+  *box = M(movie)->box;
+}
+QT_EXPORT int32_t MCDoAction(QTController controller, int16_t action, void* parameter) {
+  Controller* c = C(controller);
+  const intptr_t n = reinterpret_cast<intptr_t>(parameter);
+  switch (action) {
+    case 8:
+    case 14:
+    case 21:
+    case 34:
+      Log("MCDoAction", action, static_cast<long long>(n));
+      break;
+    case 12: {
+      const QTTimeRecord* t = static_cast<const QTTimeRecord*>(parameter);
+      Log("MCDoAction", action, std::to_string(t->valueLow) + "/" + std::to_string(t->scale));
+      break;
+    }
+    default:
+      Log("MCDoAction", action);
+  }
+  if (int16_t code = Failure("MCDoAction")) return code;
+  if (Filtered(c, action, parameter) || !c->movie) return 0;
+  Movie* m = c->movie;
+  switch (action) {
+    case 8: m->rate = static_cast<int32_t>(n); break;
+    case 12: {
+      const QTTimeRecord* t = static_cast<const QTTimeRecord*>(parameter);
+      m->time = t->scale ? static_cast<int32_t>(static_cast<int64_t>(t->valueLow) * m->scale / t->scale) : 0;
+      break;
+    }
+    case 14: c->volume = static_cast<int16_t>(n); break;
+    case 15: *static_cast<int16_t*>(parameter) = c->volume; break;
+    case 21: c->looping = n != 0; break;
+    case 22: *static_cast<uint8_t*>(parameter) = c->looping; break;
+    default: break;
+  }
+  return 0;
+}
+QT_EXPORT int32_t MCPositionController(QTController, const QTRect* box, const QTRect*, int32_t flags) {
+  Log("MCPositionController", flags, box->left, box->top, box->right, box->bottom);
+  return 0;
+}
+QT_EXPORT void SetMovieActive(QTMovie, uint8_t active) { Log("SetMovieActive", static_cast<int>(active)); }
+QT_EXPORT int32_t MCActivate(QTController, QTPort, uint8_t activate) {
+  Log("MCActivate", static_cast<int>(activate));
+  return 0;
+}
+QT_EXPORT int32_t MCSetVisible(QTController, uint8_t visible) {
+  Log("MCSetVisible", static_cast<int>(visible));
+  return 0;
+}
+QT_EXPORT int32_t MCSetControllerBoundsRect(QTController, const QTRect* box) {
+  Log("MCSetControllerBoundsRect", box->left, box->top, box->right, box->bottom);
+  return 0;
+}
+// Paints the movie's box in its colour on the window of the port.
+QT_EXPORT int32_t MCDraw(QTController controller, QTPort port) {
+  Log("MCDraw");
+  Port* p = reinterpret_cast<Port*>(port);
+  Movie* m = C(controller)->movie;
+  if (!p || !p->window || !m) return 0;
+  HDC dc = GetDC(p->window);
+  Fill(dc, m->box, m->colour);
+  ReleaseDC(p->window, dc);
+  return 0;
+}
+QT_EXPORT int16_t UpdateMovie(QTMovie) {
+  Log("UpdateMovie");
+  return Failure("UpdateMovie");
+}
+// A picture of one colour: the movie's.
+QT_EXPORT QTPicture GetMoviePict(QTMovie movie, int32_t time) {
+  Log("GetMoviePict", time);
+  if (Failure("GetMoviePict")) return nullptr;
+  return reinterpret_cast<QTPicture>(new COLORREF(M(movie)->colour));
+}
+QT_EXPORT int32_t GetMovieTime(QTMovie movie, QTTimeRecord* time) {
+  Log("GetMovieTime");
+  if (time) *time = QTTimeRecord{0, static_cast<uint32_t>(M(movie)->time), M(movie)->scale, nullptr};
+  return M(movie)->time;
+}
+QT_EXPORT void DrawPicture(QTPicture picture, const QTRect* box) {
+  Log("DrawPicture", box->left, box->top, box->right, box->bottom);
+  if (currentPort->dc) Fill(currentPort->dc, *box, *reinterpret_cast<COLORREF*>(picture));
+}
+QT_EXPORT void KillPicture(QTPicture picture) {
+  Log("KillPicture");
+  delete reinterpret_cast<COLORREF*>(picture);
+}
+QT_EXPORT int32_t MCGetControllerInfo(QTController controller, int32_t* flags) {
+  Log("MCGetControllerInfo");
+  Movie* m = C(controller)->movie;
+  *flags = m && m->rate != 0 ? kPlayingFlag : 0;
+  return 0;
+}
+QT_EXPORT int16_t PrerollMovie(QTMovie, int32_t time, int32_t rate) {
+  Log("PrerollMovie", time, rate);
+  return Failure("PrerollMovie");
+}
+QT_EXPORT int32_t GetMoviePreferredRate(QTMovie) {
+  Log("GetMoviePreferredRate");
+  return kNormalRate;
+}
+// A playing movie moves on a quarter of a second; each cue passed goes to the controller's filter.
+QT_EXPORT void MoviesTask(QTMovie movie, int32_t) {
+  Log("MoviesTask");
+  Movie* m = M(movie);
+  if (m->rate == 0 || Failure("MoviesTask")) return;
+  const int32_t before = m->time;
+  m->time += m->scale / 4;
+  std::vector<Cue> passed;
+  for (const Cue& cue : m->cues)
+    if (cue.time > before && cue.time <= m->time) passed.push_back(cue);
+  if (m->time >= m->duration) {
+    const bool loops = m->controller && m->controller->looping;
+    m->time = loops ? 0 : m->duration;
+    if (!loops) m->rate = 0;
+  }
+  for (const Cue& cue : passed) {
+    std::vector<uint8_t> block = ScriptBlock(cue);
+    if (m->controller) Filtered(m->controller, kScriptAction, block.data());
+  }
+}
+QT_EXPORT int32_t MCIdle(QTController) {
+  Log("MCIdle");
+  return 0;
+}
+// Presses and releases become QuickTime's mouse events (1 and 2); everything else a null event.
+QT_EXPORT void NativeEventToMacEvent(const MSG* message, QTEventRecord* event) {
+  *event = QTEventRecord{};
+  event->what = message->message == WM_LBUTTONDOWN ? 1 : message->message == WM_LBUTTONUP ? 2 : 0;
+  event->message = message->message;
+  event->whereH = static_cast<int16_t>(message->pt.x);
+  event->whereV = static_cast<int16_t>(message->pt.y);
+}
+QT_EXPORT int32_t MCIsPlayerEvent(QTController, const QTEventRecord* event) {
+  if (event->what == 0) return 0;
+  Log("MCIsPlayerEvent", event->what);
+  return 0;
+}
+QT_EXPORT QTTimeBase GetMovieTimeBase(QTMovie movie) {
+  Log("GetMovieTimeBase");
+  return reinterpret_cast<QTTimeBase>(movie);
+}
+QT_EXPORT int32_t GetMovieTimeScale(QTMovie movie) {
+  Log("GetMovieTimeScale");
+  return M(movie)->scale;
+}
+QT_EXPORT int32_t GetMovieDuration(QTMovie movie) {
+  Log("GetMovieDuration");
+  return M(movie)->duration;
+}
+QT_EXPORT int32_t GetMovieTrackCount(QTMovie movie) {
+  Log("GetMovieTrackCount");
+  return static_cast<int32_t>(M(movie)->tracks.size());
+}
+// Tracks count from 1.
+QT_EXPORT QTTrack GetMovieIndTrack(QTMovie movie, int32_t index) {
+  Log("GetMovieIndTrack", index);
+  std::vector<Track>& tracks = M(movie)->tracks;
+  if (index < 1 || static_cast<size_t>(index) > tracks.size()) return nullptr;
+  return reinterpret_cast<QTTrack>(&tracks[static_cast<size_t>(index) - 1]);
+}
+QT_EXPORT uint8_t GetTrackEnabled(QTTrack track) {
+  Log("GetTrackEnabled");
+  return reinterpret_cast<Track*>(track)->enabled;
+}
+QT_EXPORT void SetTrackEnabled(QTTrack track, uint8_t enabled) {
+  Log("SetTrackEnabled", static_cast<int>(enabled));
+  reinterpret_cast<Track*>(track)->enabled = enabled;
+}
+QT_EXPORT QTMedia GetTrackMedia(QTTrack track) {
+  Log("GetTrackMedia");
+  return reinterpret_cast<QTMedia>(track);
+}
+QT_EXPORT void GetMediaHandlerDescription(QTMedia media, uint32_t* type, uint8_t* name, uint32_t* creator) {
+  Log("GetMediaHandlerDescription");
+  *type = reinterpret_cast<Track*>(media)->type;
+  if (name) name[0] = 0;
+  if (creator) *creator = 0;
+}
+QT_EXPORT int16_t NewGWorldFromHBITMAP(QTPort* world, void*, QTDevice, int32_t flags, void*, void* dc) {
+  Log("NewGWorldFromHBITMAP", flags);
+  *world = nullptr;
+  if (int16_t code = Failure("NewGWorldFromHBITMAP")) return code;
+  *world = reinterpret_cast<QTPort>(new Port{nullptr, static_cast<HDC>(dc)});
+  return 0;
+}
+QT_EXPORT void DisposeGWorld(QTPort world) {
+  Log("DisposeGWorld");
+  if (currentPort == reinterpret_cast<Port*>(world)) currentPort = &startPort;
+  delete reinterpret_cast<Port*>(world);
+}
+
+QT_EXPORT int16_t FSMakeFSSpec(int16_t, int32_t, const uint8_t* name, QuickTimeFileRecord* record) {
   std::string path(reinterpret_cast<const char*>(name + 1), name[0]);
   memset(record, 0, sizeof *record);
   if (path.size() < 3 || path[1] != ':' || GetDriveTypeA(path.substr(0, 2).append("\\").c_str()) == DRIVE_NO_ROOT_DIR)
@@ -39,6 +496,7 @@ extern "C" __declspec(dllexport) int16_t FSMakeFSSpec(int16_t, int32_t, const ui
   std::string folder = path.substr(0, slash + 1), file = path.substr(slash + 1);
   if (!IsFolder(folder)) return kQuickTimeFolderNotFound;
   record->parentFolder = FolderId(folder);
+  folders[record->parentFolder] = folder;
   record->name[0] = static_cast<uint8_t>(file.size());
   memcpy(record->name + 1, file.data(), file.size());
   return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? kQuickTimeFileNotFound : 0;
