@@ -58,7 +58,9 @@ class MovieStartUpTest : public KernelTest {
     }
     EXPECT_TRUE(CopyFileA((TestProgramFolder() + "quicktime_installer\\QuickTimeInstaller.exe").c_str(),
                           (folder + "QuickTimeInstaller.exe").c_str(), FALSE));
-    if (standIn) EXPECT_TRUE(CopyFileA(StandIn().c_str(), (folder + "QuickTime.qts").c_str(), FALSE));
+    if (standIn) {
+      EXPECT_TRUE(CopyFileA(StandIn().c_str(), (folder + "QuickTime.qts").c_str(), FALSE));
+    }
     return program;
   }
   static std::string StandIn() { return TestProgramFolder() + "quicktime\\QuickTime.qts"; }
@@ -117,7 +119,9 @@ TEST_F(MovieStartUpTest, MissingOrTooOldQuickTimeRunsTheInstallerThenAlertsAndQu
     DeleteFileA(scratch_.File("installer.txt").c_str());
     EXPECT_EQ(RunAnswering(program), kEnglishText + std::string(c.text) + ".") << c.name << "\n" << trace_;
     EXPECT_EQ(ReadWholeFile(scratch_.File("installer.txt")), "installer ran\n") << c.name;
-    if (*c.calls) EXPECT_EQ(Calls(), c.calls) << c.name;
+    if (*c.calls) {
+      EXPECT_EQ(Calls(), c.calls) << c.name;
+    }
     EXPECT_EQ(trace_.rfind("exit 99", 0), std::string::npos) << c.name << "\n" << trace_;
   }
 }
