@@ -248,7 +248,7 @@ World* current = &screen;
 
 std::string WorldName(QTPort port) {
   World* w = reinterpret_cast<World*>(port);
-  return w == &screen || !w ? "screen" : "world" + std::to_string(w->number);
+  return w == &screen || !w ? "screen" : "world";
 }
 
 void Mix(uint32_t n) { current->checksum = current->checksum * 31 + n; }
@@ -419,8 +419,9 @@ EXPORT int16_t HandAndHand(QTHandle from, QTHandle to) {
 }
 
 EXPORT char* NewPtr(int32_t size) {
-  char* p = Failure("NewPtr") ? nullptr : GuardedAlloc(size);
-  memError = p ? 0 : kNoMemory;
+  const int16_t failure = Failure("NewPtr");
+  char* p = failure ? nullptr : GuardedAlloc(size);
+  memError = p ? 0 : failure ? failure : kNoMemory;
   if (p) {
     pointers[p] = size;
     live[kLivePointers]++;
