@@ -179,11 +179,12 @@ struct TemporaryHandles {
 };
 
 // The runtime handle of a picture, its header there; kernel error 2 for anything but a live
-// handle, 29 for a handle shorter than the header.
+// handle, 29 for an empty one or one shorter than the header.
 Handle PictureHandle(Value picture) {
   Handle h = GetTag(picture) == TAG_POINTER && PointerTypeOf(picture).IsHandleKind() ? GetRawHandle(picture) : 0;
-  if (!h || !IsLiveHandle(h) || !ReloadPurgedHandle(h)) RaiseError(kErrBadArgument, picture);
-  if (GetHandleSize(h) < kPictFrameOffset + kPictRectSize) RaiseError(kErrNotAnImage, picture);
+  if (!h || !IsLiveHandle(h)) RaiseError(kErrBadArgument, picture);
+  if (!ReloadPurgedHandle(h) || GetHandleSize(h) < kPictFrameOffset + kPictRectSize)
+    RaiseError(kErrNotAnImage, picture);
   return h;
 }
 
