@@ -20,6 +20,7 @@
 #include "services/movie.h"
 #include "services/movie_editing.h"
 #include "services/movie_images.h"
+#include "services/movie_methods.h"
 #include "services/movie_sprites.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/quicktime_building.h"
@@ -32,7 +33,10 @@ class TestMovie : public ObjMovie {};
 class BuildingMethods : public Module {
  public:
   BuildingMethods() : Module("Test/Movie building") {}
-  void Define(Value cls) { DefineMovieBuildingMethods(*this, cls); }
+  void Define(Value cls) {
+    DefineMovieMethods(*this, cls);
+    DefineMovieBuildingMethods(*this, cls);
+  }
 };
 
 class MovieBuildingTest : public KernelTest {
@@ -92,6 +96,13 @@ TEST_F(MovieBuildingTest, EditingMethodsPassTheirArgumentsAsQuickTimeTakesThem) 
   EXPECT_NE(created.find("\"clip.mov\" 'KVRL' -2 3\n"), std::string::npos) << created;
   EXPECT_NE(Peer(view)->movie, nullptr);
   EXPECT_EQ(Peer(view)->controller, nullptr);
+  // Without a controller the playback methods and the idle call reach no QuickTime routine (the
+  // table holds only the building ones: any other call would fault).
+  EXPECT_EQ(ErrorOf(view, "start").code, kErrQuickTime);
+  EXPECT_EQ(Call(view, "done?"), T);
+  Call(view, "set-controller?", T);
+  Peer(view)->DoIdle();
+  EXPECT_EQ(TakeLog(), "");
 
   Call(view, "add-movie-resource", reference, Int(128), Str("clip"));
   EXPECT_EQ(TakeLog(), "AddMovieResource 1 128 4 \"clip\"\n");
