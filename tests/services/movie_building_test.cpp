@@ -391,6 +391,23 @@ TEST_F(MovieBuildingTest, FailedRecompressionsAndShortPicturesLeaveNothingBehind
     EXPECT_EQ(StandInLive(kLiveSequences), 0) << routine;
   }
   EXPECT_EQ(AtomDump(ContainerOf(sample)), "");
+
+  // A throw out of the bits procedure waits until DrawPicture has returned, then leaves the
+  // recompression as any failure does.
+  QuickTime.StdBits = [](const void*, const QTRect*, const QTRect*, int16_t, void*) {
+    RaiseError(kErrBadArgument, MakeFixnum(77));
+  };
+  ErrorRecord thrown = ErrorOf(view, "add-image-to-container", sample, PictureValue(Picture()), NIL, Int(1),
+                               ReadForm("(0 . 0)"), Str("a"));
+  EXPECT_EQ(thrown.code, kErrBadArgument);
+  EXPECT_EQ(thrown.culprit, MakeFixnum(77));
+  const std::string log = TakeLog();
+  EXPECT_EQ(log.substr(log.find("DrawPicture")),
+            "DrawPicture (0 0 20 30)\nCDSequenceEnd\nSetGWorld screen\nDisposeGWorld world\n");
+  EXPECT_EQ(StandInLive(kLiveHandles), handles);
+  EXPECT_EQ(StandInLive(kLiveWorlds), 0);
+  EXPECT_EQ(StandInLive(kLivePointers), 0);
+  EXPECT_EQ(AtomDump(ContainerOf(sample)), "");
 }
 
 // --- sprites ---
