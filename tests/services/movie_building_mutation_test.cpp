@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kDefaultMutants = 300;
 constexpr uint32_t kSeed = 45;
+constexpr int kImagesASample = 50;
 
 class TestMovie : public ObjMovie {};
 
@@ -138,6 +139,10 @@ TEST_F(MovieBuildingMutationTest, PictureHandlesEndInAnImageOrANumberedError) {
   const std::string picture("\x00\x20\x00\x05\x00\x0A\x00\x19\x00\x28\x11\x01\xFF", 13);
   const int mutants = MutantCount(kDefaultMutants);
   for (int i = 0; i < mutants; i++) {
+    if (i % kImagesASample == kImagesASample - 1) {  // a sample of its own now and then keeps each call short
+      Call("qt-dispose-atom-container", sample);
+      sample = Call("qt-new-atom-container");
+    }
     std::string bytes = picture;
     Mutate(bytes);
     if (Below(6) == 0) WriteBig16(reinterpret_cast<uint8_t*>(&bytes[0]) + 2 + 2 * Below(4), static_cast<uint16_t>(random_()));

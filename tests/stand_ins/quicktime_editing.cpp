@@ -38,7 +38,7 @@ std::string callLog;
 std::map<std::string, int16_t> failures;
 int16_t moviesError = 0, memError = 0;
 int32_t live[4] = {};
-int32_t nextReference = 1, nextSequence = 1, nextWorld = 1;
+int32_t nextReference = 1, nextSequence = 1;
 
 void Log(const char* format, ...) {
   char line[512];
@@ -236,14 +236,13 @@ struct StandInMovie {
 };
 
 struct World {
-  int number;
   QTRect bounds;
   QTDrawingProcs* procs;
   uint32_t checksum;
   World* self;  // the pixel map names the world
 };
 
-World screen = {0, {0, 0, 0, 0}, nullptr, 0, &screen};
+World screen = {{0, 0, 0, 0}, nullptr, 0, &screen};
 World* current = &screen;
 
 std::string WorldName(QTPort port) {
@@ -570,7 +569,7 @@ EXPORT int16_t QTNewGWorld(QTPort* world, int32_t depth, const QTRect* bounds, v
   Log("QTNewGWorld %d %s %d", depth, Box(bounds).c_str(), flags);
   if (int16_t code = Failure("QTNewGWorld")) return code;
   if (bounds->bottom <= bounds->top || bounds->right <= bounds->left) return -50;
-  World* w = new World{nextWorld++, *bounds, nullptr, 0, nullptr};
+  World* w = new World{*bounds, nullptr, 0, nullptr};
   w->self = w;
   live[kLiveWorlds]++;
   *world = reinterpret_cast<QTPort>(w);
