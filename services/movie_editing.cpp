@@ -1,7 +1,6 @@
 // Building movies from the language: movie files, tracks, media, edits and atom containers.
 #include "services/movie_editing.h"
 
-#include <cstring>
 
 #include "kernel/error.h"
 #include "kernel/frame.h"

@@ -38,7 +38,9 @@ class SwapCursor {
   void Swap32(int32_t offset) {
     if (Holds(offset, 4)) WriteBig32(bytes_ + offset, ReadLittle32(bytes_ + offset));
   }
-  int16_t Read16(int32_t offset) const { return Holds(offset, 2) ? static_cast<int16_t>(ReadLittle16(bytes_ + offset)) : 0; }
+  int16_t Read16(int32_t offset) const {
+    return Holds(offset, 2) ? static_cast<int16_t>(ReadLittle16(bytes_ + offset)) : 0;
+  }
 
  private:
   uint8_t* bytes_;
@@ -152,7 +154,8 @@ int16_t DrawPictureProcedure(int16_t message, uint32_t, QTRect* bounds, void* re
   if (message == kDrawBounds) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(*picture) + kPictFrameOffset;
     const int16_t top = static_cast<int16_t>(ReadBig16(frame)), left = static_cast<int16_t>(ReadBig16(frame + 2));
-    const int16_t bottom = static_cast<int16_t>(ReadBig16(frame + 4)), right = static_cast<int16_t>(ReadBig16(frame + 6));
+    const int16_t bottom = static_cast<int16_t>(ReadBig16(frame + 4)),
+                  right = static_cast<int16_t>(ReadBig16(frame + 6));
     *bounds = QTRect{0, 0, static_cast<int16_t>(bottom - top), static_cast<int16_t>(right - left)};
   } else if (message == kDrawImage) {
     QTDrawingProcs procs;

@@ -122,7 +122,10 @@ TEST_F(MovieBuildingMutationTest, ImageDescriptionsSwapWithinTheirBytes) {
     if (size >= 94) WriteLittle16(bytes + 92, static_cast<uint16_t>(entries));
     const std::string before(reinterpret_cast<char*>(bytes), size);
     SwapImageDescription(bytes, size);
-    Count(size < kImageDescriptionSize ? "short" : before[84] || before[85] ? "own-table" : size == 86 ? "alone" : "table");
+    Count(size < kImageDescriptionSize ? "short"
+          : before[84] || before[85]   ? "own-table"
+          : size == 86                 ? "alone"
+                                       : "table");
     if (size > 86 && ReadLittle16(reinterpret_cast<const uint8_t*>(before.data()) + 84) != 0) {
       EXPECT_EQ(memcmp(bytes + 86, before.data() + 86, size - 86), 0) << i;
     }
@@ -145,14 +148,16 @@ TEST_F(MovieBuildingMutationTest, PictureHandlesEndInAnImageOrANumberedError) {
     }
     std::string bytes = picture;
     Mutate(bytes);
-    if (Below(6) == 0) WriteBig16(reinterpret_cast<uint8_t*>(&bytes[0]) + 2 + 2 * Below(4), static_cast<uint16_t>(random_()));
+    if (Below(6) == 0)
+      WriteBig16(reinterpret_cast<uint8_t*>(&bytes[0]) + 2 + 2 * Below(4), static_cast<uint16_t>(random_()));
     Handle h = NewHandle(static_cast<int32_t>(bytes.size()));
     if (!bytes.empty()) memcpy(HLock(h), bytes.data(), bytes.size());
     HUnlock(h);
     const int32_t code = ErrorOf("add-image-to-container", sample, PointerTypeAt(kHandleType).NewHandlePointer(h),
                                  Below(2) ? NIL : ReadForm("(0 65535 0)"), LongToValue(i + 1), ReadForm("(1 . 2)"),
                                  NewStringCopy("m"));
-    EXPECT_TRUE(code == 0 || (code == kErrNotAnImage && bytes.size() < 10) || code == kErrQuickTime) << i << " " << code;
+    EXPECT_TRUE(code == 0 || (code == kErrNotAnImage && bytes.size() < 10) || code == kErrQuickTime)
+        << i << " " << code;
     Count(code == 0 ? "added" : "error-" + std::to_string(code));
     DisposeHandle(h);
     ExpectNothingLeft(handles, i);
@@ -193,7 +198,8 @@ TEST_F(MovieBuildingMutationTest, MutatedContainersEndInACodeAnErrorOrEmpty) {
     const int32_t added = ErrorOf("add-sprite-to-sample", fresh, mutant, LongToValue(1 + Below(3)));
     EXPECT_TRUE(IsMappedError(added)) << i;
     Count(added ? "sprite-error-" + std::to_string(added) : "sprite-added");
-    EXPECT_TRUE(IsMappedError(ErrorOf("add-sprite-sample-to-media", media, mutant, LongToValue(10), Below(2) ? T : NIL)))
+    EXPECT_TRUE(
+        IsMappedError(ErrorOf("add-sprite-sample-to-media", media, mutant, LongToValue(10), Below(2) ? T : NIL)))
         << i;
     Call("qt-dispose-atom-container", fresh);
     Call("qt-dispose-atom-container", mutant);

@@ -127,7 +127,8 @@ TEST_F(MovieBuildingTest, FailingRoutinesRaiseError62WithTheirCode) {
     int16_t code;
     std::function<void()> call;
   } cases[] = {
-      {"FlattenMovie", -34, [&] { Call(view, "flatten-movie", Int(0), path, Str("KVRL"), Int(0), Int(128), Str("f")); }},
+      {"FlattenMovie", -34,
+       [&] { Call(view, "flatten-movie", Int(0), path, Str("KVRL"), Int(0), Int(128), Str("f")); }},
       {"NewMovieTrack", -34, [&] { Call(view, "new-movie-track", Int(1), Int(1), Int(0)); }},
       {"NewTrackMedia", -108, [&] { Call(view, "new-track-media", track, Str("vide"), Int(600)); }},
       {"AddMovieResource", -108, [&] { Call(view, "add-movie-resource", Int(1), Int(128), Str("r")); }},
@@ -376,7 +377,8 @@ TEST_F(MovieBuildingTest, FailedRecompressionsAndShortPicturesLeaveNothingBehind
   EXPECT_EQ(ErrorOf(view, "add-image-to-container", sample, Int(3), NIL, Int(1), ReadForm("(0 . 0)"), Str("a")).code,
             kErrBadArgument);
 
-  for (const char* routine : {"CompressSequenceBegin", "QTNewGWorld", "CompressSequenceFrame", "NewPtr", "QTInsertChild"}) {
+  for (const char* routine :
+       {"CompressSequenceBegin", "QTNewGWorld", "CompressSequenceFrame", "NewPtr", "QTInsertChild"}) {
     FailStandIn(routine, -8961);
     ErrorRecord failed = ErrorOf(view, "add-image-to-container", sample, PictureValue(Picture()), ReadForm("(0 0 0)"),
                                  Int(1), ReadForm("(0 . 0)"), Str("a"));
@@ -448,7 +450,8 @@ TEST_F(MovieBuildingTest, SpritePropertiesAreBigEndianAtomsReplacedInPlace) {
 TEST_F(MovieBuildingTest, SamplesJoinTheMediaWithAZeroDescription) {
   TopLevelScope top;
   Value view = View(StandInMovie(600));
-  Value media = Call(view, "new-track-media", Call(view, "new-movie-track", Int(1), Int(1), Int(0)), Str("sprt"), Int(600));
+  Value media =
+      Call(view, "new-track-media", Call(view, "new-movie-track", Int(1), Int(1), Int(0)), Str("sprt"), Int(600));
   Value sample = Call(view, "qt-new-atom-container"), sprite = Call(view, "qt-new-atom-container");
   Call(view, "set-sprite-layer", sprite, Int(1));
   Call(view, "add-sprite-to-sample", sample, sprite, Int(1));

@@ -576,7 +576,9 @@ EXPORT int16_t QTNewGWorld(QTPort* world, int32_t depth, const QTRect* bounds, v
   return 0;
 }
 
-EXPORT QTPixMap GetGWorldPixMap(QTPort world) { return reinterpret_cast<QTPixMap>(&reinterpret_cast<World*>(world)->self); }
+EXPORT QTPixMap GetGWorldPixMap(QTPort world) {
+  return reinterpret_cast<QTPixMap>(&reinterpret_cast<World*>(world)->self);
+}
 
 EXPORT uint8_t LockPixels(QTPixMap) {
   Log("LockPixels");
@@ -596,7 +598,7 @@ EXPORT void RGBBackColor(const QTRGBColor* c) { Log("RGBBackColor %04X %04X %04X
 EXPORT void SetStdCProcs(QTDrawingProcs* procs) { memset(procs, 0, sizeof *procs); }
 EXPORT void SetPortGrafProcs(QTPort port, QTDrawingProcs* procs) { reinterpret_cast<World*>(port)->procs = procs; }
 
-EXPORT int16_t CompressSequenceBegin(int32_t* sequence, QTPixMap source, QTPixMap, const QTRect* box, const QTRect*,
+EXPORT int16_t CompressSequenceBegin(int32_t* sequence, QTPixMap, QTPixMap, const QTRect* box, const QTRect*,
                                      int16_t depth, uint32_t codecType, void*, int32_t spatialQuality,
                                      int32_t temporalQuality, int32_t keyFrameRate, void*, int16_t flags,
                                      QTHandle description) {
@@ -620,7 +622,6 @@ EXPORT int16_t CompressSequenceBegin(int32_t* sequence, QTPixMap source, QTPixMa
   memcpy(d + 50, "\x03rle", 4);
   native16(82, static_cast<uint16_t>(depth));
   native16(84, 0xFFFF);
-  (void)source;
   *sequence = nextSequence++;
   live[kLiveSequences]++;
   return 0;
