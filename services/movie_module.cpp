@@ -16,6 +16,7 @@
 #include "kernel/settings_block.h"
 #include "kernel/symbol.h"
 #include "services/movie.h"
+#include "services/movie_editing.h"
 #include "services/movie_methods.h"
 #include "windows/event.h"
 
@@ -117,6 +118,7 @@ class MovieModule : public Module {
       InternMovieSymbols();
       Value cls = DefineClass("obj-movie", CreatePeer<ObjMovie>, GetSymbolValue(InternSymbol("obj-window")));
       DefineMovieMethods(*this, cls);
+      DefineMovieBuildingMethods(*this, cls);
       DefineQuickTimePrimitives(*this);
     }
     DefineMoviePrimitives(*this);

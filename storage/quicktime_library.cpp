@@ -15,6 +15,56 @@ bool Resolve(Routine& routine, const char* name) {
   return routine != nullptr;
 }
 
+// The routines that build movies: tracks, media, atom containers, images.
+bool ResolveBuilding() {
+  QuickTimeRoutines& q = QuickTime;
+  return Resolve(q.CreateMovieFile, "CreateMovieFile") &&
+         Resolve(q.AddMovieResource, "AddMovieResource") &&
+         Resolve(q.FlattenMovie, "FlattenMovie") &&
+         Resolve(q.GetMoviesError, "GetMoviesError") &&
+         Resolve(q.NewMovieTrack, "NewMovieTrack") &&
+         Resolve(q.NewTrackMedia, "NewTrackMedia") &&
+         Resolve(q.BeginMediaEdits, "BeginMediaEdits") &&
+         Resolve(q.EndMediaEdits, "EndMediaEdits") &&
+         Resolve(q.InsertMediaIntoTrack, "InsertMediaIntoTrack") &&
+         Resolve(q.SetMovieSelection, "SetMovieSelection") &&
+         Resolve(q.AddMovieSelection, "AddMovieSelection") &&
+         Resolve(q.InsertMovieSegment, "InsertMovieSegment") &&
+         Resolve(q.QTNewAtomContainer, "QTNewAtomContainer") &&
+         Resolve(q.QTRemoveChildren, "QTRemoveChildren") &&
+         Resolve(q.QTDisposeAtomContainer, "QTDisposeAtomContainer") &&
+         Resolve(q.QTFindChildByIndex, "QTFindChildByIndex") &&
+         Resolve(q.QTFindChildByID, "QTFindChildByID") &&
+         Resolve(q.QTSetAtomData, "QTSetAtomData") &&
+         Resolve(q.QTInsertChild, "QTInsertChild") &&
+         Resolve(q.QTInsertChildren, "QTInsertChildren") &&
+         Resolve(q.AddMediaSample, "AddMediaSample") &&
+         Resolve(q.SetIdentityMatrix, "SetIdentityMatrix") &&
+         Resolve(q.NewHandleClear, "NewHandleClear") &&
+         Resolve(q.DisposeHandle, "DisposeHandle") &&
+         Resolve(q.GetHandleSize, "GetHandleSize") &&
+         Resolve(q.PtrToHand, "PtrToHand") &&
+         Resolve(q.HandAndHand, "HandAndHand") &&
+         Resolve(q.PtrAndHand, "PtrAndHand") &&
+         Resolve(q.MemError, "MemError") &&
+         Resolve(q.NewPtr, "NewPtr") &&
+         Resolve(q.DisposePtr, "DisposePtr") &&
+         Resolve(q.QTNewGWorld, "QTNewGWorld") &&
+         Resolve(q.GetGWorldPixMap, "GetGWorldPixMap") &&
+         Resolve(q.LockPixels, "LockPixels") &&
+         Resolve(q.ClipRect, "ClipRect") &&
+         Resolve(q.PaintRect, "PaintRect") &&
+         Resolve(q.RGBForeColor, "RGBForeColor") &&
+         Resolve(q.RGBBackColor, "RGBBackColor") &&
+         Resolve(q.SetStdCProcs, "SetStdCProcs") &&
+         Resolve(q.SetPortGrafProcs, "SetPortGrafProcs") &&
+         Resolve(q.StdBits, "StdBits") &&
+         Resolve(q.CompressSequenceBegin, "CompressSequenceBegin") &&
+         Resolve(q.GetCSequenceMaxCompressionSize, "GetCSequenceMaxCompressionSize") &&
+         Resolve(q.CompressSequenceFrame, "CompressSequenceFrame") &&
+         Resolve(q.CDSequenceEnd, "CDSequenceEnd");
+}
+
 bool ResolveAll() {
   QuickTimeRoutines& q = QuickTime;
   return Resolve(q.InitializeQTML, "InitializeQTML") && Resolve(q.TerminateQTML, "TerminateQTML") &&
@@ -46,7 +96,7 @@ bool ResolveAll() {
          Resolve(q.SetTrackEnabled, "SetTrackEnabled") && Resolve(q.GetTrackMedia, "GetTrackMedia") &&
          Resolve(q.GetMediaHandlerDescription, "GetMediaHandlerDescription") &&
          Resolve(q.NewGWorldFromHBITMAP, "NewGWorldFromHBITMAP") && Resolve(q.DisposeGWorld, "DisposeGWorld") &&
-         Resolve(q.FSMakeFSSpec, "FSMakeFSSpec");
+         Resolve(q.FSMakeFSSpec, "FSMakeFSSpec") && ResolveBuilding();
 }
 
 }  // namespace

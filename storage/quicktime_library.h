@@ -35,6 +35,12 @@ typedef struct QuickTimePictureObject* QTPicture;
 typedef struct QuickTimeTimeBaseObject* QTTimeBase;
 typedef struct QuickTimeTrackObject* QTTrack;
 typedef struct QuickTimeMediaObject* QTMedia;
+// Building movies: QuickTime's relocatable blocks (atom containers, pictures, image descriptions
+// and sample data are such handles), atoms as offsets in a container, pixel maps of worlds.
+typedef char** QTHandle;
+typedef int32_t QTAtom;
+typedef struct QuickTimePixMapObject** QTPixMap;
+constexpr QTAtom kQTContainerRoot = 0;  // the parent "atom" that stands for the container itself
 
 #pragma pack(push, 2)
 // QuickTime's rectangle: 16-bit top, left, bottom, right.
@@ -56,7 +62,24 @@ struct QTEventRecord {
   int16_t whereV, whereH;
   uint16_t modifiers;
 };
+// QuickTime's colour: 16 bits a channel.
+struct QTRGBColor {
+  uint16_t red, green, blue;
+};
+// A transformation matrix: nine 32-bit elements, the third row holding the translation.
+struct QTMatrix {
+  int32_t element[3][3];
+};
 #pragma pack(pop)
+
+// The drawing procedures of a port; the runtime replaces only the one that copies bits.
+typedef void(CALLBACK* QTBitsProc)(const void* bits, const QTRect* source, const QTRect* destination,
+                                   int16_t mode, void* mask);
+struct QTDrawingProcs {
+  void* before[8];  // text, line, rect, rounded rect, oval, arc, polygon, region
+  QTBitsProc bits;
+  void* after[9];   // comment, text measure, picture get and put, opcode, glyphs and the spares
+};
 
 // The filter a movie controller calls before it handles an action; true keeps the controller from
 // handling it. The reference is the one given when the filter was installed.
@@ -125,6 +148,67 @@ struct QuickTimeRoutines {
                                   void* dc);
   void (*DisposeGWorld)(QTPort world);
   FSMakeFSSpecEntry FSMakeFSSpec;
+  // Editing movies, tracks and media.
+  int16_t (*CreateMovieFile)(const QuickTimeFileRecord* file, uint32_t creator, int16_t script, int32_t flags,
+                             int16_t* reference, QTMovie* movie);
+  int16_t (*AddMovieResource)(QTMovie movie, int16_t reference, int16_t* resourceId, const uint8_t* name);
+  void (*FlattenMovie)(QTMovie movie, int32_t flags, const QuickTimeFileRecord* file, uint32_t creator,
+                       int16_t script, int32_t fileFlags, int16_t* resourceId, const uint8_t* name);
+  int16_t (*GetMoviesError)();
+  QTTrack (*NewMovieTrack)(QTMovie movie, int32_t width, int32_t height, int16_t volume);
+  QTMedia (*NewTrackMedia)(QTTrack track, uint32_t type, int32_t timeScale, QTHandle dataReference,
+                           uint32_t dataReferenceType);
+  int16_t (*BeginMediaEdits)(QTMedia media);
+  int16_t (*EndMediaEdits)(QTMedia media);
+  int16_t (*InsertMediaIntoTrack)(QTTrack track, int32_t trackStart, int32_t mediaTime, int32_t mediaDuration,
+                                  int32_t rate);
+  void (*SetMovieSelection)(QTMovie movie, int32_t start, int32_t duration);
+  int16_t (*AddMovieSelection)(QTMovie movie, QTMovie source);
+  int16_t (*InsertMovieSegment)(QTMovie source, QTMovie destination, int32_t sourceStart, int32_t sourceDuration,
+                                int32_t destinationStart);
+  // Atom containers.
+  int16_t (*QTNewAtomContainer)(QTHandle* container);
+  int16_t (*QTRemoveChildren)(QTHandle container, QTAtom parent);
+  int16_t (*QTDisposeAtomContainer)(QTHandle container);
+  QTAtom (*QTFindChildByIndex)(QTHandle container, QTAtom parent, uint32_t type, int16_t index, int32_t* id);
+  QTAtom (*QTFindChildByID)(QTHandle container, QTAtom parent, uint32_t type, int32_t id, int16_t* index);
+  int16_t (*QTSetAtomData)(QTHandle container, QTAtom atom, int32_t size, const void* data);
+  int16_t (*QTInsertChild)(QTHandle container, QTAtom parent, uint32_t type, int32_t id, int16_t index,
+                           int32_t size, const void* data, QTAtom* atom);
+  int16_t (*QTInsertChildren)(QTHandle container, QTAtom parent, QTHandle children);
+  int16_t (*AddMediaSample)(QTMedia media, QTHandle data, int32_t offset, int32_t size, int32_t duration,
+                            QTHandle description, int32_t samples, int16_t flags, int32_t* sampleTime);
+  void (*SetIdentityMatrix)(QTMatrix* matrix);
+  // QuickTime's memory.
+  QTHandle (*NewHandleClear)(int32_t size);
+  void (*DisposeHandle)(QTHandle handle);
+  int32_t (*GetHandleSize)(QTHandle handle);
+  int16_t (*PtrToHand)(const void* bytes, QTHandle* handle, int32_t size);
+  int16_t (*HandAndHand)(QTHandle from, QTHandle to);
+  int16_t (*PtrAndHand)(const void* bytes, QTHandle to, int32_t size);
+  int16_t (*MemError)();
+  char* (*NewPtr)(int32_t size);
+  void (*DisposePtr)(char* pointer);
+  // Image worlds, drawing and compression.
+  int16_t (*QTNewGWorld)(QTPort* world, int32_t depth, const QTRect* bounds, void* colours, QTDevice device,
+                         int32_t flags);
+  QTPixMap (*GetGWorldPixMap)(QTPort world);
+  uint8_t (*LockPixels)(QTPixMap pixels);
+  void (*ClipRect)(const QTRect* box);
+  void (*PaintRect)(const QTRect* box);
+  void (*RGBForeColor)(const QTRGBColor* colour);
+  void (*RGBBackColor)(const QTRGBColor* colour);
+  void (*SetStdCProcs)(QTDrawingProcs* procs);
+  void (*SetPortGrafProcs)(QTPort port, QTDrawingProcs* procs);
+  void (*StdBits)(const void* bits, const QTRect* source, const QTRect* destination, int16_t mode, void* mask);
+  int16_t (*CompressSequenceBegin)(int32_t* sequence, QTPixMap source, QTPixMap previous, const QTRect* box,
+                                   const QTRect* previousBox, int16_t depth, uint32_t codecType, void* codec,
+                                   int32_t spatialQuality, int32_t temporalQuality, int32_t keyFrameRate,
+                                   void* colours, int16_t flags, QTHandle description);
+  int16_t (*GetCSequenceMaxCompressionSize)(int32_t sequence, QTPixMap source, int32_t* size);
+  int16_t (*CompressSequenceFrame)(int32_t sequence, QTPixMap source, const QTRect* box, int16_t flags, char* data,
+                                   int32_t* dataSize, uint8_t* similarity, void* completion);
+  int16_t (*CDSequenceEnd)(int32_t sequence);
 };
 
 // Loads QuickTime's library ("QuickTime.qts") and resolves every routine; true when all of them
