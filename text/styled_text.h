@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/heap.h"
 #include "text/plain_text.h"
 
 struct StyleRun {
@@ -119,6 +120,19 @@ class ObjText : public ObjPlainText {
   uint16_t LinkedCount() const { return linkedCount; }
   LinkedObjectRecord LinkedRecord(uint32_t i) const;
   void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record);
+  // Inserts a record in start order, before the first record ending after its start; answers its index.
+  uint32_t InsertLinkedRecord(const LinkedObjectRecord& record);
+  // A picture record over [start, end), its picture stored in the picture file (an equal picture of
+  // this text shared); a null handle makes a blank space record of no size.
+  LinkedObjectRecord PictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
+  uint32_t AddPictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
+  // Replaces the selection with one TAB covered by a picture, or (null handle) a blank space of
+  // spaceWidth; the paragraph is laid out again.
+  void InsertPicture(Handle picture, int16_t spaceWidth);
+  // Draws a picture record's stored picture inside its border.
+  void DrawPicture(const LinkedObjectRecord& record, int32_t dx, int32_t dy);
+  // Removes a record: a picture no other record of this text shows leaves the picture file, a
+  // language object is sent close-linked-object. The text is not laid out again.
   void RemoveLinkedRecord(uint32_t i);
   void RemoveAllLinkedRecords();
   // Where a record is drawn or placed: its first character's x, its line's top past spaceAbove,
@@ -127,6 +141,15 @@ class ObjText : public ObjPlainText {
   // A linked object's base line or centre from its top, its link margins added.
   int32_t LinkedObjectBase(const LinkedObjectRecord& record);
   int32_t LinkedObjectCentre(const LinkedObjectRecord& record);
+
+  // --- style resources (styled_text_resources.cpp) ---
+  // A new handle holding the version-16 resource of [start, end); null when it cannot be had.
+  Handle WriteStyleResourceOf(uint32_t start, uint32_t end, bool withColour);
+  // Applies a resource to [start, end): the runs, then the pictures as records. Kernel error 13,
+  // the text unchanged, for a resource refused. The caller lays the text out again.
+  void ApplyStyleResource(Handle resource, uint32_t start, uint32_t end);
+  // Inserts the pictures of an old edit resource, then lays the whole text out again.
+  void ApplyOldEditResource(Handle resource);
 
   // --- fields ---
   std::vector<StyleRun> runs;
@@ -147,6 +170,6 @@ class ObjText : public ObjPlainText {
 
 // Symbols the styled text sends, interned by its module's init hook.
 struct StyledTextSymbols {
-  Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins;
+  Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins, closeLinkedObject;
 };
 extern StyledTextSymbols styledTextSymbols;

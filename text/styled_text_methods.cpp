@@ -16,10 +16,13 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
+#include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "text/picture_file.h"
 #include "text/styled_text.h"
+#include "windows/scroll.h"
 
 namespace {
 
@@ -217,12 +220,119 @@ Value MethodEdLineEnd(Value offset, Value byLines) {
   return ULongToValue(line + 1 < t->lineCount ? t->lines[line + 1].start - 1 : t->length);
 }
 
+// --- style resources and pictures ---
+
+// Lays the whole text out again and redraws it.
+void RelayoutAll(ObjText* t) {
+  if (!t->lineUpdate) return;
+  t->HideTextCaret();
+  t->LayoutFrom(0);
+  t->InvalAllText();
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodGetStyleRes() {
+  ObjText* t = Self();
+  return NewHandleValue(t->WriteStyleResourceOf(0, t->length, true));
+}
+
+Value MethodSetStyleRes(Value resource) {
+  ObjText* t = Self();
+  t->ApplyStyleResource(HandleArgument(resource), 0, t->length);
+  RelayoutAll(t);
+  return NO_VALUE;
+}
+
+Value MethodSetOldEditRes(Value resource) {
+  Self()->ApplyOldEditResource(HandleArgument(resource));
+  return NO_VALUE;
+}
+
+void RangeArguments(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
+  *a = std::min(Count(from), t->length);
+  *b = std::min(Count(to), t->length);
+  if (*a > *b) std::swap(*a, *b);
+}
+
+Value MethodGetStyledText(Value from, Value to) {
+  ObjText* t = Self();
+  t->EndEdit();
+  uint32_t a, b;
+  RangeArguments(t, from, to, &a, &b);
+  Handle characters = NewHandleOrError(static_cast<int32_t>(b - a));
+  if (b > a) {
+    HandleLock lock(characters);
+    uint8_t* out = static_cast<uint8_t*>(lock.Address());
+    for (uint32_t i = a; i < b; i++) out[i - a] = t->CharAt(i);
+  }
+  Value text = NewHandleValue(characters);
+  Value styles = NewHandleValue(t->WriteStyleResourceOf(a, b, true));
+  return Cons(text, Cons(styles, NIL));
+}
+
+// The two handles of a styled text list (characters styles).
+void StyledTextHandles(Value list, Handle* characters, Handle* styles) {
+  if (!IsPair(list) || !IsPair(Cdr(list))) RaiseError(kErrBadArgument, list);
+  *characters = HandleArgument(Car(list));
+  *styles = HandleArgument(Car(Cdr(list)));
+}
+
+Value MethodInsertStyledText(Value list) {
+  ObjText* t = Self();
+  Handle characters, styles;
+  StyledTextHandles(list, &characters, &styles);
+  const int32_t size = GetHandleSize(characters);
+  if (size <= 0) return NO_VALUE;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  {
+    HandleLock lock(characters);
+    memcpy(bytes.data(), lock.Address(), bytes.size());
+  }
+  const bool styled = GetHandleSize(styles) > 0;
+  t->BeginEdit();
+  t->DeleteSelection();
+  const uint32_t before = t->selStart;
+  t->InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !styled);
+  if (styled) {
+    t->ApplyStyleResource(styles, before, t->selStart);
+    if (t->lineUpdate) {
+      const uint32_t line = t->FindLineOfOffset(before);
+      t->LayoutFrom(line);
+      t->InvalFromLine(line);
+      if (t->autoScroll) t->AutoScrollToSelection();
+      t->PlaceCaret();
+    }
+  }
+  t->EndEdit();
+  return NO_VALUE;
+}
+
+Value MethodDisposeStyledText(Value list) {
+  Handle characters, styles;
+  StyledTextHandles(list, &characters, &styles);
+  DisposeHandleValue(Car(list));
+  DisposeHandleValue(Car(Cdr(list)));
+  return NO_VALUE;
+}
+
+Value MethodInsertPicture(Value picture) {
+  Self()->InsertPicture(LiveHandleArgument(picture), 0);
+  return NO_VALUE;
+}
+
+Value MethodInsertVariableSpace(Value width) {
+  Self()->InsertPicture(0, static_cast<int16_t>(ValueToLong(width)));
+  return NO_VALUE;
+}
+
 void InternSymbols() {
   StyledTextSymbols& s = styledTextSymbols;
   s.setLinkedObjectPosition = InternSymbol("set-linked-object-position");
   s.getLinkedObjectCenter = InternSymbol("get-linked-object-center");
   s.getLinkedObjectBaseLine = InternSymbol("get-linked-object-base-line");
   s.linkMargins = InternSymbol("link-margins");
+  s.closeLinkedObject = InternSymbol("close-linked-object");
 }
 
 class TextModule : public Module {
@@ -254,6 +364,19 @@ class TextModule : public Module {
     DefineClassPrimitive2(c, "get-one-properties", MethodGetOneProperties);
     DefineClassPrimitive1(c, "ed-line-start", MethodEdLineStart);
     DefineClassPrimitive2(c, "ed-line-end", MethodEdLineEnd);
+    DefineClassPrimitive0(c, "get-style-res", MethodGetStyleRes);
+    DefineClassPrimitive1(c, "set-style-res", MethodSetStyleRes);
+    DefineClassPrimitive1(c, "set-old-edit-res", MethodSetOldEditRes);
+    DefineClassPrimitive2(c, "get-styled-text", MethodGetStyledText);
+    DefineClassPrimitive1(c, "insert-styled-text", MethodInsertStyledText);
+    DefineClassPrimitive1(c, "dispose-styled-text", MethodDisposeStyledText);
+    DefineClassPrimitive1(c, "insert-picture", MethodInsertPicture);
+    DefineClassPrimitive1(c, "insert-variable-space", MethodInsertVariableSpace);
+  }
+  // The pictures of every text go with the process.
+  void Exit() override {
+    DeletePictureFile();
+    Module::Exit();
   }
   void MarkRoots() override { MarkValue(textClass); }
 };
