@@ -58,6 +58,13 @@ class ObjText : public ObjPlainText {
   void DestroyC() override;
   void PositionUpdate(int32_t h, int32_t v) override;
 
+  // --- the clipboard (styled_text_clipboard.cpp) ---
+  void Copy() override;
+  void Paste() override;
+  // Replaces the selection with the characters, then applies the style resource to them when the
+  // handle is not empty, and lays them out.
+  void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
+
   // --- plain-text hooks (styled_text_runs.cpp) ---
   void OnTextInserted(uint32_t start) override;
   void OnTextReset() override;

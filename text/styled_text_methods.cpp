@@ -289,22 +289,7 @@ Value MethodInsertStyledText(Value list) {
     HandleLock lock(characters);
     memcpy(bytes.data(), lock.Address(), bytes.size());
   }
-  const bool styled = GetHandleSize(styles) > 0;
-  t->BeginEdit();
-  t->DeleteSelection();
-  const uint32_t before = t->selStart;
-  t->InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !styled);
-  if (styled) {
-    t->ApplyStyleResource(styles, before, t->selStart);
-    if (t->lineUpdate) {
-      const uint32_t line = t->FindLineOfOffset(before);
-      t->LayoutFrom(line);
-      t->InvalFromLine(line);
-      if (t->autoScroll) t->AutoScrollToSelection();
-      t->PlaceCaret();
-    }
-  }
-  t->EndEdit();
+  t->InsertStyledBytes(bytes, styles);
   return NO_VALUE;
 }
 
