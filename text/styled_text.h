@@ -178,5 +178,9 @@ class ObjText : public ObjPlainText {
 // Symbols the styled text sends, interned by its module's init hook.
 struct StyledTextSymbols {
   Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins, closeLinkedObject;
+  Value getSizeX, getSizeY;
 };
 extern StyledTextSymbols styledTextSymbols;
+
+// The link margins of a linked object: its slot link-margins, a rect (left top right bottom).
+Rect LinkMargins(Value object);

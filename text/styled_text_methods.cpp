@@ -311,6 +311,166 @@ Value MethodInsertVariableSpace(Value width) {
   return NO_VALUE;
 }
 
+// --- linked objects ---
+
+// The record of a linked object; -1 when it has none.
+int32_t RecordOf(ObjText* t, Value object) {
+  for (uint32_t i = 0; i < t->LinkedCount(); i++)
+    if (t->LinkedRecord(i).object == object) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// A linked object's size from its answers, its margins added to the sizes they are given to.
+void LinkedObjectSize(Value object, bool onlyPositive, int16_t* width, int16_t* height) {
+  int32_t w = ValueToLong(Send(object, styledTextSymbols.getSizeX, END));
+  int32_t h = ValueToLong(Send(object, styledTextSymbols.getSizeY, END));
+  const Rect m = LinkMargins(object);
+  if (onlyPositive ? w > 0 : w != 0) w += m.left + m.right;
+  if (onlyPositive ? h > 0 : h != 0) h += m.top + m.bottom;
+  *width = static_cast<int16_t>(w);
+  *height = static_cast<int16_t>(h);
+}
+
+// Lays out from the line holding the offset (one more above after a soft break) and redraws.
+void RelayoutFromOffset(ObjText* t, uint32_t offset) {
+  if (!t->lineUpdate) return;
+  uint32_t line = t->FindLineOfOffset(std::min(offset, t->length));
+  if (line > 0 && t->lines[line - 1].kind == kLineContinues) line--;
+  t->HideTextCaret();
+  t->LayoutFrom(line);
+  t->InvalFromLine(line);
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodAddLinkedObject(Value object, Value from, Value to) {
+  ObjText* t = Self();
+  uint32_t a, b;
+  RangeArguments(t, from, to, &a, &b);
+  LinkedObjectRecord r = {static_cast<int32_t>(a), static_cast<int32_t>(b), object, 0, 0, 0, 0, kLinkedNoPicture};
+  LinkedObjectSize(object, false, &r.width, &r.height);
+  t->InsertLinkedRecord(r);
+  RelayoutFromOffset(t, a);
+  return NO_VALUE;
+}
+
+Value MethodRemoveLinkedObject(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i >= 0) t->RemoveLinkedRecord(static_cast<uint32_t>(i));
+  return NO_VALUE;
+}
+
+void UpdateLinkedObject(ObjText* t, uint32_t i) {
+  LinkedObjectRecord r = t->LinkedRecord(i);
+  int16_t width, height;
+  LinkedObjectSize(r.object, true, &width, &height);
+  if (width == r.width && height == r.height) return;
+  r.width = width;
+  r.height = height;
+  t->SetLinkedRecord(i, r);
+  if (!t->lineUpdate) return;
+  t->HideTextCaret();
+  t->RelayoutParagraph(t->FindLineOfOffset(r.start));
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodUpdateLinkedObject(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i >= 0) UpdateLinkedObject(t, static_cast<uint32_t>(i));
+  return NO_VALUE;
+}
+
+Value MethodUpdateLinkedObjects(Value from, Value to) {
+  ObjText* t = Self();
+  const int32_t a = ValueToLong(from), b = ValueToLong(to);
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    if (r.object != NIL && r.start >= a && r.start <= b) UpdateLinkedObject(t, i);
+  }
+  return NO_VALUE;
+}
+
+Value MethodSetLinkedObjectTextVisible(Value object, Value flag) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i < 0) return NO_VALUE;
+  LinkedObjectRecord r = t->LinkedRecord(static_cast<uint32_t>(i));
+  r.flags = flag != NIL ? r.flags | kLinkedTextVisible : r.flags & ~kLinkedTextVisible;
+  t->SetLinkedRecord(static_cast<uint32_t>(i), r);
+  RelayoutFromOffset(t, static_cast<uint32_t>(r.start));
+  return NO_VALUE;
+}
+
+Value MethodGetLinkedObjectPosition(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i < 0) return NIL;
+  const LinkedObjectRecord r = t->LinkedRecord(static_cast<uint32_t>(i));
+  return Cons(MakeFixnum(r.start), MakeFixnum(r.end));
+}
+
+Value MethodClearAllLinkedObjects() {
+  ObjText* t = Self();
+  while (t->LinkedCount()) t->RemoveLinkedRecord(t->LinkedCount() - 1u);
+  return NO_VALUE;
+}
+
+Value MethodGetAllLinkedObjects() {
+  ObjText* t = Self();
+  Value list = NIL;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    if ((r.flags & kLinkedNoPicture) && r.object != NIL) list = Cons(r.object, list);
+  }
+  return list;
+}
+
+// The bounds of a justification range: both NIL for the selection.
+void JustificationRange(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
+  if (from == NIL && to == NIL) {
+    *a = t->selStart;
+    *b = t->selEnd;
+    return;
+  }
+  RangeArguments(t, from, to, a, b);
+}
+
+Value MethodSetPictureJustification(Value kind, Value from, Value to) {
+  ObjText* t = Self();
+  const uint8_t k = static_cast<uint8_t>(ValueToLong(kind));
+  uint32_t a, b;
+  JustificationRange(t, from, to, &a, &b);
+  bool changed = false;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (start < a || start > b || r.alignment == k) continue;
+    r.alignment = k;
+    t->SetLinkedRecord(i, r);
+    changed = true;
+  }
+  if (changed) t->RelayoutStyled(a, b);
+  return NO_VALUE;
+}
+
+Value MethodGetPictureJustification(Value from, Value to) {
+  ObjText* t = Self();
+  uint32_t a, b;
+  JustificationRange(t, from, to, &a, &b);
+  Value list = NIL;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (start < a || start >= b) continue;
+    Value kind = MakeFixnum(r.alignment);
+    if (FindMember(kind, list, NIL, NIL) == NIL) list = Cons(kind, list);
+  }
+  return list;
+}
+
 void InternSymbols() {
   StyledTextSymbols& s = styledTextSymbols;
   s.setLinkedObjectPosition = InternSymbol("set-linked-object-position");
@@ -318,6 +478,8 @@ void InternSymbols() {
   s.getLinkedObjectBaseLine = InternSymbol("get-linked-object-base-line");
   s.linkMargins = InternSymbol("link-margins");
   s.closeLinkedObject = InternSymbol("close-linked-object");
+  s.getSizeX = InternSymbol("get-size-x");
+  s.getSizeY = InternSymbol("get-size-y");
 }
 
 class TextModule : public Module {
@@ -357,6 +519,16 @@ class TextModule : public Module {
     DefineClassPrimitive1(c, "dispose-styled-text", MethodDisposeStyledText);
     DefineClassPrimitive1(c, "insert-picture", MethodInsertPicture);
     DefineClassPrimitive1(c, "insert-variable-space", MethodInsertVariableSpace);
+    DefineClassPrimitive3(c, "add-linked-object", MethodAddLinkedObject);
+    DefineClassPrimitive1(c, "remove-linked-object", MethodRemoveLinkedObject);
+    DefineClassPrimitive1(c, "update-linked-object", MethodUpdateLinkedObject);
+    DefineClassPrimitive2(c, "update-linked-objects", MethodUpdateLinkedObjects);
+    DefineClassPrimitive2(c, "set-linked-object-text-visible?", MethodSetLinkedObjectTextVisible);
+    DefineClassPrimitive1(c, "get-linked-object-position", MethodGetLinkedObjectPosition);
+    DefineClassPrimitive0(c, "clear-all-linked-objects", MethodClearAllLinkedObjects);
+    DefineClassPrimitive0(c, "get-all-linked-objects", MethodGetAllLinkedObjects);
+    DefineClassPrimitive3(c, "set-picture-justification", MethodSetPictureJustification);
+    DefineClassPrimitive2(c, "get-picture-justification", MethodGetPictureJustification);
   }
   // The pictures of every text go with the process.
   void Exit() override {
