@@ -58,6 +58,10 @@ class ObjText : public ObjPlainText {
   void DestroyC() override;
   void PositionUpdate(int32_t h, int32_t v) override;
 
+  // --- printing in columns (styled_text_printing.cpp) ---
+  int32_t GetNbPages(const Rect& page) override;
+  Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
+
   // --- the clipboard (styled_text_clipboard.cpp) ---
   void Copy() override;
   void Paste() override;

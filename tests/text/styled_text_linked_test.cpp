@@ -1,5 +1,5 @@
 // Language objects linked into a styled text: their sizes and margins, the messages the text sends
-// them, and the vertical alignment kinds of records.
+// them, and the vertical alignment kinds of records; the pages of a text printed in columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +99,27 @@ TEST_F(StyledTextLinkedTest, AlignmentKinds) {
   EXPECT_EQ(t->SumLineHeights(0, 0), height0);
   EXPECT_GT(t->LineAscent(0), ascent0);
   EXPECT_GE(height0, 80);
+}
+
+// Columns of a page: the lines of a column fill the body's height; two columns a page halve the
+// pages; a character 3 ends a column; print-column 0 is error 2.
+TEST_F(StyledTextLinkedTest, PagesInColumns) {
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "line\r";
+  Run("(s1 (set-text \"" + text + "\" " + std::to_string(text.size()) + "))");
+  ObjText* t = Text();
+  const int32_t lineHeight = t->lines[0].height;
+  const Rect page = {0, 0, 300, 5 * lineHeight + lineHeight / 2};  // five lines a column
+  const int16_t width = t->width;
+  Run("(define print-column 1)");
+  EXPECT_EQ(t->GetNbPages(page), 7) << "31 lines, the last one empty";
+  Run("(define print-column 2)");
+  EXPECT_EQ(t->GetNbPages(page), 4) << "the last page half filled counts";
+  EXPECT_EQ(t->width, width) << "the layout width comes back";
+  Run("(s1 (set-text (string-append \"ab\" (string (char 3)) \"cd\") 5)) (define print-column 1)");
+  EXPECT_EQ(t->GetNbPages(page), 2);
+  Run("(define print-column 0)");
+  EXPECT_EQ(QuietErrorOf([&] { t->GetNbPages(page); }).code, 2);
 }
 
 }  // namespace
