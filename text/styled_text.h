@@ -182,7 +182,7 @@ class ObjText : public ObjPlainText {
 // Symbols the styled text sends, interned by its module's init hook.
 struct StyledTextSymbols {
   Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins, closeLinkedObject;
-  Value getSizeX, getSizeY;
+  Value getSizeX, getSizeY, printWindow;
 };
 extern StyledTextSymbols styledTextSymbols;
 

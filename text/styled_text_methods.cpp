@@ -480,6 +480,7 @@ void InternSymbols() {
   s.closeLinkedObject = InternSymbol("close-linked-object");
   s.getSizeX = InternSymbol("get-size-x");
   s.getSizeY = InternSymbol("get-size-y");
+  s.printWindow = InternSymbol("print-window");
 }
 
 class TextModule : public Module {

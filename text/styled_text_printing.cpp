@@ -5,6 +5,7 @@
 
 #include "kernel/list.h"
 #include "kernel/number.h"
+#include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "text/print_columns.h"
 #include "text/styled_text.h"
@@ -89,6 +90,21 @@ class ColumnLayout {
   int16_t saved_;
 };
 
+// Sends print-window to the linked views of the lines, each with its rect at its place on the page.
+void PrintLinkedViews(ObjText* t, uint32_t firstLine, uint32_t lastLine, int32_t dx, int32_t dy) {
+  const uint32_t from = static_cast<uint32_t>(t->lines[firstLine].start);
+  const uint32_t to = lastLine + 1 < t->lineCount ? static_cast<uint32_t>(t->lines[lastLine + 1].start) : t->length + 1;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (r.object == NIL || start < from || start >= to || !ValueToWindowOrNull(r.object)) continue;
+    const Point p = t->LinkedObjectPosition(r, true);
+    const Rect m = LinkMargins(r.object);
+    const Rect place = {p.h + dx, p.v + dy, p.h + dx + r.width - m.left - m.right, p.v + dy + r.height - m.top - m.bottom};
+    Send(r.object, styledTextSymbols.printWindow, RectToValue(place), NIL, NIL, END);
+  }
+}
+
 }  // namespace
 
 int32_t ObjText::GetNbPages(const Rect& page) {
@@ -127,7 +143,9 @@ Value ObjText::PrintWindow(const Rect& page, bool, Value range) {
     if (c.page > to) return false;
     if (c.page >= from) {
       const int32_t x = columns.Left(body.left, c.column), y = body.top + c.header;
-      DrawLines(c.firstLine, 0, c.lastLine, x - (viewRect.left - hScroll), y - LineAnchorY(c.firstLine, kAnchorTop));
+      const int32_t dx = x - (viewRect.left - hScroll), dy = y - LineAnchorY(c.firstLine, kAnchorTop);
+      DrawLines(c.firstLine, 0, c.lastLine, dx, dy);
+      PrintLinkedViews(this, c.firstLine, c.lastLine, dx, dy);
       if (c.column == 1) PrintFooter(c.page, this);
       bottom = y + c.height;
     }

@@ -2,6 +2,7 @@
 // a column width and the 20-pixel gap right of the first, and the pages follow the page count.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/dialog_driver.h"
@@ -51,6 +52,30 @@ TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
     bool black;
   } probes[] = {{30, 44, false}, {42, 44, true}, {310, 44, false}, {322, 44, true}, {322, 600, true}};
   for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+}
+
+// A view linked over the first character prints at its place: the column's left, its own size.
+TEST_F(StyledTextPrintingTest, ALinkedViewPrintsAtItsPlace) {
+  Run("(define lview (new-class 'lview pw))");
+  Run("(lview (define (get-size-x) 50)) (lview (define (get-size-y) 30))");
+  Run("(lview (define (set-linked-object-position _t _p) ()))");
+  Run("(lview (define (print-window _rect _b _p) (note 'printed _rect)))");
+  Run("(define lv (make-pw lview 'lv w '(:position (0 . 0) :size (30 . 50))))");
+  Run("(s1 (set-text \"abc\" 3)) (s1 (add-linked-object lv 0 1)) (define print-column 1)");
+  Log();
+  DialogDriver driver(IDOK);
+  Run("(w (with-printer (lambda () (s1 (print-window () () ())))))");
+  driver.Wait();
+  ASSERT_FALSE(WaitForPdf().empty());
+  const std::string log = Log();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  const size_t at = log.find("(printed (");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(sscanf(log.c_str() + at, "(printed (%d %d %d %d))", &left, &top, &right, &bottom), 4) << log;
+  EXPECT_EQ(left, 36);
+  EXPECT_GE(top, 36);
+  EXPECT_EQ(right - left, 50);
+  EXPECT_EQ(bottom - top, 30);
 }
 
 }  // namespace
