@@ -12,6 +12,7 @@
 #include "kernel/symbol.h"
 #include "storage/database.h"
 #include "storage/file_spec.h"
+#include "tests/support/pict_support.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/style_resource_support.h"
@@ -210,6 +211,20 @@ TEST_F(StyledTextResourceTest, PicturesStoredOncePerText) {
   ASSERT_TRUE(PathExists(path));
   Restart([] {});
   EXPECT_FALSE(PathExists(path));
+}
+
+// A picture is drawn inside its 2-pixel border where its character is; its TAB draws nothing.
+TEST_F(StyledTextResourceTest, PicturesAreDrawnAtTheirPlace) {
+  PictBuilder pict(1, RECT{0, 0, 20, 20});
+  pict.Op(0x31).Rect(RECT{0, 0, 20, 20}).End();
+  DefineHandle("pic", std::string(pict.Data().begin(), pict.Data().end()));
+  Run("(s1 (set-text \"ab\" 2)) (s1 (set-selection 1 1)) (s1 (insert-picture pic)) (s1 (set-selection 0 0))");
+  Repaint();
+  ObjText* t = Text();
+  const Point p = t->LinkedObjectPosition(t->LinkedRecord(0), true);
+  EXPECT_EQ(Pixel(Hwnd("w"), p.h + 10, p.v + 10), "0 0 0");
+  EXPECT_EQ(Pixel(Hwnd("w"), p.h + 10, p.v - 1), "255 255 255") << "the border";
+  EXPECT_EQ(Pixel(Hwnd("w"), p.h + 21, p.v + 10), "255 255 255") << "the border";
 }
 
 }  // namespace
