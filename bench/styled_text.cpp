@@ -1,7 +1,8 @@
 // Times a styled text view over a 1 MB text of 10,000 paragraphs with tabs and a style change about
 // every 50 characters (set with the line updates off): the full layout, one keystroke in the middle
 // of the text until the view is repainted, and the size of the style table. Milliseconds each (the
-// keystroke averaged over 20).
+// keystroke averaged over 20); then the style resource of the whole text written (get-style-res) and
+// applied to a second view holding the same characters (set-style-res), with the resource's size.
 #include <windows.h>
 
 #include <cstdio>
@@ -70,6 +71,7 @@ const char kLibrary[] = R"(
 (define desktop (make-object win 'desk nil '(:position (0 . 0) :size (0 . 0) :title "desk")))
 (define w (make-object win 'w desktop '(:position (40 . 40) :size (600 . 500) :title "w" :type :document)))
 (define t1 (make-object txt 't1 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
+(define t2 (make-object txt 't2 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
 ;; Four styles that change character properties, one every 50 characters.
 (define (text-style _size _colour)
   (let ((_s (make-instance Text-Style)))
@@ -152,6 +154,21 @@ int main() {
   }
   double keystroke = (Now() - start) / kKeystrokes;
 
+  start = Now();
+  Handle resource = text->WriteStyleResourceOf(0, text->length, true);
+  double writing = Now() - start;
+  auto* copy = static_cast<ObjText*>(ValueToWindow(GetSymbolValue(InternSymbol("t2"))));
+  std::string characters;
+  for (uint32_t i = 0; i < text->length; i++) characters += static_cast<char>(text->CharAt(i));
+  copy->SetText(reinterpret_cast<const uint8_t*>(characters.data()), static_cast<uint32_t>(characters.size()));
+  start = Now();
+  copy->ApplyStyleResource(resource, 0, copy->length);
+  copy->LayoutFrom(0);
+  double applying = Now() - start;
+  const bool same = copy->RunCount() == text->RunCount();
+  const int32_t resourceSize = GetHandleSize(resource);
+  DisposeHandle(resource);
+
   int entries = 0;
   for (Value s = text->styleTable; IsPair(s); s = Cdr(s)) entries++;
   printf("%u bytes, %u lines, %u runs\n", text->length, text->lineCount, text->RunCount());
@@ -159,5 +176,8 @@ int main() {
   printf("%-40s %10.2f ms\n", "full layout (update-lines)", layout);
   printf("%-40s %10.2f ms\n", "one keystroke mid-text, repainted", keystroke);
   printf("%-40s %10d\n", "style table entries", entries);
+  printf("%-40s %10.2f ms\n", "get-style-res of the whole text", writing);
+  printf("%-40s %10.2f ms\n", "set-style-res on a copy, laid out", applying);
+  printf("%-40s %10d bytes (%s runs)\n", "style resource", resourceSize, same ? "same" : "different");
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/heap.h"
 #include "text/plain_text.h"
 
 struct StyleRun {
@@ -56,6 +57,17 @@ class ObjText : public ObjPlainText {
   void Open() override;
   void DestroyC() override;
   void PositionUpdate(int32_t h, int32_t v) override;
+
+  // --- printing in columns (styled_text_printing.cpp) ---
+  int32_t GetNbPages(const Rect& page) override;
+  Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
+
+  // --- the clipboard (styled_text_clipboard.cpp) ---
+  void Copy() override;
+  void Paste() override;
+  // Replaces the selection with the characters, then applies the style resource to them when the
+  // handle is not empty, and lays them out.
+  void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
 
   // --- plain-text hooks (styled_text_runs.cpp) ---
   void OnTextInserted(uint32_t start) override;
@@ -119,6 +131,19 @@ class ObjText : public ObjPlainText {
   uint16_t LinkedCount() const { return linkedCount; }
   LinkedObjectRecord LinkedRecord(uint32_t i) const;
   void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record);
+  // Inserts a record in start order, before the first record ending after its start; answers its index.
+  uint32_t InsertLinkedRecord(const LinkedObjectRecord& record);
+  // A picture record over [start, end), its picture stored in the picture file (an equal picture of
+  // this text shared); a null handle makes a blank space record of no size.
+  LinkedObjectRecord PictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
+  uint32_t AddPictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
+  // Replaces the selection with one TAB covered by a picture, or (null handle) a blank space of
+  // spaceWidth; the paragraph is laid out again.
+  void InsertPicture(Handle picture, int16_t spaceWidth);
+  // Draws a picture record's stored picture inside its border.
+  void DrawPicture(const LinkedObjectRecord& record, int32_t dx, int32_t dy);
+  // Removes a record: a picture no other record of this text shows leaves the picture file, a
+  // language object is sent close-linked-object. The text is not laid out again.
   void RemoveLinkedRecord(uint32_t i);
   void RemoveAllLinkedRecords();
   // Where a record is drawn or placed: its first character's x, its line's top past spaceAbove,
@@ -127,6 +152,15 @@ class ObjText : public ObjPlainText {
   // A linked object's base line or centre from its top, its link margins added.
   int32_t LinkedObjectBase(const LinkedObjectRecord& record);
   int32_t LinkedObjectCentre(const LinkedObjectRecord& record);
+
+  // --- style resources (styled_text_resources.cpp) ---
+  // A new handle holding the version-16 resource of [start, end); null when it cannot be had.
+  Handle WriteStyleResourceOf(uint32_t start, uint32_t end, bool withColour);
+  // Applies a resource to [start, end): the runs, then the pictures as records. Kernel error 13,
+  // the text unchanged, for a resource refused. The caller lays the text out again.
+  void ApplyStyleResource(Handle resource, uint32_t start, uint32_t end);
+  // Inserts the pictures of an old edit resource, then lays the whole text out again.
+  void ApplyOldEditResource(Handle resource);
 
   // --- fields ---
   std::vector<StyleRun> runs;
@@ -147,6 +181,10 @@ class ObjText : public ObjPlainText {
 
 // Symbols the styled text sends, interned by its module's init hook.
 struct StyledTextSymbols {
-  Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins;
+  Value setLinkedObjectPosition, getLinkedObjectCenter, getLinkedObjectBaseLine, linkMargins, closeLinkedObject;
+  Value getSizeX, getSizeY, printWindow;
 };
 extern StyledTextSymbols styledTextSymbols;
+
+// The link margins of a linked object: its slot link-margins, a rect (left top right bottom).
+Rect LinkMargins(Value object);

@@ -36,6 +36,7 @@ void ObjText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32
     uint32_t end;
     if (hasRecord && static_cast<uint32_t>(next.start) <= offset) {
       // The record's characters are not drawn as text; drawing goes on after it.
+      if (static_cast<uint32_t>(next.start) == offset && !(next.flags & kLinkedNoPicture)) DrawPicture(next, dx, dy);
       end = std::min<uint32_t>(std::max<uint32_t>(next.end, offset + 1), lineEnd);
       positionNeeded = true;
     } else {

@@ -322,14 +322,13 @@ int32_t ObjText::GetNeededHeight(bool dropLastDescent) {
 
 // --- records ---
 
-namespace {
-
-// The link margins of a linked object: its slot link-margins, a rect (left top right bottom).
 Rect LinkMargins(Value object) {
   Value margins = GetSymbolValueIn(object, styledTextSymbols.linkMargins);
   if (!IsPair(margins)) return Rect{0, 0, 0, 0};
   return ValueToRect(margins);
 }
+
+namespace {
 
 int32_t ShortAnswer(Value answer) { return IsInteger(answer) ? static_cast<int16_t>(ValueToLong(answer)) : 0; }
 

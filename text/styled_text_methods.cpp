@@ -16,10 +16,13 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
+#include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "text/picture_file.h"
 #include "text/styled_text.h"
+#include "windows/scroll.h"
 
 namespace {
 
@@ -217,12 +220,267 @@ Value MethodEdLineEnd(Value offset, Value byLines) {
   return ULongToValue(line + 1 < t->lineCount ? t->lines[line + 1].start - 1 : t->length);
 }
 
+// --- style resources and pictures ---
+
+// Lays the whole text out again and redraws it.
+void RelayoutAll(ObjText* t) {
+  if (!t->lineUpdate) return;
+  t->HideTextCaret();
+  t->LayoutFrom(0);
+  t->InvalAllText();
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodGetStyleRes() {
+  ObjText* t = Self();
+  return NewHandleValue(t->WriteStyleResourceOf(0, t->length, true));
+}
+
+Value MethodSetStyleRes(Value resource) {
+  ObjText* t = Self();
+  t->ApplyStyleResource(HandleArgument(resource), 0, t->length);
+  RelayoutAll(t);
+  return NO_VALUE;
+}
+
+Value MethodSetOldEditRes(Value resource) {
+  Self()->ApplyOldEditResource(HandleArgument(resource));
+  return NO_VALUE;
+}
+
+void RangeArguments(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
+  *a = std::min(Count(from), t->length);
+  *b = std::min(Count(to), t->length);
+  if (*a > *b) std::swap(*a, *b);
+}
+
+Value MethodGetStyledText(Value from, Value to) {
+  ObjText* t = Self();
+  t->EndEdit();
+  uint32_t a, b;
+  RangeArguments(t, from, to, &a, &b);
+  Handle characters = NewHandleOrError(static_cast<int32_t>(b - a));
+  if (b > a) {
+    HandleLock lock(characters);
+    uint8_t* out = static_cast<uint8_t*>(lock.Address());
+    for (uint32_t i = a; i < b; i++) out[i - a] = t->CharAt(i);
+  }
+  Value text = NewHandleValue(characters);
+  Value styles = NewHandleValue(t->WriteStyleResourceOf(a, b, true));
+  return Cons(text, Cons(styles, NIL));
+}
+
+// The two handles of a styled text list (characters styles).
+void StyledTextHandles(Value list, Handle* characters, Handle* styles) {
+  if (!IsPair(list) || !IsPair(Cdr(list))) RaiseError(kErrBadArgument, list);
+  *characters = HandleArgument(Car(list));
+  *styles = HandleArgument(Car(Cdr(list)));
+}
+
+Value MethodInsertStyledText(Value list) {
+  ObjText* t = Self();
+  Handle characters, styles;
+  StyledTextHandles(list, &characters, &styles);
+  const int32_t size = GetHandleSize(characters);
+  if (size <= 0) return NO_VALUE;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  {
+    HandleLock lock(characters);
+    memcpy(bytes.data(), lock.Address(), bytes.size());
+  }
+  t->InsertStyledBytes(bytes, styles);
+  return NO_VALUE;
+}
+
+Value MethodDisposeStyledText(Value list) {
+  Handle characters, styles;
+  StyledTextHandles(list, &characters, &styles);
+  DisposeHandleValue(Car(list));
+  DisposeHandleValue(Car(Cdr(list)));
+  return NO_VALUE;
+}
+
+Value MethodInsertPicture(Value picture) {
+  Self()->InsertPicture(LiveHandleArgument(picture), 0);
+  return NO_VALUE;
+}
+
+Value MethodInsertVariableSpace(Value width) {
+  Self()->InsertPicture(0, static_cast<int16_t>(ValueToLong(width)));
+  return NO_VALUE;
+}
+
+// --- linked objects ---
+
+// The record of a linked object; -1 when it has none.
+int32_t RecordOf(ObjText* t, Value object) {
+  for (uint32_t i = 0; i < t->LinkedCount(); i++)
+    if (t->LinkedRecord(i).object == object) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// A linked object's size from its answers, its margins added to the sizes they are given to.
+void LinkedObjectSize(Value object, bool onlyPositive, int16_t* width, int16_t* height) {
+  int32_t w = ValueToLong(Send(object, styledTextSymbols.getSizeX, END));
+  int32_t h = ValueToLong(Send(object, styledTextSymbols.getSizeY, END));
+  const Rect m = LinkMargins(object);
+  if (onlyPositive ? w > 0 : w != 0) w += m.left + m.right;
+  if (onlyPositive ? h > 0 : h != 0) h += m.top + m.bottom;
+  *width = static_cast<int16_t>(w);
+  *height = static_cast<int16_t>(h);
+}
+
+// Lays out from the line holding the offset (one more above after a soft break) and redraws.
+void RelayoutFromOffset(ObjText* t, uint32_t offset) {
+  if (!t->lineUpdate) return;
+  uint32_t line = t->FindLineOfOffset(std::min(offset, t->length));
+  if (line > 0 && t->lines[line - 1].kind == kLineContinues) line--;
+  t->HideTextCaret();
+  t->LayoutFrom(line);
+  t->InvalFromLine(line);
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodAddLinkedObject(Value object, Value from, Value to) {
+  ObjText* t = Self();
+  uint32_t a, b;
+  RangeArguments(t, from, to, &a, &b);
+  LinkedObjectRecord r = {static_cast<int32_t>(a), static_cast<int32_t>(b), object, 0, 0, 0, 0, kLinkedNoPicture};
+  LinkedObjectSize(object, false, &r.width, &r.height);
+  t->InsertLinkedRecord(r);
+  RelayoutFromOffset(t, a);
+  return NO_VALUE;
+}
+
+Value MethodRemoveLinkedObject(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i >= 0) t->RemoveLinkedRecord(static_cast<uint32_t>(i));
+  return NO_VALUE;
+}
+
+void UpdateLinkedObject(ObjText* t, uint32_t i) {
+  LinkedObjectRecord r = t->LinkedRecord(i);
+  int16_t width, height;
+  LinkedObjectSize(r.object, true, &width, &height);
+  if (width == r.width && height == r.height) return;
+  r.width = width;
+  r.height = height;
+  t->SetLinkedRecord(i, r);
+  if (!t->lineUpdate) return;
+  t->HideTextCaret();
+  t->RelayoutParagraph(t->FindLineOfOffset(r.start));
+  SendAdjustScroll(t);
+  if (t->selStart == t->selEnd) t->PlaceCaret();
+}
+
+Value MethodUpdateLinkedObject(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i >= 0) UpdateLinkedObject(t, static_cast<uint32_t>(i));
+  return NO_VALUE;
+}
+
+Value MethodUpdateLinkedObjects(Value from, Value to) {
+  ObjText* t = Self();
+  const int32_t a = ValueToLong(from), b = ValueToLong(to);
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    if (r.object != NIL && r.start >= a && r.start <= b) UpdateLinkedObject(t, i);
+  }
+  return NO_VALUE;
+}
+
+Value MethodSetLinkedObjectTextVisible(Value object, Value flag) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i < 0) return NO_VALUE;
+  LinkedObjectRecord r = t->LinkedRecord(static_cast<uint32_t>(i));
+  r.flags = flag != NIL ? r.flags | kLinkedTextVisible : r.flags & ~kLinkedTextVisible;
+  t->SetLinkedRecord(static_cast<uint32_t>(i), r);
+  RelayoutFromOffset(t, static_cast<uint32_t>(r.start));
+  return NO_VALUE;
+}
+
+Value MethodGetLinkedObjectPosition(Value object) {
+  ObjText* t = Self();
+  const int32_t i = RecordOf(t, object);
+  if (i < 0) return NIL;
+  const LinkedObjectRecord r = t->LinkedRecord(static_cast<uint32_t>(i));
+  return Cons(MakeFixnum(r.start), MakeFixnum(r.end));
+}
+
+Value MethodClearAllLinkedObjects() {
+  ObjText* t = Self();
+  while (t->LinkedCount()) t->RemoveLinkedRecord(t->LinkedCount() - 1u);
+  return NO_VALUE;
+}
+
+Value MethodGetAllLinkedObjects() {
+  ObjText* t = Self();
+  Value list = NIL;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    if ((r.flags & kLinkedNoPicture) && r.object != NIL) list = Cons(r.object, list);
+  }
+  return list;
+}
+
+// The bounds of a justification range: both NIL for the selection.
+void JustificationRange(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
+  if (from == NIL && to == NIL) {
+    *a = t->selStart;
+    *b = t->selEnd;
+    return;
+  }
+  RangeArguments(t, from, to, a, b);
+}
+
+Value MethodSetPictureJustification(Value kind, Value from, Value to) {
+  ObjText* t = Self();
+  const uint8_t k = static_cast<uint8_t>(ValueToLong(kind));
+  uint32_t a, b;
+  JustificationRange(t, from, to, &a, &b);
+  bool changed = false;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (start < a || start > b || r.alignment == k) continue;
+    r.alignment = k;
+    t->SetLinkedRecord(i, r);
+    changed = true;
+  }
+  if (changed) t->RelayoutStyled(a, b);
+  return NO_VALUE;
+}
+
+Value MethodGetPictureJustification(Value from, Value to) {
+  ObjText* t = Self();
+  uint32_t a, b;
+  JustificationRange(t, from, to, &a, &b);
+  Value list = NIL;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (start < a || start >= b) continue;
+    Value kind = MakeFixnum(r.alignment);
+    if (FindMember(kind, list, NIL, NIL) == NIL) list = Cons(kind, list);
+  }
+  return list;
+}
+
 void InternSymbols() {
   StyledTextSymbols& s = styledTextSymbols;
   s.setLinkedObjectPosition = InternSymbol("set-linked-object-position");
   s.getLinkedObjectCenter = InternSymbol("get-linked-object-center");
   s.getLinkedObjectBaseLine = InternSymbol("get-linked-object-base-line");
   s.linkMargins = InternSymbol("link-margins");
+  s.closeLinkedObject = InternSymbol("close-linked-object");
+  s.getSizeX = InternSymbol("get-size-x");
+  s.getSizeY = InternSymbol("get-size-y");
+  s.printWindow = InternSymbol("print-window");
 }
 
 class TextModule : public Module {
@@ -254,6 +512,29 @@ class TextModule : public Module {
     DefineClassPrimitive2(c, "get-one-properties", MethodGetOneProperties);
     DefineClassPrimitive1(c, "ed-line-start", MethodEdLineStart);
     DefineClassPrimitive2(c, "ed-line-end", MethodEdLineEnd);
+    DefineClassPrimitive0(c, "get-style-res", MethodGetStyleRes);
+    DefineClassPrimitive1(c, "set-style-res", MethodSetStyleRes);
+    DefineClassPrimitive1(c, "set-old-edit-res", MethodSetOldEditRes);
+    DefineClassPrimitive2(c, "get-styled-text", MethodGetStyledText);
+    DefineClassPrimitive1(c, "insert-styled-text", MethodInsertStyledText);
+    DefineClassPrimitive1(c, "dispose-styled-text", MethodDisposeStyledText);
+    DefineClassPrimitive1(c, "insert-picture", MethodInsertPicture);
+    DefineClassPrimitive1(c, "insert-variable-space", MethodInsertVariableSpace);
+    DefineClassPrimitive3(c, "add-linked-object", MethodAddLinkedObject);
+    DefineClassPrimitive1(c, "remove-linked-object", MethodRemoveLinkedObject);
+    DefineClassPrimitive1(c, "update-linked-object", MethodUpdateLinkedObject);
+    DefineClassPrimitive2(c, "update-linked-objects", MethodUpdateLinkedObjects);
+    DefineClassPrimitive2(c, "set-linked-object-text-visible?", MethodSetLinkedObjectTextVisible);
+    DefineClassPrimitive1(c, "get-linked-object-position", MethodGetLinkedObjectPosition);
+    DefineClassPrimitive0(c, "clear-all-linked-objects", MethodClearAllLinkedObjects);
+    DefineClassPrimitive0(c, "get-all-linked-objects", MethodGetAllLinkedObjects);
+    DefineClassPrimitive3(c, "set-picture-justification", MethodSetPictureJustification);
+    DefineClassPrimitive2(c, "get-picture-justification", MethodGetPictureJustification);
+  }
+  // The pictures of every text go with the process.
+  void Exit() override {
+    DeletePictureFile();
+    Module::Exit();
   }
   void MarkRoots() override { MarkValue(textClass); }
 };

@@ -11,6 +11,7 @@
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
+#include "text/picture_file.h"
 #include "text/styled_text.h"
 #include "windows/event.h"
 #include "windows/scroll.h"
@@ -51,6 +52,8 @@ void ObjText::PositionUpdate(int32_t h, int32_t v) {
 // --- hooks ---
 
 void ObjText::OnTextReset() {
+  // The text's pictures leave the picture file with their records.
+  while (linkedCount) RemoveLinkedRecord(linkedCount - 1);
   RemoveAllLinkedRecords();
   pendingStyle = NIL;
   Value head = Car(styleTable);
@@ -393,11 +396,21 @@ void ObjText::SetLinkedRecord(uint32_t i, const LinkedObjectRecord& r) {
 }
 
 void ObjText::RemoveLinkedRecord(uint32_t i) {
-  uint32_t start = static_cast<uint32_t>(LinkedRecord(i).start);
+  const LinkedObjectRecord removed = LinkedRecord(i);
   uint8_t* data = DataOf(linkedBuffer) + 4;
   memmove(data + i * kLinkedRecordSize, data + (i + 1) * kLinkedRecordSize, (linkedCount - i - 1) * kLinkedRecordSize);
   linkedCount--;
-  InvalFromLine(FindLineOfOffset(start));
+  InvalFromLine(FindLineOfOffset(std::min<uint32_t>(removed.start, length)));
+  if (!(removed.flags & kLinkedNoPicture)) {
+    bool shared = false;
+    for (uint32_t k = 0; k < linkedCount && !shared; k++) {
+      const LinkedObjectRecord other = LinkedRecord(k);
+      shared = !(other.flags & kLinkedNoPicture) && other.pictureId == removed.pictureId;
+    }
+    if (!shared) RemoveStoredPicture(removed.pictureId);
+  } else if (removed.object != NIL) {
+    Send(removed.object, styledTextSymbols.closeLinkedObject, END);
+  }
 }
 
 void ObjText::RemoveAllLinkedRecords() {

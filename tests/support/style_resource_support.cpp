@@ -127,3 +127,55 @@ std::string OldEditBytes(bool offsetMode, const std::vector<std::pair<uint32_t, 
   }
   return bytes;
 }
+
+namespace {
+const int16_t kVersions[] = {0, 2, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
+}  // namespace
+
+
+std::vector<std::string> StyleResourceOriginals() {
+  std::vector<std::string> originals;
+  for (int16_t version : kVersions) {
+    std::vector<FixtureElement> elements(3);
+    elements[1].start = 4;
+    elements[1].fontName = "Geneva";
+    elements[2].start = 9;
+    elements[2].size = 24;
+    std::vector<FixtureObject> objects;
+    if (version >= 8) objects = {{1, 5, 1, 0, "PICT1"}, {2, 2, 2, 0, "P2"}, {5, -1, 3, 0, ""}, {7, -1, 0, 1, ""}};
+    originals.push_back(StyleResourceBytes(version, elements, objects));
+  }
+  return originals;
+}
+
+std::string MutatedResource(std::mt19937& random, std::string bytes) {
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  const uint32_t kWords[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF};
+  const int changes = 1 + static_cast<int>(pick(3));
+  for (int i = 0; i < changes && !bytes.empty(); i++) {
+    const uint32_t at = pick(static_cast<uint32_t>(bytes.size()));
+    switch (pick(5)) {
+      case 0:
+        bytes.resize(pick(static_cast<uint32_t>(bytes.size())));
+        break;
+      case 1:
+        bytes[at] = static_cast<char>(random());
+        break;
+      case 2: {  // an edge word, often where a count, size or index lies
+        const uint32_t word = kWords[pick(10)];
+        const uint32_t place = pick(2) ? at : pick(2) ? 2 : bytes.size() >= 11 ? bytes.size() - 11 + pick(11) : at;
+        const std::string text = pick(2) ? Big32(word) : Big16(static_cast<uint16_t>(word));
+        if (place + text.size() <= bytes.size()) bytes.replace(place, text.size(), text);
+        break;
+      }
+      case 3:
+        bytes.insert(at, std::string(1 + pick(8), static_cast<char>(random())));
+        break;
+      default:
+        bytes.erase(at, 1 + pick(4));
+        break;
+    }
+  }
+  return bytes;
+}
+

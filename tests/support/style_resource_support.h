@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,10 @@ int HeaderSize(int16_t version);
 // An old edit resource: a negative mode word first in offset mode; each entry anchor, size, data
 // padded to even.
 std::string OldEditBytes(bool offsetMode, const std::vector<std::pair<uint32_t, std::string>>& entries);
+
+// A resource of every version read by the mutation loops: three elements, and from version 8 on
+// two pictures and two repeats, for a stretch of 12 characters.
+std::vector<std::string> StyleResourceOriginals();
+// A mutant of a resource: cut short, bytes changed, edge words where counts, sizes and indexes lie,
+// bytes added or removed.
+std::string MutatedResource(std::mt19937& random, std::string bytes);

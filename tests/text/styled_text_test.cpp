@@ -11,59 +11,12 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "tests/support/styled_text_support.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/styled_text.h"
 
 namespace {
-
-// The class stx: an obj-text with the handlers of the plain text views' class txt.
-const char kStyledLibrary[] = R"(
-(define stx (new-class 'stx obj-text))
-(stx (defslot name :default nil))
-(stx (defslot parent :default nil))
-(stx (defslot constructor-list :default nil))
-(stx (defslot editable? :default t))
-(stx (define (save-undo _r) ()))
-(stx (define (reset-undo) ()))
-(stx (define (set-dirty) ()))
-(stx (define (select _x) ()))
-(stx (define (adjust-scroll) ()))
-(stx (define (refresh-stream) ()))
-(define (styled-view _name _parent _v _h _width _height)
-  (make-pw stx _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono)))
-(define (type-keys _view _string)
-  (let ((_i 0)) (repeat (string-length _string) (_view (text-key-down (string-ref _string _i))) (set! _i (+ _i 1)))))
-)";
-
-// Every run's entry is in the table and counted once per run holding it, plus once as the pending
-// style; nothing at 0 stays in the table; the runs cover the text in order up to the sentinel.
-std::string RunFaults(const ObjText* t) {
-  std::string faults;
-  const std::vector<StyleRun>& runs = t->runs;
-  if (runs.size() < 2) return "no run";
-  if (runs[0].start != 0) faults += "run 0 at " + std::to_string(runs[0].start) + "; ";
-  if (runs.back().style != NIL || runs.back().start != static_cast<int32_t>(t->length))
-    faults += "sentinel at " + std::to_string(runs.back().start) + "; ";
-  std::map<Value, int32_t> uses;
-  for (size_t i = 0; i + 1 < runs.size(); i++) {
-    if (runs[i].style == NIL) faults += "run " + std::to_string(i) + " without style; ";
-    if (runs[i + 1].start < runs[i].start || (t->length && runs[i + 1].start == runs[i].start))
-      faults += "run " + std::to_string(i) + " not before the next; ";
-    uses[runs[i].style]++;
-  }
-  if (t->pendingStyle != NIL) uses[t->pendingStyle]++;
-  std::map<Value, bool> inTable;
-  for (Value s = t->styleTable; IsPair(s); s = Cdr(s)) {
-    const StyleTableEntry* e = ObjText::Entry(Car(s));
-    inTable[Car(s)] = true;
-    if (e->useCount != uses[Car(s)])
-      faults += "entry counted " + std::to_string(e->useCount) + " used " + std::to_string(uses[Car(s)]) + "; ";
-  }
-  for (const auto& u : uses)
-    if (!inTable[u.first]) faults += "a style outside the table; ";
-  return faults;
-}
 
 int TableSize(const ObjText* t) {
   int n = 0;

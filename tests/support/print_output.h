@@ -1,0 +1,31 @@
+// The pages printed to the session's PDF queue (tools/print-session.sh), read back: the PDF waited
+// for and its pages rendered by pdftoppm, which Wine starts as a host program.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+constexpr DWORD kJobTimeout = 15000;
+constexpr int kDpi = 36;  // pdftoppm resolution: half a pixel a point
+
+// The PDF the printer writes, as a path of this process; empty without a printer session.
+std::string OutputPath();
+std::string ReadPrintedFile(const std::string& path);
+// Waits for the scheduler to finish the job: a whole PDF in the output file; "" after the timeout.
+std::string WaitForPdf();
+// Starts a host program; neither its end nor its exit code comes through.
+void RunHost(std::string commandLine);
+
+// A page of the PDF rendered by pdftoppm as grey levels.
+struct PageImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> grey;
+  int dpi = kDpi;
+  // The grey level at a point of the page, in points.
+  int At(int h, int v) const { return grey[(v * dpi / 72) * width + h * dpi / 72]; }
+};
+
+PageImage RenderPage(int page, int dpi = kDpi);
+int PageCount(const std::string& pdf);

@@ -1,0 +1,16 @@
+// Styled text views in tests: a class of them with the handlers text views need, and the check of
+// the invariants of their style runs.
+#pragma once
+
+#include <string>
+
+class ObjText;
+
+// The class stx: an obj-text with the handlers of the plain text views' class txt; (styled-view
+// name parent v h width height) makes one; (type-keys view string) types a string into it.
+extern const char kStyledLibrary[];
+
+// Every run's entry is in the table and counted once per run holding it, plus once as the pending
+// style; nothing at 0 stays in the table; the runs cover the text in order up to the sentinel.
+// Empty when all hold, else the faults found.
+std::string RunFaults(const ObjText* t);

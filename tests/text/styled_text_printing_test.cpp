@@ -1,0 +1,81 @@
+// A styled text printed in columns on the session's PDF printer: the second column of a page starts
+// a column width and the 20-pixel gap right of the first, and the pages follow the page count.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/dialog_driver.h"
+#include "tests/support/print_output.h"
+#include "tests/support/styled_text_support.h"
+#include "tests/support/text_view_support.h"
+#include "tests/support/window_support.h"
+#include "text/styled_text.h"
+
+namespace {
+
+class StyledTextPrintingTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    if (OutputPath().empty()) GTEST_SKIP() << "no printer session (KAVREL_PRINTER=1)";
+    PaintTest::SetUp();
+    DeleteFileA(OutputPath().c_str());
+    Run(kTextViewLibrary);
+    Run(kStyledLibrary);
+    Run("(open-desktop)");
+    Run("(define w (top 'w 40 40 420 300))");
+    Run("(define s1 (styled-view 's1 w 0 0 400 280))");
+  }
+};
+
+// The body is the print rect (36 36 576 756): two columns of (540 - 20) / 2 = 260, the second at
+// 36 + 280. Every line is black from its left on.
+TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "MMMMMMMM\r";
+  Run("(s1 (set-text \"" + text + "\" " + std::to_string(text.size()) + "))");
+  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
+  Run("(blacks (set-text-style-background-color '(0 0 0)))");
+  Run("(s1 (set-text-style blacks 0 " + std::to_string(text.size()) + "))");
+  Run("(define print-column 2)");
+  const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
+  DialogDriver driver(IDOK);
+  EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () ())))))"), "()");
+  driver.Wait();
+  std::string pdf = WaitForPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(std::to_string(PageCount(pdf)), pages);
+  const PageImage page = RenderPage(1);
+  ASSERT_GT(page.width, 0);
+  struct Probe {
+    int h, v;
+    bool black;
+  } probes[] = {{30, 44, false}, {42, 44, true}, {310, 44, false}, {322, 44, true}, {322, 600, true}};
+  for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+}
+
+// A view linked over the first character prints at its place: the column's left, its own size.
+TEST_F(StyledTextPrintingTest, ALinkedViewPrintsAtItsPlace) {
+  Run("(define lview (new-class 'lview pw))");
+  Run("(lview (define (get-size-x) 50)) (lview (define (get-size-y) 30))");
+  Run("(lview (define (set-linked-object-position _t _p) ()))");
+  Run("(lview (define (print-window _rect _b _p) (note 'printed _rect)))");
+  Run("(define lv (make-pw lview 'lv w '(:position (0 . 0) :size (30 . 50))))");
+  Run("(s1 (set-text \"abc\" 3)) (s1 (add-linked-object lv 0 1)) (define print-column 1)");
+  Log();
+  DialogDriver driver(IDOK);
+  Run("(w (with-printer (lambda () (s1 (print-window () () ())))))");
+  driver.Wait();
+  ASSERT_FALSE(WaitForPdf().empty());
+  const std::string log = Log();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  const size_t at = log.find("(printed (");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(sscanf(log.c_str() + at, "(printed (%d %d %d %d))", &left, &top, &right, &bottom), 4) << log;
+  EXPECT_EQ(left, 36);
+  EXPECT_GE(top, 36);
+  EXPECT_EQ(right - left, 50);
+  EXPECT_EQ(bottom - top, 30);
+}
+
+}  // namespace

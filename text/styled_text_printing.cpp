@@ -1,0 +1,155 @@
+// Printing a styled text in columns: print-column columns a page, 20 pixels apart, filled in turn
+// with whole lines; a character 3 ends a column, and text of a style with bit 0x400 is kept in one.
+#include <algorithm>
+#include <functional>
+
+#include "kernel/list.h"
+#include "kernel/number.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "text/print_columns.h"
+#include "text/styled_text.h"
+#include "windows/printing.h"
+
+namespace {
+
+constexpr int16_t kKeepTogether = 0x400;
+constexpr uint8_t kPageBreak = 3;
+constexpr int32_t kAllPages = 0x7FFFFFFF;
+
+struct TextColumn {
+  int32_t page, column;
+  uint32_t firstLine, lastLine;
+  int32_t header, height;
+};
+
+bool KeptTogether(const ObjText* t, uint32_t run) {
+  int16_t bits = 0, mask = 0;
+  t->RunStyle(run)->GetStyle(&bits, &mask);
+  return (bits & kKeepTogether) != 0;
+}
+
+// Fills the columns in turn from line 0; headers(page) gives (header, footer) heights at column 1.
+// each answers false to stop.
+void WalkColumns(ObjText* t, const Rect& body, const PrintColumns& columns, const std::function<Point(int32_t)>& headers,
+                 const std::function<bool(const TextColumn&)>& each, int32_t* pagesDone) {
+  int32_t page = 1, column = 1;
+  Point heights = {0, 0};
+  uint32_t line = 0;
+  while (line < t->lineCount) {
+    if (column == 1) heights = headers(page);
+    const int32_t room = body.bottom - body.top - heights.h - heights.v;
+    uint32_t last = line;
+    int32_t height = t->lines[line].height;
+    while (last + 1 < t->lineCount && height + t->lines[last + 1].height <= room) height += t->lines[++last].height;
+    for (uint32_t l = line + 1; l <= last; l++) {
+      if (t->CharAt(static_cast<uint32_t>(t->lines[l].start) - 1) == kPageBreak) {
+        last = l - 1;
+        break;
+      }
+    }
+    const uint32_t end = last + 1 < t->lineCount ? static_cast<uint32_t>(t->lines[last + 1].start) : t->length;
+    if (end < t->length && KeptTogether(t, t->RunOfOffset(end))) {
+      uint32_t run = t->RunOfOffset(end);
+      while (run > 0 && KeptTogether(t, run)) run--;
+      const uint32_t held = t->FindLineOfOffset(t->RunEnd(run));
+      if (held > line && held <= last) last = held - 1;
+    }
+    height = t->SumLineHeights(line, last);
+    if (!each(TextColumn{page, column, line, last, heights.h, height})) break;
+    line = last + 1;
+    if (++column > columns.count) {
+      column = 1;
+      page++;
+    }
+  }
+  *pagesDone = column == 1 ? page - 1 : page;
+}
+
+PrintColumns ColumnsFor(const Rect& body) {
+  return PrintColumnsOf(SymbolEntryOf(InternSymbol("print-column"))->value, body.right - body.left);
+}
+
+// Lays the text out at the column width while it lives, and back at its own width after.
+class ColumnLayout {
+ public:
+  ColumnLayout(ObjText* t, int32_t columnWidth) : t_(t), saved_(t->width) {
+    t->width = static_cast<int16_t>(std::min<int32_t>(columnWidth, INT16_MAX));
+    t->LayoutFrom(0);
+  }
+  ~ColumnLayout() {
+    t_->width = saved_;
+    t_->LayoutFrom(0);
+    t_->InvalAllText();
+  }
+  ColumnLayout(const ColumnLayout&) = delete;
+  ColumnLayout& operator=(const ColumnLayout&) = delete;
+
+ private:
+  ObjText* t_;
+  int16_t saved_;
+};
+
+// Sends print-window to the linked views of the lines, each with its rect at its place on the page.
+void PrintLinkedViews(ObjText* t, uint32_t firstLine, uint32_t lastLine, int32_t dx, int32_t dy) {
+  const uint32_t from = static_cast<uint32_t>(t->lines[firstLine].start);
+  const uint32_t to = lastLine + 1 < t->lineCount ? static_cast<uint32_t>(t->lines[lastLine + 1].start) : t->length + 1;
+  for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+    const LinkedObjectRecord r = t->LinkedRecord(i);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (r.object == NIL || start < from || start >= to || !ValueToWindowOrNull(r.object)) continue;
+    const Point p = t->LinkedObjectPosition(r, true);
+    const Rect m = LinkMargins(r.object);
+    const Rect place = {p.h + dx, p.v + dy, p.h + dx + r.width - m.left - m.right, p.v + dy + r.height - m.top - m.bottom};
+    Send(r.object, styledTextSymbols.printWindow, RectToValue(place), NIL, NIL, END);
+  }
+}
+
+}  // namespace
+
+int32_t ObjText::GetNbPages(const Rect& page) {
+  const Rect body = InitPrintHeader(page);
+  const PrintColumns columns = ColumnsFor(body);
+  ColumnLayout layout(this, columns.width);
+  int32_t pages = 0;
+  WalkColumns(this, body, columns, GetHeadersSize, [](const TextColumn&) { return true; }, &pages);
+  return pages;
+}
+
+Value ObjText::PrintWindow(const Rect& page, bool, Value range) {
+  int32_t from = 0, to = kAllPages;
+  if (IsPair(range)) {
+    from = ValueToLong(Car(range));
+    to = ValueToLong(Cdr(range));
+  }
+  const Rect body = InitPrintHeader(page);
+  const PrintColumns columns = ColumnsFor(body);
+  bool printedAny = false, failed = false;
+  int32_t bottom = 0, pages = 0;
+  PrinterPort port(this, Point{0, 0});
+  SetBkMode(CurrentDC(), TRANSPARENT);
+  ColumnLayout layout(this, columns.width);
+  auto headers = [&](int32_t number) {
+    if (number < from || number > to) return GetHeadersSize(number);
+    if (printedAny && !Printer.NextPage()) {
+      failed = true;
+      return Point{0, 0};
+    }
+    printedAny = true;
+    return PrintHeader(number);
+  };
+  WalkColumns(this, body, columns, headers, [&](const TextColumn& c) {
+    if (failed) return false;
+    if (c.page > to) return false;
+    if (c.page >= from) {
+      const int32_t x = columns.Left(body.left, c.column), y = body.top + c.header;
+      const int32_t dx = x - (viewRect.left - hScroll), dy = y - LineAnchorY(c.firstLine, kAnchorTop);
+      DrawLines(c.firstLine, 0, c.lastLine, dx, dy);
+      PrintLinkedViews(this, c.firstLine, c.lastLine, dx, dy);
+      if (c.column == 1) PrintFooter(c.page, this);
+      bottom = y + c.height;
+    }
+    return true;
+  }, &pages);
+  return failed ? NIL : MakeFixnum(bottom);
+}
