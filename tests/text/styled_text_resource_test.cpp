@@ -99,7 +99,9 @@ TEST_F(StyledTextResourceTest, EveryVersionGivesItsRuns) {
     second.size = 11;
     second.red = 65535;
     const std::string bytes = StyleResourceBytes(row.version, {first, second});
-    if (row.version == 0) EXPECT_EQ(bytes.size(), 28u);
+    if (row.version == 0) {
+      EXPECT_EQ(bytes.size(), 28u);
+    }
     DefineHandle("res", bytes);
     Run("(s1 (set-style-res res))");
     EXPECT_EQ(Runs(), row.runs) << "version " << row.version;
