@@ -25,31 +25,44 @@ if ! command -v clisp >/dev/null || ! command -v guile-3.0 >/dev/null; then
 fi
 
 # Runs a command; leaves its standard output in $work/out and its standard error in $work/err, and
-# sets cpu (user + system seconds), wall (seconds) and peak (the process's peak resident set, KB).
+# sets cpu (user + system seconds), wall (seconds), peak (the process's peak resident set, KB) and
+# spent (the seconds the program's own work took, timed inside the process; - when not reported).
 run_once() {
   /usr/bin/time -f "%U %S %e %M" -o "$work/time" "$@" 2>"$work/err" | tr -d '\r' > "$work/out"
   read user system wall peak < "$work/time"
   cpu=$(awk "BEGIN { print $user + $system }")
+  spent=$(awk '/^(file 1|work) / { print $(NF - 1) / 1000; found = 1 } END { if (!found) print "-" }' "$work/err")
 }
 
-# The best of $runs runs: the least CPU and elapsed time, the largest peak; the output of the last.
+# The best of $runs runs: the least CPU, elapsed and work time, the largest peak; the output of the last.
 measure() {
-  bestCpu=; bestWall=; bestPeak=0
+  bestCpu=; bestWall=; bestWork=; bestPeak=0
   i=0
   while [ $i -lt "$runs" ]; do
     run_once "$@"
     bestCpu=$(awk "BEGIN { c = \"$bestCpu\"; print (c == \"\" || $cpu < c + 0) ? $cpu : c }")
     bestWall=$(awk "BEGIN { w = \"$bestWall\"; print (w == \"\" || $wall < w + 0) ? $wall : w }")
+    bestWork=$(awk "BEGIN { w = \"$bestWork\"; n = \"$spent\"; print (w == \"\" || (n != \"-\" && n + 0 < w + 0)) ? n : w }")
     [ "$peak" -gt "$bestPeak" ] && bestPeak=$peak
     i=$((i + 1))
   done
 }
 
-# The commands timed, each followed by the program's file.
+# The commands timed, each followed by the program's file. Each side times the program's own work
+# in its process: kvrun reports each file's time with KAVREL_STATS set; the peers load the compiled
+# program between two readings of their internal real time.
 kavrel="env KAVREL_STATS=1 $root/tools/wine-run $kvrun"
-clisp_run="clisp -q -norc"
+cat > "$work/driver.lisp" <<'LISP'
+(let ((start (get-internal-real-time)))
+  (load (first ext:*args*) :verbose nil :print nil)
+  (format *error-output* "work ~,3f ms~%"
+          (/ (* 1000.0 (- (get-internal-real-time) start)) internal-time-units-per-second)))
+LISP
+clisp_run="clisp -q -norc $work/driver.lisp"
 guile_run="env GUILE_AUTO_COMPILE=0 guile-3.0 -q -c"
-guile_program() { printf '(load-compiled "%s")' "$1"; }
+guile_program() {
+  printf '(let ((start (get-internal-real-time))) (load-compiled "%s") (format (current-error-port) "work ~a ms~%%" (exact->inexact (/ (* 1000 (- (get-internal-real-time) start)) internal-time-units-per-second))))' "$1"
+}
 
 # Peers are compiled once: CLISP to its bytecode, Guile to its object code.
 compile_peer() {
@@ -64,7 +77,7 @@ echo '(void)' > "$work/empty.kv"   # one form, whose start the runtime's start-u
 compile_peer "$work/empty.lisp" lisp "$work/empty.fas"
 compile_peer "$work/empty.scm" scm "$work/empty.go"
 
-# Start-up alone, subtracted below; the first run also starts Wine's server.
+# Start-up alone, shown on its own line; the first run also starts Wine's server.
 run_once $kavrel "$work/empty.kv"
 measure $kavrel "$work/empty.kv"
 startKavrel=$bestCpu
@@ -74,16 +87,21 @@ measure $clisp_run "$work/empty.fas"
 startClisp=$bestCpu
 measure $guile_run "$(guile_program "$work/empty.go")"
 startGuile=$bestCpu
-printf 'start-up: %.2f s cpu, %.2f s wall with Wine; the runtime alone (modules to the first form) %s ms\n' \
+printf 'start-up: %.2f s cpu, %.2f s wall with Wine, the runtime alone (modules to the first form) %s ms;\n' \
   "$startKavrel" "$startWall" "$startup"
-printf 'best of %s runs; cpu s less start-up; pauses: the collector'"'"'s longest and average, ms\n' "$runs"
-printf '%-12s %-6s %7s %7s %8s %8s %7s %7s %7s %7s %8s\n' benchmark answer "cpu s" "wall s" "peak KB" cells \
-  "longest" "average" "clisp s" "guile s" "/clisp"
+printf '          clisp %.2f s cpu, guile %.2f s cpu\n' "$startClisp" "$startGuile"
+printf 'best of %s runs; s: the work timed in its process; pauses: the collector'"'"'s longest and average, ms\n' "$runs"
+printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' benchmark answer "s" "peak KB" cells \
+  "longest" "average" "clisp s" "guile s" "/clisp" "/guile"
 
 # The answers a peer prints: the benchmark's output without the names its definitions print.
 peer_answers() {
   grep -o '(def[a-z]* (\{0,1\}[^ ()]*' "$root/bench/$1.kv" | sed 's/^(def[a-z]* (\{0,1\}//' > "$work/defined"
   grep -vxF -f "$work/defined" "$root/bench/$1.out"
+}
+
+ratio() {
+  case $2 in -|WRONG) echo - ;; *) awk "BEGIN { printf \"%.2fx\", $1 / ($2 > 0 ? $2 : 0.001) }" ;; esac
 }
 
 status=0
@@ -92,29 +110,27 @@ for name in $names; do
   sed '$d' "$work/out" > "$work/answer"
   if cmp -s "$work/answer" "$root/bench/$name.out"; then answer=ok; else answer=WRONG; status=1; fi
   cells=$(tail -n 1 "$work/out" | tr -d '()' | awk '{print $4}')
-  kavrelCpu=$(awk "BEGIN { printf \"%.2f\", $bestCpu - $startKavrel }")
-  kavrelWall=$(awk "BEGIN { printf \"%.2f\", $bestWall - $startWall }")
+  kavrelWork=$(awk "BEGIN { printf \"%.3f\", $bestWork }")
   longest=$(awk '/^collections/ { print ($2 > 0) ? $4 : "-" }' "$work/err")
   average=$(awk '/^collections/ { print ($2 > 0) ? $7 : "-" }' "$work/err")
   kavrelPeak=$bestPeak
   peer_answers "$name" > "$work/expected"
-  clispTime=-; guileTime=-; ratio=-
+  clispTime=-; guileTime=-
   for peer in clisp guile; do
-    case $peer in clisp) ext=lisp; object=fas; start=$startClisp ;; guile) ext=scm; object=go; start=$startGuile ;; esac
+    case $peer in clisp) ext=lisp; object=fas ;; guile) ext=scm; object=go ;; esac
     source=$root/bench/peers/$name.$ext
     [ -f "$source" ] || continue
     compile_peer "$source" "$ext" "$work/$name.$object"
     if [ $peer = clisp ]; then measure $clisp_run "$work/$name.fas"; else measure $guile_run "$(guile_program "$work/$name.go")"; fi
     if cmp -s "$work/out" "$work/expected"; then
-      time=$(awk "BEGIN { printf \"%.2f\", $bestCpu - $start }")
+      time=$(awk "BEGIN { printf \"%.3f\", $bestWork }")
     else
       time=WRONG
       status=1
     fi
     case $peer in clisp) clispTime=$time ;; guile) guileTime=$time ;; esac
   done
-  case $clispTime in -|WRONG) ;; *) ratio=$(awk "BEGIN { printf \"%.2fx\", $kavrelCpu / ($clispTime > 0 ? $clispTime : 0.01) }") ;; esac
-  printf '%-12s %-6s %7s %7s %8s %8s %7s %7s %7s %7s %8s\n' "$name" "$answer" "$kavrelCpu" "$kavrelWall" "$kavrelPeak" "$cells" \
-    "$longest" "$average" "$clispTime" "$guileTime" "$ratio"
+  printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' "$name" "$answer" "$kavrelWork" "$kavrelPeak" "$cells" \
+    "$longest" "$average" "$clispTime" "$guileTime" "$(ratio "$kavrelWork" "$clispTime")" "$(ratio "$kavrelWork" "$guileTime")"
 done
 exit $status

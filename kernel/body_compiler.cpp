@@ -177,7 +177,9 @@ class Compiler {
     if (GetTag(v) != TAG_PRIMITIVE) return n;
     uint32_t arity = PrimitiveArity(v);
     SmallIntegerOp small = SmallIntegerOpOf(v);
+    UnaryOp unary = UnaryOpOf(v);
     if (small != SmallIntegerOp::kNone && count == 2) n->run = SmallIntegerRunner(small, KindOf(n->args[0]), KindOf(n->args[1]));
+    else if (unary != UnaryOp::kNone && count == 1) n->run = UnaryRunner(unary, KindOf(n->args[0]));
     else if (arity == 1) n->run = RunPrimitive1;
     else if (arity == 2) n->run = RunPrimitive2;
     else if (arity == kArityRest) n->run = RunPrimitiveRest;
@@ -237,6 +239,7 @@ class Compiler {
         n->test = Form(e.values[0], depth);
         n->then = Form(e.values[1], depth);
         n->otherwise = Sequence(e, 2, depth);
+        n->run = IfRunner(n->test);
         return n;
       }
       case KW_WHEN: case KW_BEGIN: {

@@ -21,10 +21,19 @@ inline bool Holds(Value v) { return v != NIL; }
 // Whether the code of a running body changed under it since it was made.
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
+// Whether a word node's symbol still names its special word as seen now.
+inline bool StillNamesWord(const WordNode* n) {
+  if (CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(n->symbol);
+    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return true;
+  }
+  return SymbolValue(n->symbol) == n->word;
+}
+
 // The form of a word node, run while its symbol still names its special word as seen now;
 // otherwise what the symbol names is called on the form's argument forms.
 template <typename T, typename Body>
-inline Value IfStillWord(CodeNode* node, Body body) {
+[[gnu::always_inline]] inline Value IfStillWord(CodeNode* node, Body body) {
   T* n = static_cast<T*>(node);
   if (CurrentSelf == ROOT_CLASS) {
     const SymbolEntry* e = SymbolEntryOf(n->symbol);
@@ -161,7 +170,7 @@ inline Value CallKnownPrimitive(CodeNode* node, LambdaFrame* lexical, Invoke inv
 // --- small-integer operations ---
 
 template <OperandKind kind>
-inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
+[[gnu::always_inline]] inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (kind == OperandKind::kConstant) {
     return static_cast<ConstantNode*>(node)->value;
   } else if constexpr (kind == OperandKind::kLocal) {
@@ -181,6 +190,83 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   Value y = Operand<b>(n->args[1], lexical);
   if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
   return CallOnTwoValues(primitive, x, y);
+}
+
+// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
+template <UnaryOp op, OperandKind a>
+Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = SymbolValue(n->symbol);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value x = Operand<a>(n->args[0], lexical);
+  if constexpr (op == UnaryOp::kNot) {
+    return Bool(x == NIL);
+  } else {
+    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    PrimitiveFrame frame(primitive);
+    frame.MakeCurrent();
+    Value result = reinterpret_cast<Prim1>(n->native)(x);
+    HoldAcrossCall(x);
+    DeliverParkedThrow();
+    return result;
+  }
+}
+
+template <UnaryOp op>
+RunFunction UnaryRunnerFor(OperandKind a) {
+  switch (a) {
+    case OperandKind::kConstant: return RunUnary<op, OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunUnary<op, OperandKind::kLocal>;
+    default: return RunUnary<op, OperandKind::kNode>;
+  }
+}
+
+// An if whose test compares two small integers: the comparison is made in place and no truth
+// value is made; anything else in the test takes the comparison's own node.
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
+  IfNode* n = static_cast<IfNode*>(node);
+  if (!StillNamesWord(n)) return CallWithOperator(SymbolValue(n->symbol), n->form);
+  CallNode* test = static_cast<CallNode*>(n->test);
+  bool holds;
+  if (SymbolValue(test->symbol) == test->cached) {
+    Value x = Operand<a>(test->args[0], lexical);
+    Value y = Operand<b>(test->args[1], lexical);
+    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
+    else holds = Holds(CallOnTwoValues(test->cached, x, y));
+  } else {
+    holds = Holds(Run(test, lexical));
+  }
+  return Run(holds ? n->then : n->otherwise, lexical);
+}
+
+template <SmallIntegerOp op, OperandKind a>
+RunFunction IfComparisonRunnerFor(OperandKind b) {
+  switch (b) {
+    case OperandKind::kConstant: return RunIfComparison<op, a, OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunIfComparison<op, a, OperandKind::kLocal>;
+    default: return RunIfComparison<op, a, OperandKind::kNode>;
+  }
+}
+
+template <SmallIntegerOp op>
+RunFunction IfComparisonRunnerFor(OperandKind a, OperandKind b) {
+  switch (a) {
+    case OperandKind::kConstant: return IfComparisonRunnerFor<op, OperandKind::kConstant>(b);
+    case OperandKind::kLocal: return IfComparisonRunnerFor<op, OperandKind::kLocal>(b);
+    default: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
+  }
+}
+
+RunFunction IfComparisonRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {
+  switch (op) {
+    case SmallIntegerOp::kEqual: return IfComparisonRunnerFor<SmallIntegerOp::kEqual>(a, b);
+    case SmallIntegerOp::kNotEqual: return IfComparisonRunnerFor<SmallIntegerOp::kNotEqual>(a, b);
+    case SmallIntegerOp::kLess: return IfComparisonRunnerFor<SmallIntegerOp::kLess>(a, b);
+    case SmallIntegerOp::kGreater: return IfComparisonRunnerFor<SmallIntegerOp::kGreater>(a, b);
+    case SmallIntegerOp::kLessEqual: return IfComparisonRunnerFor<SmallIntegerOp::kLessEqual>(a, b);
+    default: return IfComparisonRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+  }
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -405,6 +491,26 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
     PushLisp(END);
     return reinterpret_cast<PrimRest>(n->native)(array);
   });
+}
+
+RunFunction IfRunner(const CodeNode* test) {
+  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kNode};
+  constexpr SmallIntegerOp kComparisons[] = {SmallIntegerOp::kEqual, SmallIntegerOp::kNotEqual, SmallIntegerOp::kLess,
+                                             SmallIntegerOp::kGreater, SmallIntegerOp::kLessEqual,
+                                             SmallIntegerOp::kGreaterEqual};
+  for (SmallIntegerOp op : kComparisons)
+    for (OperandKind a : kKinds)
+      for (OperandKind b : kKinds)
+        if (test->run == SmallIntegerRunner(op, a, b)) return IfComparisonRunner(op, a, b);
+  return RunIf;
+}
+
+RunFunction UnaryRunner(UnaryOp op, OperandKind a) {
+  switch (op) {
+    case UnaryOp::kCar: return UnaryRunnerFor<UnaryOp::kCar>(a);
+    case UnaryOp::kCdr: return UnaryRunnerFor<UnaryOp::kCdr>(a);
+    default: return UnaryRunnerFor<UnaryOp::kNot>(a);
+  }
 }
 
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "kernel/compiled_body.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"
 
-struct CompiledBody;
 struct CodeNode;
 typedef Value (*RunFunction)(CodeNode* node, LambdaFrame* lexical);
 
@@ -16,6 +16,12 @@ struct CodeNode {
   RunFunction run;
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
+
+// Runs a compiled body with its frame current and its slots filled.
+inline Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
+  Activation activation(body);
+  return Run(body->root, frame);
+}
 
 // A quoted datum or a form that is its own value.
 struct ConstantNode : CodeNode {
@@ -156,3 +162,7 @@ Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
+RunFunction UnaryRunner(UnaryOp op, OperandKind a);
+// The run function of an if with this test: one that compares small integers in place when the
+// test is a small-integer comparison, else RunIf.
+RunFunction IfRunner(const CodeNode* test);

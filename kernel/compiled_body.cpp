@@ -73,24 +73,13 @@ bool Matches(const SourceWords& w) {
   return (n->first & ~(kMarkBit | kPermanentBit)) == w.first && n->second == w.second;
 }
 
-class Activation {
- public:
-  explicit Activation(CompiledBody* body) : body_(body) { body_->active++; }
-  ~Activation() {
-    if (--body_->active == 0 && body_->retired) {
-      retired.erase(std::find(retired.begin(), retired.end(), body_));
-      delete body_;
-      marksOutdated = true;
-    }
-  }
-  Activation(const Activation&) = delete;
-  Activation& operator=(const Activation&) = delete;
-
- private:
-  CompiledBody* body_;
-};
-
 }  // namespace
+
+void ForgetRetiredBody(CompiledBody* body) {
+  retired.erase(std::find(retired.begin(), retired.end(), body));
+  delete body;
+  marksOutdated = true;
+}
 
 void* CodeArena::Allocate(size_t bytes) {
   bytes = (bytes + 7) & ~size_t{7};
@@ -130,11 +119,6 @@ CompiledBody* BodyFor(Value function) {
   MarkSource(*made);
   e->body = made.release();
   return e->body;
-}
-
-Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
-  Activation activation(body);
-  return Run(body->root, frame);
 }
 
 Value RunBody(Value function, LambdaFrame* frame) {

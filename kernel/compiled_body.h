@@ -50,7 +50,22 @@ Value RunBody(Value function, LambdaFrame* frame);
 // The compiled body of a function, syntax or gamma, compiled or checked against its source now;
 // null when it runs from its list.
 CompiledBody* BodyFor(Value function);
-Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame);
+// Deletes a body replaced or dropped while it ran, once its last activation has ended.
+void ForgetRetiredBody(CompiledBody* body);
+
+// An activation of a body: the body lives while one runs it.
+class Activation {
+ public:
+  explicit Activation(CompiledBody* body) : body_(body) { body_->active++; }
+  ~Activation() {
+    if (--body_->active == 0 && body_->retired) ForgetRetiredBody(body_);
+  }
+  Activation(const Activation&) = delete;
+  Activation& operator=(const Activation&) = delete;
+
+ private:
+  CompiledBody* body_;
+};
 // After a change of code: true, with the body's count brought up to date, when the nodes it was
 // made from still hold what they held.
 bool SourceStillMatches(CompiledBody* body);

@@ -375,6 +375,7 @@ const CallTables tables;
 }  // namespace
 
 SmallIntegerOp SmallIntegerOps[kSmallIntegerOpTableSize];
+UnaryOp UnaryOps[kSmallIntegerOpTableSize];
 
 Value UnusualSlot(Value variable, Value v) {
   if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
@@ -570,6 +571,11 @@ Value EvalRestList(Value forms) {
 void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op) {
   uint32_t index = GetNodeData(primitive);
   if (index < kSmallIntegerOpTableSize) SmallIntegerOps[index] = op;
+}
+
+void DefineUnaryOp(Value primitive, UnaryOp op) {
+  uint32_t index = GetNodeData(primitive);
+  if (index < kSmallIntegerOpTableSize) UnaryOps[index] = op;
 }
 
 void PollWhenDue() {

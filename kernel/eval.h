@@ -50,6 +50,10 @@ enum class SmallIntegerOp : uint8_t {
   kNone, kAdd, kSubtract, kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual
 };
 void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op);
+// Primitives of one argument that compiled bodies answer in place when the argument is a list
+// (car, cdr) or anything (not): list walking without the call. Other arguments take the call.
+enum class UnaryOp : uint8_t { kNone, kCar, kCdr, kNot };
+void DefineUnaryOp(Value primitive, UnaryOp op);
 
 // Polls the message queue when the last poll is more than 100 ms ago.
 void PollWhenDue();

@@ -16,7 +16,7 @@
 // A slot holding no value (error 6) or a logic binding, whose value is a copy of its term.
 Value UnusualSlot(Value variable, Value v);
 
-inline Value SlotValue(Value variable, const uint32_t* slot) {
+[[gnu::always_inline]] inline Value SlotValue(Value variable, const uint32_t* slot) {
   Value v = *slot;
   if (v == NO_VALUE || IsBindingCell(v)) return UnusualSlot(variable, v);
   return v;
@@ -24,7 +24,7 @@ inline Value SlotValue(Value variable, const uint32_t* slot) {
 
 // In the global context a bound symbol that no class owns has its value in its entry; everything
 // else takes the general lookup as seen from the current object.
-inline Value SymbolValue(Value symbol) {
+[[gnu::always_inline]] inline Value SymbolValue(Value symbol) {
   if (CurrentSelf == ROOT_CLASS) {
     const SymbolEntry* e = SymbolEntryOf(symbol);
     if (e->value != NO_VALUE && (e->owner == 0 || e->owner == END)) return e->value;
@@ -44,19 +44,31 @@ inline SmallIntegerOp SmallIntegerOpOf(Value primitive) {
   return index < kSmallIntegerOpTableSize ? SmallIntegerOps[index] : SmallIntegerOp::kNone;
 }
 
+extern UnaryOp UnaryOps[kSmallIntegerOpTableSize];
+inline UnaryOp UnaryOpOf(Value primitive) {
+  uint32_t index = GetNodeData(primitive);
+  return index < kSmallIntegerOpTableSize ? UnaryOps[index] : UnaryOp::kNone;
+}
+
 // A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
 inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
+
+inline bool SmallComparison(SmallIntegerOp op, int32_t x, int32_t y) {
+  switch (op) {
+    case SmallIntegerOp::kEqual: return x == y;
+    case SmallIntegerOp::kNotEqual: return x != y;
+    case SmallIntegerOp::kLess: return x < y;
+    case SmallIntegerOp::kGreater: return x > y;
+    case SmallIntegerOp::kLessEqual: return x <= y;
+    default: return x >= y;
+  }
+}
 
 inline Value SmallIntegerResult(SmallIntegerOp op, int32_t x, int32_t y) {
   switch (op) {
     case SmallIntegerOp::kAdd: return SmallSum(x + y);
     case SmallIntegerOp::kSubtract: return SmallSum(x - y);
-    case SmallIntegerOp::kEqual: return Bool(x == y);
-    case SmallIntegerOp::kNotEqual: return Bool(x != y);
-    case SmallIntegerOp::kLess: return Bool(x < y);
-    case SmallIntegerOp::kGreater: return Bool(x > y);
-    case SmallIntegerOp::kLessEqual: return Bool(x <= y);
-    default: return Bool(x >= y);
+    default: return Bool(SmallComparison(op, x, y));
   }
 }
 

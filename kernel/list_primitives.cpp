@@ -414,8 +414,8 @@ void RegisterListPrimitives(Module& m) {
   m.DefinePrimitive1("pair?", PrimIsPair);
   m.DefinePrimitive1("list?", PrimIsList);
   m.DefinePrimitive1("atom?", PrimIsAtom);
-  m.DefinePrimitive1("car", PrimCar);
-  m.DefinePrimitive1("cdr", PrimCdr);
+  DefineUnaryOp(m.DefinePrimitive("car", reinterpret_cast<NativeFunction>(PrimCar), 1), UnaryOp::kCar);
+  DefineUnaryOp(m.DefinePrimitive("cdr", reinterpret_cast<NativeFunction>(PrimCdr), 1), UnaryOp::kCdr);
   m.DefinePrimitive1("caar", PrimCxr<'a', 'a'>);
   m.DefinePrimitive1("cadr", PrimCxr<'a', 'd'>);
   m.DefinePrimitive1("cdar", PrimCxr<'d', 'a'>);
@@ -444,7 +444,7 @@ void RegisterListPrimitives(Module& m) {
   m.DefinePrimitive1("cddadr", PrimCxr<'d', 'd', 'a', 'd'>);
   m.DefinePrimitive1("cdddar", PrimCxr<'d', 'd', 'd', 'a'>);
   m.DefinePrimitive1("cddddr", PrimCxr<'d', 'd', 'd', 'd'>);
-  m.DefinePrimitive1("first", PrimCar);
+  DefineUnaryOp(m.DefinePrimitive("first", reinterpret_cast<NativeFunction>(PrimCar), 1), UnaryOp::kCar);
   m.DefinePrimitive1("second", PrimCxr<'a', 'd'>);
   m.DefinePrimitive1("third", PrimNth<2>);
   m.DefinePrimitive1("fourth", PrimNth<3>);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
@@ -127,8 +128,8 @@ class LogicalModule : public Module {
     DefinePrimitive0("true", PrimTrue);
     DefinePrimitive0("false", PrimFalse);
     DefinePrimitive1("boolean?", PrimBoolean);
-    DefinePrimitive1("not", PrimNot);
-    DefinePrimitive1("null?", PrimNot);
+    DefineUnaryOp(DefinePrimitive("not", reinterpret_cast<NativeFunction>(PrimNot), 1), UnaryOp::kNot);
+    DefineUnaryOp(DefinePrimitive("null?", reinterpret_cast<NativeFunction>(PrimNot), 1), UnaryOp::kNot);
     DefinePrimitive1("function?", PrimFunction);
     DefinePrimitive1("procedure?", PrimProcedure);
     DefinePrimitive1("special?", PrimSpecial);

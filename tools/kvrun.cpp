@@ -2,8 +2,9 @@
 // one per line; alerts are answered with their default button and their texts written out. The
 // exit code is 1 when an error reached the top level, 2 when a file could not be read, 3 when the
 // runtime quit before the first file was read (an error while its modules started). With
-// KAVREL_STATS set, the start-up time (module start-up to the first form evaluated) and the
-// collector's pauses are written to standard error at the end.
+// KAVREL_STATS set, the start-up time (module start-up to the first form evaluated), each file's
+// time (reading and evaluating its forms) and the collector's pauses are written to standard error
+// at the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -89,6 +90,7 @@ bool errorEscaped = false;
 
 LARGE_INTEGER programStart;
 double startupMilliseconds = -1;
+std::vector<double> fileMilliseconds;
 
 double Milliseconds(int64_t ticks) {
   LARGE_INTEGER frequency;
@@ -102,6 +104,7 @@ void WriteStatistics() {
   uint32_t n = CollectionCount;
   fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\n", startupMilliseconds, n,
           Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0);
+  for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);
 }
 
 // Every form is evaluated under a catch for toplevel, so an error ends only its own form.
@@ -166,7 +169,11 @@ int main(int argc, char** argv) {
         status = 2;
         continue;
       }
+      LARGE_INTEGER before, after;
+      QueryPerformanceCounter(&before);
       RunSource(source);
+      QueryPerformanceCounter(&after);
+      fileMilliseconds.push_back(Milliseconds(after.QuadPart - before.QuadPart));
     }
   } catch (const KEr_Quit&) {
     quit = true;
