@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "kernel/callback_guard.h"
 #include "kernel/frame.h"
 #include "packaging/package.h"
 #include "tests/support/kernel_fixture.h"
@@ -18,24 +17,12 @@ namespace {
 
 constexpr int kAlertTextControl = 2;  // the message of alerts 5900 and 5901
 
-struct SeenAlert {
-  DWORD process;
-  std::string text;
-};
-
-// Enumeration procedure: answers the first visible dialog of the child process.
-BOOL AnswerAlertOf(HWND window, LPARAM seen) {
-  auto* alert = reinterpret_cast<SeenAlert*>(seen);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[16];
-  if (process != alert->process || !IsWindowVisible(window) || !GetClassNameA(window, className, 16) ||
-      strcmp(className, "#32770") != 0)
-    return TRUE;
-  char text[1024];
-  if (GetDlgItemTextA(window, kAlertTextControl, text, sizeof text)) alert->text = text;
-  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  return FALSE;
+// The alert's text as the program's code page writes it.
+std::string Narrow(const std::wstring& text) {
+  std::string narrow(text.size() * 2, '\0');
+  narrow.resize(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0],
+                                    static_cast<int>(narrow.size()), nullptr, nullptr));
+  return narrow;
 }
 
 class MovieStartUpTest : public KernelTest {
@@ -66,13 +53,13 @@ class MovieStartUpTest : public KernelTest {
   static std::string StandIn() { return TestProgramFolder() + "quicktime\\QuickTime.qts"; }
   // Runs the program, answering its alert; the alert's text.
   std::string RunAnswering(const std::string& program) {
-    SeenAlert alert{0, ""};
+    SeenAlert alert{0, kAlertTextControl, L""};
     const std::string folder = program.substr(0, program.rfind('\\') + 1);
     trace_ = TraceOfRun(program, folder, [&](DWORD processId) {
       alert.process = processId;
-      if (alert.text.empty()) EnumWindows(GuardedCallback<AnswerAlertOf>, reinterpret_cast<LPARAM>(&alert));
+      AnswerProcessAlert(&alert);
     });
-    return alert.text;
+    return Narrow(alert.text);
   }
   std::string Calls() {
     std::string log = ReadWholeFile(scratch_.File("quicktime.log"));

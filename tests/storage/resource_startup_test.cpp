@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/callback_guard.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "packaging/attach_fork.h"
@@ -19,6 +18,7 @@
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/resource_support.h"
 
 namespace {
@@ -150,25 +150,7 @@ TEST_F(StartUpTest, AttachingRefusesSectionsOutOfOrder) {
   EXPECT_FALSE(PathExists(scratch.File("odd-copy.exe")));
 }
 
-struct SeenAlert {
-  DWORD process;
-  std::wstring text;
-};
-
-// Enumeration procedure: answers the first visible dialog of the child process.
-BOOL AnswerProcessAlert(HWND window, LPARAM seen) {
-  auto* alert = reinterpret_cast<SeenAlert*>(seen);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  wchar_t className[16];
-  if (process != alert->process || !IsWindowVisible(window) || !GetClassNameW(window, className, 16) ||
-      wcscmp(className, L"#32770") != 0)
-    return TRUE;
-  wchar_t text[1024];
-  if (GetDlgItemTextW(window, 99, text, 1024)) alert->text = text;
-  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  return FALSE;
-}
+constexpr int kAlert5200Text = 99;  // the control of the alert's message
 
 std::wstring Wide(const std::string& text) {
   std::wstring wide(text.size(), L'\0');
@@ -184,10 +166,10 @@ TEST_F(StartUpTest, WithNeitherTheProgramNamesTheRIFileAndEndsWithMinusOne) {
   PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"";
   ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
-  SeenAlert alert{child.dwProcessId, L""};
+  SeenAlert alert{child.dwProcessId, kAlert5200Text, L""};
   DWORD waited = WAIT_TIMEOUT;
   for (int i = 0; i < 600 && waited == WAIT_TIMEOUT; i++) {
-    if (alert.text.empty()) EnumWindows(GuardedCallback<AnswerProcessAlert>, reinterpret_cast<LPARAM>(&alert));
+    AnswerProcessAlert(&alert);
     waited = WaitForSingleObject(child.hProcess, 100);
   }
   if (waited == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 1);

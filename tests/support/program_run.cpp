@@ -1,13 +1,33 @@
 // Packaged programs run by tests as child processes, with their start-up trace.
 #include "tests/support/program_run.h"
 
+#include "kernel/callback_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 constexpr DWORD kPollMilliseconds = 100;
 constexpr int kLongestRunPolls = 600;  // 60 s
 constexpr DWORD kOverrunExitCode = 99;
+
+// Enumeration procedure: answers the first visible dialog of the alert's process.
+BOOL AnswerDialogOf(HWND window, LPARAM seen) {
+  auto* alert = reinterpret_cast<SeenAlert*>(seen);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t className[16];
+  if (process != alert->process || !IsWindowVisible(window) || !GetClassNameW(window, className, 16) ||
+      wcscmp(className, L"#32770") != 0)
+    return TRUE;
+  wchar_t text[1024];
+  if (GetDlgItemTextW(window, alert->control, text, 1024)) alert->text = text;
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return FALSE;
+}
 }  // namespace
+
+void AnswerProcessAlert(SeenAlert* alert) {
+  if (alert->text.empty()) EnumWindows(GuardedCallback<AnswerDialogOf>, reinterpret_cast<LPARAM>(alert));
+}
 
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll, const std::string& arguments) {

@@ -14,3 +14,13 @@
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll = nullptr,
                        const std::string& arguments = "");
+
+// An alert shown by a child process: the text of its control `control`, empty until one was seen.
+struct SeenAlert {
+  DWORD process;
+  int control;
+  std::wstring text;
+};
+// Answers the first visible dialog of the alert's process with OK and keeps the control's text;
+// nothing while none is up.
+void AnswerProcessAlert(SeenAlert* alert);
