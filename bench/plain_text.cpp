@@ -57,14 +57,7 @@ int main() {
   double setText = Now() - start;
   Repaint();
 
-  text->SetCaret(text->length / 2);
-  Repaint();
-  start = Now();
-  for (int i = 0; i < kKeystrokes; i++) {
-    text->KeyDown('x');
-    Repaint();
-  }
-  double keystroke = (Now() - start) / kKeystrokes;
+  double keystroke = KeystrokeMilliseconds(text, kKeystrokes);
 
   start = Now();
   text->SetCaret(text->length);

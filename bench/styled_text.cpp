@@ -89,14 +89,7 @@ int main() {
   double layout = Now() - start;
   Repaint();
 
-  text->SetCaret(text->length / 2);
-  Repaint();
-  start = Now();
-  for (int i = 0; i < kKeystrokes; i++) {
-    text->KeyDown('x');
-    Repaint();
-  }
-  double keystroke = (Now() - start) / kKeystrokes;
+  double keystroke = KeystrokeMilliseconds(text, kKeystrokes);
 
   start = Now();
   Handle resource = text->WriteStyleResourceOf(0, text->length, true);

@@ -1,5 +1,6 @@
 // What the text view benchmarks share: a document window `w` on a desktop, with `make-object` to
-// put views in it, the library evaluated into the runtime, a millisecond clock and a repaint.
+// put views in it, the library evaluated into the runtime, a millisecond clock, a repaint and the
+// keystroke timing.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "kernel/kstring.h"
 #include "kernel/reader.h"
 #include "kernel/string_streams.h"
+#include "text/plain_text.h"
 #include "windows/event.h"
 
 // Just enough of an application for a document window holding text views: every event the windows
@@ -69,4 +71,17 @@ inline double Now() {
 
 inline void Repaint() {
   for (int i = 0; i < 3; i++) PollEvents();
+}
+
+// Milliseconds a keystroke takes in the middle of the text until the view is repainted, averaged
+// over `count` of them.
+inline double KeystrokeMilliseconds(ObjPlainText* text, int count) {
+  text->SetCaret(text->length / 2);
+  Repaint();
+  const double start = Now();
+  for (int i = 0; i < count; i++) {
+    text->KeyDown('x');
+    Repaint();
+  }
+  return (Now() - start) / count;
 }
