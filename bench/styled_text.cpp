@@ -9,12 +9,9 @@
 #include <string>
 
 #include "bench/bench_runtime.h"
-#include "kernel/eval.h"
-#include "kernel/kstring.h"
+#include "bench/text_view_bench.h"
 #include "kernel/list.h"
-#include "kernel/reader.h"
 #include "kernel/send.h"
-#include "kernel/string_streams.h"
 #include "kernel/symbol.h"
 #include "text/styled_text.h"
 #include "windows/event.h"
@@ -25,51 +22,14 @@ constexpr uint32_t kTextBytes = 1 << 20;
 constexpr uint32_t kParagraphs = 10000;
 constexpr int kKeystrokes = 20;
 
-// Just enough of an application for a document window holding a styled text view: every event the
-// windows send is answered, and an error is reported instead of raising an alert.
+// The text view `t1` in the document window, a second one `t2` and four text styles.
 const char kLibrary[] = R"(
-(define (resolve-string _x) _x)
-(define (symbolic-cursor _c) _c)
-(define trap (new-class 'trap))
-(trap (define (error-trap _kind _code _culprit _self _a _b) (print (list 'error _code _culprit))))
-(define Error-Handler (make-instance trap))
-(define (add-view-slots _class)
-  (_class (defslot name :default nil))
-  (_class (defslot parent :default nil))
-  (_class (defslot constructor-list :default nil))
-  (_class (define (show-event) ()))
-  (_class (define (hide-event) ()))
-  (_class (define (expose) ()))
-  (_class (define (deexpose) ()))
-  (_class (define (activate-focus) ()))
-  (_class (define (deactivate-focus) ()))
-  (_class (define (size-update _w _h) ()))
-  (_class (define (position-update _x _y) ()))
-  (_class (define (grow-rect-limits) nil))
-  (_class (define (window-paint) ()))
-  (_class (define (activate-cursor _x _y) nil))
-  (_class (define (enter-mouse) nil))
-  (_class (define (exit-mouse) nil))
-  (_class (define (mouse-move-system _x _y) nil)))
-(define win (new-class 'win obj-window))
-(add-view-slots win)
 (define txt (new-class 'txt obj-text))
 (add-view-slots txt)
 (txt (define (set-dirty) ()))
 (txt (define (adjust-scroll) ()))
 (txt (define (refresh-stream) ()))
 (txt (define (reset-undo) ()))
-(define (make-object _class _name _parent _props)
-  (let ((_w (make-instance _class)))
-    (put! _w name _name)
-    (put! _w parent _parent)
-    (put! _w constructor-list (list (list :initargs _props nil)))
-    (_w (link-object))
-    (_w (open))
-    (_w (show))
-    _w))
-(define desktop (make-object win 'desk nil '(:position (0 . 0) :size (0 . 0) :title "desk")))
-(define w (make-object win 'w desktop '(:position (40 . 40) :size (600 . 500) :title "w" :type :document)))
 (define t1 (make-object txt 't1 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
 (define t2 (make-object txt 't2 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
 ;; Four styles that change character properties, one every 50 characters.
@@ -93,19 +53,6 @@ const char kLibrary[] = R"(
     (set! bench-k (+ bench-k 1))))
 )";
 
-void EvaluateAll(const std::string& text) {
-  InputStreamString stream;
-  stream.FromString(NewStringCopy(text.c_str()));
-  for (Value form = ReadDatum(&stream); form != kTokenEnd; form = ReadDatum(&stream)) Eval(form);
-}
-
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Paragraphs of words and tabs, all about the same length, from a fixed sequence.
 std::string MakeText() {
   std::string text;
@@ -122,14 +69,11 @@ std::string MakeText() {
   return text;
 }
 
-void Repaint() {
-  for (int i = 0; i < 3; i++) PollEvents();
-}
-
 }  // namespace
 
 int main() {
   BenchRuntime runtime;
+  EvaluateAll(kDocumentWindowLibrary);
   EvaluateAll(kLibrary);
   auto* text = static_cast<ObjText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
   Repaint();
@@ -145,14 +89,7 @@ int main() {
   double layout = Now() - start;
   Repaint();
 
-  text->SetCaret(text->length / 2);
-  Repaint();
-  start = Now();
-  for (int i = 0; i < kKeystrokes; i++) {
-    text->KeyDown('x');
-    Repaint();
-  }
-  double keystroke = (Now() - start) / kKeystrokes;
+  double keystroke = KeystrokeMilliseconds(text, kKeystrokes);
 
   start = Now();
   Handle resource = text->WriteStyleResourceOf(0, text->length, true);

@@ -139,6 +139,10 @@ class ObjPlainText : public ObjWindow {
   virtual void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
                            int32_t dy, Point& pen, bool& positionNeeded);
   virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+  // Draws the bytes (or the password character for each) at the pen raised by `shift`, and moves
+  // the pen past them where the port can tell where the text ended.
+  void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift, Point& pen,
+                      bool& positionNeeded);
 
   // --- engine queries (plain_text_engine.cpp) ---
   uint32_t FindLineOfOffset(uint32_t offset) const;

@@ -87,11 +87,16 @@ void ObjPlainText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, 
 
 void ObjPlainText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
                                int32_t dy, Point& pen, bool& positionNeeded) {
-  HDC dc = CurrentDC();
   if (positionNeeded) pen = LinePoint(line, column, kAnchorBaseline);
+  DrawBytesAtPen(bytes, count, dx, dy, 0, pen, positionNeeded);
+}
+
+void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift,
+                                  Point& pen, bool& positionNeeded) {
+  HDC dc = CurrentDC();
   SetBkMode(dc, TRANSPARENT);
   UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
-  MoveToEx(dc, pen.h + dx, pen.v + dy, nullptr);
+  MoveToEx(dc, pen.h + dx, pen.v + dy + shift, nullptr);
   if (passwordChar) {
     char c = static_cast<char>(passwordChar);
     for (uint32_t i = 0; i < count; i++) TextOutA(dc, 0, 0, &c, 1);
@@ -101,7 +106,7 @@ void ObjPlainText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t li
   if (CurrentPortState.renderPort) {
     POINT p;
     GetCurrentPositionEx(dc, &p);
-    pen = {p.x - dx, p.y - dy};
+    pen = {p.x - dx, p.y - dy - shift};
     positionNeeded = false;
   }
   SetTextAlign(dc, oldAlign);

@@ -137,6 +137,8 @@ class ObjText : public ObjPlainText {
   // this text shared); a null handle makes a blank space record of no size.
   LinkedObjectRecord PictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
   uint32_t AddPictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
+  // Inserts a tab at the caret and links the record to it (inside the caller's edit).
+  void InsertTabHolding(LinkedObjectRecord record);
   // Replaces the selection with one TAB covered by a picture, or (null handle) a blank space of
   // spaceWidth; the paragraph is laid out again.
   void InsertPicture(Handle picture, int16_t spaceWidth);

@@ -94,23 +94,7 @@ void ObjText::DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, 
       shift = std::min(shift, shift + v + style->ascent - LineAnchorY(line, kAnchorBaseline));
     }
   }
-  HDC dc = CurrentDC();
-  SetBkMode(dc, TRANSPARENT);
-  UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
-  MoveToEx(dc, pen.h + dx, pen.v + dy + shift, nullptr);
-  if (passwordChar) {
-    char c = static_cast<char>(passwordChar);
-    for (uint32_t i = 0; i < count; i++) TextOutA(dc, 0, 0, &c, 1);
-  } else {
-    TextOutA(dc, 0, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count));
-  }
-  if (CurrentPortState.renderPort) {
-    POINT p;
-    GetCurrentPositionEx(dc, &p);
-    pen = {p.x - dx, p.y - dy - shift};
-    positionNeeded = false;
-  }
-  SetTextAlign(dc, oldAlign);
+  DrawBytesAtPen(bytes, count, dx, dy, shift, pen, positionNeeded);
   if (bits & kOverline) {
     const int32_t y = LineAnchorY(line, kAnchorTextTop) + shift + dy;
     MoveTo(left + dx, y);

@@ -49,17 +49,21 @@ uint32_t ObjText::AddPictureRecord(Handle picture, uint32_t start, uint32_t end,
   return InsertLinkedRecord(PictureRecord(picture, start, end, kind));
 }
 
+void ObjText::InsertTabHolding(LinkedObjectRecord record) {
+  const uint8_t tab = '\t';
+  InsertText(&tab, 1, false);
+  record.start = static_cast<int32_t>(selStart - 1);
+  record.end = static_cast<int32_t>(selStart);
+  InsertLinkedRecord(record);
+}
+
 void ObjText::InsertPicture(Handle picture, int16_t spaceWidth) {
   // Stored first: a picture that cannot be stored leaves the text as it was.
   LinkedObjectRecord record = PictureRecord(picture, 0, 0, 0);
   if (!picture) record.width = spaceWidth;
   BeginEdit();
   DeleteSelection();
-  const uint8_t tab = '\t';
-  InsertText(&tab, 1, false);
-  record.start = static_cast<int32_t>(selStart - 1);
-  record.end = static_cast<int32_t>(selStart);
-  InsertLinkedRecord(record);
+  InsertTabHolding(record);
   EndEdit();
   if (!lineUpdate) return;
   HideTextCaret();

@@ -117,31 +117,18 @@ int32_t ObjText::GetNbPages(const Rect& page) {
 }
 
 Value ObjText::PrintWindow(const Rect& page, bool, Value range) {
-  int32_t from = 0, to = kAllPages;
-  if (IsPair(range)) {
-    from = ValueToLong(Car(range));
-    to = ValueToLong(Cdr(range));
-  }
+  PrintedPages printed(range, kAllPages);
   const Rect body = InitPrintHeader(page);
   const PrintColumns columns = ColumnsFor(body);
-  bool printedAny = false, failed = false;
   int32_t bottom = 0, pages = 0;
   PrinterPort port(this, Point{0, 0});
   SetBkMode(CurrentDC(), TRANSPARENT);
   ColumnLayout layout(this, columns.width);
-  auto headers = [&](int32_t number) {
-    if (number < from || number > to) return GetHeadersSize(number);
-    if (printedAny && !Printer.NextPage()) {
-      failed = true;
-      return Point{0, 0};
-    }
-    printedAny = true;
-    return PrintHeader(number);
-  };
+  auto headers = [&](int32_t number) { return printed.Header(number); };
   WalkColumns(this, body, columns, headers, [&](const TextColumn& c) {
-    if (failed) return false;
-    if (c.page > to) return false;
-    if (c.page >= from) {
+    if (printed.failed) return false;
+    if (c.page > printed.to) return false;
+    if (c.page >= printed.from) {
       const int32_t x = columns.Left(body.left, c.column), y = body.top + c.header;
       const int32_t dx = x - (viewRect.left - hScroll), dy = y - LineAnchorY(c.firstLine, kAnchorTop);
       DrawLines(c.firstLine, 0, c.lastLine, dx, dy);
@@ -151,5 +138,5 @@ Value ObjText::PrintWindow(const Rect& page, bool, Value range) {
     }
     return true;
   }, &pages);
-  return failed ? NIL : MakeFixnum(bottom);
+  return printed.failed ? NIL : MakeFixnum(bottom);
 }

@@ -117,11 +117,7 @@ void ObjText::ApplyOldEditResource(Handle resource) {
         OldEditCaret(contents, k, length, lineCount, [this](uint32_t line) { return static_cast<uint32_t>(lines[line].start); });
     SetCaret(caret);
     BeginEdit();
-    const uint8_t tab = '\t';
-    InsertText(&tab, 1, false);
-    record.start = static_cast<int32_t>(selStart - 1);
-    record.end = static_cast<int32_t>(selStart);
-    InsertLinkedRecord(record);
+    InsertTabHolding(record);
     EndEdit();
   }
   if (!lineUpdate) return;

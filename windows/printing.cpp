@@ -105,6 +105,23 @@ void PrintFooter(int32_t page, ObjWindow* window) {
   CallIfDefined(symbols.printFooter, MakeFixnum(page), ValueOfPeer(window));
 }
 
+PrintedPages::PrintedPages(Value range, int32_t last) : to(last) {
+  if (IsPair(range)) {
+    from = ValueToLong(Car(range));
+    to = ValueToLong(Cdr(range));
+  }
+}
+
+Point PrintedPages::Header(int32_t page) {
+  if (page < from || page > to) return GetHeadersSize(page);
+  if (printedAny_ && !Printer.NextPage()) {
+    failed = true;
+    return Point{0, 0};
+  }
+  printedAny_ = true;
+  return PrintHeader(page);
+}
+
 // --- the printer state ---
 
 void PrinterState::RecordError(int32_t error) {

@@ -116,3 +116,19 @@ Rect InitPrintHeader(const Rect& page);
 Point GetHeadersSize(int32_t page);
 Point PrintHeader(int32_t page);
 void PrintFooter(int32_t page, ObjWindow* window);
+
+// The pages [from, to] a print-window range asks for (a pair; else every page up to `last`), and
+// the headers of a run over the pages: a page in the range gets its header printed, on a new
+// printer page but for the first one printed; the others only answer the headers' size. A printer
+// that cannot start a page fails the run.
+class PrintedPages {
+ public:
+  PrintedPages(Value range, int32_t last);
+  Point Header(int32_t page);
+
+  int32_t from = 0, to;
+  bool failed = false;
+
+ private:
+  bool printedAny_ = false;
+};

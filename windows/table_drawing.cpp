@@ -169,15 +169,10 @@ int32_t ObjTable::GetNbPages(const Rect& page) {
 }
 
 Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
-  int32_t from = 0, to = kLastPageNumber;
-  if (IsPair(range)) {
-    from = ValueToLong(Car(range));
-    to = ValueToLong(Cdr(range));
-  }
+  PrintedPages printed(range, kLastPageNumber);
   Rect body = InitPrintHeader(page);
   TableGeometry saved = geometry;
   Rect savedView = viewRect;
-  bool printedAny = false, failed = false;
   int32_t bottom = 0;
   try {
     PrinterPort port(this, Point{0, 0});
@@ -185,18 +180,10 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
     TextStateSaver text(this);
     ApplyOwnTextStyle();
     TablePageRules rules = PageRules(this);
-    rules.headers = [&](int32_t number) {
-      if (number < from || number > to) return GetHeadersSize(number);
-      if (printedAny && !Printer.NextPage()) {
-        failed = true;
-        return Point{0, 0};
-      }
-      printedAny = true;
-      return PrintHeader(number);
-    };
+    rules.headers = [&](int32_t number) { return printed.Header(number); };
     WalkTablePages(saved, body, rules, [&](const TablePage& p) {
-      if (failed) return false;
-      if (p.number >= from) {
+      if (printed.failed) return false;
+      if (p.number >= printed.from) {
         geometry.view = viewRect = p.body;
         geometry.firstColumn = p.firstColumn - geometry.EffectiveTitleColumns();
         geometry.firstRow = p.firstRow - geometry.EffectiveTitleRows();
@@ -207,7 +194,7 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
         PrintFooter(p.number, this);
         bottom = geometry.CellRect(geometry.lastColumn, geometry.lastRow).bottom;
       }
-      return p.number < to;
+      return p.number < printed.to;
     });
   } catch (...) {
     geometry = saved;
@@ -216,5 +203,5 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
   }
   geometry = saved;
   viewRect = savedView;
-  return failed ? NIL : MakeFixnum(bottom);
+  return printed.failed ? NIL : MakeFixnum(bottom);
 }

@@ -80,6 +80,10 @@ void WriteElement(int16_t version, const FixtureElement& e, Place p) {
 std::string Big16(uint16_t n) { return std::string{char(n >> 8), char(n)}; }
 std::string Big32(uint32_t n) { return Big16(static_cast<uint16_t>(n >> 16)) + Big16(static_cast<uint16_t>(n)); }
 
+std::string FramedPicture(int16_t bottom, int16_t right) {
+  return Big16(14) + Big16(0) + Big16(0) + Big16(bottom) + Big16(right) + std::string("\x11\x01\xFF\x00", 4);
+}
+
 int ElementSize(int16_t version) {
   switch (version) {
     case 0: return 14;

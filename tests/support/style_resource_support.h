@@ -31,6 +31,8 @@ struct FixtureObject {
 
 std::string Big16(uint16_t n);
 std::string Big32(uint32_t n);
+// A picture of version 1: its frame from (0, 0) to (bottom, right) and an end code.
+std::string FramedPicture(int16_t bottom, int16_t right);
 
 // A resource of the version: the version word (none for 0) or the counted header, the elements,
 // then the objects (versions 8 on), each in that version's layout.

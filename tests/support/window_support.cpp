@@ -160,6 +160,13 @@ ObjWindow* WindowTest::Window(const char* variable) {
 
 void WindowTest::Pump() { Run("(process-events)"); }
 
+void WindowTest::Settle() {
+  for (int i = 0; i < 5; i++) {
+    Sleep(10);
+    Pump();
+  }
+}
+
 void WindowTest::Restart(const std::function<void()>& change) {
   KernelTest::TearDown();
   StartModules(change);
@@ -171,6 +178,31 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
   DeleteObject(brush);
+}
+
+std::vector<uint32_t> DcPixels(HDC source, const RECT& r) {
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, r.left, r.top, SRCCOPY);
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  std::vector<uint32_t> pixels(p, p + static_cast<size_t>(width) * height);
+  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return pixels;
+}
+
+std::vector<uint32_t> ClientPixels(HWND hwnd, const RECT& r) {
+  HDC window = GetDC(hwnd);
+  std::vector<uint32_t> pixels = DcPixels(window, r);
+  ReleaseDC(hwnd, window);
+  return pixels;
 }
 
 std::optional<std::string> HandleBytesOrNothing(Value handle) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/value.h"
 #include "tests/support/kernel_fixture.h"
@@ -51,6 +52,8 @@ class WindowTest : public KernelTest {
   HWND Hwnd(const char* variable) { return Window(variable)->hwnd; }
   // Pumps every pending message, as the main loop does at each pass.
   void Pump();
+  // Pumps five times 10 ms apart, so that input sent to the system reaches the windows.
+  void Settle();
   // Ends the modules and starts them again with settings changed by `change`: a new frame.
   void Restart(const std::function<void()>& change);
 };
@@ -72,6 +75,9 @@ std::string RectText(const RECT& r);
 RECT ClientRectIn(HWND window, HWND other);
 // Fills a rect of the DC with a solid colour.
 void FillSolid(HDC dc, const RECT& r, COLORREF colour);
+// The pixels of a rect of a DC or of a window's client area, rows top down, each 0x00RRGGBB.
+std::vector<uint32_t> DcPixels(HDC source, const RECT& r);
+std::vector<uint32_t> ClientPixels(HWND hwnd, const RECT& r);
 
 // The bytes of a handle value; nothing for NIL.
 std::optional<std::string> HandleBytesOrNothing(Value handle);

@@ -65,27 +65,6 @@ const char kCloneLibrary[] = R"(
   (make-pw cln _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :erase? t) _more)))
 )";
 
-// The pixels of a rect of a window's client area.
-std::vector<uint32_t> Pixels(HWND hwnd, const RECT& r) {
-  int width = r.right - r.left, height = r.bottom - r.top;
-  HDC window = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(window);
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  std::vector<uint32_t> pixels(p, p + width * height);
-  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, window);
-  return pixels;
-}
-
 int Ink(const std::vector<uint32_t>& pixels) {
   int ink = 0;
   for (uint32_t pixel : pixels) ink += pixel != 0xFFFFFF;
@@ -115,12 +94,6 @@ class CloneTextTest : public PaintTest {
     PaintTest::TearDown();
   }
   ObjPlainText* Text() { return static_cast<ObjPlainText*>(Window("t1")); }
-  void Settle() {
-    for (int i = 0; i < 5; i++) {
-      Sleep(10);
-      Pump();
-    }
-  }
   void Click(const char* view, int x, int y) {
     SendPointerTo(Hwnd(view), x, y);
     Settle();
@@ -139,16 +112,16 @@ TEST_F(CloneTextTest, TwoClonesRepaintTheTargetsLinesAtTheirOwnScroll) {
   ASSERT_EQ(Text()->firstClone->nextClone, Window("c1"));
   Repaint();
   // Line 5 lies at 65 in the target, at 39 and 13 in the clones.
-  std::vector<uint32_t> before = Pixels(Hwnd("t1"), Band(65));
+  std::vector<uint32_t> before = ClientPixels(Hwnd("t1"), Band(65));
   EXPECT_GT(Ink(before), 0);
-  EXPECT_EQ(Pixels(Hwnd("c1"), Band(39)), before);
-  EXPECT_EQ(Pixels(Hwnd("c2"), Band(13)), before);
+  EXPECT_EQ(ClientPixels(Hwnd("c1"), Band(39)), before);
+  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(13)), before);
   Run("(t1 (set-selection (t1 (get-line-offset 5)) (t1 (get-line-offset 5)))) (t1 (insert-string \"WWWW\"))");
   Repaint();
-  std::vector<uint32_t> after = Pixels(Hwnd("t1"), Band(65));
+  std::vector<uint32_t> after = ClientPixels(Hwnd("t1"), Band(65));
   EXPECT_GT(Ink(after), Ink(before));
-  EXPECT_EQ(Pixels(Hwnd("c1"), Band(39)), after);
-  EXPECT_EQ(Pixels(Hwnd("c2"), Band(13)), after);
+  EXPECT_EQ(ClientPixels(Hwnd("c1"), Band(39)), after);
+  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(13)), after);
   // The target keeps its own scroll position.
   EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)) (c2 (get-scroll-v)))"), "(0 26 52)");
 }
@@ -189,8 +162,8 @@ TEST_F(CloneTextTest, TheFocusedTargetsCaretStaysInItsOwnPlace) {
   EXPECT_EQ(caret.x, Text()->ColumnX(3, 0));
   Run("(t1 (set-selection 18 23))");
   Repaint();
-  EXPECT_EQ(Pixels(Hwnd("c1"), Band(13)), Pixels(Hwnd("t1"), Band(39)));
-  EXPECT_GT(Ink(Pixels(Hwnd("c1"), RECT{0, 13, 20, 26})), 100);  // the highlight
+  EXPECT_EQ(ClientPixels(Hwnd("c1"), Band(13)), ClientPixels(Hwnd("t1"), Band(39)));
+  EXPECT_GT(Ink(ClientPixels(Hwnd("c1"), RECT{0, 13, 20, 26})), 100);  // the highlight
 }
 
 TEST_F(CloneTextTest, OnlyAPlainTextViewIsATarget) {
@@ -213,7 +186,7 @@ TEST_F(CloneTextTest, OnlyAPlainTextViewIsATarget) {
     EXPECT_EQ(target, c.target) << c.properties;
     // Without a target the clone draws nothing and takes no click.
     if (target == "()") {
-      EXPECT_EQ(Ink(Pixels(Hwnd(name.c_str()), RECT{0, 0, 130, 130})), 0) << c.properties;
+      EXPECT_EQ(Ink(ClientPixels(Hwnd(name.c_str()), RECT{0, 0, 130, 130})), 0) << c.properties;
       Run("(" + name + " (mouse-down-c 5 5)) (" + name + " (mouse-up-c 5 5))");
     }
     Run("(" + name + " (close))");
@@ -235,8 +208,8 @@ TEST_F(CloneTextTest, DestroyingACloneOrTheTarget) {
   EXPECT_EQ(Text()->firstClone->nextClone->nextClone, nullptr);
   Run("(t1 (set-selection 0 0)) (t1 (insert-string \"WWWW\"))");
   Repaint();
-  std::vector<uint32_t> first = Pixels(Hwnd("t1"), Band(0));
-  EXPECT_EQ(Pixels(Hwnd("c2"), Band(0)), first);
+  std::vector<uint32_t> first = ClientPixels(Hwnd("t1"), Band(0));
+  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(0)), first);
   EXPECT_EQ(Run("(t1 (get-line-offset 1))"), "10");
   // The target closes its clones; one whose destroy handler leaves it open loses its target.
   HWND clone2 = Hwnd("c2");
@@ -292,15 +265,15 @@ TEST_F(CloneTextTest, XmlTextEditsAndDrawsAsPlainText) {
   };
   EXPECT_EQ(stateOf("x1"), stateOf("t1"));
   Repaint();
-  std::vector<uint32_t> plain = Pixels(Hwnd("t1"), RECT{0, 0, 130, 130});
+  std::vector<uint32_t> plain = ClientPixels(Hwnd("t1"), RECT{0, 0, 130, 130});
   EXPECT_GT(Ink(plain), 0);
-  EXPECT_EQ(Pixels(Hwnd("x1"), RECT{0, 0, 130, 130}), plain);
+  EXPECT_EQ(ClientPixels(Hwnd("x1"), RECT{0, 0, 130, 130}), plain);
   for (const char* arguments : {"1 2 3", "nil nil nil", "\"Liberation Serif\" '(b) mono"})
     EXPECT_EQ(Run(std::string("(x1 (set-text-style ") + arguments + "))"), "") << arguments;
   Run("(x1 (inval-view))");
   Repaint();
   EXPECT_EQ(stateOf("x1"), stateOf("t1"));
-  EXPECT_EQ(Pixels(Hwnd("x1"), RECT{0, 0, 130, 130}), plain);
+  EXPECT_EQ(ClientPixels(Hwnd("x1"), RECT{0, 0, 130, 130}), plain);
   EXPECT_EQ(Log(), "()");
 }
 

@@ -47,12 +47,6 @@ class PlainTextInputTest : public PaintTest {
     PaintTest::TearDown();
   }
   ObjPlainText* Text() { return static_cast<ObjPlainText*>(Window("t1")); }
-  void Settle() {
-    for (int i = 0; i < 5; i++) {
-      Sleep(10);
-      Pump();
-    }
-  }
   void Key(WORD key, DWORD flags) {
     INPUT in = {};
     in.type = INPUT_KEYBOARD;

@@ -27,27 +27,15 @@ namespace {
 // The pixels of a rect of a window's client area that are not white; with `right`, the column
 // after the rightmost of them (the rect's left when none) instead.
 int Ink(HWND hwnd, const RECT& r, bool right = false) {
-  int width = r.right - r.left, height = r.bottom - r.top;
-  HDC window = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(window);
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, window, r.left, r.top, SRCCOPY);
+  const int width = r.right - r.left;
+  const std::vector<uint32_t> pixels = ClientPixels(hwnd, r);
   int ink = 0;
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
   int edge = 0;
-  for (int i = 0; i < width * height; i++) {
-    bool dark = (p[i] & 0xFFFFFF) != 0xFFFFFF;
+  for (size_t i = 0; i < pixels.size(); i++) {
+    bool dark = pixels[i] != 0xFFFFFF;
     ink += dark;
-    if (dark) edge = std::max(edge, i % width + 1);
+    if (dark) edge = std::max(edge, static_cast<int>(i % width) + 1);
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, window);
   return right ? r.left + edge : ink;
 }
 

@@ -19,10 +19,6 @@
 
 namespace {
 
-std::string Picture(int16_t bottom, int16_t right) {
-  return Big16(14) + Big16(0) + Big16(0) + Big16(bottom) + Big16(right) + std::string("\x11\x01\xFF\x00", 4);
-}
-
 class StyledTextClipboardTest : public PaintTest {
  protected:
   void SetUp() override {
@@ -36,7 +32,7 @@ class StyledTextClipboardTest : public PaintTest {
     Run("(define s2 (styled-view 's2 w 0 140 400 140))");
     Run("(define reds (make-instance Text-Style)) (reds (link-object)) (reds (set-text-style-color red))");
     TopLevelScope top;
-    SetSymbolValue(InternSymbol("pic"), NewHandleValue(HandleWith(Picture(20, 30))));
+    SetSymbolValue(InternSymbol("pic"), NewHandleValue(HandleWith(FramedPicture(20, 30))));
   }
   void TearDown() override {
     DeletePictureFile();

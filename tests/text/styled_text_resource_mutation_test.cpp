@@ -43,7 +43,7 @@ class StyledTextResourceMutationTest : public PaintTest {
   ObjText* Fresh() {
     Run("(s1 (set-text \"abcdefghijkl\" 12)) (s1 (set-text-style reds 2 6)) (s1 (set-selection 5 5))");
     ObjText* t = static_cast<ObjText*>(Window("s1"));
-    Handle picture = HandleWith(std::string("\0\x0e\0\0\0\0\0\x05\0\x06\x11\x01\xFF\0", 14));
+    Handle picture = HandleWith(FramedPicture(5, 6));
     t->AddPictureRecord(picture, 3, 4, 0);
     t->AddPictureRecord(picture, 7, 8, 2);
     DisposeHandle(picture);

@@ -24,11 +24,6 @@
 
 namespace {
 
-// A picture of version 1 with its frame and an end code.
-std::string Picture(int16_t bottom, int16_t right) {
-  return Big16(14) + Big16(0) + Big16(0) + Big16(bottom) + Big16(right) + std::string("\x11\x01\xFF\x00", 4);
-}
-
 class StyledTextResourceTest : public PaintTest {
  protected:
   void SetUp() override {
@@ -145,7 +140,7 @@ TEST_F(StyledTextResourceTest, WrittenRunsReadBackTheSame) {
 }
 
 TEST_F(StyledTextResourceTest, OldEditResourcesInsertTheirPictures) {
-  const std::string picture = Picture(10, 10);
+  const std::string picture = FramedPicture(10, 10);
   auto entry = [&](uint32_t anchor) { return Big32(anchor) + Big32(static_cast<uint32_t>(picture.size())) + picture; };
   // Offset mode: each anchor moved by the pictures before it.
   Run("(s1 (set-text \"abcd\" 4))");
@@ -167,7 +162,7 @@ TEST_F(StyledTextResourceTest, OldEditResourcesInsertTheirPictures) {
 }
 
 TEST_F(StyledTextResourceTest, PicturesStoredOncePerText) {
-  DefineHandle("pic", Picture(20, 30));
+  DefineHandle("pic", FramedPicture(20, 30));
   Run("(s1 (set-text \"ab\" 2)) (s1 (set-selection 1 1)) (s1 (insert-picture pic))");
   Run("(s1 (set-selection 3 3)) (s1 (insert-picture pic))");
   ObjText* t = Text();
@@ -181,7 +176,7 @@ TEST_F(StyledTextResourceTest, PicturesStoredOncePerText) {
   EXPECT_EQ(StoredCount(), 2) << "another text stores its own";
 
   // One data copy and an 11-byte repeat, read back as two records sharing one stored picture.
-  const int32_t pictureBytes = 9 + static_cast<int32_t>(Picture(20, 30).size());
+  const int32_t pictureBytes = 9 + static_cast<int32_t>(FramedPicture(20, 30).size());
   Run("(define res (s1 (get-style-res)))");
   EXPECT_EQ(Run("(get-handle-size res)"), std::to_string(8 + 96 + pictureBytes + 11));
   Run("(s2 (set-text \"a\tb\t\" 4)) (s2 (set-style-res res))");

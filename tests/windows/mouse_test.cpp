@@ -52,12 +52,6 @@ class MouseTest : public WindowTest {
     WindowTest::TearDown();
   }
   // Pumps until the input sent has been handled.
-  void Settle() {
-    for (int i = 0; i < 5; i++) {
-      Sleep(10);
-      Pump();
-    }
-  }
   // The pointer to a point of a window's client area.
   void MoveTo(const char* window, int x, int y) {
     POINT p = {x, y};

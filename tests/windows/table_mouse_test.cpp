@@ -63,12 +63,6 @@ class TableMouseTest : public PaintTest {
     Settle();
   }
   // Pumps until the input sent has been handled.
-  void Settle() {
-    for (int i = 0; i < 5; i++) {
-      Sleep(10);
-      Pump();
-    }
-  }
   void MoveTo(int x, int y) {
     ASSERT_TRUE(SendPointerTo(Hwnd("w"), x, y));
     Settle();
