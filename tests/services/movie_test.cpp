@@ -297,7 +297,7 @@ TEST_F(MovieTest, AMovieInACachedViewShowsItsPosterColour) {
   EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
 }
 
-// A movie view printed in its cached view shows the frame's picture on the page, whether the view
+// A movie view printed in a cached window shows the frame's picture on the page, whether the window
 // prints the image of its cache or draws its tree again.
 TEST_F(MovieTest, APrintedMovieShowsItsPosterColour) {
   if (OutputPath().empty()) GTEST_SKIP() << "no printer session (KAVREL_PRINTER=1)";
@@ -319,7 +319,7 @@ TEST_F(MovieTest, APrintedMovieShowsItsPosterColour) {
     PageImage page = RenderPage(1, 72);
     ASSERT_EQ(page.width, 612);
     EXPECT_LT(page.At(36 + 90, 36 + 70), 128) << bitmap;   // inside the movie, at (80, 60) of the window
-    EXPECT_GT(page.At(36 + 90, 36 + 160), 200) << bitmap;  // the cached view below it, white
+    EXPECT_GT(page.At(36 + 90, 36 + 160), 200) << bitmap;  // the window below it, white
   }
 }
 
