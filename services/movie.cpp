@@ -298,7 +298,10 @@ void ObjMovie::BeforePaint() {
   posterBox = QTRect{0, 0, static_cast<int16_t>(box.bottom - box.top), static_cast<int16_t>(box.right - box.left)};
 }
 
+// A view tree printed again gets no before-paint: the picture of the frame is taken for the paint.
 void ObjMovie::Paint() {
+  const bool takesPoster = offscreenWorld && !posterPicture && CurrentPortState.renderPort;
+  if (takesPoster) BeforePaint();
   if (!offscreenWorld || !posterPicture) return;
   QTPort savedPort = nullptr;
   QTDevice savedDevice = nullptr;
@@ -308,6 +311,7 @@ void ObjMovie::Paint() {
   QuickTime.SetGWorld(savedPort, savedDevice);
   const int32_t height = rect.bottom - rect.top - (showController ? kControllerHeight : 0);
   BitBlt(CurrentDC(), rect.left, rect.top, rect.right - rect.left, height, memoryDC, 0, 0, SRCCOPY);
+  if (takesPoster) AfterPaint();
 }
 
 void ObjMovie::AfterPaint() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "kernel/frame.h"
@@ -16,6 +17,22 @@
 namespace {
 
 constexpr int kAlertTextControl = 2;  // the message of alerts 5900 and 5901
+
+// A program that starts ends at its first pass.
+const char kQuitAtOnce[] = "(add-process 'quit :one-shot? t)\n";
+
+// A program that writes to answers.txt whether obj-movie is defined, quicktime? and
+// quicktime-version, then ends.
+const char kAnswerQuickTime[] = R"(
+(define answers (string (list (bound? 'obj-movie) (quicktime?) (quicktime-version))))
+(define answer-file (new-class 'answer-file obj-file))
+(answer-file (defslot mode :default nil))
+(answer-file (defslot pathname :default nil))
+(define out (make-instance answer-file))
+(out (set 'pathname "answers.txt") (set 'mode 'output) (link-object) (open))
+(out (write-block answers (string-length answers)) (destroy-c))
+(add-process 'quit :one-shot? t)
+)";
 
 // The alert's text as the program's code page writes it.
 std::string Narrow(const std::wstring& text) {
@@ -30,14 +47,19 @@ class MovieStartUpTest : public KernelTest {
   // A program whose settings ask for QuickTime with the minimum version, beside the installer and,
   // when asked, the stand-in of QuickTime's library reporting `version`.
   std::string Program(const std::string& name, uint32_t minimum, int language, bool standIn) {
+    return Program(name,
+                   ":flags (quicktime) :language " + std::to_string(language) + " :quicktime-version " +
+                       std::to_string(static_cast<int32_t>(minimum)),
+                   kQuitAtOnce, standIn);
+  }
+  // A program with the settings after its title, running `source`.
+  std::string Program(const std::string& name, const std::string& settings, const std::string& source,
+                      bool standIn) {
     const std::string folder = scratch_.File(name) + "\\";
     CreateDirectoryA(folder.c_str(), nullptr);
-    WriteWholeFile(folder + "manifest.kv",
-                   "(creator \"KVMS\")\n(settings :title \"Movie start " + name + "\" :flags (quicktime) :language " +
-                       std::to_string(language) + " :quicktime-version " +
-                       std::to_string(static_cast<int32_t>(minimum)) + ")\n(units \"start.kv\")\n");
-    // A program that starts ends at its first pass.
-    WriteWholeFile(folder + "start.kv", "(add-process 'quit :one-shot? t)\n");
+    WriteWholeFile(folder + "manifest.kv", "(creator \"KVMS\")\n(settings :title \"Movie start " + name + "\" " +
+                                               settings + ")\n(units \"start.kv\")\n");
+    WriteWholeFile(folder + "start.kv", source);
     const std::string program = folder + "movie.exe";
     {
       TopLevelScope top;
@@ -122,6 +144,36 @@ TEST_F(MovieStartUpTest, AnInstallerThatBringsQuickTimeLetsTheProgramStart) {
   EXPECT_EQ(ReadWholeFile(scratch_.File("installer.txt")), "installer ran\n");
   EXPECT_EQ(Calls().rfind("InitializeQTML 0\nGestalt qtim\nEnterMovies\n", 0), 0u);
   EXPECT_EQ(trace_.rfind("exit 0\n", 0), 0u) << trace_;
+}
+
+// Without a minimum version nothing is installed and no alert shows, whether QuickTime is there or
+// not; the settings' flags reach its initialisation.
+TEST_F(MovieStartUpTest, WithoutAMinimumTheProgramStartsWithOrWithoutQuickTime) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool standIn;
+    const char* answers;
+    const char* calls;
+  } cases[] = {
+      {"off-found", "", true, "(() () 117440512)", "InitializeQTML 0\nGestalt qtim\nTerminateQTML\n"},
+      {"off-none", "", false, "(() () 0)", ""},
+      {"on-found", ":flags (quicktime) :quicktime-flags 12", true, "(t t 117440512)",
+       "InitializeQTML 6\nGestalt qtim\nEnterMovies\n"},
+      {"on-none", ":flags (quicktime) :quicktime-flags 12", false, "(() () 0)", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string program = Program(c.name, c.settings, kAnswerQuickTime, c.standIn);
+    const std::string folder = program.substr(0, program.rfind('\\') + 1);
+    Calls();
+    DeleteFileA(scratch_.File("installer.txt").c_str());
+    EXPECT_EQ(RunAnswering(program), "") << c.name;
+    EXPECT_EQ(trace_.rfind("exit 0\n", 0), 0u) << c.name << "\n" << trace_;
+    EXPECT_EQ(ReadWholeFile(folder + "answers.txt"), c.answers) << c.name;
+    const std::string calls = Calls();
+    EXPECT_EQ(*c.calls ? calls.substr(0, strlen(c.calls)) : calls, c.calls) << c.name;
+    EXPECT_FALSE(PathExists(scratch_.File("installer.txt"))) << c.name;
+  }
 }
 
 TEST_F(MovieStartUpTest, FrenchShowsAlert5901AndSpanishNoneBothQuit) {

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/resource_data.h"
 #include "kernel/settings_block.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/graphics_support.h"
+#include "tests/support/image_support.h"
+#include "tests/support/print_output.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_support.h"
 
@@ -290,6 +295,32 @@ TEST_F(MovieTest, AMovieInACachedViewShowsItsPosterColour) {
   EXPECT_NE(calls.find("DrawPicture 0 0 160 120"), std::string::npos) << calls;
   Repaint();
   EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
+}
+
+// A movie view printed in a cached window shows the frame's picture on the page, whether the window
+// prints the image of its cache or draws its tree again.
+TEST_F(MovieTest, APrintedMovieShowsItsPosterColour) {
+  if (OutputPath().empty()) GTEST_SKIP() << "no printer session (KAVREL_PRINTER=1)";
+  TestResources resources;  // the colours of the cache's 8-bit image
+  resources.Add(kColorTableResource, 501, ScreenPaletteClut());
+  Run("(define w (top 'w 30 30 200 180))");
+  Run("(w (set-offscreen? t))");
+  Run("(define m (movie 'm w '(:position (10 . 10) :size (120 . 160) :pathname \"x\")))");
+  Run("(m (load-from-pathname \"" + Escaped(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
+      "\"))");
+  Repaint();
+  Run("(define (init-header _rect) '(36 36 576 756))");
+  for (const char* bitmap : {"t", "()"}) {
+    DeleteFileA(OutputPath().c_str());
+    DialogDriver driver(IDOK);
+    EXPECT_EQ(Run(std::string("(w (with-printer (lambda () (w (print-window () ") + bitmap + " ())))))"), "0") << Log();
+    driver.Wait();
+    ASSERT_EQ(PageCount(WaitForPdf()), 1) << bitmap;
+    PageImage page = RenderPage(1, 72);
+    ASSERT_EQ(page.width, 612);
+    EXPECT_LT(page.At(36 + 90, 36 + 70), 128) << bitmap;   // inside the movie, at (80, 60) of the window
+    EXPECT_GT(page.At(36 + 90, 36 + 160), 200) << bitmap;  // the window below it, white
+  }
 }
 
 // A view that takes the mouse gets its presses in its own window procedure, which offers them
