@@ -3,6 +3,14 @@
 
 #include "kernel/big_integer.h"
 
+const uint16_t kIntercodeRadix[kIntercodeRows][kIntercodeFields] = {
+    {1001, 1, 1, 1, 5, 1}, {1201, 21, 9, 1, 1, 1}, {1001, 26, 9, 1, 1, 1}, {1001, 18, 1, 1, 1, 1},
+    {301, 9, 1, 1, 1, 1},  {901, 17, 9, 1, 8, 3},  {601, 16, 9, 2, 1, 3},  {301, 26, 9, 1, 1, 3},
+    {601, 20, 9, 1, 1, 3}, {201, 21, 1, 1, 1, 1},  {201, 13, 1, 1, 1, 1},  {301, 21, 1, 1, 1, 1},
+    {201, 26, 1, 1, 1, 1}, {201, 31, 1, 1, 1, 1},  {201, 21, 1, 1, 1, 3},  {201, 23, 1, 1, 1, 1},
+    {8, 1, 1, 1, 1, 1},    {101, 16, 1, 1, 1, 1},  {201, 630, 9, 1, 1, 1}, {101, 630, 9, 1, 1, 1},
+    {201, 630, 1, 1, 7, 1}, {201, 630, 1, 1, 1, 1}};
+
 namespace {
 
 constexpr uint16_t kVersionRadix = 20;
@@ -10,15 +18,6 @@ constexpr uint16_t kTextRadix = 62;
 constexpr int kLegacyRows = 16;
 constexpr int kLegacyFields = 3;
 constexpr uint16_t kLegacyPartLimit = 500;  // a legacy row-6 part past 500 was a row-17 part
-
-// The radix of each field of the current layout (version 1).
-constexpr uint16_t kRadix[kIntercodeRows][kIntercodeFields] = {
-    {1001, 1, 1, 1, 5, 1}, {1201, 21, 9, 1, 1, 1}, {1001, 26, 9, 1, 1, 1}, {1001, 18, 1, 1, 1, 1},
-    {301, 9, 1, 1, 1, 1},  {901, 17, 9, 1, 8, 3},  {601, 16, 9, 2, 1, 3},  {301, 26, 9, 1, 1, 3},
-    {601, 20, 9, 1, 1, 3}, {201, 21, 1, 1, 1, 1},  {201, 13, 1, 1, 1, 1},  {301, 21, 1, 1, 1, 1},
-    {201, 26, 1, 1, 1, 1}, {201, 31, 1, 1, 1, 1},  {201, 21, 1, 1, 1, 3},  {201, 23, 1, 1, 1, 1},
-    {8, 1, 1, 1, 1, 1},    {101, 16, 1, 1, 1, 1},  {201, 630, 9, 1, 1, 1}, {101, 630, 9, 1, 1, 1},
-    {201, 630, 1, 1, 7, 1}, {201, 630, 1, 1, 1, 1}};
 
 // The radix of each field of the older layout (version 0).
 constexpr uint16_t kLegacyRadix[kLegacyRows][kLegacyFields] = {
@@ -41,7 +40,7 @@ uint16_t CodeDigit(char c) {
 void DecodeCurrentLayout(Intercode& code, BigInteger& n) {
   for (int row = kIntercodeRows - 1; row >= 0; row--)
     for (int field = kIntercodeFields - 1; field >= 0; field--)
-      code.values[row][field] = static_cast<uint16_t>(n.DivideShort(kRadix[row][field]));
+      code.values[row][field] = static_cast<uint16_t>(n.DivideShort(kIntercodeRadix[row][field]));
 }
 
 // The older layout read into rows 0 to 15, then carried over to the current one but for the
@@ -56,19 +55,19 @@ void DecodeLegacyLayout(Intercode& code, BigInteger& n) {
   code.values[0][2] = 0;
   uint16_t* row6 = code.values[6];
   if (row6[0] > kLegacyPartLimit) {
-    const uint16_t largest = kRadix[17][1] - 1;
+    const uint16_t largest = kIntercodeRadix[17][1] - 1;
     code.values[17][0] = static_cast<uint16_t>(row6[0] - kLegacyPartLimit);
     code.values[17][1] = row6[1] > largest - 4 ? largest : static_cast<uint16_t>(row6[1] + 4);
     for (int field = 0; field < kIntercodeFields; field++) row6[field] = 0;
   }
   for (int row = kLegacyRows - 1; row >= 0; row--)
-    if (kRadix[row][5] > 1 && code.values[row][0] != 0) code.values[row][5] = 2;
+    if (kIntercodeRadix[row][5] > 1 && code.values[row][0] != 0) code.values[row][5] = 2;
 }
 
 // 20 times the product of both layouts' radices: the decoded fields depend only on N modulo it.
 BigInteger DecodedModulus() {
   BigInteger m(kVersionRadix);
-  for (const auto& row : kRadix)
+  for (const auto& row : kIntercodeRadix)
     for (uint16_t radix : row) m.MultiplyShort(radix);
   for (const auto& row : kLegacyRadix)
     for (uint16_t radix : row) m.MultiplyShort(radix);
@@ -81,7 +80,7 @@ void EncodeIntercode(Intercode& code) {
   BigInteger n;
   for (int row = 0; row < kIntercodeRows; row++)
     for (int field = 0; field < kIntercodeFields; field++) {
-      n.MultiplyShort(kRadix[row][field]);
+      n.MultiplyShort(kIntercodeRadix[row][field]);
       n.AddShort(code.values[row][field]);
     }
   code.text[0] = 0;

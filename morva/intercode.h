@@ -9,6 +9,9 @@ constexpr int kIntercodeRows = 22;
 constexpr int kIntercodeFields = 6;
 constexpr size_t kIntercodeTextSize = 101;  // 100 characters and a zero: codes of any 16-bit values take at most 57
 
+// The radix of each field of the current layout (version 1): a field's values run below it.
+extern const uint16_t kIntercodeRadix[kIntercodeRows][kIntercodeFields];
+
 struct Intercode {
   uint16_t version = 0;
   uint16_t values[kIntercodeRows][kIntercodeFields] = {};

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// QuickTime's file specification: volume reference, parent folder id and a counted name, packed
+// QuickTime's file record (FSSpec): volume reference, parent folder id and a counted name, packed
 // on 2-byte boundaries as QuickTime lays it out.
 #pragma pack(push, 2)
 struct QuickTimeFileRecord {
@@ -86,7 +86,7 @@ struct QTDrawingProcs {
 typedef uint8_t(CALLBACK* QTActionFilter)(QTController controller, int16_t action, void* parameter,
                                           intptr_t reference);
 
-// The file-specification entry: volume reference, folder id and a counted path, into the record.
+// The file-record entry (FSMakeFSSpec): volume reference, folder id and a counted path, into the record.
 typedef int16_t (*FSMakeFSSpecEntry)(int16_t volume, int32_t folder, const uint8_t* name,
                                      QuickTimeFileRecord* record);
 

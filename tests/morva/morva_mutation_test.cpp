@@ -36,14 +36,6 @@ constexpr int kPartMutants = 5000;
 constexpr int kMaskMutants = 3000;
 constexpr uint32_t kSeed = 35;
 
-const uint16_t kRadix[kIntercodeRows][kIntercodeFields] = {
-    {1001, 1, 1, 1, 5, 1}, {1201, 21, 9, 1, 1, 1}, {1001, 26, 9, 1, 1, 1}, {1001, 18, 1, 1, 1, 1},
-    {301, 9, 1, 1, 1, 1},  {901, 17, 9, 1, 8, 3},  {601, 16, 9, 2, 1, 3},  {301, 26, 9, 1, 1, 3},
-    {601, 20, 9, 1, 1, 3}, {201, 21, 1, 1, 1, 1},  {201, 13, 1, 1, 1, 1},  {301, 21, 1, 1, 1, 1},
-    {201, 26, 1, 1, 1, 1}, {201, 31, 1, 1, 1, 1},  {201, 21, 1, 1, 1, 3},  {201, 23, 1, 1, 1, 1},
-    {8, 1, 1, 1, 1, 1},    {101, 16, 1, 1, 1, 1},  {201, 630, 9, 1, 1, 1}, {101, 630, 9, 1, 1, 1},
-    {201, 630, 1, 1, 7, 1}, {201, 630, 1, 1, 1, 1}};
-
 class Random {
  public:
   explicit Random(uint32_t seed) : random_(seed) {}
@@ -113,7 +105,7 @@ std::string RandomCode(Random& random) {
   Intercode code;
   for (int row = 0; row < kIntercodeRows; row++)
     for (int field = 0; field < kIntercodeFields; field++)
-      code.values[row][field] = static_cast<uint16_t>(random.Below(kRadix[row][field]));
+      code.values[row][field] = static_cast<uint16_t>(random.Below(kIntercodeRadix[row][field]));
   EncodeIntercode(code);
   return code.text;
 }

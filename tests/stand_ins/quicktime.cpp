@@ -11,7 +11,7 @@
 // "track TYPE ENABLED" and "cue TIME COMMAND ARGUMENTS...". A playing movie moves on by a quarter of
 // a second at each MoviesTask; a cue it passes calls the controller's filter with the script action,
 // whose parameter is a 32-bit little-endian byte count, the command and the arguments, each ended
-// by a NUL. The file-specification entry answers from the file system: 0 for an existing file, -35
+// by a NUL. The file-record entry (FSMakeFSSpec) answers from the file system: 0 for an existing file, -35
 // when the volume is missing, -120 when the folder is missing, -43 when only the file is.
 #include <windows.h>
 
