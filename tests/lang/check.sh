@@ -12,8 +12,17 @@ work=$(mktemp -d)
 actual=$(mktemp)
 trap 'rm -rf "$work" "$actual"' EXIT
 cd "$work"
-status=0
-"$wine_run" "$kvrun" "$source" >"$actual" || status=$?
+run() {
+  status=0
+  "$wine_run" "$kvrun" "$source" >"$actual" || status=$?
+}
+run
+# Wine's loader now and then ends at once, status 0 and nothing written, before the program starts
+# (seen on a busy test display); such a run checked nothing, so it is made once more.
+if [ "$status" -eq 0 ] && [ ! -s "$actual" ] && [ -s "$expected" ]; then
+  echo "kvrun wrote nothing: run again" >&2
+  run
+fi
 same=0
 tr -d '\r' <"$actual" | diff -u "$expected" - || same=1
 expected_status=0
