@@ -60,6 +60,9 @@ cat > "$work/driver.lisp" <<'LISP'
 LISP
 clisp_run="clisp -q -norc $work/driver.lisp"
 guile_run="env GUILE_AUTO_COMPILE=0 guile-3.0 -q -c"
+# Guile 3 runs its object code through a JIT to native code; with the threshold at -1 its bytecode
+# interpreter runs it, which shows what interpretation alone reaches on the same program.
+guile_vm_run="env GUILE_JIT_THRESHOLD=-1 GUILE_AUTO_COMPILE=0 guile-3.0 -q -c"
 guile_program() {
   printf '(let ((start (get-internal-real-time))) (load-compiled "%s") (format (current-error-port) "work ~a ms~%%" (exact->inexact (/ (* 1000 (- (get-internal-real-time) start)) internal-time-units-per-second))))' "$1"
 }
@@ -91,8 +94,8 @@ printf 'start-up: %.2f s cpu, %.2f s wall with Wine, the runtime alone (modules 
   "$startKavrel" "$startWall" "$startup"
 printf '          clisp %.2f s cpu, guile %.2f s cpu\n' "$startClisp" "$startGuile"
 printf 'best of %s runs; s: the work timed in its process; pauses: the collector'"'"'s longest and average, ms\n' "$runs"
-printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' benchmark answer "s" "peak KB" cells \
-  "longest" "average" "clisp s" "guile s" "/clisp" "/guile"
+printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s %7s %7s\n' benchmark answer "s" "peak KB" cells \
+  "longest" "average" "clisp s" "guile s" "vm s" "/clisp" "/guile" "/vm"
 
 # The answers a peer prints: the benchmark's output without the names its definitions print.
 peer_answers() {
@@ -115,22 +118,27 @@ for name in $names; do
   average=$(awk '/^collections/ { print ($2 > 0) ? $7 : "-" }' "$work/err")
   kavrelPeak=$bestPeak
   peer_answers "$name" > "$work/expected"
-  clispTime=-; guileTime=-
-  for peer in clisp guile; do
-    case $peer in clisp) ext=lisp; object=fas ;; guile) ext=scm; object=go ;; esac
+  clispTime=-; guileTime=-; vmTime=-
+  for peer in clisp guile vm; do
+    case $peer in clisp) ext=lisp; object=fas ;; *) ext=scm; object=go ;; esac
     source=$root/bench/peers/$name.$ext
     [ -f "$source" ] || continue
-    compile_peer "$source" "$ext" "$work/$name.$object"
-    if [ $peer = clisp ]; then measure $clisp_run "$work/$name.fas"; else measure $guile_run "$(guile_program "$work/$name.go")"; fi
+    [ $peer = vm ] || compile_peer "$source" "$ext" "$work/$name.$object"
+    case $peer in
+      clisp) measure $clisp_run "$work/$name.fas" ;;
+      guile) measure $guile_run "$(guile_program "$work/$name.go")" ;;
+      vm) measure $guile_vm_run "$(guile_program "$work/$name.go")" ;;
+    esac
     if cmp -s "$work/out" "$work/expected"; then
       time=$(awk "BEGIN { printf \"%.3f\", $bestWork }")
     else
       time=WRONG
       status=1
     fi
-    case $peer in clisp) clispTime=$time ;; guile) guileTime=$time ;; esac
+    case $peer in clisp) clispTime=$time ;; guile) guileTime=$time ;; vm) vmTime=$time ;; esac
   done
-  printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s\n' "$name" "$answer" "$kavrelWork" "$kavrelPeak" "$cells" \
-    "$longest" "$average" "$clispTime" "$guileTime" "$(ratio "$kavrelWork" "$clispTime")" "$(ratio "$kavrelWork" "$guileTime")"
+  printf '%-12s %-6s %7s %8s %8s %7s %7s %7s %7s %7s %7s %7s %7s\n' "$name" "$answer" "$kavrelWork" "$kavrelPeak" "$cells" \
+    "$longest" "$average" "$clispTime" "$guileTime" "$vmTime" "$(ratio "$kavrelWork" "$clispTime")" \
+    "$(ratio "$kavrelWork" "$guileTime")" "$(ratio "$kavrelWork" "$vmTime")"
 done
 exit $status
