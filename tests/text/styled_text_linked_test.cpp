@@ -1,5 +1,6 @@
 // Language objects linked into a styled text: their sizes and margins, the messages the text sends
-// them, and the vertical alignment kinds of records; the pages of a text printed in columns.
+// them, updating a range of them, text-visible objects, and the vertical alignment kinds of records;
+// the pages of a text printed in columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +102,30 @@ TEST_F(StyledTextLinkedTest, AlignmentKinds) {
   EXPECT_GE(height0, 80);
 }
 
+TEST_F(StyledTextLinkedTest, UpdatingARangeOfObjects) {
+  Run("(s1 (set-text \"abcdefg\" 7))");
+  Run("(define b1 (make-box 'b1 10 10 nil)) (define b2 (make-box 'b2 10 10 nil)) (define b3 (make-box 'b3 10 10 nil))");
+  Run("(s1 (add-linked-object b1 1 2)) (s1 (add-linked-object b2 3 4)) (s1 (add-linked-object b3 5 6))");
+  Run("(put! b1 sx 40) (put! b2 sx 40) (put! b3 sx 40) (s1 (update-linked-objects 1 3))");
+  EXPECT_EQ(Size(0) + " " + Size(1) + " " + Size(2), "40x10 40x10 10x10") << "starts in [from, to], both ends in";
+}
+
+// A text-visible object takes no room: its characters are measured as text and its height no
+// longer sets the line's.
+TEST_F(StyledTextLinkedTest, TextVisibleObjectsTakeNoRoom) {
+  Run("(s1 (set-text \"abcdef\" 6))");
+  ObjText* t = Text();
+  const int32_t textWidth = t->GetLineWidth(0), textHeight = t->SumLineHeights(0, 0);
+  Run("(define b1 (make-box 'b1 200 80 nil)) (s1 (add-linked-object b1 1 3))");
+  EXPECT_GT(t->GetLineWidth(0), textWidth + 150);
+  EXPECT_GE(t->SumLineHeights(0, 0), 80);
+  Run("(s1 (set-linked-object-text-visible? b1 t))");
+  EXPECT_EQ(t->GetLineWidth(0), textWidth);
+  EXPECT_EQ(t->SumLineHeights(0, 0), textHeight);
+  Run("(s1 (set-linked-object-text-visible? b1 nil))");
+  EXPECT_GE(t->SumLineHeights(0, 0), 80);
+}
+
 // Columns of a page: the lines of a column fill the body's height; two columns a page halve the
 // pages; a character 3 ends a column; print-column 0 is error 2.
 TEST_F(StyledTextLinkedTest, PagesInColumns) {
@@ -118,6 +143,8 @@ TEST_F(StyledTextLinkedTest, PagesInColumns) {
   EXPECT_EQ(t->width, width) << "the layout width comes back";
   Run("(s1 (set-text (string-append \"ab\" (string (char 3)) \"cd\") 5)) (define print-column 1)");
   EXPECT_EQ(t->GetNbPages(page), 2);
+  Run("(define print-column 2)");
+  EXPECT_EQ(t->GetNbPages(page), 1) << "the break ends the first column; the second is on the same page";
   Run("(define print-column 0)");
   EXPECT_EQ(QuietErrorOf([&] { t->GetNbPages(page); }).code, 2);
 }

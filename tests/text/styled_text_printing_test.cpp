@@ -1,5 +1,6 @@
 // A styled text printed in columns on the session's PDF printer: the second column of a page starts
-// a column width and the 20-pixel gap right of the first, and the pages follow the page count.
+// a column width and the 20-pixel gap right of the first, a page break ends a column, the pages
+// follow the page count and a page range prints only its pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,6 +53,45 @@ TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
     bool black;
   } probes[] = {{30, 44, false}, {42, 44, true}, {310, 44, false}, {322, 44, true}, {322, 600, true}};
   for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+}
+
+// Black lines ended by a character 3: the text after it starts the second column at the page's top.
+TEST_F(StyledTextPrintingTest, APageBreakEndsTheFirstColumn) {
+  Run("(define text (string-append \"MMMMMMMM\" (string (char 3)) \"MMMMMMMM\"))");
+  Run("(s1 (set-text text 17))");
+  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
+  Run("(blacks (set-text-style-background-color '(0 0 0))) (s1 (set-text-style blacks 0 17))");
+  Run("(define print-column 2)");
+  EXPECT_EQ(Run("(s1 (get-nb-pages '(36 36 576 756)))"), "1");
+  DialogDriver driver(IDOK);
+  Run("(w (with-printer (lambda () (s1 (print-window () () ())))))");
+  driver.Wait();
+  ASSERT_FALSE(WaitForPdf().empty());
+  const PageImage page = RenderPage(1);
+  ASSERT_GT(page.width, 0);
+  EXPECT_LT(page.At(42, 44), 128);
+  EXPECT_LT(page.At(322, 44), 128);
+}
+
+// Pages 2 and 3 of a text whose first lines are black: two pages come out, and the first of them
+// is the text's second page.
+TEST_F(StyledTextPrintingTest, APageRangePrintsOnlyItsPages) {
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "MMMMMMMM\r";
+  Run("(s1 (set-text \"" + text + "\" " + std::to_string(text.size()) + "))");
+  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
+  Run("(blacks (set-text-style-background-color '(0 0 0))) (s1 (set-text-style blacks 0 90))");
+  Run("(define print-column 1)");
+  ASSERT_GE(std::stoi(Run("(s1 (get-nb-pages '(36 36 576 756)))")), 4);
+  DialogDriver driver(IDOK);
+  EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () '(2 . 3))))))"), "()");
+  driver.Wait();
+  std::string pdf = WaitForPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PageCount(pdf), 2);
+  const PageImage page = RenderPage(1);
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(page.At(42, 44), 128) << "the black first page is not printed";
 }
 
 // A view linked over the first character prints at its place: the column's left, its own size.
