@@ -27,6 +27,14 @@ class StyledTextPrintingTest : public PaintTest {
     Run("(define w (top 'w 40 40 420 300))");
     Run("(define s1 (styled-view 's1 w 0 0 400 280))");
   }
+  // Sets the text, given as a Kavrel expression, and gives [0, blackLength) a black background.
+  void SetBlackText(const std::string& text, size_t length, size_t blackLength) {
+    Run("(s1 (set-text " + text + " " + std::to_string(length) + "))");
+    Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
+    Run("(blacks (set-text-style-background-color '(0 0 0)))");
+    Run("(s1 (set-text-style blacks 0 " + std::to_string(blackLength) + "))");
+  }
+  std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 };
 
 // The body is the print rect (36 36 576 756): two columns of (540 - 20) / 2 = 260, the second at
@@ -34,10 +42,7 @@ class StyledTextPrintingTest : public PaintTest {
 TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
   std::string text;
   for (int i = 0; i < 100; i++) text += "MMMMMMMM\r";
-  Run("(s1 (set-text \"" + text + "\" " + std::to_string(text.size()) + "))");
-  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
-  Run("(blacks (set-text-style-background-color '(0 0 0)))");
-  Run("(s1 (set-text-style blacks 0 " + std::to_string(text.size()) + "))");
+  SetBlackText(Quoted(text), text.size(), text.size());
   Run("(define print-column 2)");
   const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
   DialogDriver driver(IDOK);
@@ -57,10 +62,7 @@ TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
 
 // Black lines ended by a character 3: the text after it starts the second column at the page's top.
 TEST_F(StyledTextPrintingTest, APageBreakEndsTheFirstColumn) {
-  Run("(define text (string-append \"MMMMMMMM\" (string (char 3)) \"MMMMMMMM\"))");
-  Run("(s1 (set-text text 17))");
-  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
-  Run("(blacks (set-text-style-background-color '(0 0 0))) (s1 (set-text-style blacks 0 17))");
+  SetBlackText("(string-append \"MMMMMMMM\" (string (char 3)) \"MMMMMMMM\")", 17, 17);
   Run("(define print-column 2)");
   EXPECT_EQ(Run("(s1 (get-nb-pages '(36 36 576 756)))"), "1");
   DialogDriver driver(IDOK);
@@ -78,9 +80,7 @@ TEST_F(StyledTextPrintingTest, APageBreakEndsTheFirstColumn) {
 TEST_F(StyledTextPrintingTest, APageRangePrintsOnlyItsPages) {
   std::string text;
   for (int i = 0; i < 200; i++) text += "MMMMMMMM\r";
-  Run("(s1 (set-text \"" + text + "\" " + std::to_string(text.size()) + "))");
-  Run("(define blacks (make-instance Text-Style)) (blacks (link-object))");
-  Run("(blacks (set-text-style-background-color '(0 0 0))) (s1 (set-text-style blacks 0 90))");
+  SetBlackText(Quoted(text), text.size(), 90);
   Run("(define print-column 1)");
   ASSERT_GE(std::stoi(Run("(s1 (get-nb-pages '(36 36 576 756)))")), 4);
   DialogDriver driver(IDOK);
