@@ -15,6 +15,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/image_support.h"
+#include "tests/support/marker_window.h"
 #include "tests/support/print_output.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_support.h"
@@ -116,13 +117,8 @@ class MovieTest : public PaintTest {
   void OpenLoaded(const std::string& path, const char* properties = ":controller? t") {
     Run("(define w (top 'w 30 30 200 180))");
     Run(std::string("(define m (movie 'm w '(:position (10 . 10) :size (136 . 160) :pathname \"x\" ") + properties + ")))");
-    Run("(m (load-from-pathname \"" + Escaped(path) + "\"))");
+    Run("(m (load-from-pathname " + Quoted(path) + "))");
     Pump();
-  }
-  static std::string Escaped(const std::string& path) {
-    std::string text;
-    for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return text;
   }
   void IdlePasses(int n) {
     for (int i = 0; i < n; i++) Pump();
@@ -229,14 +225,14 @@ TEST_F(MovieTest, APathnameViewBeforeLoadingAndAfterAFailedLoadHasNoMovie) {
   Run("(p (start))");
   Run("(p (get-duration))");
   EXPECT_EQ(MovieLog(), "((error 62 #<win p>) (error 62 #<win p>))");
-  Run(("(p (load-from-pathname \"" + Escaped(scratch_.File("missing.mov")) + "\"))").c_str());
+  Run(("(p (load-from-pathname " + Quoted(scratch_.File("missing.mov")) + "))").c_str());
   EXPECT_EQ(MovieLog(), "((error 62 -43))");
   EXPECT_EQ(Run("(p (done?))"), "t");
   Run("(p (go-to 10))");
   EXPECT_EQ(MovieLog(), "((error 62 #<win p>))");
   // A movie that QuickTime refuses to make: the same, with its code.
   SetEnvironmentVariableA("KAVREL_QT_FAIL", "NewMovieFromFile=-2048");
-  Run(("(p (load-from-pathname \"" + Escaped(MovieFile("second.mov", kSecondMovie)) + "\"))").c_str());
+  Run(("(p (load-from-pathname " + Quoted(MovieFile("second.mov", kSecondMovie)) + "))").c_str());
   SetEnvironmentVariableA("KAVREL_QT_FAIL", nullptr);
   EXPECT_EQ(MovieLog(), "((error 62 -2048))");
   EXPECT_EQ(Only(Calls(), {"OpenMovieFile", "NewMovieFromFile", "CloseMovieFile"}),
@@ -246,7 +242,7 @@ TEST_F(MovieTest, APathnameViewBeforeLoadingAndAfterAFailedLoadHasNoMovie) {
 TEST_F(MovieTest, GlobalPrimitivesAndTheEndOfTheProgram) {
   const std::string path = MovieFile("second.mov", kSecondMovie);
   EXPECT_EQ(Run("(movie-present?)"), "()");
-  EXPECT_EQ(Run("(get-duration-movie \"" + Escaped(path) + "\")"), "1000");
+  EXPECT_EQ(Run("(get-duration-movie " + Quoted(path) + ")"), "1000");
   OpenLoaded(path);
   Run("(define n (movie 'n w '(:position (10 . 10) :size (50 . 50))))");
   EXPECT_EQ(Run("(movie-present?)"), "t");
@@ -268,7 +264,7 @@ TEST_F(MovieTest, GlobalPrimitivesAndTheEndOfTheProgram) {
             "ExitMovies; TerminateQTML");
   EXPECT_EQ(Run("(bound? 'obj-movie)"), "()");
   Log();
-  Run("(get-duration-movie \"" + Escaped(path) + "\")");
+  Run("(get-duration-movie " + Quoted(path) + ")");
   EXPECT_EQ(MovieLog(), "((error 36 -4))");
 }
 
@@ -279,8 +275,8 @@ TEST_F(MovieTest, AMovieInACachedViewShowsItsPosterColour) {
   Run("(define c (view 'c w '(:position (0 . 0) :size (180 . 200))))");
   Run("(c (set-offscreen? t))");
   Run("(define m (movie 'm c '(:position (10 . 10) :size (120 . 160) :pathname \"x\")))");
-  Run("(m (load-from-pathname \"" + Escaped(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
-      "\"))");
+  Run("(m (load-from-pathname " + Quoted(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
+      "))");
   Repaint();
   UpdateWindow(Hwnd("w"));
   EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
@@ -306,8 +302,8 @@ TEST_F(MovieTest, APrintedMovieShowsItsPosterColour) {
   Run("(define w (top 'w 30 30 200 180))");
   Run("(w (set-offscreen? t))");
   Run("(define m (movie 'm w '(:position (10 . 10) :size (120 . 160) :pathname \"x\")))");
-  Run("(m (load-from-pathname \"" + Escaped(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
-      "\"))");
+  Run("(m (load-from-pathname " + Quoted(MovieFile("blue.mov", "duration 300\nscale 600\nbox 0 0 160 120\ncolour 0 0 255\n")) +
+      "))");
   Repaint();
   Run("(define (init-header _rect) '(36 36 576 756))");
   for (const char* bitmap : {"t", "()"}) {
