@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/byte_order.h"
 #include "kernel/heap.h"
 #include "services/movie_script_action.h"
 #include "tests/support/kernel_fixture.h"
@@ -22,8 +23,9 @@ constexpr int kDefaultMutants = 20000;
 constexpr uint32_t kSeed = 78;
 
 std::string Little32(uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
+  std::string bytes(4, '\0');
+  WriteLittle32(reinterpret_cast<uint8_t*>(&bytes[0]), v);
+  return bytes;
 }
 
 std::string Block(const std::string& command, const std::string& arguments) {
@@ -58,8 +60,7 @@ TEST_F(MovieScriptMutationTest, EveryMutantGivesNothingOrBoundedTexts) {
       if (m.size() < 4) m.resize(4, '\0');
     }
     // The handle holds exactly the bytes the count names, when it names a block the reader takes.
-    const uint32_t claimed = static_cast<uint8_t>(m[0]) | static_cast<uint8_t>(m[1]) << 8 |
-                             static_cast<uint8_t>(m[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(m[3])) << 24;
+    const uint32_t claimed = ReadLittle32(reinterpret_cast<const uint8_t*>(m.data()));
     if (claimed >= kScriptBlockMin && claimed <= kScriptBlockMax) m.resize(claimed, 'q');
     Handle h = HandleWith(m);
     ScriptAction action;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/byte_order.h"
 #include "storage/quicktime_library.h"
 
 namespace {
@@ -103,7 +104,7 @@ Controller* C(QTController controller) { return reinterpret_cast<Controller*>(co
 
 std::string FourChars(uint32_t code) {
   std::string text(4, ' ');
-  for (int i = 0; i < 4; i++) text[i] = static_cast<char>(code >> (24 - 8 * i));
+  WriteBig32(reinterpret_cast<uint8_t*>(&text[0]), code);
   return text;
 }
 
@@ -129,11 +130,8 @@ Movie* ReadMovie(const std::string& path) {
       int enabled = 0;
       words >> type >> enabled;
       type.resize(4, ' ');
-      movie->tracks.push_back({static_cast<uint32_t>(static_cast<uint8_t>(type[0])) << 24 |
-                                   static_cast<uint32_t>(static_cast<uint8_t>(type[1])) << 16 |
-                                   static_cast<uint32_t>(static_cast<uint8_t>(type[2])) << 8 |
-                                   static_cast<uint8_t>(type[3]),
-                               static_cast<uint8_t>(enabled)});
+      const uint32_t code = ReadBig32(reinterpret_cast<const uint8_t*>(type.data()));
+      movie->tracks.push_back({code, static_cast<uint8_t>(enabled)});
     }
     if (key == "cue") {
       Cue cue;
@@ -152,8 +150,7 @@ std::vector<uint8_t> ScriptBlock(const Cue& cue) {
   block.push_back(0);
   block.insert(block.end(), cue.arguments.begin(), cue.arguments.end());
   block.push_back(0);
-  const uint32_t count = static_cast<uint32_t>(block.size());
-  for (int i = 0; i < 4; i++) block[i] = static_cast<uint8_t>(count >> (8 * i));
+  WriteLittle32(block.data(), static_cast<uint32_t>(block.size()));
   return block;
 }
 

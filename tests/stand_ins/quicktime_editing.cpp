@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/byte_order.h"
 #include "storage/quicktime_library.h"
 #include "tests/stand_ins/quicktime_editing.h"
 
@@ -133,11 +134,6 @@ std::map<char*, int32_t> pointers;
 
 // --- atoms ---
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void Put32(uint8_t* p, uint32_t n) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
-}
-
 struct Atom {
   int32_t offset, size, parent;
   uint32_t type, id;
@@ -168,13 +164,13 @@ class Tree {
   bool Walk(int32_t offset, int32_t end, int32_t parent, int depth) {
     if (depth > kMaxDepth || end - offset < kHeader) return false;
     const uint8_t* p = bytes_ + offset;
-    Atom a{offset, static_cast<int32_t>(Get32(p)), parent, Get32(p + 4), Get32(p + 8), p[12] << 8 | p[13]};
+    Atom a{offset, static_cast<int32_t>(ReadBig32(p)), parent, ReadBig32(p + 4), ReadBig32(p + 8), ReadBig16(p + 12)};
     if (a.size < kHeader || a.size > end - offset || (parent < 0 && a.size != end - offset)) return false;
     atoms_.push_back(a);
     int32_t position = offset + kHeader;
     for (int i = 0; i < a.children; i++) {
       if (!Walk(position, offset + a.size, offset, depth + 1)) return false;
-      position += static_cast<int32_t>(Get32(bytes_ + position));
+      position += static_cast<int32_t>(ReadBig32(bytes_ + position));
     }
     return a.children == 0 || position == offset + a.size;
   }
@@ -199,14 +195,12 @@ bool Splice(QTHandle h, const Tree& tree, int32_t atom, int32_t at, int32_t delt
     data = *h;
   }
   for (const Atom* a = tree.Find(atom); a; a = a->parent < 0 ? nullptr : tree.Find(a->parent))
-    Put32(reinterpret_cast<uint8_t*>(data + a->offset), a->size + delta);
+    WriteBig32(reinterpret_cast<uint8_t*>(data + a->offset), a->size + delta);
   return true;
 }
 
 void SetChildCount(QTHandle h, int32_t atom, int count) {
-  uint8_t* p = reinterpret_cast<uint8_t*>(*h) + atom + 12;
-  p[0] = static_cast<uint8_t>(count >> 8);
-  p[1] = static_cast<uint8_t>(count);
+  WriteBig16(reinterpret_cast<uint8_t*>(*h) + atom + 12, static_cast<uint16_t>(count));
 }
 
 std::string Dump(const Tree& tree, int32_t parent) {
@@ -441,7 +435,7 @@ EXPORT void DisposePtr(char* p) {
 EXPORT int16_t QTNewAtomContainer(QTHandle* container) {
   if (int16_t code = Failure("QTNewAtomContainer")) return code;
   uint8_t root[kHeader] = {};
-  Put32(root, kHeader);
+  WriteBig32(root, kHeader);
   *container = MakeHandle(root, kHeader);
   return *container ? 0 : kNoMemory;
 }
@@ -507,9 +501,9 @@ EXPORT int16_t QTInsertChild(QTHandle container, QTAtom parent, uint32_t type, i
   const int32_t at = p->offset + p->size, children = p->children;
   if (!Splice(container, tree, parent, at, kHeader + size)) return kNoMemory;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(*container) + at;
-  Put32(bytes, kHeader + size);
-  Put32(bytes + 4, type);
-  Put32(bytes + 8, static_cast<uint32_t>(id));
+  WriteBig32(bytes, kHeader + size);
+  WriteBig32(bytes + 4, type);
+  WriteBig32(bytes + 8, static_cast<uint32_t>(id));
   if (size) memcpy(bytes + kHeader, data, size);
   SetChildCount(container, parent, children + 1);
   if (atom) *atom = at;
@@ -643,7 +637,7 @@ EXPORT int16_t CompressSequenceFrame(int32_t, QTPixMap source, const QTRect* box
   const World* w = *reinterpret_cast<World**>(source);
   memcpy(data, "rle", 3);
   data[3] = static_cast<char>(flags);
-  Put32(reinterpret_cast<uint8_t*>(data + 4), w->checksum);
+  WriteBig32(reinterpret_cast<uint8_t*>(data + 4), w->checksum);
   *dataSize = 8;
   return 0;
 }
