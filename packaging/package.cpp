@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "packaging/attach_fork.h"
@@ -70,13 +71,6 @@ std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const Comp
                            " is missing, and the runtime would load none after it");
   return resources;
 }
-
-// The icon's two resources, each when the application gives it.
-struct IconData {
-  std::string colour;  // 'icl4' 128
-  std::string list;    // 'ICN#' 128
-  bool hasColour = false, hasList = false;
-};
 
 IconData FindIcon(const ApplicationDescription& d) {
   IconData icon;
@@ -197,7 +191,7 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   PackageSummary summary;
   IconData icon;
   std::vector<ForkEntry> resources;
-  GivenFork givenFork;
+  std::string fork;  // a fork given whole; the one made is written below
   if (d.fork.empty()) {
     CompiledUnits compiled = CompileUnits(d.sources);
     resources = ForkResources(d, compiled);
@@ -205,8 +199,9 @@ PackageSummary PackageApplication(const PackageRequest& given) {
     summary.units = compiled.units.size();
     summary.resources = resources.size();
   } else {
-    givenFork = ReadGivenFork(d.fork);
-    icon = {givenFork.colourIcon, givenFork.iconList, givenFork.hasColourIcon, givenFork.hasIconList};
+    GivenFork givenFork = ReadGivenFork(d.fork);
+    fork = std::move(givenFork.bytes);
+    icon = givenFork.icon;
     memset(d.settings.title, 0, sizeof d.settings.title);
     memcpy(d.settings.title, givenFork.title.data(), std::min(givenFork.title.size(), sizeof d.settings.title - 1));
     summary.units = givenFork.units;
@@ -217,16 +212,11 @@ PackageSummary PackageApplication(const PackageRequest& given) {
 
   Leftovers leftovers;
   std::string riPath = ResourceFilePath(request.output);
-  std::string fork;
   AttachResult copied;
   if (request.placement == ForkPlacement::kResourceFile) {
     leftovers.Add(riPath);
-    if (d.fork.empty()) {
-      fork = WriteFork(riPath, d.creator, resources);
-    } else {
-      fork = givenFork.bytes;
-      WriteBytes(riPath, fork);
-    }
+    if (d.fork.empty()) fork = WriteFork(riPath, d.creator, resources);
+    else WriteBytes(riPath, fork);
     leftovers.Add(request.output);
     copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str());
   } else {
@@ -236,8 +226,6 @@ PackageSummary PackageApplication(const PackageRequest& given) {
       Leftovers temporary;
       temporary.Add(forkPath);
       fork = WriteFork(forkPath, d.creator, resources);
-    } else {
-      fork = givenFork.bytes;
     }
     leftovers.Add(request.output);
     copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str());
