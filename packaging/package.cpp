@@ -158,12 +158,10 @@ class TemporaryFolder {
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  bool ok = file != INVALID_HANDLE_VALUE &&
-            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!ok) throw PackagingError(path + ": cannot be written");
+  ObjFile file;
+  file.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (!file.IsOpen() || file.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+    throw PackagingError(path + ": cannot be written");
 }
 
 const char* AttachFailure(AttachResult result) {
