@@ -181,7 +181,7 @@ GivenFork ReadGivenFork(const std::string& path) {
   std::string size = Get1Bytes("SIZE", -1, &found);
   if (!found) throw PackagingError(path + ": the fork has no memory budget 'SIZE' -1");
   if (size.size() < kSizeResourceMinimum) throw PackagingError(path + ": its 'SIZE' -1 is shorter than 6 bytes");
-  given.colourIcon = Get1Bytes("icl4", 128, &given.hasColourIcon);
-  given.iconList = Get1Bytes("ICN#", 128, &given.hasIconList);
+  given.icon.colour = Get1Bytes("icl4", 128, &given.icon.hasColour);
+  given.icon.list = Get1Bytes("ICN#", 128, &given.icon.hasList);
   return given;
 }

@@ -28,14 +28,19 @@ uint64_t ForkMapSize(const std::vector<ForkEntry>& resources);
 // refuses or gives back otherwise are a PackagingError.
 std::string WriteFork(const std::string& path, const std::string& creator, const std::vector<ForkEntry>& resources);
 
-// A fork given whole: its bytes, its title and its icon when it has one.
+// An application's icon: its two resources, each when the application gives it.
+struct IconData {
+  std::string colour;  // 'icl4' 128
+  std::string list;    // 'ICN#' 128
+  bool hasColour = false, hasList = false;
+};
+
+// A fork given whole: its bytes, its title and its icon.
 struct GivenFork {
   std::string bytes;
-  std::string title;       // of its settings block
-  std::string colourIcon;  // 'icl4' 128
-  std::string iconList;    // 'ICN#' 128
-  bool hasColourIcon = false, hasIconList = false;
-  size_t units = 0;        // its 'Load' resources
+  std::string title;  // of its settings block
+  IconData icon;
+  size_t units = 0;   // its 'Load' resources
   size_t resources = 0;
 };
 

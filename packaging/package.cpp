@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "packaging/attach_fork.h"
@@ -70,13 +71,6 @@ std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const Comp
                            " is missing, and the runtime would load none after it");
   return resources;
 }
-
-// The icon's two resources, each when the application gives it.
-struct IconData {
-  std::string colour;  // 'icl4' 128
-  std::string list;    // 'ICN#' 128
-  bool hasColour = false, hasList = false;
-};
 
 IconData FindIcon(const ApplicationDescription& d) {
   IconData icon;
@@ -164,12 +158,10 @@ class TemporaryFolder {
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  bool ok = file != INVALID_HANDLE_VALUE &&
-            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!ok) throw PackagingError(path + ": cannot be written");
+  ObjFile file;
+  file.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (!file.IsOpen() || file.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
+    throw PackagingError(path + ": cannot be written");
 }
 
 const char* AttachFailure(AttachResult result) {
@@ -197,7 +189,7 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   PackageSummary summary;
   IconData icon;
   std::vector<ForkEntry> resources;
-  GivenFork givenFork;
+  std::string fork;  // a fork given whole; the one made is written below
   if (d.fork.empty()) {
     CompiledUnits compiled = CompileUnits(d.sources);
     resources = ForkResources(d, compiled);
@@ -205,8 +197,9 @@ PackageSummary PackageApplication(const PackageRequest& given) {
     summary.units = compiled.units.size();
     summary.resources = resources.size();
   } else {
-    givenFork = ReadGivenFork(d.fork);
-    icon = {givenFork.colourIcon, givenFork.iconList, givenFork.hasColourIcon, givenFork.hasIconList};
+    GivenFork givenFork = ReadGivenFork(d.fork);
+    fork = std::move(givenFork.bytes);
+    icon = givenFork.icon;
     memset(d.settings.title, 0, sizeof d.settings.title);
     memcpy(d.settings.title, givenFork.title.data(), std::min(givenFork.title.size(), sizeof d.settings.title - 1));
     summary.units = givenFork.units;
@@ -217,16 +210,11 @@ PackageSummary PackageApplication(const PackageRequest& given) {
 
   Leftovers leftovers;
   std::string riPath = ResourceFilePath(request.output);
-  std::string fork;
   AttachResult copied;
   if (request.placement == ForkPlacement::kResourceFile) {
     leftovers.Add(riPath);
-    if (d.fork.empty()) {
-      fork = WriteFork(riPath, d.creator, resources);
-    } else {
-      fork = givenFork.bytes;
-      WriteBytes(riPath, fork);
-    }
+    if (d.fork.empty()) fork = WriteFork(riPath, d.creator, resources);
+    else WriteBytes(riPath, fork);
     leftovers.Add(request.output);
     copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str());
   } else {
@@ -236,8 +224,6 @@ PackageSummary PackageApplication(const PackageRequest& given) {
       Leftovers temporary;
       temporary.Add(forkPath);
       fork = WriteFork(forkPath, d.creator, resources);
-    } else {
-      fork = givenFork.bytes;
     }
     leftovers.Add(request.output);
     copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str());

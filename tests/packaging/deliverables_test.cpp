@@ -97,19 +97,10 @@ struct Screenshot {
 Screenshot TakeScreenshot() {
   std::string target = "/tmp/kavrel-screen-" + std::to_string(GetCurrentProcessId()) + ".ppm";
   std::string path = "Z:" + target;
-  // Wine starts a Unix program as it starts a Windows one.
-  std::string command = "\"Z:\\usr\\bin\\import\" -window root -depth 8 " + target;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
   Screenshot shot;
   DeleteFileA(path.c_str());
-  if (!CreateProcessA("Z:\\usr\\bin\\import", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return shot;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // The handle of a Unix program is not waited for: the file is read until it is whole.
+  if (!RunHost("\"Z:\\usr\\bin\\import\" -window root -depth 8 " + target)) return shot;
+  // The file is read until it is whole.
   for (int i = 0; i < 300 && !shot.Taken(); i++) {
     Sleep(100);
     std::string bytes = ReadWholeFile(path);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/program_run.h"
+
 // The PDF the printer writes, as a path of this process.
 std::string OutputPath() {
   const char* unix = getenv("KAVREL_PRINT_OUTPUT");
@@ -31,19 +33,6 @@ std::string WaitForPdf() {
   }
   return "";
 }
-
-// Starts a host program (Wine runs those too); neither its end nor its exit code comes through,
-// so callers wait for what it makes.
-void RunHost(std::string commandLine) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return;
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-}
-
 
 PageImage RenderPage(int page, int dpi) {
   std::string unix = getenv("KAVREL_PRINT_OUTPUT");
@@ -73,4 +62,3 @@ int PageCount(const std::string& pdf) {
     if (pdf.compare(at, 12, "/Type /Pages") != 0) ++count;
   return count;
 }
-

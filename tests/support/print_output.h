@@ -15,8 +15,6 @@ std::string OutputPath();
 std::string ReadPrintedFile(const std::string& path);
 // Waits for the scheduler to finish the job: a whole PDF in the output file; "" after the timeout.
 std::string WaitForPdf();
-// Starts a host program; neither its end nor its exit code comes through.
-void RunHost(std::string commandLine);
 
 // A page of the PDF rendered by pdftoppm as grey levels.
 struct PageImage {

@@ -29,6 +29,17 @@ void AnswerProcessAlert(SeenAlert* alert) {
   if (alert->text.empty()) EnumWindows(GuardedCallback<AnswerDialogOf>, reinterpret_cast<LPARAM>(alert));
 }
 
+bool RunHost(std::string commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return true;
+}
+
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
   std::string tracePath = folder + "trace.txt";

@@ -24,3 +24,7 @@ struct SeenAlert {
 // Answers the first visible dialog of the alert's process with OK and keeps the control's text;
 // nothing while none is up.
 void AnswerProcessAlert(SeenAlert* alert);
+
+// Starts a host program (Wine runs those too); false when it cannot be started. Neither its end
+// nor its exit code comes through, so callers wait for what it makes.
+bool RunHost(std::string commandLine);

@@ -7,11 +7,8 @@
 
 #include <cderr.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "graphics/resource_data.h"
 #include "kernel/send.h"
