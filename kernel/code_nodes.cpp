@@ -22,13 +22,7 @@ inline bool Holds(Value v) { return v != NIL; }
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
 // Whether a word node's symbol still names its special word as seen now.
-inline bool StillNamesWord(const WordNode* n) {
-  if (CurrentSelf == ROOT_CLASS) {
-    const SymbolEntry* e = SymbolEntryOf(n->symbol);
-    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return true;
-  }
-  return SymbolValue(n->symbol) == n->word;
-}
+inline bool StillNamesWord(const WordNode* n) { return SymbolValue(n->symbol) == n->word; }
 
 // The form of a word node, run while its symbol still names its special word as seen now;
 // otherwise what the symbol names is called on the form's argument forms.
