@@ -104,8 +104,13 @@ void TextStyle::GetStyle(int16_t* bits, int16_t* mask) const {
   *mask = m;
 }
 
-Value TextStyle::GetTabulation() const {
-  if (!IsSet(kSetTabulation)) return NIL;
+int16_t TextStyle::StyleBits() const {
+  int16_t bits, mask;
+  GetStyle(&bits, &mask);
+  return bits;
+}
+
+Value TextStyle::TabList() const {
   int count = 0;
   while (count < kTabCount && tabPositions[count] != 0) count++;
   Value list = NIL;

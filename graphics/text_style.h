@@ -90,9 +90,12 @@ class TextStyle : public CppObject {
   // The style bits over the basis chain: each style overrides the bits its mask selects; the mask
   // says which bits the chain defines.
   void GetStyle(int16_t* bits, int16_t* mask) const;
-  // A list of (position . kind) pairs up to the first 0 position, or NIL when this style itself
-  // sets no tabulation.
-  Value GetTabulation() const;
+  // The bits GetStyle gives.
+  int16_t StyleBits() const;
+  // A list of (position . kind) pairs up to the first 0 position.
+  Value TabList() const;
+  // TabList, or NIL when this style itself sets no tabulation.
+  Value GetTabulation() const { return IsSet(kSetTabulation) ? TabList() : NIL; }
   // Stored values alike, set or not; bases, masks and is-set bits aside.
   bool Equals(const TextStyle& other) const;
   // Copies what another style and its basis chain set (the deepest basis first): character

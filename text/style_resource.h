@@ -114,7 +114,7 @@ struct StyleResourcePicture {
 using StoredPictureBytes = std::function<std::vector<uint8_t>(int32_t storedId)>;
 
 // A version-16 resource: each stored picture's data once, at its first record, later records
-// naming that object. At most 65535 pictures (the header's count) are written.
+// naming that object. At most 32767 pictures are written: a repeat names its object by an i16 index.
 std::vector<uint8_t> EncodeStyleResource(const std::vector<StyleElement>& elements,
                                          const std::vector<StyleResourcePicture>& pictures,
                                          const StoredPictureBytes& pictureBytes);

@@ -110,6 +110,8 @@ class ObjText : public ObjPlainText {
   void RetainStyle(Value entry);
   // Lowers the use count; at 0 the entry leaves the table.
   void ReleaseStyle(Value entry);
+  // The entry in use that equals the style; NIL when there is none.
+  Value FindEqualStyle(const TextStyle& style) const;
   // The entry for `entry` with `changes` merged (`which`: kMergeParagraph, kMergeCharacter or
   // both): an equal one of the table when there is one, the entry itself edited when nothing else
   // holds it, else a new one. The caller's use moves from `entry` to the answer.
@@ -126,6 +128,8 @@ class ObjText : public ObjPlainText {
   void ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32_t* end) const;
   // Lays out the lines of [from, to) again after a style change and redraws what moved.
   void RelayoutStyled(uint32_t from, uint32_t to);
+  // Lays the whole text out again and redraws it.
+  void RelayoutAll();
 
   // --- linked-object records ---
   uint16_t LinkedCount() const { return linkedCount; }

@@ -1,6 +1,5 @@
 // The styled text on the clipboard: a picture alone as 'PICT', else the characters as 'TEXT' with
 // their style resource as 'edst' while accept-style? is true; pasting takes them back.
-#include <cstring>
 #include <vector>
 
 #include "kernel/symbol.h"
@@ -15,10 +14,7 @@ namespace {
 constexpr OSType kScrapStyles = MakeOSType("edst");
 
 // A language variable's global value is true.
-bool GlobalFlag(const char* name) {
-  const Value v = SymbolEntryOf(InternSymbol(name))->value;
-  return v != NIL && v != NO_VALUE;
-}
+bool GlobalFlag(const char* name) { return IsTrue(SymbolEntryOf(InternSymbol(name))->value); }
 
 std::vector<uint8_t> BytesOf(Handle h) {
   std::vector<uint8_t> bytes;

@@ -69,8 +69,7 @@ void ObjText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32
 void ObjText::DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, uint32_t line, uint32_t column,
                             int32_t dx, int32_t dy, Point& pen, bool& positionNeeded) {
   const StyleTableEntry* style = RunStyle(run);
-  int16_t bits = 0, mask = 0;
-  style->GetStyle(&bits, &mask);
+  const int16_t bits = style->StyleBits();
   if (bits & kHidden) {
     positionNeeded = true;
     return;

@@ -23,12 +23,6 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kOpeningGuillemet = 0xAB;
 constexpr uint8_t kClosingGuillemet = 0xBB;
 
-int16_t StyleBits(const TextStyle* s) {
-  int16_t bits = 0, mask = 0;
-  s->GetStyle(&bits, &mask);
-  return bits;
-}
-
 bool IsBreakPunctuation(uint8_t c) {
   return c == ':' || c == ';' || c == '!' || c == '?' || c == kClosingGuillemet;
 }
@@ -56,11 +50,13 @@ struct PendingAlignment {
   int64_t segmentStart = 0;
 };
 
-std::vector<LinkedObjectRecord> RecordsFrom(const ObjText* text, uint32_t offset) {
+// The records that take room and start in [from, to).
+std::vector<LinkedObjectRecord> RecordsIn(const ObjText* text, uint32_t from, uint32_t to) {
   std::vector<LinkedObjectRecord> records;
   for (uint32_t i = 0; i < text->LinkedCount(); i++) {
     LinkedObjectRecord r = text->LinkedRecord(i);
-    if (static_cast<uint32_t>(r.start) >= offset && !(r.flags & kLinkedTextVisible)) records.push_back(r);
+    const uint32_t start = static_cast<uint32_t>(r.start);
+    if (start >= from && start < to && !(r.flags & kLinkedTextVisible)) records.push_back(r);
   }
   return records;
 }
@@ -98,7 +94,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
     mayBeEmpty = emptyHeight < viewHeight && empties < static_cast<uint32_t>(std::max(viewHeight, 1));
   }
 
-  std::vector<LinkedObjectRecord> records = linkedCount ? RecordsFrom(this, start) : std::vector<LinkedObjectRecord>();
+  const std::vector<LinkedObjectRecord> records = RecordsIn(this, start, UINT32_MAX);
   size_t record = 0;
   std::vector<int32_t>& xs = lineX_;
   xs.assign(1, static_cast<int32_t>(x));
@@ -170,7 +166,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
       }
       if (breaks) {
         BreakPoint here{true, count, before, x};
-        if (StyleBits(style) & kNoBreak) {
+        if (style->StyleBits() & kNoBreak) {
           lastResort = here;
         } else {
           previous = last;
@@ -195,7 +191,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
   if (overflow || overflowAtEnd) {
     if (last.valid && last.x <= limit) {
       n = last.count;
-      if ((StyleBits(style) & kNoLoneWord) && !polygon && overflowAtEnd && previous.valid &&
+      if ((style->StyleBits() & kNoLoneWord) && !polygon && overflowAtEnd && previous.valid &&
           first->leftMargin + (x - previous.xAfter) < previous.x)
         n = previous.count;
     } else if (previous.valid) {
@@ -240,9 +236,7 @@ void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool en
     ascent = std::max<int32_t>(ascent, s->ascent);
     descent = std::max<int32_t>(descent, s->lineHeight - s->ascent);
   }
-  std::vector<LinkedObjectRecord> records;
-  for (const LinkedObjectRecord& rec : linkedCount ? RecordsFrom(this, start) : records)
-    if (static_cast<uint32_t>(rec.start) < end) records.push_back(rec);
+  const std::vector<LinkedObjectRecord> records = RecordsIn(this, start, end);
   // A line of nothing but small objects is only as high as its tallest one.
   uint32_t lastCharacter = end > start && IsLineEnd(CharAt(end - 1)) ? end - 1 : end;
   if (end - start > 1 && !records.empty()) {
@@ -270,7 +264,7 @@ void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool en
   for (const LinkedObjectRecord& rec : records) {
     if (rec.height <= e) continue;
     const StyleTableEntry* s = RunStyle(RunOfOffset(rec.start));
-    const int16_t bits = StyleBits(s);
+    const int16_t bits = s->StyleBits();
     if (bits & (kRaised | kLowered) || rec.alignment == 1) {
       int32_t centre = LinkedObjectCentre(rec);
       if (bits & kRaised) centre = rec.height + rec.height / 2 - s->ascent;
@@ -316,7 +310,7 @@ int32_t ObjText::GetNeededHeight(bool dropLastDescent) {
   for (uint32_t o = from; o < length && !keeps; o++) keeps = CharAt(o) != 0 && strchr("$(),[]gjpqy", CharAt(o));
   for (uint32_t i = 0; i < linkedCount && !keeps; i++) keeps = static_cast<uint32_t>(LinkedRecord(i).start) >= from;
   for (uint32_t i = RunOfOffset(from); i < RunCount() && !keeps; i++)
-    keeps = (StyleBits(RunStyle(i)) & kLowered) != 0;
+    keeps = (RunStyle(i)->StyleBits() & kLowered) != 0;
   return keeps ? height : height - lines[last].descent;
 }
 
@@ -359,7 +353,7 @@ Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargin
     }
   }
   const LineRecord& l = lines[line];
-  const int16_t bits = StyleBits(RunStyle(RunOfOffset(r.start)));
+  const int16_t bits = RunStyle(RunOfOffset(r.start))->StyleBits();
   if (r.alignment == 1 || (bits & (kRaised | kLowered))) {
     int32_t centre = LinkedObjectCentre(r);
     p.v += l.extraAbove + (l.ascent + l.descent) / 2 - centre;

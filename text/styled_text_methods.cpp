@@ -133,19 +133,7 @@ Value MethodWithTextStyle(Value styles, Value function) {
 
 Value Unsigned(int16_t n) { return MakeFixnum(static_cast<uint16_t>(n)); }
 
-Value TabList(const TextStyle* s) {
-  int count = 0;
-  while (count < kTabCount && s->tabPositions[count] != 0) count++;
-  Value list = NIL;
-  for (int i = count - 1; i >= 0; i--) list = Cons(Cons(Unsigned(s->tabPositions[i]), MakeFixnum(s->tabKinds[i])), list);
-  return list;
-}
-
-Value StyleBits(const StyleTableEntry* s) {
-  int16_t bits = 0, mask = 0;
-  s->GetStyle(&bits, &mask);
-  return MakeFixnum(bits);
-}
+Value StyleBits(const StyleTableEntry* s) { return MakeFixnum(s->StyleBits()); }
 Value Size(const StyleTableEntry* s) { return MakeFixnum(s->size); }
 Value Font(const StyleTableEntry* s) { return NewStringCopy(s->fontName); }
 Value Colour(const StyleTableEntry* s) { return RGBColorToValue(s->color); }
@@ -158,7 +146,7 @@ Value Margins(const StyleTableEntry* s) {
     list = Cons(Unsigned(m), list);
   return list;
 }
-Value Tabs(const StyleTableEntry* s) { return TabList(s); }
+Value Tabs(const StyleTableEntry* s) { return s->TabList(); }
 Value DefaultTab(const StyleTableEntry* s) { return Unsigned(s->defaultTab); }
 
 // The runs [first, last] of a range; both bounds NIL for the selection.
@@ -222,16 +210,6 @@ Value MethodEdLineEnd(Value offset, Value byLines) {
 
 // --- style resources and pictures ---
 
-// Lays the whole text out again and redraws it.
-void RelayoutAll(ObjText* t) {
-  if (!t->lineUpdate) return;
-  t->HideTextCaret();
-  t->LayoutFrom(0);
-  t->InvalAllText();
-  SendAdjustScroll(t);
-  if (t->selStart == t->selEnd) t->PlaceCaret();
-}
-
 Value MethodGetStyleRes() {
   ObjText* t = Self();
   return NewHandleValue(t->WriteStyleResourceOf(0, t->length, true));
@@ -240,7 +218,7 @@ Value MethodGetStyleRes() {
 Value MethodSetStyleRes(Value resource) {
   ObjText* t = Self();
   t->ApplyStyleResource(HandleArgument(resource), 0, t->length);
-  RelayoutAll(t);
+  t->RelayoutAll();
   return NO_VALUE;
 }
 

@@ -23,11 +23,7 @@ struct TextColumn {
   int32_t header, height;
 };
 
-bool KeptTogether(const ObjText* t, uint32_t run) {
-  int16_t bits = 0, mask = 0;
-  t->RunStyle(run)->GetStyle(&bits, &mask);
-  return (bits & kKeepTogether) != 0;
-}
+bool KeptTogether(const ObjText* t, uint32_t run) { return (t->RunStyle(run)->StyleBits() & kKeepTogether) != 0; }
 
 // Fills the columns in turn from line 0; headers(page) gives (header, footer) heights at column 1.
 // each answers false to stop.

@@ -224,15 +224,19 @@ void ObjText::ReleaseStyle(Value entry) {
   }
 }
 
+Value ObjText::FindEqualStyle(const TextStyle& style) const {
+  for (Value s = styleTable; IsPair(s); s = Cdr(s))
+    if (Entry(Car(s))->useCount > 0 && Entry(Car(s))->Equals(style)) return Car(s);
+  return NIL;
+}
+
 Value ObjText::FindOrMakeStyle(Value entry, const TextStyle& changes, int which) {
   TextStyle scratch;
   scratch.CopyStyleFrom(*Entry(entry));
   scratch.Merge(changes, which);
-  for (Value s = styleTable; IsPair(s); s = Cdr(s)) {
-    StyleTableEntry* other = Entry(Car(s));
-    if (other->useCount == 0 || !other->Equals(scratch)) continue;
-    if (Car(s) == entry) return entry;
-    Value found = Car(s);
+  const Value found = FindEqualStyle(scratch);
+  if (found == entry) return entry;
+  if (found != NIL) {
     RetainStyle(found);
     ReleaseStyle(entry);
     return found;
@@ -309,6 +313,15 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   if (selStart == selEnd) PlaceCaret();
 }
 
+void ObjText::RelayoutAll() {
+  if (!lineUpdate) return;
+  HideTextCaret();
+  LayoutFrom(0);
+  InvalAllText();
+  SendAdjustScroll(this);
+  if (selStart == selEnd) PlaceCaret();
+}
+
 void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
   std::vector<TextStyle*> list = StyleList(styles);
   const bool bounds = fromValue != NIL || toValue != NIL;
@@ -318,13 +331,7 @@ void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
         runs[0].style = FindOrMakeStyle(runs[0].style, *s, kMergeParagraph | kMergeCharacter);
         if (pendingStyle != NIL) pendingStyle = FindOrMakeStyle(pendingStyle, *s, kMergeParagraph | kMergeCharacter);
       }
-      if (lineUpdate) {
-        HideTextCaret();
-        LayoutFrom(0);
-        InvalAllText();
-        SendAdjustScroll(this);
-        PlaceCaret();
-      }
+      RelayoutAll();
       return;
     }
     if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
@@ -351,9 +358,7 @@ void ObjText::ApplyStyleRuns(uint32_t from, uint32_t to,
     uint32_t a = std::max(styled[k].first, from);
     uint32_t b = k + 1 < styled.size() ? std::min(styled[k + 1].first, to) : to;
     if (a >= b) continue;
-    Value entry = NIL;
-    for (Value s = styleTable; IsPair(s) && entry == NIL; s = Cdr(s))
-      if (Entry(Car(s))->useCount > 0 && Entry(Car(s))->Equals(*styled[k].second)) entry = Car(s);
+    Value entry = FindEqualStyle(*styled[k].second);
     if (entry == NIL) {
       entry = AddStyleEntry(*styled[k].second);
       Entry(entry)->useCount = 0;
