@@ -123,3 +123,8 @@ LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 uint8_t MovieActionFilter(QTController controller, int16_t action, void* parameter, intptr_t reference);
 // Kernel error 62 with a QuickTime result code; nothing for 0.
 void CheckQuickTime(int32_t code);
+// The movie of a movie file, opened for reading and closed again; kernel error 62 with QuickTime's
+// result when the file cannot be opened or holds no movie.
+QTMovie MovieFromFile(const QuickTimeFileRecord& record);
+// A number given to a controller's action in place of its parameter pointer.
+inline void* ActionValue(intptr_t n) { return reinterpret_cast<void*>(n); }
