@@ -133,11 +133,15 @@ void ObjMovie::DestroyC() {
   ObjWindow::DestroyC();
 }
 
-void ObjMovie::LoadFromPathname(Value pathname) {
+void ObjMovie::DiscardMovie() {
   if (controller) QuickTime.CloseComponent(controller);
   if (movie) QuickTime.DisposeMovie(movie);
   controller = nullptr;
   movie = nullptr;
+}
+
+void ObjMovie::LoadFromPathname(Value pathname) {
+  DiscardMovie();
   if (pathname == NIL) {
     MakeEmptyMovie();
     naturalBox = Rect{0, 0, 100, 0};

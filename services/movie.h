@@ -52,6 +52,8 @@ class ObjMovie : public ObjWindow {
   void WindowSizeUpdate(int32_t width, int32_t height) override;
   void SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner) override;
   void LoadFromPathname(Value pathname) override;
+  // The controller's component closed and the movie disposed, before another movie takes their place.
+  void DiscardMovie();
   // Carries out a pending start, moves the movie on and sends playing-start and playing-end.
   void DoIdle();
 

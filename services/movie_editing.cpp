@@ -49,10 +49,7 @@ Value MethodCreateMovieFile(Value pathname, Value creator, Value flags) {
   const QuickTimeFileRecord record = FileRecord(pathname);
   const uint32_t code = QuickTimeCode(creator);
   const int32_t fileFlags = ValueToLong(flags);
-  if (view->controller) QuickTime.CloseComponent(view->controller);
-  view->controller = nullptr;
-  if (view->movie) QuickTime.DisposeMovie(view->movie);
-  view->movie = nullptr;
+  view->DiscardMovie();
   QuickTime.SetPort(view->port);
   int16_t reference = 0;
   QTMovie movie = nullptr;
