@@ -99,8 +99,7 @@ class ObjMovie : public ObjWindow {
 
 // Symbols the module reads and sends, interned at its start.
 struct MovieSymbols {
-  Value pathname, controller, looping, playingEnd, playingStart, autoPlace, movieCallback, interactive;
-  Value stopOnDeactivate;
+  Value pathname, controller, looping, playingEnd, playingStart, autoPlace, movieCallback, stopOnDeactivate;
 };
 extern MovieSymbols movieSymbols;
 
