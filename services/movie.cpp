@@ -3,6 +3,7 @@
 #include "services/movie.h"
 
 
+#include "graphics/dib.h"
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -38,12 +39,20 @@ bool InChain(const ObjMovie* view) {
   return false;
 }
 
-void* ActionValue(intptr_t n) { return reinterpret_cast<void*>(n); }
-
 }  // namespace
 
 void CheckQuickTime(int32_t code) {
   if (code != 0) RaiseError(kErrQuickTime, LongToValue(code));
+}
+
+QTMovie MovieFromFile(const QuickTimeFileRecord& record) {
+  int16_t reference = 0;
+  CheckQuickTime(QuickTime.OpenMovieFile(&record, &reference, kReadPermission));
+  QTMovie movie = nullptr;
+  const int16_t code = QuickTime.NewMovieFromFile(&movie, reference, nullptr, nullptr, 0, nullptr);
+  QuickTime.CloseMovieFile(reference);
+  CheckQuickTime(code);
+  return movie;
 }
 
 int32_t MillisecondsToMovieTime(int32_t ms, int32_t scale) {
@@ -124,11 +133,15 @@ void ObjMovie::DestroyC() {
   ObjWindow::DestroyC();
 }
 
-void ObjMovie::LoadFromPathname(Value pathname) {
+void ObjMovie::DiscardMovie() {
   if (controller) QuickTime.CloseComponent(controller);
   if (movie) QuickTime.DisposeMovie(movie);
   controller = nullptr;
   movie = nullptr;
+}
+
+void ObjMovie::LoadFromPathname(Value pathname) {
+  DiscardMovie();
   if (pathname == NIL) {
     MakeEmptyMovie();
     naturalBox = Rect{0, 0, 100, 0};
@@ -138,13 +151,7 @@ void ObjMovie::LoadFromPathname(Value pathname) {
   QuickTimeFileRecord record;
   file.GetFSSpec(&record);
   QuickTime.SetPort(port);
-  int16_t reference = 0;
-  CheckQuickTime(QuickTime.OpenMovieFile(&record, &reference, kReadPermission));
-  QTMovie loaded = nullptr;
-  int16_t code = QuickTime.NewMovieFromFile(&loaded, reference, nullptr, nullptr, 0, nullptr);
-  QuickTime.CloseMovieFile(reference);
-  CheckQuickTime(code);
-  movie = loaded;
+  movie = MovieFromFile(record);
   QTRect box;
   QuickTime.GetMovieBox(movie, &box);
   naturalBox = Rect{box.left, box.top, box.right == 0 ? 100 : box.right, box.bottom};
@@ -337,14 +344,10 @@ void ObjMovie::MakeMovieWorld() {
     BITMAPINFOHEADER header;
     RGBQUAD colours[kScreenPaletteSize];
   } info = {};
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = rect.right - rect.left;
-  info.header.biHeight = -(rect.bottom - rect.top + 1);  // top-down, one row more than the view
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bits);
-  info.header.biCompression = BI_RGB;
+  // Top-down, one row more than the view.
+  FillBitmapInfoHeader(&info.header, rect.right - rect.left, -(rect.bottom - rect.top + 1), bits, 0, 0,
+                       bits == 8 ? kScreenPaletteSize : 0);
   if (bits == 8) {
-    info.header.biClrUsed = kScreenPaletteSize;
     for (int i = 0; i < kScreenPaletteSize; i++)
       info.colours[i] = RGBQUAD{ScreenPaletteEntries[i].peBlue, ScreenPaletteEntries[i].peGreen,
                                 ScreenPaletteEntries[i].peRed, 0};

@@ -52,6 +52,8 @@ class ObjMovie : public ObjWindow {
   void WindowSizeUpdate(int32_t width, int32_t height) override;
   void SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner) override;
   void LoadFromPathname(Value pathname) override;
+  // The controller's component closed and the movie disposed, before another movie takes their place.
+  void DiscardMovie();
   // Carries out a pending start, moves the movie on and sends playing-start and playing-end.
   void DoIdle();
 
@@ -97,8 +99,7 @@ class ObjMovie : public ObjWindow {
 
 // Symbols the module reads and sends, interned at its start.
 struct MovieSymbols {
-  Value pathname, controller, looping, playingEnd, playingStart, autoPlace, movieCallback, interactive;
-  Value stopOnDeactivate;
+  Value pathname, controller, looping, playingEnd, playingStart, autoPlace, movieCallback, stopOnDeactivate;
 };
 extern MovieSymbols movieSymbols;
 
@@ -123,3 +124,8 @@ LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 uint8_t MovieActionFilter(QTController controller, int16_t action, void* parameter, intptr_t reference);
 // Kernel error 62 with a QuickTime result code; nothing for 0.
 void CheckQuickTime(int32_t code);
+// The movie of a movie file, opened for reading and closed again; kernel error 62 with QuickTime's
+// result when the file cannot be opened or holds no movie.
+QTMovie MovieFromFile(const QuickTimeFileRecord& record);
+// A number given to a controller's action in place of its parameter pointer.
+inline void* ActionValue(intptr_t n) { return reinterpret_cast<void*>(n); }

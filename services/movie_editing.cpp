@@ -12,6 +12,7 @@
 #include "kernel/pointer_type.h"
 #include "services/movie.h"
 #include "services/movie_images.h"
+#include "services/movie_methods.h"
 #include "services/movie_sprites.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
@@ -19,18 +20,6 @@
 namespace {
 
 constexpr int16_t kSystemScript = -2;  // the script of new movie files: the system's own
-
-ObjMovie* Self() {
-  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
-  if (!peer || !peer->IsObjMovie()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjMovie*>(peer);
-}
-
-QTMovie SelfMovie() {
-  ObjMovie* view = Self();
-  if (!view->movie) RaiseError(kErrQuickTime, CurrentSelf);
-  return view->movie;
-}
 
 // A name as QuickTime's counted string, cut at 255 characters.
 struct CountedName {
@@ -56,14 +45,11 @@ Value NewQuickTimeValue(void* object) { return NewGenericPointer(object); }
 
 // The view's controller and movie go; the file's new movie becomes the view's, without a controller.
 Value MethodCreateMovieFile(Value pathname, Value creator, Value flags) {
-  ObjMovie* view = Self();
+  ObjMovie* view = SelfMovieView();
   const QuickTimeFileRecord record = FileRecord(pathname);
   const uint32_t code = QuickTimeCode(creator);
   const int32_t fileFlags = ValueToLong(flags);
-  if (view->controller) QuickTime.CloseComponent(view->controller);
-  view->controller = nullptr;
-  if (view->movie) QuickTime.DisposeMovie(view->movie);
-  view->movie = nullptr;
+  view->DiscardMovie();
   QuickTime.SetPort(view->port);
   int16_t reference = 0;
   QTMovie movie = nullptr;
@@ -78,7 +64,7 @@ Value MethodCloseMovieFile(Value reference) {
 }
 
 Value MethodAddMovieResource(Value reference, Value resourceId, Value name) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   int16_t id = static_cast<int16_t>(ValueToLong(resourceId));
   CountedName counted(name);
   CheckQuickTime(QuickTime.AddMovieResource(movie, static_cast<int16_t>(ValueToLong(reference)), &id, counted.text));
@@ -86,7 +72,7 @@ Value MethodAddMovieResource(Value reference, Value resourceId, Value name) {
 }
 
 Value MethodFlattenMovie(Value flags, Value pathname, Value creator, Value fileFlags, Value resourceId, Value name) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   const QuickTimeFileRecord record = FileRecord(pathname);
   int16_t id = static_cast<int16_t>(ValueToLong(resourceId));
   CountedName counted(name);
@@ -98,7 +84,7 @@ Value MethodFlattenMovie(Value flags, Value pathname, Value creator, Value fileF
 
 // Width and height become 16.16 fixed-point numbers.
 Value MethodNewMovieTrack(Value width, Value height, Value volume) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   QTTrack track = QuickTime.NewMovieTrack(movie, static_cast<int32_t>(static_cast<uint32_t>(ValueToLong(width)) << 16),
                                           static_cast<int32_t>(static_cast<uint32_t>(ValueToLong(height)) << 16),
                                           static_cast<int16_t>(ValueToLong(volume)));
@@ -126,7 +112,7 @@ Value MethodInsertMediaIntoTrack(Value track, Value trackStart, Value mediaTime,
 }
 
 Value MethodSetMovieSelection(Value start, Value duration) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   const int32_t scale = QuickTime.GetMovieTimeScale(movie);
   QuickTime.SetMovieSelection(movie, MillisecondsToMovieTime(ValueToLong(start), scale),
                               MillisecondsToMovieTime(ValueToLong(duration), scale));
@@ -135,13 +121,13 @@ Value MethodSetMovieSelection(Value start, Value duration) {
 }
 
 Value MethodAddMovieSelection(Value other) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   CheckQuickTime(QuickTime.AddMovieSelection(movie, MovieOfView(other)));
   return NO_VALUE;
 }
 
 Value MethodInsertMovieSegment(Value source, Value sourceStart, Value sourceDuration, Value destinationStart) {
-  QTMovie movie = SelfMovie();
+  QTMovie movie = SelfWithMovie()->movie;
   QTMovie from = MovieOfView(source);
   const int32_t sourceScale = QuickTime.GetMovieTimeScale(from), scale = QuickTime.GetMovieTimeScale(movie);
   QuickTime.InsertMovieSegment(from, movie, MillisecondsToMovieTime(ValueToLong(sourceStart), sourceScale),

@@ -49,19 +49,18 @@ class SwapCursor {
 
 constexpr int32_t kWorldDepth = 16;
 constexpr int32_t kWorldFlags = 4096;
-constexpr uint32_t kRunLengthCodec = 0x726C6520;  // 'rle '
+constexpr uint32_t kRunLengthCodec = FourCharCode("rle ");
 constexpr int32_t kCodecQuality = 1024;
 constexpr int32_t kKeyFrameRate = 2;
 constexpr int16_t kKeyedFrame = 4;  // the frame flag with a key colour
-constexpr int16_t kQuickTimeParameterError = -50;
 constexpr int16_t kDitherCopy = 0x40;
 constexpr QTRGBColor kBlack = {0, 0, 0};
-constexpr uint32_t kDefaultAtom = 0x64666C74;  // 'dflt'
-constexpr uint32_t kImageTableAtom = 0x696D6374;  // 'imct'
-constexpr uint32_t kImageAtom = 0x696D6167;  // 'imag'
-constexpr uint32_t kImageDataAtom = 0x696D6461;  // 'imda'
-constexpr uint32_t kRegistrationAtom = 0x696D7267;  // 'imrg'
-constexpr uint32_t kNameAtom = 0x6E616D65;  // 'name'
+constexpr uint32_t kDefaultAtom = FourCharCode("dflt");
+constexpr uint32_t kImageTableAtom = FourCharCode("imct");
+constexpr uint32_t kImageAtom = FourCharCode("imag");
+constexpr uint32_t kImageDataAtom = FourCharCode("imda");
+constexpr uint32_t kRegistrationAtom = FourCharCode("imrg");
+constexpr uint32_t kNameAtom = FourCharCode("name");
 
 // The steps of a recompression and what they made; whatever is left when it ends is freed and
 // the caller's world made current again.
@@ -152,11 +151,10 @@ void CopyBitsUndithered(const void* bits, const QTRect* source, const QTRect* de
 int16_t DrawPictureProcedure(int16_t message, uint32_t, QTRect* bounds, void* reference) {
   QTHandle picture = static_cast<QTHandle>(reference);
   if (message == kDrawBounds) {
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(*picture) + kPictFrameOffset;
-    const int16_t top = static_cast<int16_t>(ReadBig16(frame)), left = static_cast<int16_t>(ReadBig16(frame + 2));
-    const int16_t bottom = static_cast<int16_t>(ReadBig16(frame + 4)),
-                  right = static_cast<int16_t>(ReadBig16(frame + 6));
-    *bounds = QTRect{0, 0, static_cast<int16_t>(bottom - top), static_cast<int16_t>(right - left)};
+    const RECT frame =
+        PictReader(reinterpret_cast<uint8_t*>(*picture), kPictFrameOffset + kPictRectSize, kPictFrameOffset).Rect();
+    *bounds = QTRect{0, 0, static_cast<int16_t>(frame.bottom - frame.top),
+                     static_cast<int16_t>(frame.right - frame.left)};
   } else if (message == kDrawImage) {
     QTDrawingProcs procs;
     QuickTime.SetStdCProcs(&procs);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kernel/resource_hooks.h"
 #include "kernel/value.h"
 #include "storage/quicktime_library.h"
 
@@ -19,8 +20,8 @@ void SwapImageDescription(uint8_t* bytes, int32_t size);
 
 // The messages of a drawing procedure that RecompressPicture calls.
 enum DrawingMessage : int16_t { kDrawBegin = 1, kDrawEnd = 2, kDrawBounds = 3, kDrawImage = 4 };
-constexpr uint32_t kDrawImageRequest = 0x696D6167;  // 'imag': draw into the current world
-constexpr uint32_t kDrawErrorRequest = 0x65727220;  // 'err ': the end after a failed step
+constexpr uint32_t kDrawImageRequest = FourCharCode("imag");  // draw into the current world
+constexpr uint32_t kDrawErrorRequest = FourCharCode("err ");  // the end after a failed step
 // Answers a QuickTime result; bounds fills the rectangle for kDrawBounds. Throws pass through.
 typedef int16_t (*DrawingProcedure)(int16_t message, uint32_t request, QTRect* bounds, void* reference);
 

@@ -16,28 +16,26 @@
 #include "storage/file_spec.h"
 #include "windows/event.h"
 
-namespace {
-
-ObjMovie* Self() {
+ObjMovie* SelfMovieView() {
   CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
   if (!peer || !peer->IsObjMovie()) RaiseError(kErrNoNativePeer, CurrentSelf);
   return static_cast<ObjMovie*>(peer);
 }
 
-// A view with no movie (a pathname view before loading, or after a failed load) or no
-// controller: kernel error 62 with the view.
-ObjMovie* WithMovie() {
-  ObjMovie* view = Self();
+ObjMovie* SelfWithMovie() {
+  ObjMovie* view = SelfMovieView();
   if (!view->movie) RaiseError(kErrQuickTime, CurrentSelf);
   return view;
 }
+
+namespace {
+
+// A view with no controller: kernel error 62 with the view.
 ObjMovie* WithController() {
-  ObjMovie* view = WithMovie();
+  ObjMovie* view = SelfWithMovie();
   if (!view->controller) RaiseError(kErrQuickTime, CurrentSelf);
   return view;
 }
-
-void* ActionValue(intptr_t n) { return reinterpret_cast<void*>(n); }
 
 void GoToTime(ObjMovie* view, int32_t value, int32_t scale) {
   QTTimeRecord time = {value < 0 ? -1 : 0, static_cast<uint32_t>(value), scale,
@@ -64,11 +62,11 @@ Value MethodStart() {
 }
 
 Value MethodStop() {
-  Self()->Stop();
+  SelfMovieView()->Stop();
   return NO_VALUE;
 }
 
-Value MethodDone() { return Bool(Self()->IsDone()); }
+Value MethodDone() { return Bool(SelfMovieView()->IsDone()); }
 
 Value MethodGoToBeginning() {
   ObjMovie* view = WithController();
@@ -90,7 +88,7 @@ Value MethodGoToEnd() {
 }
 
 Value MethodPreroll() {
-  QuickTime.PrerollMovie(WithMovie()->movie, 0, 0);
+  QuickTime.PrerollMovie(SelfWithMovie()->movie, 0, 0);
   return NO_VALUE;
 }
 
@@ -119,7 +117,7 @@ Value MethodGetLooping() {
 }
 
 Value MethodSetController(Value flag) {
-  ObjMovie* view = Self();
+  ObjMovie* view = SelfMovieView();
   view->showController = IsTrue(flag);
   if (!view->controller) return NO_VALUE;
   QuickTime.MCSetVisible(view->controller, view->showController);
@@ -129,7 +127,7 @@ Value MethodSetController(Value flag) {
   return NO_VALUE;
 }
 
-Value MethodGetController() { return Bool(Self()->showController); }
+Value MethodGetController() { return Bool(SelfMovieView()->showController); }
 
 Value MethodSetPlaySelection(Value flag) {
   WithController()->DoAction(kActionSetPlaySelection, ActionValue(IsTrue(flag)));
@@ -137,39 +135,39 @@ Value MethodSetPlaySelection(Value flag) {
 }
 
 Value MethodGetMovieTime() {
-  QTMovie movie = WithMovie()->movie;
+  QTMovie movie = SelfWithMovie()->movie;
   return LongToValue(MovieTimeToMilliseconds(QuickTime.GetMovieTime(movie, nullptr), QuickTime.GetMovieTimeScale(movie)));
 }
 
-Value MethodGetDuration() { return LongToValue(DurationMilliseconds(WithMovie()->movie)); }
+Value MethodGetDuration() { return LongToValue(DurationMilliseconds(SelfWithMovie()->movie)); }
 
 Value MethodGetMovieRect(Value part) {
   QTRect box;
-  QuickTime.GetMovieBox(WithMovie()->movie, &box);
+  QuickTime.GetMovieBox(SelfWithMovie()->movie, &box);
   return GetRectPart(box.left, box.top, box.right, box.bottom, part);
 }
 
 Value MethodStandardSize() {
-  ObjMovie* view = Self();
+  ObjMovie* view = SelfMovieView();
   const Rect& box = view->naturalBox;
   return PointToValue(box.right - box.left, box.bottom - box.top + (view->showController ? kControllerHeight : 0));
 }
 
-Value MethodGetNbTrack() { return LongToValue(QuickTime.GetMovieTrackCount(WithMovie()->movie)); }
+Value MethodGetNbTrack() { return LongToValue(QuickTime.GetMovieTrackCount(SelfWithMovie()->movie)); }
 
 Value MethodTrackEnabled(Value index) {
-  QTTrack track = TrackAt(WithMovie(), index);
+  QTTrack track = TrackAt(SelfWithMovie(), index);
   return Bool(track && QuickTime.GetTrackEnabled(track));
 }
 
 Value MethodSetTrackEnabled(Value index, Value flag) {
-  QTTrack track = TrackAt(WithMovie(), index);
+  QTTrack track = TrackAt(SelfWithMovie(), index);
   if (track) QuickTime.SetTrackEnabled(track, IsTrue(flag));
   return NO_VALUE;
 }
 
 Value MethodGetTrackType(Value index) {
-  QTTrack track = TrackAt(WithMovie(), index);
+  QTTrack track = TrackAt(SelfWithMovie(), index);
   char text[5] = "    ";
   if (track) {
     uint32_t type = 0, creator = 0;
@@ -205,12 +203,7 @@ Value PrimGetDurationMovie(Value pathname) {
   FileSpec file = FileSpec::FromValue(pathname);
   QuickTimeFileRecord record;
   file.GetFSSpec(&record);
-  int16_t reference = 0;
-  CheckQuickTime(QuickTime.OpenMovieFile(&record, &reference, 1));
-  QTMovie movie = nullptr;
-  int16_t code = QuickTime.NewMovieFromFile(&movie, reference, nullptr, nullptr, 0, nullptr);
-  QuickTime.CloseMovieFile(reference);
-  CheckQuickTime(code);
+  QTMovie movie = MovieFromFile(record);
   const int32_t duration = DurationMilliseconds(movie);
   QuickTime.DisposeMovie(movie);
   return LongToValue(duration);

@@ -11,7 +11,6 @@
 #include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
-#include "kernel/program.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
 #include "kernel/symbol.h"
@@ -19,6 +18,7 @@
 #include "services/movie_editing.h"
 #include "services/movie_methods.h"
 #include "windows/event.h"
+#include "windows/window_procs.h"
 
 namespace {
 
@@ -71,23 +71,8 @@ bool RunInstaller() {
 
 // "major.minor", with ".bug" when that digit is not 0.
 void VersionText(uint32_t v, char (&text)[32]) {
-  snprintf(text, sizeof text, "%d.%d", static_cast<int>(v >> 24), static_cast<int>((v >> 20) & 15));
-  if ((v >> 16) & 15) {
-    char major[32];
-    snprintf(major, sizeof major, "%s", text);
-    snprintf(text, sizeof text, "%s.%d", major, static_cast<int>((v >> 16) & 15));
-  }
-}
-
-void RegisterMovieClass() {
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = GuardedCallback<MovieWindowProc>;
-  wc.hInstance = ProgramInstance;
-  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = kMovieWindowClass;
-  RegisterClassA(&wc);
+  const int length = snprintf(text, sizeof text, "%d.%d", static_cast<int>(v >> 24), static_cast<int>((v >> 20) & 15));
+  if ((v >> 16) & 15) snprintf(text + length, sizeof text - length, ".%d", static_cast<int>((v >> 16) & 15));
 }
 
 void InternMovieSymbols() {
@@ -113,7 +98,7 @@ class MovieModule : public Module {
     if (Movies.available) {
       AddMessageFilter(this);
       QuickTime.EnterMovies();
-      RegisterMovieClass();
+      RegisterViewClass(kMovieWindowClass, GuardedCallback<MovieWindowProc>);
       QuickTime.GetPort(&Movies.startPort);
       InternMovieSymbols();
       Value cls = DefineClass("obj-movie", CreatePeer<ObjMovie>, GetSymbolValue(InternSymbol("obj-window")));

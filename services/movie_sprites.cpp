@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int16_t kEndOfData = -39;      // answered by a read that reached the end: no error here
-constexpr int16_t kParameterError = -50;  // the culprit of a sprite id that the sample holds already
 constexpr int32_t kSampleDescriptionSize = 28;
 constexpr int16_t kNotSyncSample = 1;  // the sample flag of a frame that is no key frame
 
@@ -47,7 +46,7 @@ Value MethodAddSpriteToSample(Value sample, Value sprite, Value spriteId) {
   QTHandle raw = ContainerOf(sample), properties = ContainerOf(sprite);
   const int32_t id = ValueToLong(spriteId);
   if (QuickTime.QTFindChildByID(raw, kQTContainerRoot, kSpriteAtom, id, nullptr))
-    RaiseError(kErrInputOutput, MakeFixnum(kParameterError));
+    RaiseError(kErrInputOutput, MakeFixnum(kQuickTimeParameterError));  // a sprite id the sample holds already
   QTAtom atom = 0;
   MovieErrorToKernelError(QuickTime.QTInsertChild(raw, kQTContainerRoot, kSpriteAtom, id, 0, 0, nullptr, &atom));
   MovieErrorToKernelError(QuickTime.QTInsertChildren(raw, atom, properties));

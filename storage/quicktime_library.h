@@ -25,6 +25,8 @@ constexpr int16_t kQuickTimeFolderNotFound = -120;
 constexpr int16_t kQuickTimeUnavailable = -4;
 // Answered for a name that QuickTime cannot take (longer than 255 characters).
 constexpr int16_t kQuickTimeBadName = -37;
+// QuickTime's answer to a parameter it cannot take.
+constexpr int16_t kQuickTimeParameterError = -50;
 
 // QuickTime's objects, opaque to the runtime.
 typedef struct QuickTimeMovieObject* QTMovie;

@@ -158,6 +158,8 @@ LRESULT ViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return CommonWindowProc(defaultProc, hwnd, message, wParam, lParam);
 }
 
+}  // namespace
+
 void RegisterViewClass(const char* name, WNDPROC procedure) {
   WNDCLASSA wc = {};
   wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
@@ -168,8 +170,6 @@ void RegisterViewClass(const char* name, WNDPROC procedure) {
   wc.lpszClassName = name;
   RegisterClassA(&wc);
 }
-
-}  // namespace
 
 // The native window went: a DC of it still drawn into is given back, its tie to the view, the
 // view's handle and the keep-alive pin of a top-level window go with it, and a top-level window

@@ -15,6 +15,8 @@ constexpr char kViewWindowClass[] = "KavrelWndClass";
 extern uint8_t ShuttingDown;
 
 void RegisterViewClasses();
+// A window class of views: double clicks, redrawn whole on resizing, the program's icon, white.
+void RegisterViewClass(const char* name, WNDPROC procedure);
 // The native window went: its tie to the view, the view's handle and the keep-alive pin of a
 // top-level window go with it, and a top-level window leaves the desktop's children.
 void NativeWindowGone(HWND hwnd);
