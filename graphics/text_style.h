@@ -73,7 +73,8 @@ class TextStyle : public CppObject {
   void SetJustification(int16_t n) { SetField(&TextStyle::justification, kSetJustification, n); }
   void SetInterline(int16_t n) { SetField(&TextStyle::interline, kSetInterline, n); }
   void SetDefaultTab(int16_t n) { SetField(&TextStyle::defaultTab, kSetDefaultTab, n); }
-  // False, and nothing changed, when the style would become its own basis somewhere down the chain.
+  // False, and nothing changed, when the style would become its own basis somewhere down the chain:
+  // basis chains never loop, so lookups, merging and marking walk them without a guard.
   bool SetBasis(TextStyle* style);
   // From a list of (position . kind) pairs, at most 20; kernel error 2 for an element that is no
   // pair of integers.

@@ -1,5 +1,45 @@
 // Function bodies compiled on their first call into trees of native operations, kept beside their
 // functions until the function dies or its code changes.
+//
+// The body of a function, closure, closed gamma or syntax is compiled (kernel/body_compiler.cpp)
+// into a tree of code nodes (kernel/code_nodes.h) kept in this table and run with the activation's
+// frame; frames, slots, polling and the stack checks stay the evaluator's. The compiler fixes
+// variable slots, the special words it knows (quote, if, when, cond, and, or, begin, set!, let,
+// while, until, repeat) and calls with their argument forms; every node reads its operator symbol
+// at each run as seen from CurrentSelf and hands the form to the evaluator's call table when the
+// symbol names anything else. Forms of any other shape are evaluated from their lists.
+//
+// Code nodes hold Values and pointers into their own arena, never a pointer into a block. What they
+// hold is reachable from the function while the body matches its source; a running body's values
+// are marked too (the Eval module's mark-roots hook), since its source may change under it. Every
+// pair and variable reference a body was compiled from is marked in CodeNodeBits; SetCar, SetCdr
+// and the walker count a write to a marked node in CodeWrites. A body made at another count is
+// compared with the copy of its source words before it runs again, and compiled anew when they
+// differ; a running activation compares at each form of a body and each pass of a loop and goes on
+// from the lists. Write nodes of code only through SetCar/SetCdr (or call NoteCodeNodeWrite). After
+// the collector's marking, DropDeadBodies forgets the bodies of dead functions. A call site keeps
+// the function it called and its body while CodeStamp (changed by any write to code and whenever
+// bodies are dropped) stays the same.
+//
+// Primitives registered with DefineSmallIntegerOp (+, - and the six comparisons) are answered in
+// place when given exactly two small integers; their two argument forms are evaluated before the
+// primitive's frame would be made, which holds only because a primitive frame merely marks the
+// LispStack and nothing reads the kinds of the frames a call passes through (keep it so, or drop
+// the shortcut). An if whose test is such a comparison compares in place and makes no truth value.
+// Primitives registered with DefineUnaryOp (car, first, cdr, not, null?) are answered in place when
+// their argument is a list (any value for not); other arguments take the primitive in its frame, so
+// its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
+// run functions are large enough that the compiler would otherwise call them, and a node that calls
+// out before running its last form loses the tail call.
+//
+// Speed: bench/run.sh times the benchmarks beside CLISP and Guile, each program's work in its own
+// process; kvrun with KAVREL_STATS set reports the start-up, each file's time and the collector's
+// pauses. No native code is generated. On calls and list work the evaluator runs about as fast as
+// Guile 3's bytecode interpreter (bench/run.sh's vm column) and 2-5x slower than Guile with its JIT.
+// Generated code would need unwind tables registered on both builds (errors and throws are C++
+// exceptions) and would have to keep values where the conservative stack scan finds them. The time
+// is spread over node dispatch, frames and argument pushes; caching operator bindings by a version
+// word and reading local arguments without their nodes were measured and gained nothing.
 #pragma once
 
 #include <cstddef>

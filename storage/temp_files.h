@@ -1,5 +1,7 @@
 // Temporary files "kavrel<n>.tmp" in the system's temporary folder: the folder, the files this
-// process holds, and the removal of leftovers at start-up.
+// process holds, and the removal of leftovers at start-up. A file is created with create-new
+// semantics and held open (sharing reading, writing and deletion) by the process that made it until
+// it removes it or ends, so the start-up purge of another runtime removes only files nothing holds.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// The entry points of the input modules (mouse, scroll bars, menus) that the window procedures and
-// the pump call, with the mouse state they share. Until those modules fill them in, presses,
-// moves, scrolling and menu commands reach no language object.
+// The entry points of the input modules that the window procedures and the pump call, with the
+// mouse state they share: mouse dispatch and state in mouse.cpp, scroll bar requests and the wheel
+// in scroll.cpp, menu commands in menu.cpp. The window procedures call nothing else of theirs.
 #pragma once
 
 #include <windows.h>

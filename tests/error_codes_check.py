@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Every error code the runtime raises is explained in docs/authoring.md, and the guide explains no
+code the runtime does not raise.
+
+The codes are read from the sources: each call of RaiseError (kernel errors, kind 1010) and of
+RaiseDatabaseError (record database errors, kind 1011), with the code given as a number or as a
+named constant defined in the sources (`kName = 12`). A code argument of any other form fails the
+check until it is looked at. The guide's tables are those under the headings "Kernel errors" and
+"Record database errors" of its "Errors" section. Usage: error_codes_check.py SOURCE-ROOT"""
+import os
+import re
+import sys
+
+FLOORS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva", "lexer"]
+RAISERS = {"RaiseError": "kernel", "RaiseDatabaseError": "database"}
+HEADINGS = {"kernel": "Kernel errors", "database": "Record database errors"}
+
+
+def sources(root):
+    for floor in FLOORS:
+        for folder, _, files in os.walk(os.path.join(root, floor)):
+            for name in sorted(files):
+                if name.endswith((".cpp", ".h")):
+                    path = os.path.join(folder, name)
+                    with open(path, encoding="latin-1") as f:
+                        text = re.sub(r"//[^\n]*", "", f.read())
+                    yield os.path.relpath(path, root), text
+
+
+def raised_codes(root):
+    texts = list(sources(root))
+    constants = {}
+    for _, text in texts:
+        for name, number in re.findall(r"\b(k\w+)\s*=\s*(\d+)\b", text):
+            constants.setdefault(name, set()).add(int(number))
+    raised = {"kernel": {}, "database": {}}
+    faults = []
+    call = re.compile(r"(?<![\w:.])(" + "|".join(RAISERS) + r")\(\s*([^,()]+?)\s*,")
+    for path, text in texts:
+        for m in call.finditer(text):
+            kind, argument = RAISERS[m.group(1)], m.group(2)
+            line = text.count("\n", 0, m.start()) + 1
+            if re.match(r"^int32_t\s+\w+$", argument):
+                continue  # the function's own definition
+            if argument.isdigit():
+                codes = {int(argument)}
+            elif len(constants.get(argument, ())) == 1:
+                codes = constants[argument]
+            else:
+                faults.append(f"{path}:{line}: {m.group(1)} with the code {argument}, which this check cannot name")
+                continue
+            for code in codes:
+                raised[kind].setdefault(code, []).append(f"{path}:{line}")
+    return raised, faults
+
+
+def explained(guide_path):
+    """The codes in the first column of the tables under each heading of the Errors section."""
+    listed = {kind: set() for kind in HEADINGS}
+    section, kind = False, None
+    with open(guide_path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("## "):
+                section, kind = line.startswith("## Errors"), None
+            elif section and line.startswith("### "):
+                kind = next((k for k, heading in HEADINGS.items() if line[4:].startswith(heading)), None)
+            m = re.match(r"^\|\s*(\d+)\s*\|", line)
+            if kind and m:
+                listed[kind].add(int(m.group(1)))
+    return listed
+
+
+def main():
+    root = sys.argv[1]
+    raised, faults = raised_codes(root)
+    listed = explained(os.path.join(root, "docs", "authoring.md"))
+    for kind, heading in HEADINGS.items():
+        for code in sorted(set(raised[kind]) - listed[kind]):
+            faults.append(f"{heading} {code} is raised ({', '.join(raised[kind][code][:3])}) "
+                          "but docs/authoring.md does not explain it")
+        for code in sorted(listed[kind] - set(raised[kind])):
+            faults.append(f"docs/authoring.md explains {heading.lower()} {code}, which the runtime does not raise")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Runs the complete examples of docs/authoring.md and compares what they print.
+
+A complete example is a ```lisp block followed by the line "`tools/kvrun example.kv` prints:" and a
+fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
+folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
+command of "Running a package" is run too, into a scratch folder, and must make the program.
+Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE"""
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+MARKER = "`tools/kvrun example.kv` prints:"
+
+
+def examples(guide):
+    """(line, source, expected lines) of each complete example."""
+    lines = open(guide, encoding="utf-8").read().split("\n")
+    found, i = [], 0
+    while i < len(lines):
+        if lines[i].strip() != "```lisp":
+            i += 1
+            continue
+        start = i + 1
+        end = lines.index("```", start)
+        j = end + 1
+        while j < len(lines) and not lines[j].strip():
+            j += 1
+        if j < len(lines) and lines[j].strip() == MARKER:
+            k = j + 1
+            while not lines[k].startswith("```"):
+                k += 1
+            out_end = lines.index("```", k + 1)
+            found.append((start, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
+        i = end + 1
+    return found
+
+
+def run(wine_run, program, arguments, folder):
+    result = subprocess.run([wine_run, program] + arguments, cwd=folder, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, timeout=50)
+    return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
+
+
+def check_example(wine_run, kvrun, line, source, expected):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "example.kv")
+        with open(path, "w", encoding="latin-1") as f:
+            f.write(source)
+        _, output = run(wine_run, kvrun, [path], folder)
+        # Wine's loader now and then ends before the program starts, writing nothing: once more.
+        if not output:
+            _, output = run(wine_run, kvrun, [path], folder)
+    actual = output.rstrip("\n").split("\n") if output else []
+    if actual == expected:
+        return None
+    return (f"docs/authoring.md:{line}: the example prints\n  " + "\n  ".join(actual) +
+            "\ninstead of\n  " + "\n  ".join(expected))
+
+
+def check_packaging(root, wine_run, kvpack, guide):
+    command = re.search(r"^tools/kvpack (\S+) (\S+)$", open(guide, encoding="utf-8").read(), re.M)
+    if not command:
+        return "docs/authoring.md: no tools/kvpack command in \"Running a package\""
+    with tempfile.TemporaryDirectory() as folder:
+        output = os.path.join(folder, os.path.basename(command.group(2)))
+        status, _ = run(wine_run, kvpack, ["Z:" + os.path.join(root, command.group(1)) + "/", "Z:" + output], folder)
+        if status != 0 or not os.path.isfile(output):
+            return f"docs/authoring.md: tools/kvpack {command.group(1)} ... ended with {status} and made no program"
+    return None
+
+
+def main():
+    root, kvrun, kvpack = (os.path.abspath(argument) for argument in sys.argv[1:4])
+    guide = os.path.join(root, "docs", "authoring.md")
+    wine_run = os.path.join(root, "tools", "wine-run")
+    found = examples(guide)
+    if len(found) < 1:
+        print("docs/authoring.md: no complete example found")
+        return 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
+        jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
+        jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
+        faults = [job.result() for job in jobs]
+    faults = [fault for fault in faults if fault]
+    for fault in faults:
+        print(fault)
+    print(f"{len(found)} examples and the packaging command checked, {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
