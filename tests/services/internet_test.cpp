@@ -46,9 +46,16 @@ const WinInetCalls kFakeCalls = {
       return TRUE;
     },
     [](HINTERNET, DWORD level, void* buffer, DWORD* length, DWORD*) {
-      if (level != HTTP_QUERY_CONTENT_TYPE) return FALSE;
-      strcpy(static_cast<char*>(buffer), "text/plain");
-      *length = 10;
+      // A 200 answer of text announcing the length of its chunks.
+      size_t announced = 0;
+      for (const std::string& chunk : fake.chunks) announced += chunk.size();
+      std::string text = level == HTTP_QUERY_CONTENT_TYPE     ? "text/plain"
+                         : level == HTTP_QUERY_STATUS_CODE    ? "200"
+                         : level == HTTP_QUERY_CONTENT_LENGTH ? std::to_string(announced)
+                                                              : "";
+      if (text.empty()) return FALSE;
+      strcpy(static_cast<char*>(buffer), text.c_str());
+      *length = static_cast<DWORD>(text.size());
       return TRUE;
     },
     [](HINTERNET, void* buffer, DWORD, DWORD* read) {
@@ -63,6 +70,8 @@ const WinInetCalls kFakeCalls = {
       fake.closed.push_back(reinterpret_cast<uintptr_t>(handle));
       return TRUE;
     },
+    [](HINTERNET, DWORD, void*, DWORD) { return TRUE; },
+    [](HINTERNET, INTERNET_STATUS_CALLBACK) -> INTERNET_STATUS_CALLBACK { return nullptr; },
 };
 
 int LiveHandles() {
