@@ -4,8 +4,8 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>

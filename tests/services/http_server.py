@@ -93,7 +93,7 @@ def faulty_answer(connection, path):
     """Answers a path of the faulty kinds and answers True, or answers False for the others.
 
     /cut-length: 30,000 of the 100,000 bytes announced; /chunked: a whole chunked body of 5,000
-    bytes; /cut-chunked: the chunks of 5,000 bytes without the last, empty one; /cut-headers: a
+    bytes; /chunked-kept-alive: the same without "Connection: close" (the server closes anyway); /cut-chunked: the chunks of 5,000 bytes without the last, empty one; /cut-headers: a
     header block that ends within a line; /close: nothing at all; /silent: nothing until the client
     leaves; /stall: 1,000 of 100,000 bytes, then nothing until the client leaves; /hops/N: a
     redirect to /hops/N-1 (relative, or on either address), and /hops/0 the text; /loop: a redirect
@@ -105,6 +105,9 @@ def faulty_answer(connection, path):
     elif path in CHUNKED_ENDINGS:
         body = chunked(big_body(5000)) + CHUNKED_ENDINGS[path]
         connection.sendall(head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
+    elif path == "/chunked-kept-alive":
+        body = chunked(big_body(5000)) + CHUNKED_ENDINGS["/chunked"]
+        connection.sendall(head("200 OK", [("Content-Type", "text/plain"), ("Transfer-Encoding", "chunked")]) + body)
     elif path == "/cut-headers":
         connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: clo")
     elif path == "/close":
