@@ -33,4 +33,5 @@ const WinInetCalls& SystemWinInetCalls();
 // body and headers are nil, a string or a handle value; nil headers send the default block.
 // Redirects are followed up to kHttpRedirects; a wait for data longer than the seconds of the
 // variable Http-Timeout (60 unless the program sets it) ends the request. Both then call fail.
+// An Http-Timeout that is not an integer from 1 to 2,147,483 is kernel error 2.
 void HttpRequest(const char* verb, Value server, Value path, Value body, Value ok, Value fail, Value headers);
