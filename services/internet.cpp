@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,8 +18,12 @@
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
+#include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "services/http_answer.h"
 #include "services/mail.h"
 #include "windows/frame_window.h"
 
@@ -52,12 +57,18 @@ const WinInetCalls kSystemCalls = {
       return InternetReadFile(request, buffer, bytes, read);
     },
     [](HINTERNET handle) { return InternetCloseHandle(handle); },
+    [](HINTERNET handle, DWORD option, void* buffer, DWORD length) {
+      return InternetSetOptionA(handle, option, buffer, length);
+    },
+    [](HINTERNET handle, INTERNET_STATUS_CALLBACK callback) { return InternetSetStatusCallbackA(handle, callback); },
 };
 WinInetCalls calls = kSystemCalls;
 
-// The module's state: the internet handle and the connection, null when not open.
+// The module's state: the internet handle and the connection, null when not open, and the server
+// the connection goes to.
 HINTERNET internetHandle = nullptr;
 HINTERNET connectionHandle = nullptr;
+std::string connectedServer;
 
 std::string StringArgument(Value v) {
   if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
@@ -78,6 +89,7 @@ void ConnectTo(const std::string& server) {
   CloseInternetHandle(&connectionHandle);
   connectionHandle = calls.connect(internetHandle, server.c_str(), INTERNET_DEFAULT_HTTP_PORT, nullptr, nullptr,
                                    INTERNET_SERVICE_HTTP, 0, 0);
+  connectedServer = server;
 }
 
 // The internet handle and the connection a request opened for itself, closed however it ends.
@@ -104,18 +116,6 @@ class RequestSession {
  private:
   bool ownsInternet_ = false;
   bool ownsConnection_ = false;
-};
-
-class RequestHandle {
- public:
-  explicit RequestHandle(HINTERNET h) : handle_(h) {}
-  ~RequestHandle() { CloseInternetHandle(&handle_); }
-  RequestHandle(const RequestHandle&) = delete;
-  RequestHandle& operator=(const RequestHandle&) = delete;
-  HINTERNET Get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
 };
 
 // The bytes of a body or header argument: a string's characters, a handle's whole data (locked
@@ -150,13 +150,40 @@ std::string DefaultHeaders(DWORD bodyLength) {
   return block;
 }
 
-void AppendBytes(Handle h, const char* bytes, DWORD count) {
-  int32_t size = GetHandleSize(h);
-  if (count > static_cast<DWORD>(INT32_MAX - size)) RaiseError(kErrMemory, NIL);
-  SetHandleSizeOrError(h, size + static_cast<int32_t>(count));
-  HandleLock lock(h);
-  memcpy(static_cast<char*>(lock.Address()) + size, bytes, count);
+// WinINet closes a request's connection when the request is closed with its answer unfinished: a
+// chunked body whose connection ended before its last, empty chunk reads as if whole, and shows
+// only here. WinINet reports a request's status only when the request has a context.
+constexpr DWORD_PTR kRequestContext = 1;
+bool connectionClosing = false;
+
+void StatusReport(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
+  if (context == kRequestContext && status == INTERNET_STATUS_CLOSING_CONNECTION) connectionClosing = true;
 }
+
+std::optional<std::string> QueryText(HINTERNET request, DWORD level) {
+  char buffer[kHttpBufferBytes];
+  DWORD length = sizeof buffer - 1;
+  if (!calls.queryInfo(request, level, buffer, &length, nullptr)) return std::nullopt;
+  return std::string(buffer, length);
+}
+
+// The wait for data allowed, in milliseconds: the seconds of Http-Timeout.
+Value timeoutSymbol = NIL;
+DWORD TimeoutMilliseconds() {
+  const Value seconds = GetSymbolValue(timeoutSymbol);
+  if (!IsFixnum(seconds) || GetFixnum(seconds) <= 0 || GetFixnum(seconds) > INT32_MAX / 1000)
+    RaiseError(kErrBadArgument, seconds);
+  return static_cast<DWORD>(GetFixnum(seconds)) * 1000;
+}
+
+// What one request sends.
+struct Sending {
+  std::string verb;
+  const char* headers;
+  DWORD headersSize;
+  void* body;
+  DWORD bodySize;
+};
 
 // The answer to a request: its body in a handle of the caller's, its content type when it names one.
 struct Answer {
@@ -164,34 +191,126 @@ struct Answer {
   std::optional<std::string> contentType;
 };
 
-Answer Exchange(const char* verb, const std::string& server, const std::string& path, Value body, Value headers,
-                Handle data) {
+// A request or connection handle of the request's own, closed however it ends.
+class InternetHandle {
+ public:
+  explicit InternetHandle(HINTERNET h = nullptr) : handle_(h) {}
+  ~InternetHandle() { CloseInternetHandle(&handle_); }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  HINTERNET Get() const { return handle_; }
+  void Reset(HINTERNET h) {
+    CloseInternetHandle(&handle_);
+    handle_ = h;
+  }
+  // Closes the request; true when its connection was closed with it, its answer unfinished.
+  bool CloseCutsConnection() {
+    connectionClosing = false;
+    CloseInternetHandle(&handle_);
+    return connectionClosing;
+  }
+
+ private:
+  HINTERNET handle_;
+};
+
+// One request and its answer: the body read into `body` when the answer is no redirect; the
+// redirect's target otherwise.
+struct Reply {
   Answer answer;
-  RequestSession session;
-  if (!session.Open(server)) return answer;
-  RequestHandle request(calls.openRequest(
-      connectionHandle, verb, path.c_str(), nullptr, nullptr, nullptr,
-      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION, 0));
-  if (!request.Get()) return answer;
-  OutgoingBytes bodyBytes(body, "");
-  OutgoingBytes headerBytes(headers, DefaultHeaders(bodyBytes.Size()));
-  if (!calls.sendRequest(request.Get(), static_cast<const char*>(headerBytes.Data()), headerBytes.Size(),
-                         bodyBytes.Data(), bodyBytes.Size()))
-    return answer;
+  uint64_t status = 0;
+  std::optional<HttpTarget> redirect;
+};
+
+Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& sending, BodyBuffer& body) {
+  Reply reply;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
+                INTERNET_FLAG_NO_AUTO_REDIRECT;
+  if (target.secure) flags |= INTERNET_FLAG_SECURE;
+  InternetHandle request(calls.openRequest(connection, sending.verb.c_str(), target.path.c_str(), nullptr, nullptr,
+                                          nullptr, flags, kRequestContext));
+  if (!request.Get()) return reply;
+  DWORD timeout = TimeoutMilliseconds();
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+    calls.setOption(request.Get(), option, &timeout, sizeof timeout);
+  calls.setStatusCallback(request.Get(), GuardedCallback<StatusReport>);
+  if (!calls.sendRequest(request.Get(), sending.headers, sending.headersSize, sending.body, sending.bodySize))
+    return reply;
+  // Without a status line no answer came.
+  const std::optional<std::string> statusText = QueryText(request.Get(), HTTP_QUERY_STATUS_CODE);
+  const std::optional<uint64_t> status = statusText ? HeaderNumber(*statusText) : std::nullopt;
+  if (!status || *status < 100 || *status > 599) return reply;
+  reply.status = *status;
+  if (IsRedirect(*status)) {
+    if (std::optional<std::string> location = QueryText(request.Get(), HTTP_QUERY_LOCATION)) {
+      reply.redirect = RedirectTarget(target, *location);
+      return reply;
+    }
+  }
+  const std::optional<std::string> lengthText = QueryText(request.Get(), HTTP_QUERY_CONTENT_LENGTH);
+  std::string encoding = QueryText(request.Get(), HTTP_QUERY_TRANSFER_ENCODING).value_or("");
+  for (char& c : encoding) c = static_cast<char>(tolower(static_cast<uint8_t>(c)));
+  const bool chunked = encoding.find("chunked") != std::string::npos;
+  const std::optional<uint64_t> length = lengthText && !chunked ? HeaderNumber(*lengthText) : std::nullopt;
+  if (lengthText && !chunked && !length) return reply;
+  if (length) body.Reserve(*length);
   char buffer[kHttpBufferBytes];
-  DWORD length = sizeof buffer;
-  calls.queryInfo(request.Get(), HTTP_QUERY_RAW_HEADERS_CRLF, buffer, &length, nullptr);
   for (;;) {
     DWORD read = 0;
-    if (!calls.readFile(request.Get(), buffer, sizeof buffer, &read)) return answer;
+    if (!calls.readFile(request.Get(), buffer, sizeof buffer, &read)) return reply;
     if (read == 0) break;
-    AppendBytes(data, buffer, read);
+    body.Append(buffer, read);
   }
-  answer.complete = true;
-  length = sizeof buffer - 1;
-  if (calls.queryInfo(request.Get(), HTTP_QUERY_CONTENT_TYPE, buffer, &length, nullptr))
-    answer.contentType = std::string(buffer, length);
-  return answer;
+  reply.answer.contentType = QueryText(request.Get(), HTTP_QUERY_CONTENT_TYPE);
+  // A body ends at its announced length, at its last chunk, or where the server closed; an answer
+  // that announces neither and ends before its first byte was cut within its headers.
+  if (chunked) reply.answer.complete = !request.CloseCutsConnection();
+  else if (length) reply.answer.complete = body.Size() == *length;
+  else reply.answer.complete = body.Size() > 0 || HasNoBody(*status);
+  return reply;
+}
+
+// The request at the target, then at each target it is redirected to. A 301, 302 or 303 answer to
+// a request other than GET makes the next one a GET without a body, as browsers do; its headers are
+// then the caller's, or the default block for no body.
+Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHeaders, Handle data) {
+  InternetHandle redirected;  // the connection to the latest redirect's server
+  for (int redirects = 0;; redirects++) {
+    BodyBuffer body(data);
+    Reply reply = Exchange(redirects ? redirected.Get() : connectionHandle, target, sending, body);
+    if (!reply.redirect) {
+      if (reply.answer.complete) body.Finish();
+      return reply.answer;
+    }
+    if (redirects == kHttpRedirects) return Answer();
+    if (reply.status <= 303 && sending.verb != "GET") {
+      sending.verb = "GET";
+      sending.body = nullptr;
+      sending.bodySize = 0;
+      if (!bodilessHeaders.empty()) {
+        sending.headers = bodilessHeaders.c_str();
+        sending.headersSize = static_cast<DWORD>(bodilessHeaders.size());
+      }
+    }
+    target = *reply.redirect;
+    redirected.Reset(calls.connect(internetHandle, target.host.c_str(), target.port, nullptr, nullptr,
+                                   INTERNET_SERVICE_HTTP, 0, 0));
+    if (!redirected.Get()) return Answer();
+  }
+}
+
+Answer Request(const char* verb, const std::string& server, const std::string& path, Value body, Value headers,
+               Handle data) {
+  RequestSession session;
+  if (!session.Open(server)) return Answer();
+  OutgoingBytes bodyBytes(body, "");
+  OutgoingBytes headerBytes(headers, DefaultHeaders(bodyBytes.Size()));
+  Sending sending{verb, static_cast<const char*>(headerBytes.Data()), headerBytes.Size(), bodyBytes.Data(),
+                  bodyBytes.Size()};
+  HttpTarget target;
+  target.host = connectedServer;
+  target.path = path;
+  return Follow(target, sending, headers == NIL ? DefaultHeaders(0) : std::string(), data);
 }
 
 }  // namespace
@@ -205,7 +324,7 @@ void HttpRequest(const char* verb, Value server, Value path, Value body, Value o
   std::string serverText = StringArgument(server);
   std::string pathText = StringArgument(path);
   OwnedHandle data(NewHandleOrError(0));
-  Answer answer = Exchange(verb, serverText, pathText, body, headers, data.Get());
+  Answer answer = Request(verb, serverText, pathText, body, headers, data.Get());
   if (!answer.complete) {
     CallFunction(fail, END);
     return;
@@ -291,6 +410,7 @@ class InternetModule : public Module {
     DefinePrimitiveRest("kavrel-send-mail", PrimKavrelSendMail);
     DefinePrimitive2("open-url", PrimOpenUrl);
     InternMailKeywords();
+    timeoutSymbol = InternSymbolValue("Http-Timeout", MakeFixnum(kHttpDefaultTimeout));
   }
 };
 InternetModule module;

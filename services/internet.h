@@ -8,6 +8,9 @@
 #include "kernel/value.h"
 
 // The WinINet calls the requests make: the system's own, unless a test put others in their place.
+constexpr int kHttpRedirects = 20;
+constexpr int32_t kHttpDefaultTimeout = 60;  // seconds
+
 struct WinInetCalls {
   HINTERNET (*open)(const char* agent, DWORD access, const char* proxy, const char* bypass, DWORD flags);
   HINTERNET (*connect)(HINTERNET internet, const char* server, INTERNET_PORT port, const char* user,
@@ -18,6 +21,8 @@ struct WinInetCalls {
   BOOL (*queryInfo)(HINTERNET request, DWORD level, void* buffer, DWORD* length, DWORD* index);
   BOOL (*readFile)(HINTERNET request, void* buffer, DWORD bytes, DWORD* read);
   BOOL (*closeHandle)(HINTERNET handle);
+  BOOL (*setOption)(HINTERNET handle, DWORD option, void* buffer, DWORD length);
+  INTERNET_STATUS_CALLBACK (*setStatusCallback)(HINTERNET handle, INTERNET_STATUS_CALLBACK callback);
 };
 WinInetCalls& HttpCalls();
 const WinInetCalls& SystemWinInetCalls();
@@ -26,4 +31,7 @@ const WinInetCalls& SystemWinInetCalls();
 // it alone, and calls ok with the content type (nil when the answer names none) and a handle value
 // of the answer's body, disposed when ok ends; fail with no arguments when no answer came whole.
 // body and headers are nil, a string or a handle value; nil headers send the default block.
+// Redirects are followed up to kHttpRedirects; a wait for data longer than the seconds of the
+// variable Http-Timeout (60 unless the program sets it) ends the request. Both then call fail.
+// An Http-Timeout that is not an integer from 1 to 2,147,483 is kernel error 2.
 void HttpRequest(const char* verb, Value server, Value path, Value body, Value ok, Value fail, Value headers);

@@ -183,7 +183,11 @@ int32_t PlayWaveHandle(Handle h, bool background) {
   playbackDone = false;
   outputInstance = instance;
   HWAVEOUT device = nullptr;
+  // The device is asked first whether it takes the format: a driver may open a format it cannot
+  // play and fail later.
   const MMRESULT opened = OpenRetrying([&] {
+    const MMRESULT taken = WinMM().waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY);
+    if (taken != MMSYSERR_NOERROR) return taken;
     return WinMM().waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(ThreadSideCallback<WaveOutDone>),
                                instance, CALLBACK_FUNCTION);
   });

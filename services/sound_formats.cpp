@@ -35,9 +35,6 @@ constexpr RateKey kRateKeys[] = {
     {0x400DADDD, 22255}, {0x400EAC44, 44100}, {0x400EBB80, 48000},
 };
 
-// A frame's bytes fit the 16-bit block align of a WAVE header.
-bool HasBlockAlign(uint64_t channels, uint32_t bits) { return channels * BytesPerSample(bits) <= 0xFFFF; }
-
 int64_t Padded(uint32_t size) { return (int64_t{size} + 1) / 2 * 2; }
 
 WaveFormat ReadFormat(const SoundReader& r, int64_t body) {
@@ -46,7 +43,10 @@ WaveFormat ReadFormat(const SoundReader& r, int64_t body) {
 }
 
 bool IsPlayableFormat(const WaveFormat& format) {
-  return format.formatTag == kPcmTag && format.channels != 0 && format.bits != 0;
+  if (format.formatTag != kPcmTag || !IsDeviceFormat(format.channels, format.bits, format.samplesPerSecond))
+    return false;
+  const uint32_t blockAlign = format.channels * BytesPerSample(format.bits);
+  return format.blockAlign == blockAlign && format.averageBytesPerSecond == format.samplesPerSecond * blockAlign;
 }
 
 void PutCode(SoundBytes& b, uint32_t at, const char* code) {
@@ -102,6 +102,11 @@ SoundBytes SndHeader(uint32_t channels, uint32_t frames, uint32_t bits, uint32_t
 }
 
 }  // namespace
+
+bool IsDeviceFormat(uint32_t channels, uint32_t bits, uint32_t rate) {
+  return channels >= 1 && channels <= kMaxDeviceChannels && bits >= 1 && bits <= kMaxDeviceBits &&
+         rate >= kMinDeviceRate && rate <= kMaxDeviceRate;
+}
 
 uint32_t AiffRateFromKey(uint32_t key) {
   for (const RateKey& entry : kRateKeys)
@@ -241,7 +246,7 @@ std::optional<SndInfo> ReadSndInfo(const uint8_t* resource, uint32_t length) {
     } else {
       return std::nullopt;
     }
-    if (info.channels == 0 || (info.bits != 8 && info.bits != 16) || !HasBlockAlign(info.channels, info.bits))
+    if ((info.bits != 8 && info.bits != 16) || !IsDeviceFormat(info.channels, info.bits, info.rate))
       return std::nullopt;
     const uint64_t dataBytes = info.channels * info.frames * BytesPerSample(info.bits);
     if (!r.Holds(info.samplesOffset, static_cast<int64_t>(dataBytes))) return std::nullopt;
@@ -301,9 +306,7 @@ std::optional<SoundBytes> WaveToSnd(const uint8_t* wave, uint32_t length) {
   if (!image) return std::nullopt;
   const WaveFormat& format = image->format;
   // Samples of other sizes have no 'snd ' conversion; the 16.16 rate holds at most 65535 Hz.
-  if ((format.bits != 8 && format.bits != 16) || format.samplesPerSecond > kMaxSndRate ||
-      !HasBlockAlign(format.channels, format.bits))
-    return std::nullopt;
+  if ((format.bits != 8 && format.bits != 16) || format.samplesPerSecond > kMaxSndRate) return std::nullopt;
   const uint32_t frameBytes = format.channels * BytesPerSample(format.bits);
   const uint32_t frames = image->dataSize / frameBytes;
   SoundBytes out = SndHeader(format.channels, frames, format.bits, format.samplesPerSecond << 16,

@@ -55,15 +55,26 @@ struct SndInfo : SoundInfo {
 
 inline uint32_t BytesPerSample(uint32_t bits) { return (bits + 7) / 8; }
 
-// A RIFF WAVE image to play or convert: one 'fmt ' chunk of at least 16 bytes, PCM, with channels
-// and bits, and one 'data' chunk, every chunk within the RIFF size and the image.
+// What sound devices play: up to 8 channels (7.1 sound), up to 32 bits a sample, 100 to 200,000
+// frames a second (the frequencies Windows lets a sound buffer take). Other formats are refused by
+// every reader, so that no driver is handed one.
+constexpr uint32_t kMaxDeviceChannels = 8;
+constexpr uint32_t kMaxDeviceBits = 32;
+constexpr uint32_t kMinDeviceRate = 100;
+constexpr uint32_t kMaxDeviceRate = 200000;
+bool IsDeviceFormat(uint32_t channels, uint32_t bits, uint32_t rate);
+
+// A RIFF WAVE image to play or convert: one 'fmt ' chunk of at least 16 bytes, PCM, of a device
+// format whose block align and bytes per second follow from its channels, bits and rate, and one
+// 'data' chunk, every chunk within the RIFF size and the image.
 std::optional<WaveImage> ValidateWave(const uint8_t* image, uint32_t length);
 // The headers of a WAVE file from its first bytes (the samples need not be there).
 std::optional<SoundInfo> ReadWaveInfo(const uint8_t* buffer, uint32_t length);
 // The headers of an AIFF file: 1 or 2 channels of 8 or 16 bits at a rate of the key table, with
 // the frames within the 'SSND' chunk's size (not necessarily within the buffer).
 std::optional<AiffInfo> ReadAiffInfo(const uint8_t* buffer, uint32_t length);
-// A 'snd ' resource of format 1 with one sampled-sound command, its samples within the resource.
+// A 'snd ' resource of format 1 with one sampled-sound command of a device format, its samples
+// within the resource.
 std::optional<SndInfo> ReadSndInfo(const uint8_t* resource, uint32_t length);
 
 // The rate of a key of the table, or 0; the key of a rate, or 0.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct FakeWinInet {
   bool endsWell = true;
   size_t nextChunk = 0;
   uintptr_t nextConnection = 0x200;
+  std::string status = "200";
+  std::optional<std::string> length;  // the chunks' whole size unless set
+  std::vector<DWORD> timeouts;        // the values of the timeout options set
 } fake;
 
 HINTERNET Fake(uintptr_t n) { return reinterpret_cast<HINTERNET>(n); }
@@ -46,9 +50,16 @@ const WinInetCalls kFakeCalls = {
       return TRUE;
     },
     [](HINTERNET, DWORD level, void* buffer, DWORD* length, DWORD*) {
-      if (level != HTTP_QUERY_CONTENT_TYPE) return FALSE;
-      strcpy(static_cast<char*>(buffer), "text/plain");
-      *length = 10;
+      // An answer of text, its status and length as set.
+      size_t announced = 0;
+      for (const std::string& chunk : fake.chunks) announced += chunk.size();
+      std::string text = level == HTTP_QUERY_CONTENT_TYPE     ? "text/plain"
+                         : level == HTTP_QUERY_STATUS_CODE    ? fake.status
+                         : level == HTTP_QUERY_CONTENT_LENGTH ? fake.length.value_or(std::to_string(announced))
+                                                              : "";
+      if (text.empty()) return FALSE;
+      strcpy(static_cast<char*>(buffer), text.c_str());
+      *length = static_cast<DWORD>(text.size());
       return TRUE;
     },
     [](HINTERNET, void* buffer, DWORD, DWORD* read) {
@@ -63,6 +74,13 @@ const WinInetCalls kFakeCalls = {
       fake.closed.push_back(reinterpret_cast<uintptr_t>(handle));
       return TRUE;
     },
+    [](HINTERNET, DWORD option, void* buffer, DWORD) {
+      if (option == INTERNET_OPTION_CONNECT_TIMEOUT || option == INTERNET_OPTION_SEND_TIMEOUT ||
+          option == INTERNET_OPTION_RECEIVE_TIMEOUT)
+        fake.timeouts.push_back(*static_cast<DWORD*>(buffer));
+      return TRUE;
+    },
+    [](HINTERNET, INTERNET_STATUS_CALLBACK) -> INTERNET_STATUS_CALLBACK { return nullptr; },
 };
 
 int LiveHandles() {
@@ -107,6 +125,40 @@ TEST_F(InternetTest, AReadFailingPartWayCallsFailAndKeepsNothing) {
   EXPECT_EQ(Eval("(begin (get-http \"host\" \"/g\" ok fail nil) answer)"), "(fail)");
   EXPECT_EQ(LiveHandles(), live);
   EXPECT_EQ(fake.closed, (std::vector<uintptr_t>{0x300, 0x200, 0x100}));
+}
+
+TEST_F(InternetTest, OnlyAnAnswerWithAStatusAndItsWholeLengthReachesOk) {
+  struct Case {
+    const char* what;
+    std::string status;
+    std::optional<std::string> length;
+    std::string expected;
+  } cases[] = {
+      {"a whole answer", "200", std::nullopt, "(ok text/plain 6)"},
+      {"an error page", "404", std::nullopt, "(ok text/plain 6)"},
+      {"no status line", "", std::nullopt, "(fail)"},
+      {"status 0", "0", std::nullopt, "(fail)"},
+      {"a status of four digits", "2000", std::nullopt, "(fail)"},
+      {"a length past the body", "200", "7", "(fail)"},
+      {"a length that is no number", "200", "6x", "(fail)"},
+  };
+  for (const Case& c : cases) {
+    fake = FakeWinInet();
+    fake.chunks = {"answer"};
+    fake.status = c.status;
+    fake.length = c.length;
+    EXPECT_EQ(Eval("(begin (get-http \"host\" \"/g\" ok fail nil) answer)"), c.expected) << c.what;
+  }
+}
+
+TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {
+  EvalText("(get-http \"host\" \"/g\" ok fail nil)");
+  EXPECT_EQ(fake.timeouts, (std::vector<DWORD>{60000, 60000, 60000}));
+  fake.timeouts.clear();
+  EvalText("(set! Http-Timeout 2)");
+  EvalText("(get-http \"host\" \"/g\" ok fail nil)");
+  EXPECT_EQ(fake.timeouts, (std::vector<DWORD>{2000, 2000, 2000}));
+  EvalText("(set! Http-Timeout 60)");
 }
 
 TEST_F(InternetTest, AnotherConnectionClosesTheOneBefore) {

@@ -32,6 +32,7 @@ struct Fake {
   std::vector<std::string> calls;
   UINT devices = 1;
   MMRESULT openResult = MMSYSERR_NOERROR;
+  MMRESULT queryResult = MMSYSERR_NOERROR;  // the answer to a format query
   MMRESULT mixerResult = MMSYSERR_NOERROR;
   bool doneOnWrite = false;  // an unpaced device: the done report comes inside the write
   UINT partialOnReset = 0;   // bytes the input reset reports as recorded, when not 0
@@ -61,7 +62,11 @@ void ReportInputData(UINT bytes) {
 
 const WinMMTable kFakeTable = {
     [] { return fake.devices; },
-    [](LPHWAVEOUT device, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance, DWORD) -> MMRESULT {
+    [](LPHWAVEOUT device, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) -> MMRESULT {
+      if (flags & WAVE_FORMAT_QUERY) {
+        fake.calls.push_back("waveOutQuery");
+        return fake.queryResult;
+      }
       fake.calls.push_back("waveOutOpen");
       if (fake.openResult) return fake.openResult;
       *device = OutHandle();
@@ -194,6 +199,8 @@ TEST_F(SoundDevice, ImagesThatAreNotPlayableMakeNoDeviceCall) {
       {"21 bytes", Wave(1, 11025, 8, "abcd").substr(0, 21)},
       {"two fmt chunks", WithRiffSize(wave.substr(0, 36) + fmt + wave.substr(36), 36 + 24 + 4)},
       {"a padded chunk past the RIFF size", WithRiffSize(Wave(1, 11025, 8, "abc") + '\0', 36 + 3)},
+      {"nine channels", Wave(9, 11025, 8, std::string(9, 'x'))},
+      {"a block align of 3 for mono 8-bit", wave.substr(0, 32) + '\3' + wave.substr(33)},
   };
   for (const Case& c : cases) {
     Sound("bad", c.image);
@@ -212,9 +219,17 @@ TEST_F(SoundDevice, EightBitStereoPlaysAndTheDeviceClosesAtItsDoneReport) {
   EXPECT_EQ(fake.outputFormat.nBlockAlign, 2);
   EXPECT_EQ(fake.outputCallback, reinterpret_cast<DWORD_PTR>(ThreadSideCallback<WaveOutDone>));
   EXPECT_EQ(fake.played, std::vector<std::string>{"LRLR"});
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"waveOutOpen", "waveOutPrepareHeader", "waveOutWrite", "waveOutReset",
-                                                  "waveOutUnprepareHeader", "waveOutClose"}));
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"waveOutQuery", "waveOutOpen", "waveOutPrepareHeader", "waveOutWrite",
+                                                  "waveOutReset", "waveOutUnprepareHeader", "waveOutClose"}));
   EXPECT_EQ(Eval("(sound-playing?)"), NIL);
+}
+
+TEST_F(SoundDevice, AFormatTheDeviceRefusesIsNeverOpened) {
+  fake.queryResult = WAVERR_BADFORMAT;
+  Sound("tone", Wave(1, 11025, 8, "abcd"));
+  EXPECT_EQ(Number("(play-sound tone)"), WAVERR_BADFORMAT);
+  EXPECT_EQ(Number("(play-sound-background tone)"), WAVERR_BADFORMAT);
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"waveOutQuery", "waveOutQuery"}));
 }
 
 TEST_F(SoundDevice, ABusyDeviceAnswersFourAfter120TicksOfPumping) {

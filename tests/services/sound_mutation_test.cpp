@@ -71,7 +71,7 @@ class Mutator {
     for (uint32_t n = 1 + Below(4); n > 0 && !m.empty(); n--) {
       const uint32_t size = static_cast<uint32_t>(m.size());
       uint32_t at = Below(4) ? Below(size < 100 ? size : 100) : Below(size);
-      switch (Below(7)) {
+      switch (Below(8)) {
         case 0: m[at] = static_cast<char>(random_()); break;
         case 1: m[at] ^= static_cast<char>(1 << Below(8)); break;
         case 2: {
@@ -92,6 +92,16 @@ class Mutator {
         case 6: {  // a four-character code moved or repeated
           static const char* kCodes[] = {"RIFF", "WAVE", "fmt ", "data", "FORM", "AIFF", "COMM", "SSND"};
           if (at + 4 <= size) m.replace(at, 4, kCodes[Below(8)]);
+          break;
+        }
+        case 7: {  // a field of the WAVE format (channels, rate, byte rate, block align, bits) set
+          static const uint32_t kFields[][2] = {{22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}};
+          static const uint32_t kValues[] = {1, 2, 8, 9, 100, 200, 0xFFFF, 99, 100, 200000, 200001, 4000000000u};
+          const uint32_t* field = kFields[Below(5)];
+          const uint32_t v = kValues[Below(12)];
+          const Bytes little{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                             static_cast<char>(v >> 24)};
+          if (field[0] + field[1] <= size) m.replace(field[0], field[1], little.substr(0, field[1]));
           break;
         }
       }
@@ -115,6 +125,11 @@ void ReadAndConvert(Handle h, Tally& tally) {
   if (std::optional<WaveImage> wave = ValidateWave(data, length)) {
     tally.waves++;
     EXPECT_LE(uint64_t{wave->dataOffset} + wave->dataSize, length);
+    // Only a format a device plays, laid out as its channels, bits and rate say.
+    const WaveFormat& f = wave->format;
+    EXPECT_TRUE(IsDeviceFormat(f.channels, f.bits, f.samplesPerSecond));
+    EXPECT_EQ(f.blockAlign, f.channels * BytesPerSample(f.bits));
+    EXPECT_EQ(f.averageBytesPerSecond, f.samplesPerSecond * f.blockAlign);
   }
   ReadWaveInfo(data, length);
   std::optional<AiffInfo> aiff = ReadAiffInfo(data, length);
@@ -122,6 +137,7 @@ void ReadAndConvert(Handle h, Tally& tally) {
   std::optional<SndInfo> snd = ReadSndInfo(data, length);
   if (snd) {
     tally.snds++;
+    EXPECT_TRUE(IsDeviceFormat(snd->channels, snd->bits, snd->rate));
     EXPECT_LE(uint64_t{snd->samplesOffset} + snd->dataBytes, length);
   }
   if (std::optional<SoundBytes> out = WaveToSnd(data, length)) {
