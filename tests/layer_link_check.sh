@@ -27,7 +27,7 @@ found=$(find . -name '*.obj' -o -name '*.o' | sed 's|^\./||' | sort | xargs "$nm
       split(used[i], u, " "); object = u[1]; folder = u[2]; symbol = u[3]
       if (!(symbol in definers) || !(folder in floor)) continue
       # The standard library'"'"'s templates are instantiated wherever the compiler chose.
-      if (symbol ~ /^_Z(T[VIS])?N?[KV]*St/) continue
+      if (symbol ~ /^_?_Z(T[VIS])?N?[KV]*St/) continue
       if (object ~ /^kernel\/module_table\./ && symbol ~ /Module$/) continue
       m = split(definers[symbol], by, " "); allowed = 0
       for (j = 1; j <= m; j++)
