@@ -7,6 +7,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/module.h"
 #include "kernel/program.h"
+#include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
 
@@ -99,17 +100,31 @@ INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
+namespace {
 // The windows above the frame that it owns, from the frame upwards, up to the first one it does
-// not own: the application's floating windows. Answers those that this call disabled.
-static std::vector<HWND> DisableFloatingWindows() {
-  std::vector<HWND> disabled;
-  if (!DialogOwner) return disabled;
-  for (HWND window = GetWindow(DialogOwner, GW_HWNDPREV);
-       window && GetWindow(window, GW_OWNER) == DialogOwner;
-       window = GetWindow(window, GW_HWNDPREV))
-    if (!EnableWindow(window, FALSE)) disabled.push_back(window);  // it was enabled
-  return disabled;
-}
+// not own: the application's floating windows. Those that Disable found enabled are enabled again
+// when the scope ends.
+class FloatingWindowsDisabled {
+ public:
+  FloatingWindowsDisabled() = default;
+  FloatingWindowsDisabled(const FloatingWindowsDisabled&) = delete;
+  FloatingWindowsDisabled& operator=(const FloatingWindowsDisabled&) = delete;
+  ~FloatingWindowsDisabled() {
+    for (HWND window : disabled_)
+      if (IsWindow(window)) EnableWindow(window, TRUE);
+  }
+  void Disable() {
+    if (!DialogOwner) return;
+    for (HWND window = GetWindow(DialogOwner, GW_HWNDPREV);
+         window && GetWindow(window, GW_OWNER) == DialogOwner;
+         window = GetWindow(window, GW_HWNDPREV))
+      if (!EnableWindow(window, FALSE)) disabled_.push_back(window);  // it was enabled
+  }
+
+ private:
+  std::vector<HWND> disabled_;
+};
+}  // namespace
 
 // A language byte outside the three languages shows the English dialog, never another alert.
 static int AlertResource(int16_t base) {
@@ -118,20 +133,13 @@ static int AlertResource(int16_t base) {
 }
 
 int16_t Alert(int16_t base) {
-  // Restores the activation flag and the floating windows however the dialog ends.
-  struct Restore {
-    uint8_t activation = ActivationAllowed;
-    std::vector<HWND> disabled;
-    ~Restore() {
-      ActivationAllowed = activation;
-      for (HWND window : disabled)
-        if (IsWindow(window)) EnableWindow(window, TRUE);
-    }
-  } restore;
+  // However the dialog ends: the activation flag back, then the floating windows enabled.
+  FloatingWindowsDisabled floating;
+  Restore<uint8_t> activation(ActivationAllowed);
   LanguageCallbacksBlocked blocked;
   ActivationAllowed = 0;
   BroadcastBeforeAlert();
-  restore.disabled = DisableFloatingWindows();
+  floating.Disable();
   AlertLoop loop;
   INT_PTR result = CallWin32([&] {
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), DialogOwner,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kernel/memory.h"
 #include "kernel/value.h"
 
 class DynamicFrame;
@@ -120,7 +121,6 @@ inline uint32_t* GetFrameSlot(Value variable, DynamicFrame* frame) {
 
 // Room for n more words on the LispStack, else an orderly error, never a write past the stack.
 void EnsureLispRoom(uint32_t n);
-extern uint32_t* LispStackLimit;
 // Pushes on the LispStack; an overflow is an orderly error.
 inline void PushLisp(Value v) {
   if (LispStackTop >= LispStackLimit) EnsureLispRoom(1);

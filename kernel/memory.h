@@ -10,7 +10,7 @@ extern uint8_t* SymbolTableBase;
 extern int32_t SymbolTableSize;   // S entries
 extern int32_t FreeSymbolCount;
 extern uint32_t* LispStackBase;
-extern uint32_t* LispStackLimit;   // 500 words before the end; statistics only
+extern uint32_t* LispStackLimit;   // 500 words before the end: a push past it is a memory error
 extern uint32_t* LispStackEnd;
 extern uint32_t* PrologStackBase;
 extern uint32_t* TrailTop;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kernel/memory.h"
 #include "kernel/value.h"
 
 struct SymbolEntry {
@@ -14,7 +15,6 @@ struct SymbolEntry {
 };
 static_assert(sizeof(SymbolEntry) == 16, "symbol entries are 16 bytes");
 
-extern uint8_t* SymbolTableBase;
 inline SymbolEntry* SymbolEntryOf(Value symbol) {
   return reinterpret_cast<SymbolEntry*>(SymbolTableBase + GetPayload(symbol));
 }

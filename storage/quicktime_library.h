@@ -213,6 +213,34 @@ struct QuickTimeRoutines {
   int16_t (*CDSequenceEnd)(int32_t sequence);
 };
 
+// Every routine the runtime calls, by name, in the order of QuickTimeRoutines: the loader resolves
+// each, and the tests' stand-in of the library is checked against the same list. X(Name) stands
+// for one routine.
+#define QUICKTIME_PLAYING_ROUTINES(X) \
+  X(InitializeQTML) X(TerminateQTML) X(Gestalt) X(EnterMovies) X(ExitMovies) X(GetPort) X(SetPort) \
+  X(GetGWorld) X(SetGWorld) X(CreatePortAssociation) X(DestroyPortAssociation) X(NewMovie) X(DisposeMovie) \
+  X(NewMovieController) X(DisposeMovieController) X(CloseComponent) X(MCSetActionFilterWithRefCon) \
+  X(OpenMovieFile) X(NewMovieFromFile) X(CloseMovieFile) X(GetMovieBox) X(MCDoAction) \
+  X(MCPositionController) X(SetMovieActive) X(MCActivate) X(MCSetVisible) X(MCSetControllerBoundsRect) \
+  X(MCDraw) X(UpdateMovie) X(GetMoviePict) X(GetMovieTime) X(DrawPicture) X(KillPicture) \
+  X(MCGetControllerInfo) X(PrerollMovie) X(GetMoviePreferredRate) X(MoviesTask) X(MCIdle) \
+  X(MCIsPlayerEvent) X(NativeEventToMacEvent) X(GetMovieTimeBase) X(GetMovieTimeScale) X(GetMovieDuration) \
+  X(GetMovieTrackCount) X(GetMovieIndTrack) X(GetTrackEnabled) X(SetTrackEnabled) X(GetTrackMedia) \
+  X(GetMediaHandlerDescription) X(NewGWorldFromHBITMAP) X(DisposeGWorld) X(FSMakeFSSpec)
+// Editing movies, tracks and media; atom containers; QuickTime's memory; image worlds, drawing
+// and compression.
+#define QUICKTIME_BUILDING_ROUTINES(X) \
+  X(CreateMovieFile) X(AddMovieResource) X(FlattenMovie) X(GetMoviesError) X(NewMovieTrack) \
+  X(NewTrackMedia) X(BeginMediaEdits) X(EndMediaEdits) X(InsertMediaIntoTrack) X(SetMovieSelection) \
+  X(AddMovieSelection) X(InsertMovieSegment) X(QTNewAtomContainer) X(QTRemoveChildren) \
+  X(QTDisposeAtomContainer) X(QTFindChildByIndex) X(QTFindChildByID) X(QTSetAtomData) X(QTInsertChild) \
+  X(QTInsertChildren) X(AddMediaSample) X(SetIdentityMatrix) X(NewHandleClear) X(DisposeHandle) \
+  X(GetHandleSize) X(PtrToHand) X(HandAndHand) X(PtrAndHand) X(MemError) X(NewPtr) X(DisposePtr) \
+  X(QTNewGWorld) X(GetGWorldPixMap) X(LockPixels) X(ClipRect) X(PaintRect) X(RGBForeColor) X(RGBBackColor) \
+  X(SetStdCProcs) X(SetPortGrafProcs) X(StdBits) X(CompressSequenceBegin) \
+  X(GetCSequenceMaxCompressionSize) X(CompressSequenceFrame) X(CDSequenceEnd)
+#define QUICKTIME_ROUTINES(X) QUICKTIME_PLAYING_ROUTINES(X) QUICKTIME_BUILDING_ROUTINES(X)
+
 // Loads QuickTime's library ("QuickTime.qts") and resolves every routine; true when all of them
 // are there. Without one of them the library is let go again. The movie module loads it at
 // start-up when the settings ask for QuickTime, and to answer quicktime-version.

@@ -12,7 +12,7 @@ import os
 import re
 import sys
 
-FLOORS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva", "lexer"]
+FLOORS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva", "lexer", "start"]
 
 # The functions that send, with the position of their selector (or function) argument.
 SENDERS = {

@@ -5,9 +5,9 @@
 # missing one. Usage: callback_check.sh SOURCE-ROOT
 set -eu
 cd "$1"
-dirs=$(for d in kernel storage graphics windows text services morva lexer tools tests; do [ -d "$d" ] && echo "$d"; done)
+dirs=$(for d in kernel storage graphics windows text services morva lexer start packaging tools tests; do [ -d "$d" ] && echo "$d"; done)
 conventions=$(grep -rnE '\b(CALLBACK|WINAPI|APIENTRY|PASCAL|__stdcall)[[:space:]]+[A-Za-z_]' --include='*.cpp' --include='*.h' $dirs |
-  grep -v '^kernel/callback_guard\.h:' | grep -v '^storage/winmain\.cpp:.*WinMain' || true)
+  grep -v '^kernel/callback_guard\.h:' | grep -v '^start/winmain\.cpp:.*WinMain' || true)
 casts=$(grep -rnoE '(_cast<|\()[[:space:]]*[A-Z_]*(PROC[AW]?|CALLBACK)[[:space:]]*[>)]' --include='*.cpp' --include='*.h' $dirs |
   grep -v 'FARPROC' || true)
 if [ -n "$conventions$casts" ]; then

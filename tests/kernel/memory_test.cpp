@@ -9,7 +9,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/symbol.h"
-#include "storage/entry.h"
+#include "start/entry.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"

@@ -33,4 +33,4 @@ grep -qx 'boot: program units loaded: 3' trace.txt && grep -qx 'main loop' trace
   exit 1
 }
 sed -n '/^quit$/,$p' trace.txt >shutdown
-sed -n '/^quit$/,$p' "$here/../storage/startup_trace.expected" | diff -u - shutdown
+sed -n '/^quit$/,$p' "$here/../start/startup_trace.expected" | diff -u - shutdown

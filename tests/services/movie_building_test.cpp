@@ -87,7 +87,8 @@ TEST_F(MovieBuildingTest, EditingMethodsPassTheirArgumentsAsQuickTimeTakesThem) 
   TopLevelScope top;
   ScratchFolder scratch;
   Value view = View(StandInMovie(600));
-  Peer(view)->controller = reinterpret_cast<QTController>(Peer(view));
+  const QTRect box = {0, 0, 120, 160};
+  Peer(view)->controller = QuickTime.NewMovieController(Peer(view)->movie, &box, 0);
   ClearStandInLog();
   Value reference = Call(view, "create-movie-file", Str(scratch.File("clip.mov").c_str()), Str("KVRL"), Int(3));
   EXPECT_EQ(ValueToLong(reference), 1);
@@ -97,7 +98,7 @@ TEST_F(MovieBuildingTest, EditingMethodsPassTheirArgumentsAsQuickTimeTakesThem) 
   EXPECT_NE(Peer(view)->movie, nullptr);
   EXPECT_EQ(Peer(view)->controller, nullptr);
   // Without a controller the playback methods and the idle call reach no QuickTime routine (the
-  // table holds only the building ones: any other call would fault).
+  // stand-in would log the controller's and the movie's routines).
   EXPECT_EQ(ErrorOf(view, "start").code, kErrQuickTime);
   EXPECT_EQ(Call(view, "done?"), T);
   Call(view, "set-controller?", T);

@@ -1,6 +1,6 @@
-// Movie views over the stand-in of QuickTime's library (tests/stand_ins/quicktime.cpp), whose call
-// log the cases read: start-up as the settings ask, playback and its events, the script action,
-// the guards of a view without a movie, the global primitives and the end of the program.
+// Movie views over the stand-in of QuickTime's library (tests/stand_ins/quicktime_playing.cpp),
+// whose call log the cases read: start-up as the settings ask, playback and its events, the script
+// action, the guards of a view without a movie, the global primitives and the end of the program.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -288,7 +288,7 @@ TEST_F(MovieTest, AMovieInACachedViewShowsItsPosterColour) {
   const std::string calls = Calls();
   // The end of the movie redraws the cache at once: a picture of the frame is drawn into the world.
   EXPECT_NE(calls.find("GetMoviePict"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("DrawPicture 0 0 160 120"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("DrawPicture (0 0 120 160)"), std::string::npos) << calls;
   Repaint();
   EXPECT_EQ(Pixel(Hwnd("m"), 40, 40), "0 0 255");
 }

@@ -12,7 +12,7 @@
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "packaging/attach_fork.h"
-#include "storage/entry.h"
+#include "start/entry.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/settings.h"

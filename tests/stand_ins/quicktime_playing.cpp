@@ -1,8 +1,9 @@
-// A stand-in of QuickTime's library for the tests: every routine the runtime resolves, over movies
-// that are small text files, with a log of the calls and failures on request.
+// The playing routines of the stand-in of QuickTime's library for the tests, over movies that are
+// small text files (the model is quicktime_stand_in.h).
 //
 // Driven by the environment of the process:
-// - KAVREL_QT_LOG: a file to which each call appends one line, its name and what it was given;
+// - KAVREL_QT_LOG: a file to which each call appends its line of the log, its name and what it was
+//   given;
 // - KAVREL_QT_VERSION: the version Gestalt answers for 'qtim' (decimal or 0x...), 0x07000000 when unset;
 // - KAVREL_QT_FAIL: "Routine=code,..." routines that fail: an error result answers the code, a
 //   made object is null, any other routine does nothing.
@@ -27,7 +28,9 @@
 #include <vector>
 
 #include "kernel/byte_order.h"
-#include "storage/quicktime_library.h"
+#include "tests/stand_ins/quicktime_stand_in.h"
+
+using namespace qt_stand_in;
 
 namespace {
 
@@ -36,71 +39,12 @@ constexpr int32_t kPlayingFlag = 0x40;
 constexpr int32_t kNormalRate = 0x10000;
 constexpr int16_t kBadReference = -51;
 
-struct Track {
-  uint32_t type;
-  uint8_t enabled;
-};
-struct Cue {
-  int32_t time;
-  std::string command, arguments;
-};
-struct Controller;
-struct Movie {
-  int32_t duration = 0, scale = 600, time = 0, rate = 0;
-  QTRect box = {0, 0, 0, 0};
-  COLORREF colour = RGB(0, 0, 0);
-  std::vector<Track> tracks;
-  std::vector<Cue> cues;
-  Controller* controller = nullptr;
-};
-struct Controller {
-  Movie* movie;
-  QTActionFilter filter = nullptr;
-  intptr_t reference = 0;
-  bool looping = false;
-  int16_t volume = 256;
-};
-struct Port {
-  HWND window;
-  HDC dc;
-};
-
-Port startPort = {nullptr, nullptr};
-Port* currentPort = &startPort;
 std::map<int32_t, std::string> folders;  // folder ids given out, with their paths
 std::map<int16_t, std::string> openFiles;
 int16_t nextFile = 1;
 
-std::string Environment(const char* name) {
-  char value[1024];
-  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-  return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
-
-void Log(const std::string& line) {
-  std::string path = Environment("KAVREL_QT_LOG");
-  if (path.empty()) return;
-  std::ofstream(path, std::ios::app | std::ios::binary) << line << "\n";
-}
-
-template <typename... Parts>
-void Log(const char* name, Parts... parts) {
-  std::ostringstream out;
-  out << name;
-  ((out << " " << parts), ...);
-  Log(out.str());
-}
-
-// The code a routine is to fail with, 0 when it is to work.
-int16_t Failure(const char* name) {
-  std::string list = "," + Environment("KAVREL_QT_FAIL") + ",";
-  std::string key = std::string(",") + name + "=";
-  size_t at = list.find(key);
-  return at == std::string::npos ? 0 : static_cast<int16_t>(atoi(list.c_str() + at + key.size()));
-}
-
-Movie* M(QTMovie movie) { return reinterpret_cast<Movie*>(movie); }
-Controller* C(QTController controller) { return reinterpret_cast<Controller*>(controller); }
+Movie* M(QTMovie movie) { return MovieOf(movie); }
+Controller* C(QTController controller) { return ControllerOf(controller); }
 
 std::string FourChars(uint32_t code) {
   std::string text(4, ' ');
@@ -159,13 +103,6 @@ bool Filtered(Controller* c, int16_t action, void* parameter) {
   return c->filter && c->filter(reinterpret_cast<QTController>(c), action, parameter, c->reference);
 }
 
-void Fill(HDC dc, const QTRect& box, COLORREF colour) {
-  RECT r = {box.left, box.top, box.right, box.bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 int Upper(char c) { return toupper(static_cast<uint8_t>(c)); }
 
 // A stable number for a folder: its path, folded to upper case, hashed (FNV-1a).
@@ -182,88 +119,88 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-#define QT_EXPORT extern "C" __declspec(dllexport)
-
 QT_EXPORT int16_t InitializeQTML(int32_t flags) {
-  Log("InitializeQTML", flags);
+  LogCall("InitializeQTML", flags);
   return Failure("InitializeQTML");
 }
-QT_EXPORT void TerminateQTML() { Log("TerminateQTML"); }
+QT_EXPORT void TerminateQTML() { LogCall("TerminateQTML"); }
 QT_EXPORT int16_t Gestalt(uint32_t selector, int32_t* response) {
-  Log("Gestalt", FourChars(selector));
+  LogCall("Gestalt", FourChars(selector));
   if (int16_t code = Failure("Gestalt")) return code;
   std::string version = Environment("KAVREL_QT_VERSION");
   *response = version.empty() ? 0x07000000 : static_cast<int32_t>(strtoul(version.c_str(), nullptr, 0));
   return 0;
 }
 QT_EXPORT int16_t EnterMovies() {
-  Log("EnterMovies");
+  LogCall("EnterMovies");
   return Failure("EnterMovies");
 }
-QT_EXPORT void ExitMovies() { Log("ExitMovies"); }
+QT_EXPORT void ExitMovies() { LogCall("ExitMovies"); }
 QT_EXPORT void GetPort(QTPort* port) {
-  Log("GetPort");
+  LogCall("GetPort");
   *port = reinterpret_cast<QTPort>(currentPort);
 }
 QT_EXPORT void SetPort(QTPort port) {
-  Log("SetPort");
-  currentPort = port ? reinterpret_cast<Port*>(port) : &startPort;
+  LogCall("SetPort");
+  currentPort = port ? PortOf(port) : &startPort;
 }
+// Not logged: the building routines' logs would read the same with every drawing.
 QT_EXPORT void GetGWorld(QTPort* port, QTDevice* device) {
-  Log("GetGWorld");
   *port = reinterpret_cast<QTPort>(currentPort);
-  *device = nullptr;
+  if (device) *device = nullptr;
 }
 QT_EXPORT void SetGWorld(QTPort port, QTDevice) {
-  Log("SetGWorld");
-  currentPort = port ? reinterpret_cast<Port*>(port) : &startPort;
+  currentPort = port ? PortOf(port) : &startPort;
+  LogCall("SetGWorld", currentPort == &startPort ? "screen" : "world");
 }
 QT_EXPORT QTPort CreatePortAssociation(void* window, void*, int32_t flags) {
-  Log("CreatePortAssociation", flags);
+  LogCall("CreatePortAssociation", flags);
   if (Failure("CreatePortAssociation")) return nullptr;
-  return reinterpret_cast<QTPort>(new Port{static_cast<HWND>(window), nullptr});
+  Port* port = new Port;
+  port->window = static_cast<HWND>(window);
+  return reinterpret_cast<QTPort>(port);
 }
 QT_EXPORT void DestroyPortAssociation(QTPort port) {
-  Log("DestroyPortAssociation");
-  if (currentPort == reinterpret_cast<Port*>(port)) currentPort = &startPort;
-  delete reinterpret_cast<Port*>(port);
+  LogCall("DestroyPortAssociation");
+  if (currentPort == PortOf(port)) currentPort = &startPort;
+  delete PortOf(port);
 }
 QT_EXPORT QTMovie NewMovie(int32_t flags) {
-  Log("NewMovie", flags);
+  LogCall("NewMovie", flags);
   return Failure("NewMovie") ? nullptr : reinterpret_cast<QTMovie>(new Movie);
 }
 QT_EXPORT void DisposeMovie(QTMovie movie) {
-  Log("DisposeMovie");
+  LogCall("DisposeMovie");
   if (M(movie) && M(movie)->controller) M(movie)->controller->movie = nullptr;
   delete M(movie);
 }
 QT_EXPORT QTController NewMovieController(QTMovie movie, const QTRect* box, int32_t flags) {
-  Log("NewMovieController", flags, box->left, box->top, box->right, box->bottom);
+  LogCall("NewMovieController", flags, box->left, box->top, box->right, box->bottom);
   if (Failure("NewMovieController")) return nullptr;
   Controller* c = new Controller{M(movie)};
   M(movie)->controller = c;
   return reinterpret_cast<QTController>(c);
 }
 QT_EXPORT void DisposeMovieController(QTController controller) {
-  Log("DisposeMovieController");
+  LogCall("DisposeMovieController");
   if (C(controller)->movie) C(controller)->movie->controller = nullptr;
   delete C(controller);
 }
 QT_EXPORT int16_t CloseComponent(QTController controller) {
-  Log("CloseComponent");
+  LogCall("CloseComponent");
   if (C(controller)->movie) C(controller)->movie->controller = nullptr;
   delete C(controller);
   return 0;
 }
 QT_EXPORT int32_t MCSetActionFilterWithRefCon(QTController controller, QTActionFilter filter, intptr_t reference) {
-  Log("MCSetActionFilterWithRefCon");
+  LogCall("MCSetActionFilterWithRefCon");
   C(controller)->filter = filter;
   C(controller)->reference = reference;
   return 0;
 }
 QT_EXPORT int16_t OpenMovieFile(const QuickTimeFileRecord* file, int16_t* reference, int8_t permission) {
   std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
-  Log("OpenMovieFile", name, static_cast<int>(permission));
+  LogCall("OpenMovieFile", name, static_cast<int>(permission));
   if (int16_t code = Failure("OpenMovieFile")) return code;
   auto folder = folders.find(file->parentFolder);
   if (folder == folders.end() || GetFileAttributesA((folder->second + name).c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -273,7 +210,7 @@ QT_EXPORT int16_t OpenMovieFile(const QuickTimeFileRecord* file, int16_t* refere
   return 0;
 }
 QT_EXPORT int16_t NewMovieFromFile(QTMovie* movie, int16_t reference, int16_t*, uint8_t*, int16_t flags, uint8_t*) {
-  Log("NewMovieFromFile", flags);
+  LogCall("NewMovieFromFile", flags);
   *movie = nullptr;
   if (int16_t code = Failure("NewMovieFromFile")) return code;
   auto file = openFiles.find(reference);
@@ -284,11 +221,11 @@ QT_EXPORT int16_t NewMovieFromFile(QTMovie* movie, int16_t reference, int16_t*, 
   return 0;
 }
 QT_EXPORT int16_t CloseMovieFile(int16_t reference) {
-  Log("CloseMovieFile");
+  LogCall("CloseMovieFile");
   return openFiles.erase(reference) ? 0 : kBadReference;
 }
 QT_EXPORT void GetMovieBox(QTMovie movie, QTRect* box) {
-  Log("GetMovieBox");
+  LogCall("GetMovieBox");
   *box = M(movie)->box;
 }
 QT_EXPORT int32_t MCDoAction(QTController controller, int16_t action, void* parameter) {
@@ -299,15 +236,15 @@ QT_EXPORT int32_t MCDoAction(QTController controller, int16_t action, void* para
     case 14:
     case 21:
     case 34:
-      Log("MCDoAction", action, static_cast<long long>(n));
+      LogCall("MCDoAction", action, static_cast<long long>(n));
       break;
     case 12: {
       const QTTimeRecord* t = static_cast<const QTTimeRecord*>(parameter);
-      Log("MCDoAction", action, std::to_string(t->valueLow) + "/" + std::to_string(t->scale));
+      LogCall("MCDoAction", action, std::to_string(t->valueLow) + "/" + std::to_string(t->scale));
       break;
     }
     default:
-      Log("MCDoAction", action);
+      LogCall("MCDoAction", action);
   }
   if (int16_t code = Failure("MCDoAction")) return code;
   if (Filtered(c, action, parameter) || !c->movie) return 0;
@@ -328,73 +265,69 @@ QT_EXPORT int32_t MCDoAction(QTController controller, int16_t action, void* para
   return 0;
 }
 QT_EXPORT int32_t MCPositionController(QTController, const QTRect* box, const QTRect*, int32_t flags) {
-  Log("MCPositionController", flags, box->left, box->top, box->right, box->bottom);
+  LogCall("MCPositionController", flags, box->left, box->top, box->right, box->bottom);
   return 0;
 }
-QT_EXPORT void SetMovieActive(QTMovie, uint8_t active) { Log("SetMovieActive", static_cast<int>(active)); }
+QT_EXPORT void SetMovieActive(QTMovie, uint8_t active) { LogCall("SetMovieActive", static_cast<int>(active)); }
 QT_EXPORT int32_t MCActivate(QTController, QTPort, uint8_t activate) {
-  Log("MCActivate", static_cast<int>(activate));
+  LogCall("MCActivate", static_cast<int>(activate));
   return 0;
 }
 QT_EXPORT int32_t MCSetVisible(QTController, uint8_t visible) {
-  Log("MCSetVisible", static_cast<int>(visible));
+  LogCall("MCSetVisible", static_cast<int>(visible));
   return 0;
 }
 QT_EXPORT int32_t MCSetControllerBoundsRect(QTController, const QTRect* box) {
-  Log("MCSetControllerBoundsRect", box->left, box->top, box->right, box->bottom);
+  LogCall("MCSetControllerBoundsRect", box->left, box->top, box->right, box->bottom);
   return 0;
 }
 // Paints the movie's box in its colour on the window of the port.
 QT_EXPORT int32_t MCDraw(QTController controller, QTPort port) {
-  Log("MCDraw");
-  Port* p = reinterpret_cast<Port*>(port);
+  LogCall("MCDraw");
+  Port* p = PortOf(port);
   Movie* m = C(controller)->movie;
   if (!p || !p->window || !m) return 0;
   HDC dc = GetDC(p->window);
-  Fill(dc, m->box, m->colour);
+  FillBox(dc, m->box, m->colour);
   ReleaseDC(p->window, dc);
   return 0;
 }
 QT_EXPORT int16_t UpdateMovie(QTMovie) {
-  Log("UpdateMovie");
+  LogCall("UpdateMovie");
   return Failure("UpdateMovie");
 }
-// A picture of one colour: the movie's.
+// A picture of one colour, the movie's: a handle of the colour's four bytes.
 QT_EXPORT QTPicture GetMoviePict(QTMovie movie, int32_t time) {
-  Log("GetMoviePict", time);
+  LogCall("GetMoviePict", time);
   if (Failure("GetMoviePict")) return nullptr;
-  return reinterpret_cast<QTPicture>(new COLORREF(M(movie)->colour));
+  return reinterpret_cast<QTPicture>(MakeHandle(&M(movie)->colour, sizeof(COLORREF)));
 }
 QT_EXPORT int32_t GetMovieTime(QTMovie movie, QTTimeRecord* time) {
-  Log("GetMovieTime");
+  LogCall("GetMovieTime");
   if (time) *time = QTTimeRecord{0, static_cast<uint32_t>(M(movie)->time), M(movie)->scale, nullptr};
   return M(movie)->time;
 }
-QT_EXPORT void DrawPicture(QTPicture picture, const QTRect* box) {
-  Log("DrawPicture", box->left, box->top, box->right, box->bottom);
-  if (currentPort->dc) Fill(currentPort->dc, *box, *reinterpret_cast<COLORREF*>(picture));
-}
 QT_EXPORT void KillPicture(QTPicture picture) {
-  Log("KillPicture");
-  delete reinterpret_cast<COLORREF*>(picture);
+  LogCall("KillPicture");
+  FreeHandle(reinterpret_cast<QTHandle>(picture));
 }
 QT_EXPORT int32_t MCGetControllerInfo(QTController controller, int32_t* flags) {
-  Log("MCGetControllerInfo");
+  LogCall("MCGetControllerInfo");
   Movie* m = C(controller)->movie;
   *flags = m && m->rate != 0 ? kPlayingFlag : 0;
   return 0;
 }
 QT_EXPORT int16_t PrerollMovie(QTMovie, int32_t time, int32_t rate) {
-  Log("PrerollMovie", time, rate);
+  LogCall("PrerollMovie", time, rate);
   return Failure("PrerollMovie");
 }
 QT_EXPORT int32_t GetMoviePreferredRate(QTMovie) {
-  Log("GetMoviePreferredRate");
+  LogCall("GetMoviePreferredRate");
   return kNormalRate;
 }
 // A playing movie moves on a quarter of a second; each cue passed goes to the controller's filter.
 QT_EXPORT void MoviesTask(QTMovie movie, int32_t) {
-  Log("MoviesTask");
+  LogCall("MoviesTask");
   Movie* m = M(movie);
   if (m->rate == 0 || Failure("MoviesTask")) return;
   const int32_t before = m->time;
@@ -413,7 +346,7 @@ QT_EXPORT void MoviesTask(QTMovie movie, int32_t) {
   }
 }
 QT_EXPORT int32_t MCIdle(QTController) {
-  Log("MCIdle");
+  LogCall("MCIdle");
   return 0;
 }
 // Presses and releases become QuickTime's mouse events (1 and 2); everything else a null event.
@@ -426,61 +359,65 @@ QT_EXPORT void NativeEventToMacEvent(const MSG* message, QTEventRecord* event) {
 }
 QT_EXPORT int32_t MCIsPlayerEvent(QTController, const QTEventRecord* event) {
   if (event->what == 0) return 0;
-  Log("MCIsPlayerEvent", event->what);
+  LogCall("MCIsPlayerEvent", event->what);
   return 0;
 }
 QT_EXPORT QTTimeBase GetMovieTimeBase(QTMovie movie) {
-  Log("GetMovieTimeBase");
+  LogCall("GetMovieTimeBase");
   return reinterpret_cast<QTTimeBase>(movie);
 }
-QT_EXPORT int32_t GetMovieTimeScale(QTMovie movie) {
-  Log("GetMovieTimeScale");
-  return M(movie)->scale;
-}
+// Not logged, as GetGWorld.
+QT_EXPORT int32_t GetMovieTimeScale(QTMovie movie) { return M(movie)->scale; }
 QT_EXPORT int32_t GetMovieDuration(QTMovie movie) {
-  Log("GetMovieDuration");
+  LogCall("GetMovieDuration");
   return M(movie)->duration;
 }
 QT_EXPORT int32_t GetMovieTrackCount(QTMovie movie) {
-  Log("GetMovieTrackCount");
+  LogCall("GetMovieTrackCount");
   return static_cast<int32_t>(M(movie)->tracks.size());
 }
 // Tracks count from 1.
 QT_EXPORT QTTrack GetMovieIndTrack(QTMovie movie, int32_t index) {
-  Log("GetMovieIndTrack", index);
-  std::vector<Track>& tracks = M(movie)->tracks;
+  LogCall("GetMovieIndTrack", index);
+  std::deque<Track>& tracks = M(movie)->tracks;
   if (index < 1 || static_cast<size_t>(index) > tracks.size()) return nullptr;
   return reinterpret_cast<QTTrack>(&tracks[static_cast<size_t>(index) - 1]);
 }
 QT_EXPORT uint8_t GetTrackEnabled(QTTrack track) {
-  Log("GetTrackEnabled");
+  LogCall("GetTrackEnabled");
   return reinterpret_cast<Track*>(track)->enabled;
 }
 QT_EXPORT void SetTrackEnabled(QTTrack track, uint8_t enabled) {
-  Log("SetTrackEnabled", static_cast<int>(enabled));
+  LogCall("SetTrackEnabled", static_cast<int>(enabled));
   reinterpret_cast<Track*>(track)->enabled = enabled;
 }
 QT_EXPORT QTMedia GetTrackMedia(QTTrack track) {
-  Log("GetTrackMedia");
+  LogCall("GetTrackMedia");
   return reinterpret_cast<QTMedia>(track);
 }
 QT_EXPORT void GetMediaHandlerDescription(QTMedia media, uint32_t* type, uint8_t* name, uint32_t* creator) {
-  Log("GetMediaHandlerDescription");
+  LogCall("GetMediaHandlerDescription");
   *type = reinterpret_cast<Track*>(media)->type;
   if (name) name[0] = 0;
   if (creator) *creator = 0;
 }
 QT_EXPORT int16_t NewGWorldFromHBITMAP(QTPort* world, void*, QTDevice, int32_t flags, void*, void* dc) {
-  Log("NewGWorldFromHBITMAP", flags);
+  LogCall("NewGWorldFromHBITMAP", flags);
   *world = nullptr;
   if (int16_t code = Failure("NewGWorldFromHBITMAP")) return code;
-  *world = reinterpret_cast<QTPort>(new Port{nullptr, static_cast<HDC>(dc)});
+  Port* port = new Port;
+  port->dc = static_cast<HDC>(dc);
+  live[kLiveWorlds]++;
+  *world = reinterpret_cast<QTPort>(port);
   return 0;
 }
 QT_EXPORT void DisposeGWorld(QTPort world) {
-  Log("DisposeGWorld");
-  if (currentPort == reinterpret_cast<Port*>(world)) currentPort = &startPort;
-  delete reinterpret_cast<Port*>(world);
+  const bool screen = !world || PortOf(world) == &startPort;
+  LogCall("DisposeGWorld", screen ? "screen" : "world");
+  if (currentPort == PortOf(world)) currentPort = &startPort;
+  if (screen) return;
+  delete PortOf(world);
+  live[kLiveWorlds]--;
 }
 
 QT_EXPORT int16_t FSMakeFSSpec(int16_t, int32_t, const uint8_t* name, QuickTimeFileRecord* record) {

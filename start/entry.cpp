@@ -1,11 +1,11 @@
 // The program entry and the top level: start-up order, shutdown, and the values kept for other modules.
-#include "storage/entry.h"
+#include "start/entry.h"
 
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
 #include "kernel/runtime_start.h"
 #include "kernel/trace.h"
-#include "storage/booting.h"
+#include "start/booting.h"
 
 constexpr DWORD kLongestPath = 32768;  // the system's limit for a path
 

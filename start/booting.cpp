@@ -1,14 +1,13 @@
 // Booting the application (module Interfac/Booting): the program units loaded from the attached
 // resources behind the splash pictures, the frame let settle, then the main loop, which dispatches
 // events and runs the cooperative processes for the rest of the program's life.
-#include "storage/booting.h"
+#include "start/booting.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/splash_window.h"
 #include "kernel/alert.h"
 #include "kernel/byte_order.h"
 #include "kernel/callback_guard.h"
@@ -21,6 +20,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "kernel/trace.h"
+#include "start/splash_window.h"
 #include "storage/kload.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"

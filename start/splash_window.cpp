@@ -1,6 +1,6 @@
 // The window procedure and class of the boot splash (module Interfac/Picture): the picture of the
 // current number drawn into the client area, nothing erased.
-#include "graphics/splash_window.h"
+#include "start/splash_window.h"
 
 #include "graphics/grafport.h"
 #include "graphics/picture.h"

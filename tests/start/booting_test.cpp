@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/splash_window.h"
 #include "kernel/callback_guard.h"
 #include "kernel/kprocess.h"
 #include "kernel/module.h"
@@ -18,7 +17,8 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "packaging/package.h"
-#include "storage/booting.h"
+#include "start/booting.h"
+#include "start/splash_window.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "tests/support/dialog_driver.h"
