@@ -5,12 +5,15 @@
 # (kernel/module_table.cpp) names every module's object and is the exception; the standard
 # library's template code, which any object may hold a copy of, does not count.
 # The build runs it on the objects of the runtime library.
-# Usage: layer_link_check.sh FLOORS-FILE NM OBJECT-FOLDER
+# Usage: layer_link_check.sh FLOORS-FILE NM OBJECT-FOLDER OBJECT... (the library's objects, so that
+# objects left in the folder by sources since moved or removed do not count)
 set -eu
 floors=$(grep -v '^#' "$1")
 nm=$2
-cd "$3"
-found=$(find . -name '*.obj' -o -name '*.o' | sed 's|^\./||' | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
+folder=$3
+shift 3
+cd "$folder"
+found=$(for object in "$@"; do printf '%s\n' "${object#"$folder"/}"; done | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
   BEGIN {
     n = split(floors, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); floor[f[1]] = f[2] }
