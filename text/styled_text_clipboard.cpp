@@ -87,6 +87,6 @@ void ObjText::Paste() {
     OwnedHandle picture(GetScrap(kScrapPicture));
     if (GetHandleSize(picture.Get()) > 0) InsertPicture(picture.Get(), 0);
   }
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
