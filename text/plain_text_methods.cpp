@@ -19,7 +19,6 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "text/plain_text.h"
-#include "windows/scroll.h"
 
 PlainTextSymbols plainTextSymbols;
 Value TextUndoClass = NIL;

@@ -7,7 +7,6 @@
 #include "text/picture_file.h"
 #include "text/style_resource.h"
 #include "text/styled_text.h"
-#include "windows/scroll.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "kernel/symbol.h"
 #include "text/picture_file.h"
 #include "text/styled_text.h"
-#include "windows/scroll.h"
 
 namespace {
 

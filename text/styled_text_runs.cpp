@@ -15,7 +15,6 @@
 #include "text/styled_text.h"
 #include "text/text_clone.h"
 #include "windows/event.h"
-#include "windows/scroll.h"
 
 StyledTextSymbols styledTextSymbols;
 
