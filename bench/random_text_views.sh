@@ -5,7 +5,7 @@
 # Usage: bench/random_text_views.sh [count]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-count=${1:-2000}
+count=${1:-300}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed '/^;; runs/,$d' "$root/tests/lang/random_text_views.kv" > "$work/random_text_views.kv"
