@@ -20,7 +20,7 @@ SENDERS = {
     # They hand their selector arguments on to one of the above.
     "SendToView": (1,), "SendTo": (1,), "SendToAppl": (1,), "SendPoint": (1,), "OnCaptionPress": (1,),
     "AskStep": (1,), "RequestDelta": (3, 4), "FindInChildren": (0,), "ForEachChild": (0,),
-    "WithTextStyle": (2,),
+    "WithTextStyle": (2,), "SendFromView": (2,), "CallFromView": (1,),
 }
 
 # Sites whose selector is a variable: the forwarders above passing their parameter on, and
@@ -55,6 +55,7 @@ SUPPLIED = {
     ("windows/scroll.cpp", "selector"), ("windows/scroll.cpp", "lineSelector"),
     ("windows/scroll.cpp", "pageSelector"), ("windows/appl.cpp", "selector"),
     ("windows/window_methods.cpp", "message"),  # for-each-child and find-in-children's message
+    ("text/view_checks.h", "selector"), ("text/view_checks.h", "function"),
 }
 
 

@@ -18,13 +18,19 @@
 // - A drag resting outside a text view asks for the next mouse recheck from a one-tick thread
 //   timer: a recheck posted from inside the dispatch would be found by the same pass of the pump,
 //   which would then never return.
+// - A view destroyed, closed or thrown out of by the handler of something it sends ends the
+//   primitive at once with error 69, never half destroyed and never touched again
+//   (text/view_checks.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "text/view_checks.h"
 #include "windows/window.h"
 
 constexpr int16_t kLineEndsParagraph = 5;  // ends with a line end, or at the end of the text
@@ -84,6 +90,10 @@ class ObjPlainText : public ObjWindow {
  public:
   ObjPlainText();
   bool IsObjPlainText() const override { return true; }
+  static void* operator new(std::size_t size) { return NewViewMemoryOrThrow(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NewViewMemory(size); }
+  static void operator delete(void* memory) noexcept { FreeViewMemory(memory); }
+  static void operator delete(void* memory, const std::nothrow_t&) noexcept { FreeViewMemory(memory); }
   bool IsOutputStream() const override { return true; }
 
   // --- life cycle ---
@@ -217,6 +227,7 @@ class ObjPlainText : public ObjWindow {
   void InsertBuffer(const uint8_t* bytes, uint32_t count);
   void ExecuteUndo(TextUndo* record);
   void RedoUndo(TextUndo* record);
+  void ApplyUndoChain(TextUndo* record, bool redo);
   bool CanUndo() const { return saveUndo && (undoChain || actionKind != 0); }
   Value GroupActions(Value function);
   Value WithoutUndo(Value function);
@@ -275,22 +286,25 @@ class ObjPlainText : public ObjWindow {
   void GrowText(uint32_t newCapacity);
 };
 
-// Saves a flag, clears it, and puts it back when the scope ends.
+// Saves a flag of a view, clears it, and puts it back when the scope ends unless the view is gone.
 class FlagSuspender {
  public:
-  explicit FlagSuspender(bool& flag) : flag_(flag), saved_(flag) { flag = false; }
-  ~FlagSuspender() { flag_ = saved_; }
+  FlagSuspender(ObjWindow* view, bool& flag) : view_(view), flag_(flag), saved_(flag) { flag = false; }
+  ~FlagSuspender() {
+    if (!view_.Gone()) flag_ = saved_;
+  }
   FlagSuspender(const FlagSuspender&) = delete;
   FlagSuspender& operator=(const FlagSuspender&) = delete;
 
  private:
+  ViewAlive view_;
   bool& flag_;
   bool saved_;
 };
 
 // Records are suspended. The action open when the suspension begins is closed (and recorded)
 // first, and one opened inside is closed unrecorded when it ends, so that no record holds bytes
-// changed while records were suspended.
+// changed while records were suspended. A view gone meanwhile is left alone.
 class UndoSuspender {
  public:
   explicit UndoSuspender(ObjPlainText* text);
@@ -300,12 +314,13 @@ class UndoSuspender {
 
  private:
   ObjPlainText* text_;
+  ViewAlive alive_;
   bool saved_;
 };
 
 class LineUpdateSuspender {
  public:
-  explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text->lineUpdate) { text->measuredLine = -1; }
+  explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text, text->lineUpdate) { text->measuredLine = -1; }
  private:
   FlagSuspender flag_;
 };

@@ -299,11 +299,15 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
   if (amount == 0) return;
   uint8_t saved = adjustScroll;
   adjustScroll = 0;
+  // The start-scroll and end-scroll handlers may destroy the view.
   struct Restore {
+    ViewAlive alive;
     uint8_t& flag;
     uint8_t value;
-    ~Restore() { flag = value; }
-  } restore{adjustScroll, saved};
+    ~Restore() {
+      if (!alive.Gone()) flag = value;
+    }
+  } restore{ViewAlive(this), adjustScroll, saved};
   PixelScroll(0, amount, update);
 }
 

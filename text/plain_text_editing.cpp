@@ -75,22 +75,29 @@ void TextUndo::DestroyC() {
   CppObject::DestroyC();
 }
 
-UndoSuspender::UndoSuspender(ObjPlainText* text) : text_(text), saved_(text->saveUndo) {
+UndoSuspender::UndoSuspender(ObjPlainText* text) : text_(text), alive_(text), saved_(text->saveUndo) {
   text->CloseUndoAction();
   text->saveUndo = false;
 }
 
+// Records are off here: closing the action sends nothing.
 UndoSuspender::~UndoSuspender() {
+  if (alive_.Gone()) return;
   text_->CloseUndoAction();
   text_->saveUndo = saved_;
 }
 
 // --- life cycle ---
 
+// Runs to its end whatever the focus events and the clones' destroy handlers throw; a handler that
+// destroyed the view itself ended the destruction.
 void ObjPlainText::DestroyC() {
   WindowRef self(this);
-  if (FocusView == this) SetFocusView(nullptr);
-  if (!self.Get() || !CloseClones(this)) return;
+  HeldThrow held;
+  held.Run([this] {
+    if (FocusView == this) SetFocusView(nullptr);
+  });
+  if (!self.Get() || !CloseClones(this, held)) return;
   DropPendingOutput();
   DestroyTextCaret();
   ObjWindow::DestroyC();
@@ -110,7 +117,7 @@ bool ObjPlainText::IsEditable() {
   return IsTrue(GetSymbolValueIn(boundInstance, s.editable));
 }
 
-void ObjPlainText::SendSetDirty() { Send(boundInstance, plainTextSymbols.setDirty, END); }
+void ObjPlainText::SendSetDirty() { SendFromView(this, boundInstance, plainTextSymbols.setDirty); }
 
 // --- selection ---
 
@@ -184,13 +191,9 @@ void ObjPlainText::EndEdit() {
   if (!editing || inGroupActions) return;
   CloseUndoAction();
   editing = false;
-  if (undoChain && saveUndo) {
-    TextUndo* head = undoChain;
-    undoChain = nullptr;
-    Value record = head->boundInstance;
-    Send(boundInstance, plainTextSymbols.saveUndo, record, END);
-  }
+  TextUndo* head = saveUndo ? undoChain : nullptr;
   undoChain = nullptr;
+  if (head) SendFromView(this, boundInstance, plainTextSymbols.saveUndo, head->boundInstance);
 }
 
 void ObjPlainText::BeginInsertAction(uint32_t n) {
@@ -209,35 +212,42 @@ void ObjPlainText::BeginDeleteAction() {
   actionKind = kUndoDeletion;
 }
 
+// The text is whole (its gap closed) before the record's link-object is sent.
 void ObjPlainText::CloseUndoAction() {
   if (!actionKind) return;
+  const int16_t kind = actionKind;
+  int32_t n = 0, offset = 0;
+  std::vector<uint8_t> bytes;
   if (saveUndo) {
-    int32_t n, offset;
-    if (actionKind == kUndoInsertion) {
+    if (kind == kUndoInsertion) {
       n = static_cast<int32_t>(gapAtActionStart - gapSize);
       offset = static_cast<int32_t>(selStart) - n;
     } else {
       n = static_cast<int32_t>(gapSize - gapAtActionStart);
       offset = static_cast<int32_t>(selStart);
     }
-    Value object = MakeInstance(TextUndoClass);
-    Send(object, plainTextSymbols.linkObject, END);
-    TextUndo* record = static_cast<TextUndo*>(CppObjectOf(GetCppPeer(object)));
-    record->kind = actionKind;
-    record->offset = offset;
-    record->length = n;
-    record->saved = NewHandleOrError(n);
-    if (n) {
-      // The inserted bytes end at the caret; the deleted ones lie at the start of the gap.
-      const uint8_t* from = text + (actionKind == kUndoInsertion ? offset : selStart);
-      memcpy(HLock(record->saved), from, n);
-      HUnlock(record->saved);
-    }
-    record->next = undoChain;
-    undoChain = record;
+    // The inserted bytes end at the caret; the deleted ones lie at the start of the gap.
+    const uint8_t* from = text + (kind == kUndoInsertion ? offset : selStart);
+    bytes.assign(from, from + n);
   }
   CloseGap();
   actionKind = 0;
+  if (!saveUndo) return;
+  Value object = MakeInstance(TextUndoClass);
+  SendFromView(this, object, plainTextSymbols.linkObject);
+  CppObject* peer = CppObjectOf(GetCppPeer(object));
+  if (!peer || !peer->IsTextUndo()) RaiseError(kErrNoNativePeer, object);
+  TextUndo* record = static_cast<TextUndo*>(peer);
+  record->kind = kind;
+  record->offset = offset;
+  record->length = n;
+  record->saved = NewHandleOrError(n);
+  if (n) {
+    memcpy(HLock(record->saved), bytes.data(), n);
+    HUnlock(record->saved);
+  }
+  record->next = undoChain;
+  undoChain = record;
 }
 
 // --- changing the text ---
@@ -307,7 +317,7 @@ void ObjPlainText::Cut() {
   Copy();
   DeleteSelection();
   EndEdit();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
@@ -335,14 +345,14 @@ void ObjPlainText::Paste() {
   DeleteSelection();
   InsertText(bytes.data(), static_cast<uint32_t>(size), true);
   EndEdit();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
 void ObjPlainText::Clear() {
   if (selStart == selEnd) return;
   DeleteSelection();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
@@ -386,7 +396,7 @@ void ObjPlainText::InsertBuffer(const uint8_t* bytes, uint32_t count) {
   BeginEdit();
   DeleteSelection();
   InsertText(copy.data(), count, true);
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
   EndEdit();
 }
@@ -401,6 +411,24 @@ std::vector<TextUndo*> ChainOrder(TextUndo* record, bool oldestFirst) {
   for (TextUndo* r = record; r; r = r->next) chain.push_back(r);
   if (oldestFirst) std::reverse(chain.begin(), chain.end());
   return chain;
+}
+
+// A record's step, copied before any applies: the handlers that applying runs may destroy records.
+struct UndoStep {
+  bool removes;
+  uint32_t offset;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<UndoStep> ChainSteps(const std::vector<TextUndo*>& chain, bool redo) {
+  std::vector<UndoStep> steps;
+  for (const TextUndo* r : chain) {
+    UndoStep step{(r->kind == kUndoInsertion) != redo, static_cast<uint32_t>(r->offset),
+                  std::vector<uint8_t>(static_cast<size_t>(r->length))};
+    if (r->length) memcpy(step.bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
+    steps.push_back(std::move(step));
+  }
+  return steps;
 }
 
 }  // namespace
@@ -419,60 +447,49 @@ static void CheckChain(const std::vector<TextUndo*>& chain, uint32_t length, boo
   }
 }
 
-void ObjPlainText::ExecuteUndo(TextUndo* record) {
-  std::vector<TextUndo*> chain = ChainOrder(record, false);
-  CheckChain(chain, length, false, record->boundInstance);
+void ObjPlainText::ExecuteUndo(TextUndo* record) { ApplyUndoChain(record, false); }
+
+void ObjPlainText::RedoUndo(TextUndo* record) { ApplyUndoChain(record, true); }
+
+void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
+  std::vector<TextUndo*> chain = ChainOrder(record, redo);
+  CheckChain(chain, length, redo, record->boundInstance);
+  const std::vector<UndoStep> steps = ChainSteps(chain, redo);
   UndoSuspender suspender(this);
-  for (TextUndo* r : chain) {
-    if (r->kind == kUndoInsertion) {
-      SelectRange(r->offset, r->offset + r->length);
+  for (const UndoStep& step : steps) {
+    const uint32_t n = static_cast<uint32_t>(step.bytes.size());
+    if (step.removes) {
+      SelectRange(step.offset, step.offset + n);
       DeleteSelection();
     } else {
-      SetCaret(r->offset);
-      std::vector<uint8_t> bytes(r->length);
-      if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
-      InsertText(bytes.data(), r->length, true);
+      SetCaret(step.offset);
+      InsertText(step.bytes.data(), n, true);
     }
   }
   EndEdit();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
-void ObjPlainText::RedoUndo(TextUndo* record) {
-  std::vector<TextUndo*> chain = ChainOrder(record, true);
-  CheckChain(chain, length, true, record->boundInstance);
-  UndoSuspender suspender(this);
-  for (TextUndo* r : chain) {
-    if (r->kind == kUndoInsertion) {
-      SetCaret(r->offset);
-      std::vector<uint8_t> bytes(r->length);
-      if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
-      InsertText(bytes.data(), r->length, true);
-    } else {
-      SelectRange(r->offset, r->offset + r->length);
-      DeleteSelection();
-    }
-  }
-  EndEdit();
-  SendAdjustScroll(this);
-  SendSetDirty();
-}
-
+// A function that destroyed the view leaves nothing to end.
 Value ObjPlainText::GroupActions(Value function) {
   BeginEdit();
+  ViewAlive alive(this);
   Value result;
   {
     bool saved = inGroupActions;
     inGroupActions = true;
     struct Restore {
+      const ViewAlive& alive;
       bool& flag;
       bool value;
-      ~Restore() { flag = value; }
-    } restore{inGroupActions, saved};
+      ~Restore() {
+        if (!alive.Gone()) flag = value;
+      }
+    } restore{alive, inGroupActions, saved};
     result = CallFunction(function, END);
   }
-  EndEdit();
+  if (!alive.Gone()) EndEdit();
   return result;
 }
 
@@ -494,7 +511,7 @@ void ObjPlainText::KeyDown(uint8_t c) {
   InsertText(&c, 1, true);
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
 }
 
 void ObjPlainText::Backspace() {
@@ -508,7 +525,7 @@ void ObjPlainText::Backspace() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
@@ -521,19 +538,19 @@ void ObjPlainText::ForwardDelete() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
 static void AfterMove(ObjPlainText* text) {
   if (text->autoScroll) text->AutoScrollToSelection();
-  SendAdjustScroll(text);
+  SendAdjustScrollFromView(text);
   ProcessEvents(kUpdateEvents, 0);
 }
 
 void ObjPlainText::MoveLine(bool down, bool extend) {
   if (!extend && !IsEditable()) {
-    int16_t h = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineHeight, END));
+    int16_t h = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineHeight));
     SendScrollWindow(this, 0, down ? h : -h);
     return;
   }
@@ -602,12 +619,12 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
       NextScrollTick = now + 1;
       int32_t w = 0, h = 0;
       if (x < viewRect.left || x >= viewRect.right)
-        w = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineWidth, END));
+        w = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineWidth));
       if (y < viewRect.top || y >= viewRect.bottom)
-        h = AnswerAsShort(Send(boundInstance, plainTextSymbols.lineHeight, END));
+        h = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineHeight));
       int32_t dx = x < viewRect.left ? -w : x >= viewRect.right ? w : 0;
       int32_t dy = y < viewRect.top ? -h : y >= viewRect.bottom ? h : 0;
-      if (dx || dy) SendScrollWindow(this, dx, dy);
+      if (dx || dy) ThenCheck(this, [&] { SendScrollWindow(this, dx, dy); });
     }
     if (topWindow) RecheckMouseSoon(topWindow->hwnd);
   }
@@ -643,7 +660,7 @@ void ObjPlainText::AutoScrollToSelection() {
   if (v < 0) v = 0;
   if (v == vScroll && h == hScroll) return;
   PortSaver port(this);
-  Scroll(static_cast<int32_t>(h - hScroll), static_cast<int32_t>(v - vScroll), true);
+  ThenCheck(this, [&] { Scroll(static_cast<int32_t>(h - hScroll), static_cast<int32_t>(v - vScroll), true); });
 }
 
 // --- focus ---
@@ -679,9 +696,9 @@ void ObjPlainText::DeactivateTextFocus() {
 void ObjPlainText::WriteChar(uint8_t byte) {
   StreamBuffer& b = TextStreamBuffer;
   // Bytes pending for another view go into that view first. A flush sends refresh-stream, whose
-  // handler may write anywhere: the buffer is looked at again after each.
+  // handler may write anywhere, or destroy this view: the buffer is looked at again after each.
   for (;;) {
-    if (b.count && b.owner != this) b.owner->FlushStream();
+    if (b.count && b.owner != this) ThenCheck(this, [&b] { b.owner->FlushStream(); });
     else if (b.count == kStreamBufferSize) FlushStream();
     else break;
   }
@@ -701,10 +718,10 @@ void ObjPlainText::FlushStream() {
   InsertText(bytes, n, true);
   if (lineUpdate) {
     if (autoScroll) AutoScrollToSelection();
-    SendAdjustScroll(this);
+    SendAdjustScrollFromView(this);
     SendSetDirty();
   }
-  Send(boundInstance, plainTextSymbols.refreshStream, END);
+  SendFromView(this, boundInstance, plainTextSymbols.refreshStream);
 }
 
 void ObjPlainText::DropPendingOutput() {

@@ -366,7 +366,7 @@ void ObjPlainText::RelayoutParagraph(uint32_t line) {
 void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
   {
     LineUpdateSuspender lineSuspender(this);
-    RedrawSuspender redrawSuspender(redrawEnabled);
+    RedrawSuspender redrawSuspender(this, redrawEnabled);
     uint32_t line = FindLineOfOffset(offset);
     while (line < lineCount && static_cast<uint32_t>(lines[line].start) < endOffset) {
       RelayoutParagraph(line);

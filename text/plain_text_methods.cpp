@@ -19,7 +19,6 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "text/plain_text.h"
-#include "windows/scroll.h"
 
 PlainTextSymbols plainTextSymbols;
 Value TextUndoClass = NIL;
@@ -135,7 +134,7 @@ Value MethodSetSelection(Value a, Value b) {
 Value MethodAutoScroll() {
   ObjPlainText* t = Self();
   t->AutoScrollToSelection();
-  SendAdjustScroll(t);
+  SendAdjustScrollFromView(t);
   return NO_VALUE;
 }
 Value MethodGroupActions(Value function) { return Self()->GroupActions(function); }
@@ -157,7 +156,7 @@ Value MethodCanUndo() { return Bool(Self()->CanUndo()); }
 Value MethodWithoutUndo(Value function) { return Self()->WithoutUndo(function); }
 Value MethodWithoutAutoScroll(Value function) {
   ObjPlainText* t = Self();
-  AutoScrollSuspender suspender(t->autoScroll);
+  AutoScrollSuspender suspender(t, t->autoScroll);
   return CallFunction(function, END);
 }
 Value MethodGetText() { return NewGenericPointer(Self()->GetTextPointer()); }
@@ -197,7 +196,7 @@ Value MethodGetDrawing() { return Bool(Self()->adjustScroll); }
 Value MethodSetDrawing(Value flag) {
   ObjPlainText* t = Self();
   t->adjustScroll = IsTrue(flag);
-  SendAdjustScroll(t);
+  SendAdjustScrollFromView(t);
   return NO_VALUE;
 }
 Value MethodSetFullLineOnly(Value flag) {

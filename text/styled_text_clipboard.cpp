@@ -7,7 +7,6 @@
 #include "text/picture_file.h"
 #include "text/style_resource.h"
 #include "text/styled_text.h"
-#include "windows/scroll.h"
 
 namespace {
 
@@ -87,6 +86,6 @@ void ObjText::Paste() {
     OwnedHandle picture(GetScrap(kScrapPicture));
     if (GetHandleSize(picture.Get()) > 0) InsertPicture(picture.Get(), 0);
   }
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   SendSetDirty();
 }

@@ -330,12 +330,14 @@ int32_t ShortAnswer(Value answer) { return IsInteger(answer) ? static_cast<int16
 
 int32_t ObjText::LinkedObjectBase(const LinkedObjectRecord& r) {
   if (!(r.flags & kLinkedNoPicture) || r.object == NIL) return r.height;
-  return LinkMargins(r.object).top + ShortAnswer(Send(r.object, styledTextSymbols.getLinkedObjectBaseLine, END));
+  const Value answer = SendFromView(this, r.object, styledTextSymbols.getLinkedObjectBaseLine);
+  return LinkMargins(r.object).top + ShortAnswer(answer);
 }
 
 int32_t ObjText::LinkedObjectCentre(const LinkedObjectRecord& r) {
   if (!(r.flags & kLinkedNoPicture) || r.object == NIL) return r.height / 2;
-  return LinkMargins(r.object).top + ShortAnswer(Send(r.object, styledTextSymbols.getLinkedObjectCenter, END));
+  const Value answer = SendFromView(this, r.object, styledTextSymbols.getLinkedObjectCenter);
+  return LinkMargins(r.object).top + ShortAnswer(answer);
 }
 
 Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargins) {

@@ -22,7 +22,6 @@
 #include "kernel/symbol.h"
 #include "text/picture_file.h"
 #include "text/styled_text.h"
-#include "windows/scroll.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ Value MethodGetRunColor(Value index) {
 
 Value MethodWithoutLineUpdate(Value function) {
   ObjText* t = Self();
-  Send(t->boundInstance, plainTextSymbols.resetUndo, END);
-  FlagSuspender lines(t->lineUpdate), redraw(t->redrawEnabled), undo(t->saveUndo), scroll(t->autoScroll);
+  SendFromView(t, t->boundInstance, plainTextSymbols.resetUndo);
+  FlagSuspender lines(t, t->lineUpdate), redraw(t, t->redrawEnabled), undo(t, t->saveUndo), scroll(t, t->autoScroll);
   t->measuredLine = -1;
   return CallFunction(function, END);
 }
@@ -105,13 +104,15 @@ Value MethodGetTextStyle(Value target, Value offset) {
   return NO_VALUE;
 }
 
-// The old pending style comes back however the function ends.
+// The old pending style comes back however the function ends, unless it destroyed the view.
 Value MethodWithTextStyle(Value styles, Value function) {
   ObjText* t = Self();
   if (t->pendingStyle == NIL) t->SetPendingStyle(t->runs[t->CurrentRun()].style);
   Value saved = t->pendingStyle;
   t->RetainStyle(saved);
-  auto restore = [t, saved]() {
+  const ViewAlive alive(t);
+  auto restore = [t, saved, &alive]() {
+    if (alive.Gone()) return;
     t->OnSelectionChanged();
     t->pendingStyle = saved;
     t->MergeEqualRuns();
@@ -120,7 +121,7 @@ Value MethodWithTextStyle(Value styles, Value function) {
   try {
     t->SetTextStyle(styles, NIL, NIL);
     result = CallFunction(function, END);
-    t->EndEdit();
+    if (!alive.Gone()) t->EndEdit();
   } catch (...) {
     restore();
     throw;
@@ -299,9 +300,9 @@ int32_t RecordOf(ObjText* t, Value object) {
 }
 
 // A linked object's size from its answers, its margins added to the sizes they are given to.
-void LinkedObjectSize(Value object, bool onlyPositive, int16_t* width, int16_t* height) {
-  int32_t w = ValueToLong(Send(object, styledTextSymbols.getSizeX, END));
-  int32_t h = ValueToLong(Send(object, styledTextSymbols.getSizeY, END));
+void LinkedObjectSize(ObjText* t, Value object, bool onlyPositive, int16_t* width, int16_t* height) {
+  int32_t w = ValueToLong(SendFromView(t, object, styledTextSymbols.getSizeX));
+  int32_t h = ValueToLong(SendFromView(t, object, styledTextSymbols.getSizeY));
   const Rect m = LinkMargins(object);
   if (onlyPositive ? w > 0 : w != 0) w += m.left + m.right;
   if (onlyPositive ? h > 0 : h != 0) h += m.top + m.bottom;
@@ -317,16 +318,18 @@ void RelayoutFromOffset(ObjText* t, uint32_t offset) {
   t->HideTextCaret();
   t->LayoutFrom(line);
   t->InvalFromLine(line);
-  SendAdjustScroll(t);
+  SendAdjustScrollFromView(t);
   if (t->selStart == t->selEnd) t->PlaceCaret();
 }
 
 Value MethodAddLinkedObject(Value object, Value from, Value to) {
   ObjText* t = Self();
+  // The range is read once the object answered its size: its handlers may change the text.
+  int16_t width, height;
+  LinkedObjectSize(t, object, false, &width, &height);
   uint32_t a, b;
   RangeArguments(t, from, to, &a, &b);
-  LinkedObjectRecord r = {static_cast<int32_t>(a), static_cast<int32_t>(b), object, 0, 0, 0, 0, kLinkedNoPicture};
-  LinkedObjectSize(object, false, &r.width, &r.height);
+  LinkedObjectRecord r = {static_cast<int32_t>(a), static_cast<int32_t>(b), object, 0, height, width, 0, kLinkedNoPicture};
   t->InsertLinkedRecord(r);
   RelayoutFromOffset(t, a);
   return NO_VALUE;
@@ -342,7 +345,9 @@ Value MethodRemoveLinkedObject(Value object) {
 void UpdateLinkedObject(ObjText* t, uint32_t i) {
   LinkedObjectRecord r = t->LinkedRecord(i);
   int16_t width, height;
-  LinkedObjectSize(r.object, true, &width, &height);
+  LinkedObjectSize(t, r.object, true, &width, &height);
+  // The answers' handlers may have removed records.
+  if (i >= t->LinkedCount() || t->LinkedRecord(i).object != r.object) return;
   if (width == r.width && height == r.height) return;
   r.width = width;
   r.height = height;
@@ -350,7 +355,7 @@ void UpdateLinkedObject(ObjText* t, uint32_t i) {
   if (!t->lineUpdate) return;
   t->HideTextCaret();
   t->RelayoutParagraph(t->FindLineOfOffset(r.start));
-  SendAdjustScroll(t);
+  SendAdjustScrollFromView(t);
   if (t->selStart == t->selEnd) t->PlaceCaret();
 }
 

@@ -32,8 +32,12 @@ void WalkColumns(ObjText* t, const Rect& body, const PrintColumns& columns, cons
   int32_t page = 1, column = 1;
   Point heights = {0, 0};
   uint32_t line = 0;
+  const ViewAlive alive(t);
   while (line < t->lineCount) {
-    if (column == 1) heights = headers(page);
+    if (column == 1) {
+      heights = headers(page);
+      alive.Check();
+    }
     const int32_t room = body.bottom - body.top - heights.h - heights.v;
     uint32_t last = line;
     int32_t height = t->lines[line].height;
@@ -52,7 +56,9 @@ void WalkColumns(ObjText* t, const Rect& body, const PrintColumns& columns, cons
       if (held > line && held <= last) last = held - 1;
     }
     height = t->SumLineHeights(line, last);
-    if (!each(TextColumn{page, column, line, last, heights.h, height})) break;
+    const bool more = each(TextColumn{page, column, line, last, heights.h, height});
+    alive.Check();
+    if (!more) break;
     line = last + 1;
     if (++column > columns.count) {
       column = 1;
@@ -66,23 +72,26 @@ PrintColumns ColumnsFor(const Rect& body) {
   return PrintColumnsOf(SymbolEntryOf(InternSymbol("print-column"))->value, body.right - body.left);
 }
 
-// Lays the text out at the column width while it lives, and back at its own width after.
+// Lays the text out at the column width while it lives, and back at its own width after, unless
+// a handler destroyed it meanwhile; what the layout's questions throw then waits for the primitive's end.
 class ColumnLayout {
  public:
-  ColumnLayout(ObjText* t, int32_t columnWidth) : t_(t), saved_(t->width) {
+  ColumnLayout(ObjText* t, int32_t columnWidth) : t_(t), alive_(t), saved_(t->width) {
     t->width = static_cast<int16_t>(std::min<int32_t>(columnWidth, INT16_MAX));
     t->LayoutFrom(0);
   }
   ~ColumnLayout() {
+    if (alive_.Gone()) return;
     t_->width = saved_;
-    t_->LayoutFrom(0);
-    t_->InvalAllText();
+    HeldThrow().Run([this] { t_->LayoutFrom(0); });
+    if (!alive_.Gone()) t_->InvalAllText();
   }
   ColumnLayout(const ColumnLayout&) = delete;
   ColumnLayout& operator=(const ColumnLayout&) = delete;
 
  private:
   ObjText* t_;
+  ViewAlive alive_;
   int16_t saved_;
 };
 
@@ -97,7 +106,7 @@ void PrintLinkedViews(ObjText* t, uint32_t firstLine, uint32_t lastLine, int32_t
     const Point p = t->LinkedObjectPosition(r, true);
     const Rect m = LinkMargins(r.object);
     const Rect place = {p.h + dx, p.v + dy, p.h + dx + r.width - m.left - m.right, p.v + dy + r.height - m.top - m.bottom};
-    Send(r.object, styledTextSymbols.printWindow, RectToValue(place), NIL, NIL, END);
+    SendFromView(t, r.object, styledTextSymbols.printWindow, RectToValue(place), NIL, NIL);
   }
 }
 

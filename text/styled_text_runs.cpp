@@ -13,8 +13,8 @@
 #include "kernel/send.h"
 #include "text/picture_file.h"
 #include "text/styled_text.h"
+#include "text/text_clone.h"
 #include "windows/event.h"
-#include "windows/scroll.h"
 
 StyledTextSymbols styledTextSymbols;
 
@@ -35,8 +35,15 @@ void ObjText::Open() {
   OnTextReset();
 }
 
+// The events come first (the focus, the clones' destroy); a handler that destroyed the view ended
+// the destruction, and one that threw waits until the view is gone.
 void ObjText::DestroyC() {
-  if (FocusView == this) SetFocusView(nullptr);
+  WindowRef self(this);
+  HeldThrow held;
+  held.Run([this] {
+    if (FocusView == this) SetFocusView(nullptr);
+  });
+  if (!self.Get() || !CloseClones(this, held)) return;
   RemoveAllLinkedRecords();
   ClearStyleTable();
   runs.clear();
@@ -135,7 +142,7 @@ void ObjText::OnLinesUpdated(uint32_t offset) {
     LinkedObjectRecord r = LinkedRecord(i);
     if (!(r.flags & kLinkedNoPicture) || r.object == NIL || static_cast<uint32_t>(r.start) < offset) continue;
     Point p = LinkedObjectPosition(r, true);
-    Send(r.object, styledTextSymbols.setLinkedObjectPosition, boundInstance, PointToValue(p), END);
+    SendFromView(this, r.object, styledTextSymbols.setLinkedObjectPosition, boundInstance, PointToValue(p));
   }
 }
 
@@ -309,7 +316,7 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   // The line after the range starts a paragraph whose space above the change may have moved.
   uint32_t after = FindLineOfOffset(to);
   if (to < length && after > 0) SetLineMetrics(after, lines[after], lines[after + 1].start, false);
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   if (selStart == selEnd) PlaceCaret();
 }
 
@@ -318,7 +325,7 @@ void ObjText::RelayoutAll() {
   HideTextCaret();
   LayoutFrom(0);
   InvalAllText();
-  SendAdjustScroll(this);
+  SendAdjustScrollFromView(this);
   if (selStart == selEnd) PlaceCaret();
 }
 
@@ -414,7 +421,7 @@ void ObjText::RemoveLinkedRecord(uint32_t i) {
     }
     if (!shared) RemoveStoredPicture(removed.pictureId);
   } else if (removed.object != NIL) {
-    Send(removed.object, styledTextSymbols.closeLinkedObject, END);
+    SendFromView(this, removed.object, styledTextSymbols.closeLinkedObject);
   }
 }
 

@@ -30,15 +30,16 @@ ObjPlainText* PlainTextOf(Value object) {
   return native && native->IsObjPlainText() ? static_cast<ObjPlainText*>(native) : nullptr;
 }
 
-// The target shows the clone's scroll position for the life of the scope.
+// The target shows the clone's scroll position for the life of the scope, or until it is gone.
 class ScrollLender {
  public:
   ScrollLender(ObjPlainText* target, const ObjWindow* clone)
-      : target_(target), vScroll_(target->vScroll), hScroll_(target->hScroll) {
+      : target_(target), alive_(target), vScroll_(target->vScroll), hScroll_(target->hScroll) {
     target->vScroll = clone->vScroll;
     target->hScroll = clone->hScroll;
   }
   ~ScrollLender() {
+    if (alive_.Gone()) return;
     target_->vScroll = vScroll_;
     target_->hScroll = hScroll_;
   }
@@ -47,6 +48,7 @@ class ScrollLender {
 
  private:
   ObjPlainText* target_;
+  ViewAlive alive_;
   uint32_t vScroll_;
   uint16_t hScroll_;
 };
@@ -108,10 +110,10 @@ void CloneTextWindow::DestroyC() {
   ObjWindow::DestroyC();
 }
 
-bool CloseClones(ObjPlainText* text) {
+bool CloseClones(ObjPlainText* text, HeldThrow& held) {
   WindowRef self(text);
   while (CloneTextWindow* clone = text->firstClone) {
-    clone->Close();
+    held.Run([clone] { clone->Close(); });
     if (!self.Get()) return false;
     if (text->firstClone == clone) clone->Unlink();
   }
@@ -121,10 +123,11 @@ bool CloseClones(ObjPlainText* text) {
 // --- painting ---
 
 // The target's own caret is placed again once its scroll position is back: drawing placed it for
-// the clone's.
+// the clone's. Drawing a styled target asks its linked objects, whose handlers may destroy either.
 void CloneTextWindow::Paint() {
   ObjPlainText* text = OpenTarget();
   if (!text) return;
+  const ViewAlive self(this), target(text);
   const PaintRequest* request = CurrentPaintRequest;
   {
     ScrollLender lent(text, this);
@@ -146,6 +149,8 @@ void CloneTextWindow::Paint() {
     } port(text, outer);
     text->DrawRange(r, viewRect.bottom);
   }
+  self.Check();
+  target.Check();
   text->PlaceCaret();
   if (request && request->stop)
     ClipToView(this, request->rect, request->stop, false, false);

@@ -12,6 +12,10 @@
 class CloneTextWindow : public ObjWindow {
  public:
   bool IsCloneTextWindow() const override { return true; }
+  static void* operator new(std::size_t size) { return NewViewMemoryOrThrow(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NewViewMemory(size); }
+  static void operator delete(void* memory) noexcept { FreeViewMemory(memory); }
+  static void operator delete(void* memory, const std::nothrow_t&) noexcept { FreeViewMemory(memory); }
 
   void Mark() override;
   // Takes the plain text view that the property cloning-window names as target; any other value
@@ -42,7 +46,7 @@ class CloneTextWindow : public ObjWindow {
 };
 
 // Closes every clone of the text; one whose destroy handler left it open is taken out of the list.
-// False when a handler destroyed the text itself.
-bool CloseClones(ObjPlainText* text);
+// What the handlers throw is held; false when a handler destroyed the text itself.
+bool CloseClones(ObjPlainText* text, HeldThrow& held);
 // Invalidates in each clone the rect of the text, moved to the clone's scroll position.
 void InvalidateClones(ObjPlainText* text, const Rect& r);
