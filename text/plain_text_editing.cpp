@@ -62,7 +62,15 @@ int16_t AnswerAsShort(Value v) { return IsFixnum(v) ? static_cast<int16_t>(GetFi
 
 // --- records ---
 
-TextUndo::~TextUndo() { DisposeHandle(saved); }
+void DisposeUndoStyles(std::vector<UndoStyles>& styles) {
+  for (const UndoStyles& s : styles) DisposeHandle(s.resource);
+  styles.clear();
+}
+
+TextUndo::~TextUndo() {
+  DisposeHandle(saved);
+  DisposeUndoStyles(styles);
+}
 
 void TextUndo::Mark() {
   CppObject::Mark();
@@ -72,6 +80,7 @@ void TextUndo::Mark() {
 void TextUndo::DestroyC() {
   DisposeHandle(saved);
   saved = 0;
+  DisposeUndoStyles(styles);
   CppObject::DestroyC();
 }
 
@@ -211,6 +220,7 @@ void ObjPlainText::BeginDeleteAction() {
 
 void ObjPlainText::CloseUndoAction() {
   if (!actionKind) return;
+  TextUndo* made = nullptr;
   if (saveUndo) {
     int32_t n, offset;
     if (actionKind == kUndoInsertion) {
@@ -235,7 +245,9 @@ void ObjPlainText::CloseUndoAction() {
     }
     record->next = undoChain;
     undoChain = record;
+    made = record;
   }
+  OnUndoActionClosed(made);
   CloseGap();
   actionKind = 0;
 }
@@ -377,6 +389,12 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
   length = n;
   LayoutFrom(0);
   SetCaret(0);
+  // The reset left the selection at (0, 0) already, so SetCaret moved nothing: the caret goes to
+  // the start here, whatever paints follow.
+  if (hasFocus) {
+    if (caretMade) PlaceCaret();
+    else ShowCaretIfFocused();
+  }
   InvalAllText();
   return clean;
 }
@@ -432,6 +450,7 @@ void ObjPlainText::ExecuteUndo(TextUndo* record) {
       std::vector<uint8_t> bytes(r->length);
       if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
       InsertText(bytes.data(), r->length, true);
+      OnUndoBytesRestored(r);
     }
   }
   EndEdit();
@@ -449,6 +468,7 @@ void ObjPlainText::RedoUndo(TextUndo* record) {
       std::vector<uint8_t> bytes(r->length);
       if (r->length) memcpy(bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
       InsertText(bytes.data(), r->length, true);
+      OnUndoBytesRestored(r);
     } else {
       SelectRange(r->offset, r->offset + r->length);
       DeleteSelection();
@@ -495,6 +515,7 @@ void ObjPlainText::KeyDown(uint8_t c) {
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
   SendAdjustScroll(this);
+  SendSetDirty();
 }
 
 void ObjPlainText::Backspace() {
@@ -526,7 +547,7 @@ void ObjPlainText::ForwardDelete() {
 }
 
 static void AfterMove(ObjPlainText* text) {
-  if (text->autoScroll) text->AutoScrollToSelection();
+  if (text->autoScroll) text->AutoScrollToSelection(true);
   SendAdjustScroll(text);
   ProcessEvents(kUpdateEvents, 0);
 }
@@ -623,16 +644,17 @@ void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
 
 // --- automatic scrolling ---
 
-void ObjPlainText::AutoScrollToSelection() {
+void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
   int32_t viewHeight = viewRect.bottom - viewRect.top;
   int32_t viewWidth = viewRect.right - viewRect.left;
   int64_t v = vScroll, h = hScroll;
-  uint32_t line = FindLineOfOffset(selStart);
+  const uint32_t followed = followMovingEnd ? MovingEnd() : selStart;
+  uint32_t line = FindLineOfOffset(followed);
   int64_t above = SumLineHeights(0, static_cast<int64_t>(line) - 1);
   int64_t below = above + lines[line].height;
   if (below >= viewHeight + v) v = below - viewHeight;
   if (above < v) v = above;
-  for (uint32_t offset : {selEnd, selStart}) {
+  for (uint32_t offset : {selStart + selEnd - followed, followed}) {
     uint32_t l, c;
     LineColumnOfOffset(offset, &l, &c);
     int64_t x = GetLinePositions(l)[std::min(c, LineLength(l))];
