@@ -252,7 +252,8 @@ void SetRangeEnd(Value value, bool maximum) {
   const int32_t wanted = ValueToLong(value);
   if (field == wanted) return;
   field = wanted;
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
 }
 
 Value MethodSetMin(Value value) {
@@ -282,7 +283,8 @@ Value MethodSetValue(Value value) {
   GetScrollInfo(bar->hwnd, SB_CTL, &info);
   if (info.nPos == wanted) return NO_VALUE;
   info.nPos = wanted;
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
   return NO_VALUE;
 }
 
