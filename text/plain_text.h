@@ -63,8 +63,17 @@ class StyleTableEntry : public TextStyle {
   uint8_t widths[256] = {};
 };
 
+// The styles and pictures of [from, to) of a styled text, as a style resource.
+struct UndoStyles {
+  int32_t from;
+  int32_t to;
+  Handle resource;
+};
+void DisposeUndoStyles(std::vector<UndoStyles>& styles);
+
 // One undo record: an insertion (kind 1) or a deletion (kind 2) of `length` bytes at `offset`,
-// with the bytes saved; records of one edit are chained newest first.
+// with the bytes saved, and for a styled text their styles; records of one edit are chained newest
+// first.
 class TextUndo : public CppObject {
  public:
   bool IsTextUndo() const override { return true; }
@@ -75,6 +84,7 @@ class TextUndo : public CppObject {
   int32_t offset = 0;
   int32_t length = 0;
   Handle saved = 0;
+  std::vector<UndoStyles> styles;
   TextUndo* next = nullptr;
 
  protected:
@@ -131,6 +141,10 @@ class ObjPlainText : public ObjWindow {
   virtual void OnTextReset() {}
   virtual void OnLinesUpdated(uint32_t) {}
   virtual void OnSelectionChanged() {}
+  // An undo action closed, with the record made of it, or null when none was.
+  virtual void OnUndoActionClosed(TextUndo*) {}
+  // A record's bytes were put back by undo or redo at `offset`, with copies of its styles.
+  virtual void OnUndoBytesRestored(uint32_t, uint32_t, const std::vector<UndoStyles>&) {}
   // The end offset of the line laid out from its start; fills up to `capacity` x positions.
   virtual uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity);
   virtual void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13);
@@ -235,7 +249,8 @@ class ObjPlainText : public ObjWindow {
   void ForwardDelete();
   void MoveLine(bool down, bool extend);
   void MoveChar(bool right, bool extend);
-  void AutoScrollToSelection();
+  // Brings the selection's start into view, or with `followMovingEnd` the end that moves.
+  void AutoScrollToSelection(bool followMovingEnd = false);
   void ActivateTextFocus();
   void DeactivateTextFocus();
   void SendSetDirty();

@@ -46,7 +46,9 @@ void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit) {
   bool drawLast = !(fullLineOnly && bottomLimit < ClampedAnchorY(lastLine, kAnchorBottom));
   if (drawLast || lastLine > line) DrawLines(line, column, drawLast ? lastLine : lastLine - 1, 0, 0);
   if (hasFocus && selStart != selEnd) {
-    ClipRect(SectRect(viewRect, r));
+    // Within the paint's own clip: a clone paints through this text, whose window may not be
+    // the one being updated.
+    SectClipRect(SectRect(viewRect, r));
     HiliteOffsets(selStart, selEnd, true);
   }
   PlaceCaret();

@@ -62,7 +62,15 @@ int16_t AnswerAsShort(Value v) { return IsFixnum(v) ? static_cast<int16_t>(GetFi
 
 // --- records ---
 
-TextUndo::~TextUndo() { DisposeHandle(saved); }
+void DisposeUndoStyles(std::vector<UndoStyles>& styles) {
+  for (const UndoStyles& s : styles) DisposeHandle(s.resource);
+  styles.clear();
+}
+
+TextUndo::~TextUndo() {
+  DisposeHandle(saved);
+  DisposeUndoStyles(styles);
+}
 
 void TextUndo::Mark() {
   CppObject::Mark();
@@ -72,6 +80,7 @@ void TextUndo::Mark() {
 void TextUndo::DestroyC() {
   DisposeHandle(saved);
   saved = 0;
+  DisposeUndoStyles(styles);
   CppObject::DestroyC();
 }
 
@@ -232,7 +241,10 @@ void ObjPlainText::CloseUndoAction() {
   }
   CloseGap();
   actionKind = 0;
-  if (!saveUndo) return;
+  if (!saveUndo) {
+    OnUndoActionClosed(nullptr);
+    return;
+  }
   Value object = MakeInstance(TextUndoClass);
   SendFromView(this, object, plainTextSymbols.linkObject);
   CppObject* peer = CppObjectOf(GetCppPeer(object));
@@ -248,6 +260,7 @@ void ObjPlainText::CloseUndoAction() {
   }
   record->next = undoChain;
   undoChain = record;
+  OnUndoActionClosed(record);
 }
 
 // --- changing the text ---
@@ -387,6 +400,12 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
   length = n;
   LayoutFrom(0);
   SetCaret(0);
+  // The reset left the selection at (0, 0) already, so SetCaret moved nothing: the caret goes to
+  // the start here, whatever paints follow.
+  if (hasFocus) {
+    if (caretMade) PlaceCaret();
+    else ShowCaretIfFocused();
+  }
   InvalAllText();
   return clean;
 }
@@ -414,19 +433,25 @@ std::vector<TextUndo*> ChainOrder(TextUndo* record, bool oldestFirst) {
 }
 
 // A record's step, copied before any applies: the handlers that applying runs may destroy records.
+// The styles are copies of the record's, disposed with the step.
 struct UndoStep {
+  UndoStep(bool removes, uint32_t offset, size_t length) : removes(removes), offset(offset), bytes(length) {}
+  UndoStep(UndoStep&&) = default;
+  ~UndoStep() { DisposeUndoStyles(styles); }
   bool removes;
   uint32_t offset;
   std::vector<uint8_t> bytes;
+  std::vector<UndoStyles> styles;
 };
 
 std::vector<UndoStep> ChainSteps(const std::vector<TextUndo*>& chain, bool redo) {
   std::vector<UndoStep> steps;
   for (const TextUndo* r : chain) {
-    UndoStep step{(r->kind == kUndoInsertion) != redo, static_cast<uint32_t>(r->offset),
-                  std::vector<uint8_t>(static_cast<size_t>(r->length))};
+    steps.emplace_back((r->kind == kUndoInsertion) != redo, static_cast<uint32_t>(r->offset),
+                       static_cast<size_t>(r->length));
+    UndoStep& step = steps.back();
     if (r->length) memcpy(step.bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
-    steps.push_back(std::move(step));
+    for (const UndoStyles& s : r->styles) step.styles.push_back(UndoStyles{s.from, s.to, CopyHandle(s.resource)});
   }
   return steps;
 }
@@ -464,6 +489,7 @@ void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
     } else {
       SetCaret(step.offset);
       InsertText(step.bytes.data(), n, true);
+      OnUndoBytesRestored(step.offset, n, step.styles);
     }
   }
   EndEdit();
@@ -512,6 +538,7 @@ void ObjPlainText::KeyDown(uint8_t c) {
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
   SendAdjustScrollFromView(this);
+  SendSetDirty();
 }
 
 void ObjPlainText::Backspace() {
@@ -543,7 +570,7 @@ void ObjPlainText::ForwardDelete() {
 }
 
 static void AfterMove(ObjPlainText* text) {
-  if (text->autoScroll) text->AutoScrollToSelection();
+  if (text->autoScroll) text->AutoScrollToSelection(true);
   SendAdjustScrollFromView(text);
   ProcessEvents(kUpdateEvents, 0);
 }
@@ -640,16 +667,17 @@ void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
 
 // --- automatic scrolling ---
 
-void ObjPlainText::AutoScrollToSelection() {
+void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
   int32_t viewHeight = viewRect.bottom - viewRect.top;
   int32_t viewWidth = viewRect.right - viewRect.left;
   int64_t v = vScroll, h = hScroll;
-  uint32_t line = FindLineOfOffset(selStart);
+  const uint32_t followed = followMovingEnd ? MovingEnd() : selStart;
+  uint32_t line = FindLineOfOffset(followed);
   int64_t above = SumLineHeights(0, static_cast<int64_t>(line) - 1);
   int64_t below = above + lines[line].height;
   if (below >= viewHeight + v) v = below - viewHeight;
   if (above < v) v = above;
-  for (uint32_t offset : {selEnd, selStart}) {
+  for (uint32_t offset : {selStart + selEnd - followed, followed}) {
     uint32_t l, c;
     LineColumnOfOffset(offset, &l, &c);
     int64_t x = GetLinePositions(l)[std::min(c, LineLength(l))];

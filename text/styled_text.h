@@ -77,6 +77,8 @@ class ObjText : public ObjPlainText {
   void OpenGapAtCaret(uint32_t n) override;
   void ShiftLineStarts(int32_t delta) override;
   void DeleteRange(uint32_t from, uint32_t to) override;
+  void OnUndoActionClosed(TextUndo* record) override;
+  void OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
   uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity) override;
   void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13) override;
@@ -174,6 +176,8 @@ class ObjText : public ObjPlainText {
   uint16_t linkedCapacity = 0;
   Value linkedBuffer = NIL;
   Value pendingStyle = NIL;
+  // The styles of what the open deletion action removed so far, for its undo record.
+  std::vector<UndoStyles> deletedStyles;
 
  protected:
   ~ObjText() override = default;

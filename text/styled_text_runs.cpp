@@ -18,6 +18,15 @@
 
 StyledTextSymbols styledTextSymbols;
 
+namespace {
+
+// Every paragraph property: merged with these set, a style takes another's paragraph whole.
+constexpr uint32_t kParagraphProperties = kSetInterline | kSetJustification | kSetLineHeight | kSetAlineaMargin |
+                                          kSetLeftMargin | kSetRightMargin | kSetTopMargin | kSetBottomMargin |
+                                          kSetTabulation | kSetDefaultTab;
+
+}  // namespace
+
 // --- life cycle ---
 
 void ObjText::Mark() {
@@ -48,6 +57,7 @@ void ObjText::DestroyC() {
   ClearStyleTable();
   runs.clear();
   pendingStyle = NIL;
+  DisposeUndoStyles(deletedStyles);
   ObjPlainText::DestroyC();
 }
 
@@ -106,12 +116,22 @@ void ObjText::OnTextInserted(uint32_t start) {
     if (length == 0) SetRunStyle(0, pendingStyle);
     return;
   }
+  // Text inserted at a paragraph's start joins the paragraph that follows it: it takes that
+  // paragraph's properties, not those of the line end before it.
+  if ((start == 0 || IsLineEnd(CharAt(start - 1))) && selStart < length) {
+    TextStyle paragraph;
+    paragraph.CopyStyleFrom(*RunStyle(RunOfOffset(selStart)));
+    paragraph.setBits |= kParagraphProperties;
+    pendingStyle = FindOrMakeStyle(pendingStyle, paragraph, kMergeParagraph);
+  }
   uint32_t first = SplitRunAt(start), last = SplitRunAt(selStart);
   for (uint32_t i = first; i < last; i++) SetRunStyle(i, pendingStyle);
   MergeEqualRuns();
 }
 
 void ObjText::DeleteRange(uint32_t from, uint32_t to) {
+  // The runs and pictures of the range go with the deletion's undo record.
+  OwnedHandle removed(saveUndo && from < to ? WriteStyleResourceOf(from, to, true) : 0);
   Value remembered = runs[RunOfOffset(from)].style;
   RetainStyle(remembered);
   // Runs wholly inside the range go, though never the last one left; a run that begins inside
@@ -129,11 +149,41 @@ void ObjText::DeleteRange(uint32_t from, uint32_t to) {
     else i++;
   }
   ObjPlainText::DeleteRange(from, to);
+  if (removed.Get() && actionKind == kUndoDeletion)
+    deletedStyles.push_back(UndoStyles{static_cast<int32_t>(from), static_cast<int32_t>(to), removed.Release()});
   if (RunCount() == 1) runs[0].start = 0;
   MergeEqualRuns();
   OnLinesUpdated(selStart);
   OnSelectionChanged();
   pendingStyle = remembered;
+}
+
+void ObjText::OnUndoActionClosed(TextUndo* record) {
+  if (record && record->kind == kUndoInsertion && record->length > 0) {
+    const uint32_t from = static_cast<uint32_t>(record->offset);
+    const uint32_t to = from + static_cast<uint32_t>(record->length);
+    if (Handle resource = WriteStyleResourceOf(from, to, true))
+      record->styles.push_back(UndoStyles{record->offset, record->offset + record->length, resource});
+  } else if (record && record->kind == kUndoDeletion) {
+    record->styles.swap(deletedStyles);
+  }
+  DisposeUndoStyles(deletedStyles);
+}
+
+// The bytes came back with the pending style: each stretch takes back its own runs and pictures.
+void ObjText::OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) {
+  if (styles.empty()) return;
+  const int64_t end = static_cast<int64_t>(offset) + length;
+  for (const UndoStyles& s : styles) {
+    if (s.from < static_cast<int64_t>(offset) || s.from >= s.to || s.to > end) continue;
+    ApplyStyleResource(s.resource, static_cast<uint32_t>(s.from), static_cast<uint32_t>(s.to));
+  }
+  if (!lineUpdate) return;
+  const uint32_t line = FindLineOfOffset(offset);
+  HideTextCaret();
+  LayoutFrom(line);
+  InvalFromLine(line);
+  PlaceCaret();
 }
 
 void ObjText::OnLinesUpdated(uint32_t offset) {

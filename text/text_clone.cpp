@@ -53,6 +53,24 @@ class ScrollLender {
   uint16_t hScroll_;
 };
 
+// The target does not scroll itself for a point of the clone, which shows other lines than it may:
+// its automatic scrolling is off for the scope, and back after it unless a handler destroyed it.
+class AutoScrollPause {
+ public:
+  explicit AutoScrollPause(ObjPlainText* target) : target_(target), saved_(target->autoScroll) {
+    target->autoScroll = false;
+  }
+  ~AutoScrollPause() {
+    if (ObjWindow* target = target_.Get()) static_cast<ObjPlainText*>(target)->autoScroll = saved_;
+  }
+  AutoScrollPause(const AutoScrollPause&) = delete;
+  AutoScrollPause& operator=(const AutoScrollPause&) = delete;
+
+ private:
+  WindowRef target_;
+  bool saved_;
+};
+
 // The clone's point in the target's coordinates: moved by the difference of their scroll positions.
 int32_t ToTarget(int32_t coordinate, int64_t cloneScroll, int64_t targetScroll) {
   return static_cast<int32_t>(coordinate + cloneScroll - targetScroll);
@@ -177,13 +195,17 @@ void CloneTextWindow::MouseDownC(int32_t x, int32_t y) {
 }
 
 void CloneTextWindow::MouseDragC(int32_t x, int32_t y) {
-  if (ObjPlainText* text = OpenTarget())
-    text->MouseDragC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+  ObjPlainText* text = OpenTarget();
+  if (!text) return;
+  AutoScrollPause pause(text);
+  text->MouseDragC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
 }
 
 void CloneTextWindow::MouseUpC(int32_t x, int32_t y) {
-  if (ObjPlainText* text = OpenTarget())
-    text->MouseUpC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+  ObjPlainText* text = OpenTarget();
+  if (!text) return;
+  AutoScrollPause pause(text);
+  text->MouseUpC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
 }
 
 // --- primitives ---

@@ -240,15 +240,20 @@ Value MethodDrawGrowIcon() {
   return NO_VALUE;
 }
 
-// SetScrollInfo of one field after reading the range, with the bar's redraw flag.
+// SetScrollInfo of one field after reading the range, with the bar's redraw flag. Setting the
+// value a field has already costs nothing: the bar is not drawn again.
 void SetRangeEnd(Value value, bool maximum) {
   ObjScrollSystem* bar = Bar();
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE;
   GetScrollInfo(bar->hwnd, SB_CTL, &info);
-  (maximum ? info.nMax : info.nMin) = ValueToLong(value);
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+  int& field = maximum ? info.nMax : info.nMin;
+  const int32_t wanted = ValueToLong(value);
+  if (field == wanted) return;
+  field = wanted;
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
 }
 
 Value MethodSetMin(Value value) {
@@ -274,8 +279,12 @@ Value MethodSetValue(Value value) {
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_POS;
-  info.nPos = ValueToLong(value);
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, bar->redraw);
+  const int32_t wanted = ValueToLong(value);
+  GetScrollInfo(bar->hwnd, SB_CTL, &info);
+  if (info.nPos == wanted) return NO_VALUE;
+  info.nPos = wanted;
+  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
   return NO_VALUE;
 }
 

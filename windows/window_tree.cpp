@@ -245,9 +245,13 @@ void ObjWindow::DidHide() {
 void ObjWindow::ActivateWindow() {
   if (!IsPlainDesktopChild(this)) return;
   WindowRef self(this);
-  ObjWindow* keyView = KeyViewOf(this);
-  if (!self.Get()) return;
-  SetFocusView(keyView);
+  // A view of this window that took the focus before the activation arrived (the click that
+  // brought the window forward gave it) keeps it.
+  if (!FocusView || FocusView == this || FocusView->topWindow != this) {
+    ObjWindow* keyView = KeyViewOf(this);
+    if (!self.Get()) return;
+    SetFocusView(keyView);
+  }
   if (self.Get() && !SystemWindow->modalWindow) SendTo(this, windowSymbols.expose);
 }
 

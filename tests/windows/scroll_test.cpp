@@ -194,6 +194,34 @@ TEST_F(ScrollTest, ADehilitedBarMovesItsThumbWithoutRedrawing) {
   EXPECT_GT(after.xyThumbTop, before.xyThumbTop);
 }
 
+// Setting what the bar already shows draws nothing; a change is drawn with the next repaint, the
+// range and the thumb then in their new place.
+TEST_F(ScrollTest, ABarDrawsOnlyWhatChangesAndThatWithTheNextRepaint) {
+  MakeView(":erase? t");
+  Run("(define b (make-bar 'b v '(:position (0 . 0) :size (80 . 16))))");
+  Run("(b (set-max 100)) (b (set-value 10))");
+  Pump();
+  HWND bar = Hwnd("b");
+  ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+  Run("(b (set-max 100)) (b (set-min 0)) (b (set-value 10))");
+  EXPECT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+  SCROLLBARINFO before = {};
+  before.cbSize = sizeof before;
+  GetScrollBarInfo(bar, OBJID_CLIENT, &before);
+  Run("(b (set-value 60))");
+  EXPECT_EQ(Run("(b (get-value))"), "60");
+  EXPECT_TRUE(GetUpdateRect(bar, nullptr, FALSE));
+  Pump();
+  EXPECT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+  SCROLLBARINFO after = {};
+  after.cbSize = sizeof after;
+  GetScrollBarInfo(bar, OBJID_CLIENT, &after);
+  EXPECT_GT(after.xyThumbTop, before.xyThumbTop);
+  Run("(b (set-max 200))");
+  EXPECT_EQ(Run("(b (get-value))"), "60");
+  EXPECT_TRUE(GetUpdateRect(bar, nullptr, FALSE));
+}
+
 // The bar's subclass procedure runs its view's handlers: a throw from them arrives after the
 // Win32 call that made them run, and the bar is whole.
 TEST_F(ScrollTest, AThrowFromTheBarsHandlersArrivesAfterTheCall) {

@@ -1,0 +1,414 @@
+// Text views as a person types into them, with real keys and clicks (SendInput): the clicked field
+// of an inactive window keeps the focus through the activation the click caused, every change of
+// the text sends set-dirty, styled undo and redo bring back runs and pictures, typed text joins its
+// paragraph, the caret follows set-text, Shift+Down scrolls, and clones neither scroll their target
+// nor lose their highlight.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/pointer_arguments.h"
+#include "kernel/send.h"
+#include "kernel/symbol.h"
+#include "tests/support/resource_support.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/style_resource_support.h"
+#include "tests/support/styled_text_support.h"
+#include "tests/support/text_view_support.h"
+#include "tests/support/window_support.h"
+#include "text/picture_file.h"
+#include "text/styled_text.h"
+#include "text/text_clone.h"
+
+namespace {
+
+// Views that take the focus when pressed, as an application's fields do: ftxt (plain), fstx
+// (styled), and fcln (a clone passing its keys to its target); `dirty` counts set-dirty, `undos`
+// keeps the records; the editing keys reach the focused view through system-key-down.
+const char kTypingLibrary[] = R"(
+(define dirty 0)
+(define ftxt (new-class 'ftxt txt))
+(ftxt (define (set-dirty) (set! dirty (+ dirty 1))))
+(ftxt (define (mouse-down-system _x _y) (note 'press name) (set-focus (self)) (mouse-down-c _x _y)))
+(ftxt (define (activate-focus) (note 'focus name) (text-activate-focus)))
+(define (field _name _parent _v _h _width _height . _more)
+  (make-pw ftxt _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :window-style mono
+                                             :erase? t :save-undo? t)
+                                       _more)))
+(define fstx (new-class 'fstx stx))
+(fstx (defslot handles-keys? :default t))
+(fstx (define (save-undo _r) (set! undos (cons _r undos))))
+(fstx (define (activate-focus) (text-activate-focus)))
+(fstx (define (deactivate-focus) (text-deactivate-focus)))
+(define (styled-field _name _parent _v _h _width _height)
+  (make-pw fstx _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono
+                                    :save-undo? t)))
+(define fcln (new-class 'fcln Clone-Text-Window))
+(fcln (defslot name :default nil))
+(fcln (defslot parent :default nil))
+(fcln (defslot constructor-list :default nil))
+(fcln (defslot handles-keys? :default t))
+(fcln (defslot handles-mouse? :default t))
+(fcln (defslot cloning-window :default nil))
+(fcln (define (mouse-down-system _x _y) (note 'press name) (set-focus (self)) (mouse-down-c _x _y)))
+(fcln (define (mouse-drag-system _x _y) (mouse-drag-c _x _y)))
+(fcln (define (mouse-up-system _x _y) (mouse-up-c _x _y)))
+(fcln (define (mouse-move-system _x _y) nil))
+(fcln (define (ready-mouse-drag? _x _y) t))
+(fcln (define (get-draggable? _x _y) nil))
+(fcln (define (activate-cursor _x _y) nil))
+(fcln (define (enter-mouse) nil))
+(fcln (define (exit-mouse) nil))
+(fcln (define (activate-focus) (note 'focus name)))
+(fcln (define (deactivate-focus) ()))
+(fcln (define (key-down _c) (let ((_t (get-cloning-window))) (_t (text-key-down _c)))))
+(define (clone-field _name _parent _v _h _width _height _target)
+  (make-pw fcln _name _parent (list :position (cons _v _h) :size (cons _height _width) :erase? t
+                                    :cloning-window _target)))
+(define (system-key-down _code)
+  (let ((_v (get-focus)) (_shift (shift-key?)))
+    (cond ((= _code 8) (_v (text-backspace)) t)
+          ((= _code 127) (_v (text-forward-delete)) t)
+          ((= _code 13) (_v (text-key-down 13)) t)
+          ((= _code 30) (_v (move-line-up _shift)) t)
+          ((= _code 31) (_v (move-line-down _shift)) t)
+          (t nil))))
+)";
+
+class TextTypingTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kTextViewLibrary);
+    Run(kStyledLibrary);
+    Run(kTypingLibrary);
+    Run("(open-desktop)");
+  }
+  void TearDown() override {
+    Key(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    Settle();
+    DeletePictureFile();
+    PaintTest::TearDown();
+  }
+  ObjPlainText* Text(const char* name) { return static_cast<ObjPlainText*>(Window(name)); }
+  void Key(WORD key, DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    in.ki.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+  }
+  void Press(WORD key) {
+    Key(key, 0);
+    Key(key, KEYEVENTF_KEYUP);
+    Settle();
+  }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      INPUT in[2] = {};
+      for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wScan = static_cast<WORD>(static_cast<uint8_t>(c));
+        i.ki.dwFlags = KEYEVENTF_UNICODE;
+      }
+      in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+      SendInput(2, in, sizeof(INPUT));
+    }
+    Settle();
+  }
+  void Click(const char* view, int x, int y) {
+    SendPointerTo(Hwnd(view), x, y);
+    Settle();
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    Settle();
+  }
+  std::string Content(const char* name) { return Run(std::string("(") + name + " (get-content))"); }
+  // Window one holds the plain field ta and, at the right, `right`; window two comes in front.
+  void TwoWindows(const std::string& right) {
+    Run("(define one (top 'one 40 40 300 150))");
+    Run("(define ta (field 'ta one 0 0 140 130))");
+    Run("(ta (set-text \"aaa\" 3))");
+    Run(right);
+    Run("(define two (top 'two 220 40 300 150))");
+    Settle();
+    ASSERT_NE(Run("(eq? (get-focus) ta)"), "t");
+    Log();
+  }
+};
+
+TEST_F(TextTypingTest, TheClickedFieldOfAnInactiveWindowKeepsTheFocus) {
+  TwoWindows("(define tb (field 'tb one 0 150 140 130)) (tb (set-text \"bbb\" 3))");
+  Click("tb", Text("tb")->ColumnX(0, 3) + 5, 5);
+  Type("B");
+  EXPECT_EQ(Content("tb"), "bbbB");
+  EXPECT_EQ(Content("ta"), "aaa");
+  EXPECT_EQ(Run("(eq? (get-focus) tb)"), "t");
+  EXPECT_TRUE(Text("tb")->hasFocus);
+  EXPECT_FALSE(Text("ta")->hasFocus);
+  POINT caret;
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, Text("tb")->ColumnX(0, 4));
+  std::string log = Log();
+  EXPECT_NE(log.find("(press tb) (focus tb) (activate one)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(focus ta)"), std::string::npos) << log;
+  // Activating the window otherwise still gives the keys to the view that handles them.
+  Run("(two (bring-to-front))");
+  Settle();
+  Run("(one (bring-to-front))");
+  Settle();
+  EXPECT_EQ(Run("(eq? (get-focus) ta)"), "t");
+}
+
+TEST_F(TextTypingTest, TheClickedCloneOfAnInactiveWindowKeepsTheFocus) {
+  Run("(define three (top 'three 40 400 200 150))");
+  Run("(define tb (field 'tb three 0 0 140 130)) (tb (set-text \"bbb\" 3))");
+  TwoWindows("(define cb (clone-field 'cb one 0 150 140 130 tb))");
+  Click("cb", Text("tb")->ColumnX(0, 3) + 5, 5);
+  Type("B");
+  EXPECT_EQ(Content("tb"), "bbbB");
+  EXPECT_EQ(Content("ta"), "aaa");
+  EXPECT_EQ(Run("(eq? (get-focus) cb)"), "t");
+}
+
+TEST_F(TextTypingTest, EveryChangeOfTheTextSendsSetDirty) {
+  Run("(define w (top 'w 40 40 300 200))");
+  Run("(define t1 (field 't1 w 0 0 200 130))");
+  Run("(set-focus t1)");
+  Settle();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* content;
+  } steps[] = {
+      {"typing", [&] { Type("abc"); }, "abc"},
+      {"Return", [&] { Press(VK_RETURN); }, "abc\r"},
+      {"Backspace", [&] { Press(VK_BACK); }, "abc"},
+      {"Delete", [&] { Run("(t1 (set-selection 0 0))"); Press(VK_DELETE); }, "bc"},
+      {"Cut", [&] { Run("(t1 (set-selection 0 1)) (t1 (cut))"); }, "c"},
+      {"Paste", [&] { Run("(t1 (paste))"); }, "bc"},
+      {"Undo", [&] { Run("(t1 (execute-undo (car undos)))"); }, "c"},
+  };
+  for (const Step& step : steps) {
+    Run("(set! dirty 0)");
+    step.act();
+    EXPECT_EQ(Content("t1"), step.content) << step.what;
+    EXPECT_EQ(Run("dirty"), step.what == std::string("typing") ? "3" : "1") << step.what;
+  }
+}
+
+TEST_F(TextTypingTest, ATypedLetterAtTheStartOfACentredParagraphKeepsItCentred) {
+  Run("(define w (top 'w 40 40 320 200))");
+  Run("(define s1 (styled-field 's1 w 0 0 300 180))");
+  Run("(define right (make-instance Text-Style)) (right (link-object)) (right (set-text-style-justification -1))");
+  Run("(define centred (make-instance Text-Style)) (centred (link-object)) (centred (set-text-style-justification 1))");
+  Run("(s1 (set-text (string-append \"one\" (char 13) \"two\" (char 13) \"three\") 13))");
+  Run("(s1 (set-text-style right 0 3)) (s1 (set-text-style centred 4 7))");
+  Run("(set-focus s1) (s1 (set-selection 4 4))");
+  Settle();
+  ObjText* t = static_cast<ObjText*>(Window("s1"));
+  const int32_t before = t->ColumnX(1, 0);
+  ASSERT_GT(before, 100);
+  ASSERT_LT(before, 200);
+  Type("W");
+  ASSERT_EQ(Content("s1"), "one\rWtwo\rthree");
+  EXPECT_EQ(t->RunStyle(t->RunOfOffset(4))->justification, 1);
+  EXPECT_EQ(t->RunStyle(t->RunOfOffset(3))->justification, -1);
+  EXPECT_EQ(RunFaults(t), "");
+  // Centred again: the line grew by one letter, so it starts half a letter further left.
+  const int32_t w = t->ColumnX(1, 1) - t->ColumnX(1, 0);
+  EXPECT_NEAR(t->ColumnX(1, 0), before - w / 2, 1);
+  // The next letter and a Return there go on in the centred paragraph.
+  Type("X");
+  Press(VK_RETURN);
+  EXPECT_EQ(Content("s1"), "one\rWX\rtwo\rthree");
+  for (uint32_t offset : {4u, 5u, 6u, 7u}) EXPECT_EQ(t->RunStyle(t->RunOfOffset(offset))->justification, 1) << offset;
+  EXPECT_EQ(RunFaults(t), "");
+}
+
+// The runs and records of a styled text as text, with its style resource's bytes.
+class StyledUndoTest : public TextTypingTest {
+ protected:
+  void SetUp() override {
+    TextTypingTest::SetUp();
+    Run("(define w (top 'w 40 40 420 240))");
+    Run("(define s1 (styled-field 's1 w 0 0 400 220))");
+    Run("(define bold (make-instance Text-Style)) (bold (link-object)) (bold (set-text-style-style 1))");
+    Run("(bold (set-text-style-font \"Liberation Serif\")) (bold (set-text-style-size 14))");
+    Run("(define reds (make-instance Text-Style)) (reds (link-object)) (reds (set-text-style-color red))");
+    Run("(define centred (make-instance Text-Style)) (centred (link-object)) (centred (set-text-style-justification 1))");
+    Run("(define tabbed (make-instance Text-Style)) (tabbed (link-object)) "
+        "(tabbed (set-text-style-tabulation '((80 . 0) (160 . 1))))");
+    TopLevelScope top;
+    SetSymbolValue(InternSymbol("pic"), NewHandleValue(HandleWith(FramedPicture(20, 30))));
+    Run("(s1 (set-text (string-append \"plain bold red\" (char 13) \"centred line\" (char 13) \"a\" (char 9) \"b end\") 35))");
+    Run("(s1 (set-text-style bold 6 10)) (s1 (set-text-style reds 11 14)) (s1 (set-text-style centred 15 20))");
+    Run("(s1 (set-text-style tabbed 28 30)) (s1 (set-selection 30 30)) (s1 (insert-picture pic))");
+    Run("(s1 (stop-current-undo)) (reset-undos)");
+  }
+  std::string Contents() {
+    ObjText* t = static_cast<ObjText*>(Window("s1"));
+    EXPECT_EQ(RunFaults(t), "");
+    TopLevelScope top;
+    std::string out = Content("s1") + " " + HandleBytesOrNothing(EvalText("(s1 (get-style-res))")).value_or("-") + " ";
+    for (uint32_t i = 0; i < t->RunCount(); i++) {
+      const StyleTableEntry* s = t->RunStyle(i);
+      out += "(" + std::to_string(t->RunStart(i)) + " " + s->fontName + " " + std::to_string(s->size) + " " +
+             std::to_string(s->style) + " " + std::to_string(s->color.red) + " " + std::to_string(s->justification) +
+             " " + std::to_string(s->tabPositions[0]) + ")";
+    }
+    for (uint32_t i = 0; i < t->LinkedCount(); i++) {
+      const LinkedObjectRecord r = t->LinkedRecord(i);
+      out += "[" + std::to_string(r.start) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
+             std::to_string(GetHandleSize(StoredPictureData(r.pictureId))) + "]";
+    }
+    return out;
+  }
+  ScratchFolder scratch;
+};
+
+TEST_F(StyledUndoTest, CutThenUndoBringsBackStylesAndPictures) {
+  const std::string before = Contents();
+  ASSERT_NE(before.find("Liberation Serif"), std::string::npos);
+  ASSERT_NE(before.find("["), std::string::npos);
+  Run("(s1 (set-selection 6 32)) (s1 (cut))");
+  EXPECT_EQ(Content("s1"), "plain  end");
+  Run("(s1 (set-selection 2 2))");  // a click elsewhere
+  Run("(s1 (execute-undo (car undos)))");
+  EXPECT_EQ(Contents(), before);
+  // Backspaces over the picture and a bold word make one record that undoes alike.
+  Run("(reset-undos) (set-focus s1) (s1 (set-selection 32 32))");
+  Settle();
+  for (int i = 0; i < 24; i++) Press(VK_BACK);
+  Run("(s1 (stop-current-undo))");
+  ASSERT_EQ(Run("(length undos)"), "1");
+  Run("(s1 (execute-undo (car undos)))");
+  EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(StyledUndoTest, PasteUndoRedoKeepsTheStylesAndPictures) {
+  Run("(define accept-style? t) (define copy-color? t)");
+  Run("(s1 (set-selection 0 33)) (s1 (copy)) (s1 (set-selection 33 33))");
+  Run("(s1 (paste))");
+  const std::string pasted = Contents();
+  ASSERT_EQ(Run("(length undos)"), "1");
+  Run("(define pasting (car undos))");
+  Run("(s1 (execute-undo pasting))");
+  const std::string undone = Contents();
+  Run("(s1 (redo-undo pasting))");
+  EXPECT_EQ(Contents(), pasted);
+  Run("(s1 (execute-undo pasting))");
+  EXPECT_EQ(Contents(), undone);
+  Run("(s1 (redo-undo pasting))");
+  EXPECT_EQ(Contents(), pasted);
+}
+
+TEST_F(TextTypingTest, SetTextPlacesTheCaret) {
+  Run("(define w (top 'w 40 40 300 200))");
+  Run("(define t1 (field 't1 w 0 0 200 130))");
+  Run("(set-focus t1)");
+  Settle();
+  Type("Hello world");
+  POINT caret;
+  GetCaretPos(&caret);
+  ASSERT_EQ(caret.x, Text("t1")->ColumnX(0, 11));
+  // Switched to another note with no paint in between, as a selection handler does.
+  Run("(t1 (set-text \"other note\" 10))");
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, 0);
+  EXPECT_EQ(caret.y, 0);
+  // The same from a selection.
+  Run("(t1 (set-selection 2 6)) (t1 (set-text \"third\" 5))");
+  GetCaretPos(&caret);
+  EXPECT_TRUE(Text("t1")->caretMade);
+  EXPECT_EQ(caret.x, 0);
+  Type("X");
+  EXPECT_EQ(Content("t1"), "Xthird");
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, Text("t1")->ColumnX(0, 1));
+}
+
+TEST_F(TextTypingTest, ShiftDownPastTheBottomScrolls) {
+  Run("(define w (top 'w 40 40 300 200))");
+  Run("(define t1 (field 't1 w 0 0 200 130))");
+  std::string lines;
+  for (int i = 0; i < 40; i++) lines += "line" + std::to_string(i) + "\r";
+  Text("t1")->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+  Run("(set-focus t1)");
+  Run("(t1 (set-selection (t1 (get-line-offset 8)) (t1 (get-line-offset 8))))");
+  Settle();
+  ASSERT_EQ(Run("(t1 (get-scroll-v))"), "0");
+  Key(VK_SHIFT, 0);
+  for (int i = 0; i < 4; i++) Press(VK_DOWN);
+  Key(VK_SHIFT, KEYEVENTF_KEYUP);
+  Settle();
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(" + Run("(t1 (get-line-offset 8))") + " . " + Run("(t1 (get-line-offset 12))") + ")");
+  // Line 12 ends 13 lines down; the view shows 10.
+  EXPECT_EQ(Run("(t1 (get-scroll-v))"), "39");
+  // Shift+Up brings the moving end back into view at the top.
+  Key(VK_SHIFT, 0);
+  for (int i = 0; i < 12; i++) Press(VK_UP);
+  Key(VK_SHIFT, KEYEVENTF_KEYUP);
+  Settle();
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(0 . " + Run("(t1 (get-line-offset 8))") + ")");
+  EXPECT_EQ(Run("(t1 (get-scroll-v))"), "0");
+}
+
+class CloneTypingTest : public TextTypingTest {
+ protected:
+  void SetUp() override {
+    TextTypingTest::SetUp();
+    Run("(define w (top 'w 40 40 420 140))");
+    Run("(define t1 (field 't1 w 0 0 130 130))");
+    std::string lines;
+    for (int i = 0; i < 20; i++) lines += "line" + std::to_string(i) + "\r";
+    Text("t1")->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+    // The clone lies in a window of its own, as a second view of a document does.
+    Run("(define w2 (top 'w2 40 480 150 140))");
+    Run("(define c1 (clone-field 'c1 w2 0 0 130 130 t1))");
+    Repaint();
+  }
+};
+
+TEST_F(CloneTypingTest, AClickInACloneLeavesTheTargetsScroll) {
+  Run("(c1 (pixel-scroll 0 65 t))");
+  Settle();
+  // y 70 in the clone is y 135 of the text, line 10, below what the target shows.
+  Click("c1", Text("t1")->ColumnX(10, 2), 70);
+  EXPECT_EQ(Run("(t1 (get-selection))"), "(" + std::to_string(Text("t1")->lines[10].start + 2) + " . " +
+                                              std::to_string(Text("t1")->lines[10].start + 2) + ")");
+  EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)))"), "(0 65)");
+}
+
+TEST_F(CloneTypingTest, TheClonesHighlightHasNoHoleAfterSmallInvalidations) {
+  Run("(set-focus t1) (t1 (set-selection 7 60))");
+  Repaint();
+  const RECT all{0, 0, 130, 130};
+  ASSERT_EQ(ClientPixels(Hwnd("c1"), all), ClientPixels(Hwnd("t1"), all));
+  for (const char* view : {"t1", "c1"}) {
+    Run(std::string("(") + view + " (inval-rect 10 15 20 20))");
+    Run(std::string("(") + view + " (inval-rect 60 40 70 45))");
+  }
+  Repaint();
+  EXPECT_EQ(ClientPixels(Hwnd("c1"), all), ClientPixels(Hwnd("t1"), all));
+  // A drag over several lines.
+  SendPointerTo(Hwnd("c1"), 3, 5);
+  Settle();
+  SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+  Settle();
+  for (int y = 10; y <= 70; y += 13) {
+    SendPointerTo(Hwnd("c1"), 40, y);
+    Settle();
+  }
+  SendMouseButton(MOUSEEVENTF_LEFTUP);
+  Settle();
+  Repaint();
+  EXPECT_EQ(ClientPixels(Hwnd("c1"), all), ClientPixels(Hwnd("t1"), all));
+}
+
+}  // namespace
