@@ -24,13 +24,15 @@ cd "$work"
 : >jpeg.list
 : >pict.list
 
+# ImageMagick reads the suite on every core: each file starts a process of its own.
 for png in "$suite"/*.png "$suite"/interlaced/*.png; do
   name=$(basename "$png" .png)
   case $png in */interlaced/*) name=interlaced_$name ;; esac
   cp "$png" "$name.png"
-  "$convert" "$png" -set colorspace sRGB -depth 16 -endian MSB "rgba:$name.rgba"
   echo "$name.png $name.rgba" >>png.list
 done
+cut -d' ' -f1 png.list | sed 's/\.png$//' |
+  xargs -P "$(nproc)" -I{} "$convert" {}.png -set colorspace sRGB -depth 16 -endian MSB rgba:{}.rgba
 
 # A broken file that ImageMagick reads all the same is one that decodes.
 for png in "$broken"/*.png; do
