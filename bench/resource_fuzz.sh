@@ -10,4 +10,4 @@ if [ -z "${WINEPREFIX:-}" ]; then
   KAVREL_XVFB=1
   source "$root/tools/wine-session.sh"
 fi
-KAVREL_MUTANTS=$count KAVREL_HEAP_GUARD=1 "$root/tools/wine-run" "$program"
+KAVREL_MUTANTS=$count KAVREL_TEST_BUDGET=0 KAVREL_HEAP_GUARD=1 "$root/tools/wine-run" "$program"

@@ -4,40 +4,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernel/guard_pages.h"
+
 namespace {
 
-// A guarded block: whole pages reserved, the data placed so that it ends where the last page,
-// which allows no access, begins.
+// A guarded block: its bytes end where a no-access page begins (kernel/guard_pages.h). A locked
+// block that shrinks keeps its bytes where they are, so `capacity` remembers what was taken.
 struct GuardBlock {
-  uint8_t* base;
   uint8_t* data;
   SIZE_T size;
+  SIZE_T capacity;
   UINT locks;
 };
-
-SIZE_T PageSize() {
-  static SIZE_T size = [] {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return static_cast<SIZE_T>(info.dwPageSize);
-  }();
-  return size;
-}
 
 GuardBlock* Guarded(HGLOBAL block) { return reinterpret_cast<GuardBlock*>(block); }
 
 HGLOBAL GuardAlloc(SIZE_T bytes) {
-  SIZE_T page = PageSize();
-  SIZE_T dataPages = (bytes + page - 1) / page;
-  auto* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  if (!base) return nullptr;
-  DWORD old;
-  VirtualProtect(base + dataPages * page, page, PAGE_NOACCESS, &old);
-  return reinterpret_cast<HGLOBAL>(new GuardBlock{base, base + dataPages * page - bytes, bytes, 0});
+  uint8_t* data = GuardedTake(bytes);
+  if (!data) return nullptr;
+  return reinterpret_cast<HGLOBAL>(new GuardBlock{data, bytes, bytes, 0});
 }
 
 void GuardFree(HGLOBAL block) {
-  VirtualFree(Guarded(block)->base, 0, MEM_RELEASE);
+  GuardedGive(Guarded(block)->data, Guarded(block)->capacity);
   delete Guarded(block);
 }
 

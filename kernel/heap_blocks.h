@@ -1,6 +1,7 @@
 // The memory behind handles: Win32 moveable global blocks, or, in the guard mode that tests turn
 // on with KAVREL_HEAP_GUARD, blocks that end where a page no access is allowed to begins, so that a
-// read or write past a block's end faults at once.
+// read or write past a block's end faults at once. Guarded blocks live in the slots of
+// kernel/guard_pages.h, protected once and reused, so that the guard mode costs few page calls.
 #pragma once
 
 #include <windows.h>

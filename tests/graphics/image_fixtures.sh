@@ -24,24 +24,29 @@ cd "$work"
 : >jpeg.list
 : >pict.list
 
+# ImageMagick reads the files on every core, each in a process of its own; on a busy machine even
+# starting a process takes a while, so names are made without one.
 for png in "$suite"/*.png "$suite"/interlaced/*.png; do
-  name=$(basename "$png" .png)
+  name=${png##*/}
+  name=${name%.png}
   case $png in */interlaced/*) name=interlaced_$name ;; esac
   cp "$png" "$name.png"
-  "$convert" "$png" -set colorspace sRGB -depth 16 -endian MSB "rgba:$name.rgba"
   echo "$name.png $name.rgba" >>png.list
 done
+cut -d' ' -f1 png.list | sed 's/\.png$//' |
+  xargs -P "$(nproc)" -I{} "$convert" {}.png -set colorspace sRGB -depth 16 -endian MSB rgba:{}.rgba
 
 # A broken file that ImageMagick reads all the same is one that decodes.
 for png in "$broken"/*.png; do
-  name=broken_$(basename "$png" .png)
-  cp "$png" "$name.png"
-  if "$convert" "$png" -set colorspace sRGB -depth 16 -endian MSB "rgba:$name.rgba" 2>/dev/null && [ -s "$name.rgba" ]; then
-    echo "$name.png $name.rgba" >>broken.list
-  else
-    echo "$name.png -" >>broken.list
-  fi
+  name=${png##*/}
+  cp "$png" "broken_$name"
 done
+ls broken_*.png | sed 's/\.png$//' | xargs -P "$(nproc)" -I{} sh -c '
+  if "$1" "$2.png" -set colorspace sRGB -depth 16 -endian MSB "rgba:$2.rgba" 2>/dev/null && [ -s "$2.rgba" ]; then
+    echo "$2.png $2.rgba" >>broken.list
+  else
+    echo "$2.png -" >>broken.list
+  fi' sh "$convert" {}
 
 export JSIMD_FORCENONE=1
 add_jpeg() {  # jpeg, name

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 
 #include "graphics/dib.h"
@@ -36,7 +35,7 @@ namespace {
 constexpr size_t kBmpFileHeader = 14;    // a BMP file's own header, before the packed DIB
 constexpr size_t kPictFileHeader = 512;  // a PICT file's leading block
 constexpr double kScreenGamma = 2.2;
-constexpr int kMutantsPerSeed = 300;
+constexpr int kMutantsPerSeed = 100;  // bench/image_fuzz.sh runs 1,000 of each seed
 constexpr unsigned kSeed = 2613;
 
 struct Pair {
@@ -330,15 +329,16 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
   const ImageFormat formats[] = {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kPicture, ImageFormat::kOther};
   const int32_t depths[] = {8, 16, 24, 4};
 
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
+  const int mutantsPerSeed = MutantCount(kMutantsPerSeed);
   std::optional<DialogDriver> noAlert(std::in_place);
   LastError.code = -1;
   TestOffscreen offscreen(16, 16, 24);
   for (const Seed& seed : seeds) {
     ASSERT_FALSE(seed.data.empty()) << seed.name;
-    for (int i = 0; i < kMutantsPerSeed; i++) {
+    for (int i = 0; i < mutantsPerSeed && !MutationBudgetSpent("the image loop", i, mutantsPerSeed); i++) {
       SCOPED_TRACE(seed.name + " mutant " + std::to_string(i));
-      Bytes mutant = MutatePicture(seed.data, random);
+      Bytes mutant = MutatePicture(seed.data, mutator);
       if (IsPng(mutant.data(), mutant.size()) && i % 2) FixPngCrcs(mutant);
       if (mutant.empty()) continue;  // an empty handle cannot be locked: kernel error 60
       GuardedBytes guarded(mutant);

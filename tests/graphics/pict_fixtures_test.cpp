@@ -192,10 +192,12 @@ TEST_F(PictFixtures, DrawnPixelsMatchImageMagick) {
 TEST_F(PictFixtures, MutantsEndCleanly) {
   TestOffscreen offscreen(64, 64, 24);
   PortSaver drawing(offscreen.Get());
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
   for (const Fixture& f : ReadList()) {
     const Bytes data = PictureData(f);
-    for (int i = 0; i < kMutantsPerPicture && !HasFailure(); i++) WalkWithEveryTable(MutatePicture(data, random));
+    for (int i = 0; i < kMutantsPerPicture && !HasFailure() && !MutationBudgetSpent("the picture loop", i, kMutantsPerPicture);
+         i++)
+      WalkWithEveryTable(MutatePicture(data, mutator));
   }
 }
 

@@ -101,10 +101,12 @@ class PictMutation : public GraphicsTest {};
 TEST_F(PictMutation, DamagedPicturesEndCleanly) {
   TestOffscreen offscreen(kFrame.right, kFrame.bottom, 24);
   PortSaver drawing(offscreen.Get());
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
   for (const Bytes& seed : Seeds()) {
     WalkWithEveryTable(seed);
-    for (int i = 0; i < kMutantsPerPicture && !HasFailure(); i++) WalkWithEveryTable(MutatePicture(seed, random));
+    for (int i = 0; i < kMutantsPerPicture && !HasFailure() && !MutationBudgetSpent("the picture loop", i, kMutantsPerPicture);
+         i++)
+      WalkWithEveryTable(MutatePicture(seed, mutator));
   }
 }
 

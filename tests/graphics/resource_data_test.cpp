@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "graphics/offscreen.h"
@@ -13,6 +12,7 @@
 #include "graphics/resource_data.h"
 #include "kernel/number.h"
 #include "tests/support/graphics_support.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -114,61 +114,26 @@ TEST_F(PatternResourceTest, GetIndPatternReadsBuiltInsAndResources) {
   }
 }
 
-// Bytes placed so that the first byte past them lies on a page that cannot be read: a read past
-// the end faults at once.
-class GuardedBytes {
- public:
-  GuardedBytes() {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    page_ = info.dwPageSize;
-    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
-  }
-  ~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
-  GuardedBytes(const GuardedBytes&) = delete;
-  GuardedBytes& operator=(const GuardedBytes&) = delete;
-  const uint8_t* Place(const std::string& bytes) {
-    uint8_t* at = base_ + page_ - bytes.size();
-    memcpy(at, bytes.data(), bytes.size());
-    return at;
-  }
-
- private:
-  uint8_t* base_;
-  size_t page_;
-};
-
-std::string Mutate(std::string bytes, std::mt19937& random) {
-  switch (random() % 4) {
-    case 0:  // truncate
-      bytes.resize(random() % (bytes.size() + 1));
-      break;
-    case 1:  // flip bytes
-      for (int n = 1 + random() % 4; n > 0 && !bytes.empty(); n--) bytes[random() % bytes.size()] = static_cast<char>(random());
-      break;
-    case 2:  // an extreme size or count word
-      if (bytes.size() >= 8) bytes.replace(random() % 2 ? 6 : 0, 2, Word(random() % 2 ? 0x7FFF : 0xFFFF));
-      break;
-    default:  // random tail
-      bytes += std::string(random() % 16, static_cast<char>(random()));
-      break;
-  }
-  return bytes;
+// Cut short, bytes set, the count or size word set to an extreme, a random tail added.
+std::string Mutate(const std::string& bytes, Mutator& mutator) {
+  MutationPlan plan;
+  plan.edits = {Edit::kResize, Edit::kSet, Edit::kValue};
+  plan.values = {Word(0x7FFF), Word(0xFFFF)};
+  plan.focus = {{0, 1}, {6, 1}};
+  return mutator.Mutate(bytes, plan);
 }
 
 TEST(ResourceMutationTest, ReadersStayWithinTheirBytes) {
-  std::mt19937 random(22);
-  GuardedBytes guard;
+  Mutator mutator(22);
   const std::string seeds[] = {ColorTable(15, 16), ColorTable(300, 40), PatternList(3, 3), PatternList(40, 2)};
-  for (int round = 0; round < 20000; round++) {
-    std::string bytes = Mutate(seeds[round % 4], random);
-    const uint8_t* data = guard.Place(bytes);
+  for (int round = 0; round < 20000 && !MutationBudgetSpent("the reader loop", round, 20000); round++) {
+    const std::string bytes = Mutate(seeds[round % 4], mutator);
+    GuardedBytes guarded(bytes);
+    const uint8_t* data = guarded.Data();
     RGBQUAD entries[kMaxColorTableEntries];
     EXPECT_LE(ReadColorTable(data, bytes.size(), entries), kMaxColorTableEntries);
     uint8_t pattern[kPatternBytes];
-    ReadIndPattern(data, bytes.size(), static_cast<int32_t>(random() % 50) - 2, pattern);
+    ReadIndPattern(data, bytes.size(), static_cast<int32_t>(mutator.Below(50)) - 2, pattern);
   }
 }
 
@@ -177,19 +142,19 @@ using ResourceHandleMutationTest = GraphicsTest;
 // Through the resource handles: 8-bit offscreens take their colours from mutated 'clut' data, and
 // with-pattern-style reads take mutated 'PAT#' data.
 TEST_F(ResourceHandleMutationTest, MutatedResourcesThroughHandles) {
-  std::mt19937 random(2022);
+  Mutator mutator(2022);
   for (int round = 0; round < 300; round++) {
     TestResources resources;
-    std::string clut = Mutate(ColorTable(static_cast<uint16_t>(random() % 300), 1 + random() % 40), random);
+    std::string clut = Mutate(ColorTable(static_cast<uint16_t>(mutator.Below(300)), 1 + mutator.Below(40)), mutator);
     resources.Add(kColorTableResource, 1, clut);
-    resources.Add(kPatternListResource, 1, Mutate(PatternList(static_cast<uint16_t>(random() % 9), random() % 9), random));
+    resources.Add(kPatternListResource, 1, Mutate(PatternList(static_cast<uint16_t>(mutator.Below(9)), mutator.Below(9)), mutator));
     if (!clut.empty()) {
       OffscreenPort* offscreen = NewOffscreen(MakeRect(0, 0, 2, 2), 8, nullptr, 1, MakeFixnum(1));
       EXPECT_LE(offscreen->bitmapInfo->bmiHeader.biClrUsed, kMaxColorTableEntries);
       DeleteOffscreen(offscreen);
     }
     uint8_t pattern[kPatternBytes] = {};
-    GetIndPattern(pattern, 1, static_cast<int16_t>(random() % 10));
+    GetIndPattern(pattern, 1, static_cast<int16_t>(mutator.Below(10)));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "kernel/unit_encoder.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/text_support.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -67,23 +67,18 @@ TEST_F(UnitMutationTest, MutantsEndInDataOrErrors) {
   std::string unit(bytes.begin(), bytes.end());
   ASSERT_EQ(DecodeAll(unit), 3);
 
-  std::mt19937 random(20261214);
+  // Bytes set, runs taken out, small bytes put in, the end cut.
+  MutationPlan plan;
+  plan.edits = {Edit::kSet, Edit::kErase, Edit::kInsert, Edit::kResize};
+  plan.longestRun = 8;
+  Mutator mutator(20261214);
+  const int mutants = MutantCount(kMutants);
   int refused = 0;
-  for (int i = 0; i < kMutants; i++) {
-    std::string mutant = unit;
-    int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !mutant.empty(); e++) {
-      size_t at = random() % mutant.size();
-      switch (random() % 4) {
-        case 0: mutant[at] = static_cast<char>(random()); break;
-        case 1: mutant.erase(at, 1 + random() % 8); break;
-        case 2: mutant.insert(at, 1, static_cast<char>(random() % 0x20)); break;
-        default: mutant.resize(at); break;
-      }
-    }
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the unit loop", i, mutants); i++) {
+    const std::string mutant = mutator.Mutate(unit, plan);
     if (DecodeAll(mutant) < 0) refused++;
   }
-  EXPECT_GT(refused, kMutants / 10);  // the mutants do reach the error paths
+  EXPECT_GT(refused, mutants / 10);  // the mutants do reach the error paths
   SetUnitSymbolTable(nullptr, 0);
 }
 

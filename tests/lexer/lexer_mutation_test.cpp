@@ -20,7 +20,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "tests/support/kernel_fixture.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ TEST_F(LexerMutationTest, RandomAutomataEndWithoutFault) {
   const int mutants = MutantCount(kDefaultMutants);
   uint64_t forms = 0;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < mutants; i++) {
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the automaton loop", i, mutants); i++) {
     if (i > 0 && i % kMutantsPerKernel == 0) {
       KernelTest::TearDown();
       KernelTest::SetUp();

@@ -26,7 +26,7 @@
 #include "morva/intercode.h"
 #include "morva/morva.h"
 #include "morva/part_bitmap.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -36,15 +36,12 @@ constexpr int kPartMutants = 5000;
 constexpr int kMaskMutants = 3000;
 constexpr uint32_t kSeed = 35;
 
-class Random {
+// The harness's mutator with the draws of portraits: numbers in a range, and bytes a code may hold.
+class Random : public Mutator {
  public:
-  explicit Random(uint32_t seed) : random_(seed) {}
-  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
+  using Mutator::Mutator;
   int32_t Between(int32_t low, int32_t high) { return low + static_cast<int32_t>(Below(static_cast<uint32_t>(high - low + 1))); }
   uint8_t NonZeroByte() { return static_cast<uint8_t>(1 + Below(255)); }
-
- private:
-  std::mt19937 random_;
 };
 
 class MorvaMutation : public PaintTest {
@@ -110,18 +107,16 @@ std::string RandomCode(Random& random) {
   return code.text;
 }
 
-std::string MutateCode(Random& random, std::string code) {
-  for (uint32_t n = 1 + random.Below(4); n > 0; n--) {
-    const size_t at = random.Below(static_cast<uint32_t>(code.size() + 1));
-    switch (random.Below(5)) {
-      case 0: if (at < code.size()) code[at] = static_cast<char>(random.NonZeroByte()); break;
-      case 1: code.insert(at, 1, static_cast<char>(random.NonZeroByte())); break;
-      case 2: if (at < code.size()) code.erase(at, 1 + random.Below(3)); break;
-      case 3: code += code.substr(0, random.Below(static_cast<uint32_t>(code.size() + 1))); break;
-      default: code.insert(at, std::string(random.Below(200), static_cast<char>(random.NonZeroByte()))); break;
-    }
-  }
-  return code;
+// Codes are texts: bytes set or put in, runs taken out, the code repeated, long runs put in; a byte
+// the edits made zero becomes another.
+std::string MutateCode(Random& random, const std::string& code) {
+  MutationPlan plan;
+  plan.edits = {Edit::kSet, Edit::kInsert, Edit::kErase, Edit::kInsert, Edit::kResize};
+  plan.longestRun = 200;
+  std::string mutant = random.Mutate(code, plan);
+  for (char& c : mutant)
+    if (!c) c = static_cast<char>(random.NonZeroByte());
+  return mutant;
 }
 
 Value RandomElement(Random& random) {
@@ -162,7 +157,7 @@ TEST_F(MorvaMutation, CodesAndRowsEndInPortraitsStringsOrErrorTwo) {
   int portraits = 0, refused = 0, codes = 0, errors = 0;
   const int mutants = MutantCount(kCodeMutants);
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < mutants && !HasFailure(); n++) {
+  for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the code loop", n, mutants); n++) {
     std::string text;
     if (n % 2) {
       text = MutateCode(random, RandomCode(random));
@@ -202,7 +197,7 @@ TEST_F(MorvaMutation, PartsAndFramesEndInPlacedBytesOrErrorTwo) {
   int placed = 0, refused = 0;
   const int mutants = MutantCount(kPartMutants);
   const auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < mutants && !HasFailure(); n++) {
+  for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the part loop", n, mutants); n++) {
     const int16_t top = static_cast<int16_t>(random.Between(-6, 10)), left = static_cast<int16_t>(random.Between(-6, 16));
     const int16_t bottom = static_cast<int16_t>(top + random.Below(9)), right = static_cast<int16_t>(left + random.Below(12));
     std::vector<uint8_t> part = {static_cast<uint8_t>(top >> 8),    static_cast<uint8_t>(top),
@@ -282,7 +277,7 @@ TEST_F(MorvaMutation, MaskBlocksRectsAndPositionsEndInSpansOrErrorTwo) {
   const int mutants = MutantCount(kMaskMutants);
   const auto start = std::chrono::steady_clock::now();
   int cleared = 0;
-  for (int n = 0; n < mutants && !HasFailure(); n++) {
+  for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the mask loop", n, mutants); n++) {
     const uint32_t spans = random.Below(8) == 0 ? random.Below(4) : random.Below(200);
     Run("(define mask (new-ptr " + std::to_string(spans * 4 + random.Below(4)) + "))");
     Run("(c (set-position '(" + std::to_string(random.Between(-20, 170)) + " . " + std::to_string(random.Between(-40, 240)) +

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,28 @@ TEST_F(DeliverablesTest, MorvasPortraitIsOnTheScreenAndCtrlNChangesItsPartAndCod
   EXPECT_TRUE(Has(log, "menu: next-part\n")) << log;
 }
 
+// Every file under a folder of the host with its last write time: what a run changed there shows
+// as a difference between two listings, whatever the folder held before.
+std::map<std::string, uint64_t> FilesUnder(const std::string& folder) {
+  std::map<std::string, uint64_t> files;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      files[path + "\\"] = 0;
+      files.merge(FilesUnder(path));
+    } else {
+      files[path] = uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32 | found.ftLastWriteTime.dwLowDateTime;
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return files;
+}
+
 // From a disc of its own on the CD-ROM drive, told Spanish by a document: tembrin installs morva
 // with its Start-menu item and document type, sets its language, starts it and waits until it
 // ends; a document of the type opened through the shell reaches the running morva. Its second run
@@ -429,14 +452,15 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   std::string hostHome = length > 4 && length < sizeof home ? std::string(home + 4, length - 4) : "";
   ASSERT_FALSE(hostHome.empty()) << "Wine names no home folder";
   EXPECT_TRUE(PathExists(hostHome)) << hostHome;
-  const std::string hostMenu = hostHome + "\\.local\\share\\applications\\wine\\Programs\\Morva";
+  const std::string hostMenus = hostHome + "\\.local\\share\\applications\\wine";
+  const std::map<std::string, uint64_t> hostMenusBefore = FilesUnder(hostMenus);
   const std::string folder = scratch.Path();
   WriteWholeFile(folder + "language.txt", "spanish\n");
   WriteWholeFile(folder + "portrait.mrv", "a portrait code");
 
   int step = 0, waited = 0;
   std::string shortcutTarget, typeKey, openCommand, tembrinWhileRunning, morvaWhileRunning;
-  bool shellOpened = false, hostMenuWhileInstalled = true;
+  bool shellOpened = false, hostMenusChangedWhileInstalled = true;
   std::string trace = TraceOfRun(
       disc + "tembrin.exe", folder,
       [&](DWORD) {
@@ -447,7 +471,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
           openCommand = KeyValue("Morva.Document\\shell\\open\\command");
           tembrinWhileRunning = Log(folder, kTembrin);
           morvaWhileRunning = morvaLog;
-          hostMenuWhileInstalled = PathExists(hostMenu);
+          hostMenusChangedWhileInstalled = FilesUnder(hostMenus) != hostMenusBefore;
           shellOpened = reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", (folder + "portrait.mrv").c_str(),
                                                                   nullptr, folder.c_str(), SW_SHOW)) > 32;
           step = 1;
@@ -467,7 +491,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(Has(tembrinWhileRunning, "application-running? t\n")) << tembrinWhileRunning;
   EXPECT_TRUE(Has(morvaWhileRunning, "language: 2 spanish\n")) << morvaWhileRunning;
   EXPECT_TRUE(shellOpened);
-  EXPECT_FALSE(hostMenuWhileInstalled) << "the Start-menu item was written into the host's home folder";
+  EXPECT_FALSE(hostMenusChangedWhileInstalled) << "the Start-menu item was written into the host's home folder";
   EXPECT_TRUE(Has(morvaLog, "open-file: portrait.mrv\n")) << morvaLog;
   EXPECT_TRUE(Has(Log(folder, kTembrin), "morva has ended\n")) << Log(folder, kTembrin);
 
@@ -476,7 +500,7 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(Has(Log(folder, kTembrin), "uninstalled")) << Log(folder, kTembrin);
   for (const std::string& path : {std::string("C:\\Morva"), programs + "\\Morva"}) EXPECT_FALSE(PathExists(path)) << path;
   for (const char* key : {".mrv", "Morva.Document"}) EXPECT_EQ(KeyValue(key), "<none>") << key;
-  EXPECT_FALSE(PathExists(hostMenu));
+  EXPECT_TRUE(FilesUnder(hostMenus) == hostMenusBefore) << "the run changed the host's menu folder";
   for (const char* file : kDiscFiles) DeleteFileA((disc + file).c_str());
   RemoveDirectoryA(disc.c_str());
 }

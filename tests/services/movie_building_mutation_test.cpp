@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 
 #include "kernel/byte_order.h"
@@ -26,7 +25,7 @@
 #include "services/movie_editing.h"
 #include "services/movie_images.h"
 #include "tests/support/kernel_fixture.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/quicktime_building.h"
 
 namespace {
@@ -75,20 +74,18 @@ class MovieBuildingMutationTest : public KernelTest {
     EXPECT_EQ(StandInLive(kLiveSequences), 0) << mutant;
   }
 
-  std::mt19937 random_{kSeed};
-  int Below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  Mutator mutator_{kSeed};
+  int Below(int n) { return static_cast<int>(mutator_.Below(static_cast<uint32_t>(n))); }
   // Bytes changed, cut short or lengthened, and counted fields set to edge values.
   void Mutate(std::string& bytes) {
-    for (int changes = 1 + Below(4); changes > 0 && !bytes.empty(); changes--) {
-      const size_t at = Below(static_cast<int>(bytes.size()));
-      switch (Below(5)) {
-        case 0: bytes[at] = static_cast<char>(random_()); break;
-        case 1: bytes.resize(at); break;
-        case 2: bytes.insert(at, 1 + Below(20), static_cast<char>(random_())); break;
-        case 3: bytes[at] = static_cast<char>(0xFF); break;
-        default: bytes[at] ^= static_cast<char>(1 << Below(8)); break;
-      }
-    }
+    static const MutationPlan plan = [] {
+      MutationPlan p;
+      p.edits = {Edit::kSet, Edit::kResize, Edit::kInsert, Edit::kValue, Edit::kFlip};
+      p.values = {"\xFF", Big16(0xFFFF), Big32(0x7FFFFFFF)};
+      p.longestRun = 20;
+      return p;
+    }();
+    bytes = mutator_.Mutate(bytes, plan);
   }
 
   // How the mutants ended, printed when the loop ends.
@@ -111,13 +108,13 @@ bool IsMappedError(int32_t code) {
 
 TEST_F(MovieBuildingMutationTest, ImageDescriptionsSwapWithinTheirBytes) {
   const int mutants = MutantCount(kDefaultMutants);
-  for (int i = 0; i < mutants; i++) {
-    const int32_t entries = Below(4) == 0 ? static_cast<int16_t>(random_()) : Below(6) - 1;
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the image description loop", i, mutants); i++) {
+    const int32_t entries = Below(4) == 0 ? static_cast<int16_t>(mutator_.Next()) : Below(6) - 1;
     int32_t size = kImageDescriptionSize + (Below(3) ? 8 + 8 * std::max(0, entries + 1) : 0) + Below(9) - 4;
     if (Below(8) == 0) size = 1 + Below(kImageDescriptionSize + 20);
     Handle h = NewHandle(size);
     uint8_t* bytes = static_cast<uint8_t*>(HLock(h));
-    for (int32_t b = 0; b < size; b++) bytes[b] = static_cast<uint8_t>(random_());
+    for (int32_t b = 0; b < size; b++) bytes[b] = static_cast<uint8_t>(mutator_.Next());
     if (size >= 86 && Below(4)) WriteLittle16(bytes + 84, 0);
     if (size >= 94) WriteLittle16(bytes + 92, static_cast<uint16_t>(entries));
     const std::string before(reinterpret_cast<char*>(bytes), size);
@@ -141,7 +138,7 @@ TEST_F(MovieBuildingMutationTest, PictureHandlesEndInAnImageOrANumberedError) {
   const int32_t handles = StandInLive(kLiveHandles);
   const std::string picture("\x00\x20\x00\x05\x00\x0A\x00\x19\x00\x28\x11\x01\xFF", 13);
   const int mutants = MutantCount(kDefaultMutants);
-  for (int i = 0; i < mutants; i++) {
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the picture handle loop", i, mutants); i++) {
     if (i % kImagesASample == kImagesASample - 1) {  // a sample of its own now and then keeps each call short
       Call("qt-dispose-atom-container", sample);
       sample = Call("qt-new-atom-container");
@@ -149,7 +146,7 @@ TEST_F(MovieBuildingMutationTest, PictureHandlesEndInAnImageOrANumberedError) {
     std::string bytes = picture;
     Mutate(bytes);
     if (Below(6) == 0)
-      WriteBig16(reinterpret_cast<uint8_t*>(&bytes[0]) + 2 + 2 * Below(4), static_cast<uint16_t>(random_()));
+      WriteBig16(reinterpret_cast<uint8_t*>(&bytes[0]) + 2 + 2 * Below(4), static_cast<uint16_t>(mutator_.Next()));
     Handle h = NewHandle(static_cast<int32_t>(bytes.size()));
     if (!bytes.empty()) memcpy(HLock(h), bytes.data(), bytes.size());
     HUnlock(h);
@@ -179,7 +176,7 @@ TEST_F(MovieBuildingMutationTest, MutatedContainersEndInACodeAnErrorOrEmpty) {
   Value media = NewGenericPointer(&anyMedia);
   const int32_t handles = StandInLive(kLiveHandles);
   const int mutants = MutantCount(kDefaultMutants);
-  for (int i = 0; i < mutants; i++) {
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the container loop", i, mutants); i++) {
     std::string bytes = layouts[Below(2)];
     Mutate(bytes);
     QTHandle raw = StandInHandle(bytes);

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "services/scrap.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -24,13 +23,6 @@ struct Entry {
   std::string type;
   std::string data;
 };
-
-std::string Little32(uint32_t n) { return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
-uint32_t Little32At(const std::string& bytes, size_t offset) {
-  uint32_t n = 0;
-  for (int i = 3; i >= 0; i--) n = n << 8 | static_cast<uint8_t>(bytes[offset + i]);
-  return n;
-}
 
 std::string Block(const std::vector<Entry>& entries) {
   std::string pairs = Little32(static_cast<uint32_t>(entries.size())), data;
@@ -67,29 +59,18 @@ std::optional<std::string> FirstOfType(const std::optional<std::vector<Entry>>& 
 
 const std::vector<Entry> kWhole = {{"styl", "abcde"}, {"edst", ""}, {"abcd", "1234567"}, {"styl", "second"}};
 
-std::string Mutant(std::mt19937& random) {
-  std::string block = Block(kWhole);
-  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-  const uint32_t kWords[] = {0x20000000, 0x20000001, 0x1FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF8, 0x80000000};
-  auto word = [&]() { return pick(2) ? kWords[pick(6)] : pick(2) ? pick(64) : static_cast<uint32_t>(random()); };
-  switch (pick(5)) {
-    case 0:  // cut short, keeping at least one byte (the clipboard takes no empty block)
-      block.resize(1 + pick(static_cast<uint32_t>(block.size() - 1)));
-      break;
-    case 1:
-      block.replace(0, 4, Little32(word()));
-      break;
-    case 2:
-      block.replace(8 + 8 * pick(static_cast<uint32_t>(kWhole.size())), 4, Little32(word()));
-      break;
-    case 3:
-      for (uint32_t n = 1 + pick(4); n > 0; n--) block[pick(static_cast<uint32_t>(block.size()))] = static_cast<char>(random());
-      break;
-    default:  // bytes after the last entry
-      block += std::string(1 + pick(16), 'x');
-      break;
-  }
-  return block;
+// Edits of the whole block: cut short (keeping at least one byte: the clipboard takes no empty
+// block) or made longer, bytes set, and the entry count or an entry's offset or size set to an edge.
+MutationPlan ScrapPlan() {
+  MutationPlan plan;
+  plan.edits = {Edit::kResize, Edit::kValue, Edit::kValue, Edit::kSet};
+  plan.shortest = 1;
+  plan.values.clear();
+  for (uint32_t w : {0x20000000u, 0x20000001u, 0x1FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFF8u, 0x80000000u, 0u, 1u, 7u, 8u, 63u})
+    plan.values.push_back(Little32(w));
+  plan.focus = {{0, 1}};
+  for (size_t k = 0; k < kWhole.size(); k++) plan.focus.push_back({8 + 8 * k, 1});
+  return plan;
 }
 
 class ScrapMutationTest : public WindowTest {
@@ -138,11 +119,13 @@ class ScrapMutationTest : public WindowTest {
 };
 
 TEST_F(ScrapMutationTest, MutatedBlocksAnswerTheirBoundedReadingOrNothing) {
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
+  const MutationPlan plan = ScrapPlan();
+  const std::string block = Block(kWhole);
   const int mutants = MutantCount(kDefaultMutants);
   int whole = 0;
-  for (int i = 0; i < mutants; i++) {
-    const std::string mutant = Mutant(random);
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the scrap loop", i, mutants); i++) {
+    const std::string mutant = mutator.Mutate(block, plan);
     const std::string stored = Put(mutant);
     const std::optional<std::vector<Entry>> reference = ReferenceEntries(stored);
     whole += reference.has_value();

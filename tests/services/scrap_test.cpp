@@ -12,6 +12,7 @@
 #include "kernel/pointer_arguments.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "tests/support/bytes.h"
 #include "tests/support/clip_peer.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/image_support.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-std::string Little32(uint32_t n) { return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
 
 // A private block of (type, data) entries in order.
 std::string PrivateBlock(const std::vector<std::pair<std::string, std::string>>& entries) {

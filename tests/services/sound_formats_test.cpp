@@ -6,15 +6,12 @@
 #include <string>
 
 #include "services/sound_formats.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 typedef std::string Bytes;
 
-Bytes Little16(uint32_t v) { return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)}; }
-Bytes Little32(uint32_t v) { return Little16(v & 0xFFFF) + Little16(v >> 16); }
-Bytes Big16(uint32_t v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
-Bytes Big32(uint32_t v) { return Big16(v >> 16) + Big16(v & 0xFFFF); }
 
 const uint8_t* Data(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
 uint32_t Size(const Bytes& b) { return static_cast<uint32_t>(b.size()); }

@@ -17,7 +17,7 @@
 #include "kernel/symbol.h"
 #include "services/sound_formats.h"
 #include "tests/support/kernel_fixture.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -29,8 +29,6 @@ constexpr uint32_t kSeed = 41;
 typedef std::string Bytes;
 
 Bytes AsBytes(const SoundBytes& b) { return Bytes(b.begin(), b.end()); }
-Bytes Big16(uint32_t v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
-Bytes Big32(uint32_t v) { return Big16(v >> 16) + Big16(v & 0xFFFF); }
 
 Bytes Samples(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -60,58 +58,34 @@ std::vector<Bytes> Originals() {
           AsBytes(*WaveToSnd(reinterpret_cast<const uint8_t*>(wave16.data()), wave16.size()))};
 }
 
-class Mutator {
- public:
-  explicit Mutator(uint32_t seed) : random_(seed) {}
-  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
-
-  // One to four changes, most of them among the headers' first 100 bytes.
-  Bytes Mutate(const Bytes& original) {
-    Bytes m = original;
-    for (uint32_t n = 1 + Below(4); n > 0 && !m.empty(); n--) {
-      const uint32_t size = static_cast<uint32_t>(m.size());
-      uint32_t at = Below(4) ? Below(size < 100 ? size : 100) : Below(size);
-      switch (Below(8)) {
-        case 0: m[at] = static_cast<char>(random_()); break;
-        case 1: m[at] ^= static_cast<char>(1 << Below(8)); break;
-        case 2: {
-          static const uint32_t kWords[] = {0, 1, 2, 3, 8, 16, 24, 0xFF, 0x7FFF, 0x8000, 0xFFFF};
-          uint32_t word = kWords[Below(11)];
-          if (at + 2 <= size) m.replace(at, 2, Below(2) ? Big16(word) : Bytes{static_cast<char>(word), static_cast<char>(word >> 8)});
-          break;
-        }
-        case 3: {
-          static const uint32_t kLongs[] = {0, 4, 18, 20, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
-          uint32_t v = kLongs[Below(8)] ^ (Below(2) ? 0 : Below(64));
-          Bytes little{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-          if (at + 4 <= size) m.replace(at, 4, Below(2) ? Big32(v) : little);
-          break;
-        }
-        case 4: m.resize(size - Below(size < 16 ? size : 16)); break;
-        case 5: m += Bytes(Below(16), static_cast<char>(random_())); break;
-        case 6: {  // a four-character code moved or repeated
-          static const char* kCodes[] = {"RIFF", "WAVE", "fmt ", "data", "FORM", "AIFF", "COMM", "SSND"};
-          if (at + 4 <= size) m.replace(at, 4, kCodes[Below(8)]);
-          break;
-        }
-        case 7: {  // a field of the WAVE format (channels, rate, byte rate, block align, bits) set
-          static const uint32_t kFields[][2] = {{22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}};
-          static const uint32_t kValues[] = {1, 2, 8, 9, 100, 200, 0xFFFF, 99, 100, 200000, 200001, 4000000000u};
-          const uint32_t* field = kFields[Below(5)];
-          const uint32_t v = kValues[Below(12)];
-          const Bytes little{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                             static_cast<char>(v >> 24)};
-          if (field[0] + field[1] <= size) m.replace(field[0], field[1], little.substr(0, field[1]));
-          break;
-        }
-      }
-    }
-    return m;
+// One to four changes, most of them among the headers' first 100 bytes: words and long words of
+// either byte order at the edges of the fields, four-character codes moved or repeated.
+MutationPlan SoundPlan() {
+  MutationPlan plan;
+  plan.edits = {Edit::kSet, Edit::kFlip, Edit::kValue, Edit::kValue, Edit::kValue, Edit::kResize, Edit::kResize};
+  plan.focus = {{0, 100}};
+  plan.shortest = 1;  // an empty handle cannot be locked
+  plan.values.clear();
+  for (uint32_t w : {0u, 1u, 2u, 3u, 8u, 16u, 24u, 0xFFu, 0x7FFFu, 0x8000u, 0xFFFFu}) {
+    plan.values.push_back(Big16(w));
+    plan.values.push_back(Little16(w));
   }
-
- private:
-  std::mt19937 random_;
-};
+  for (uint32_t l : {0u, 4u, 18u, 20u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu}) {
+    plan.values.push_back(Big32(l));
+    plan.values.push_back(Little32(l));
+  }
+  for (const char* code : {"RIFF", "WAVE", "fmt ", "data", "FORM", "AIFF", "COMM", "SSND"}) plan.values.push_back(code);
+  // A field of the WAVE format (channels, rate, byte rate, block align, bits) set to an edge of what
+  // a device plays.
+  plan.own = [](std::string& m, Mutator& mutator) {
+    static const uint32_t kFields[][2] = {{22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}};
+    static const uint32_t kValues[] = {1, 2, 8, 9, 100, 200, 0xFFFF, 99, 100, 200000, 200001, 4000000000u};
+    const uint32_t* field = kFields[mutator.Below(5)];
+    const std::string little = Little32(kValues[mutator.Below(12)]);
+    if (field[0] + field[1] <= m.size()) m.replace(field[0], field[1], little.substr(0, field[1]));
+  };
+  return plan;
+}
 
 struct Tally {
   int waves = 0, aiffs = 0, snds = 0, converted = 0;
@@ -173,11 +147,12 @@ TEST_F(SoundMutation, MutantsEndInNothingOrConsistentResults) {
   SetSymbolValue(InternSymbol("mutant-file"), file);
   SetSymbolValue(InternSymbol("out-file"), NewStringCopy(scratch.File("out.wav").c_str()));
   Mutator mutator(kSeed);
+  const MutationPlan plan = SoundPlan();
   Tally tally;
   const int mutants = MutantCount(kDefaultMutants);
   auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < mutants && !HasFailure(); n++) {
-    const Bytes mutant = mutator.Mutate(originals[n % originals.size()]);
+  for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the sound loop", n, mutants); n++) {
+    const Bytes mutant = mutator.Mutate(originals[n % originals.size()], plan);
     Handle h = HandleWith(mutant);
     ReadAndConvert(h, tally);
     if (n % 10 == 0) {

@@ -5,7 +5,6 @@
 // (bench/database_fuzz.sh); CI runs it with every handle ending at a no-access page.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "kernel/eval.h"
@@ -14,7 +13,7 @@
 #include "kernel/symbol.h"
 #include "storage/database.h"
 #include "tests/support/database_support.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -84,40 +83,18 @@ const char* const kBaseDatabase[] = {
     "(close-database base nil)",
 };
 
-// Values a 32-bit field of the map is set to: edges of every check of the map.
-const int32_t kInterestingWords[] = {-2, -1, 0, 1, 2, 16, 25, 26, 34, 38, 255, 256, 4096, INT32_MAX, INT32_MIN};
-
-std::string Mutate(const std::string& base, uint32_t mapOffset, std::mt19937& random) {
-  std::string mutant = base;
-  int edits = 1 + static_cast<int>(random() % 3);
-  for (int e = 0; e < edits; e++) {
-    size_t mapSize = mutant.size() > mapOffset ? mutant.size() - mapOffset : 1;
-    switch (random() % 6) {
-      case 0:  // any byte of the file
-        mutant[random() % mutant.size()] = static_cast<char>(random());
-        break;
-      case 1:
-      case 2: {  // a byte of the map or of the header
-        size_t at = random() % 2 ? mapOffset + random() % mapSize : random() % 256;
-        if (at < mutant.size()) mutant[at] = static_cast<char>(random());
-        break;
-      }
-      case 3: {  // a word of the map set to an edge value
-        size_t at = mapOffset + 2 * (random() % (mapSize / 2 + 1));
-        int32_t word = kInterestingWords[random() % (sizeof kInterestingWords / sizeof kInterestingWords[0])];
-        for (int k = 0; k < 4 && at + k < mutant.size(); k++) mutant[at + k] = static_cast<char>(word >> (24 - 8 * k));
-        break;
-      }
-      case 4:  // cut short
-        mutant.resize(random() % mutant.size());
-        break;
-      default:  // longer
-        mutant.append(1 + random() % 40, static_cast<char>(random()));
-        break;
-    }
-    if (mutant.empty()) mutant = "x";
-  }
-  return mutant;
+// One to three changes: bytes of the file, of the header or of the map set, 32-bit fields of the map
+// set to the edges of its checks, the file cut short or made longer; never empty.
+MutationPlan DatabasePlan(const std::string& base, uint32_t mapOffset) {
+  MutationPlan plan;
+  plan.edits = {Edit::kSet, Edit::kSet, Edit::kSet, Edit::kValue, Edit::kResize, Edit::kResize};
+  plan.mostEdits = 3;
+  plan.longestRun = 40;
+  plan.shortest = 1;
+  for (int32_t word : {-2, -1, 0, 1, 2, 16, 25, 26, 34, 38, 255, 256, 4096, INT32_MAX, INT32_MIN})
+    plan.values.push_back(Big32(static_cast<uint32_t>(word)));
+  plan.focus = {{0, 256}, {mapOffset, base.size() - mapOffset}};
+  return plan;
 }
 
 using DatabaseMutation = DatabaseTest;
@@ -136,10 +113,11 @@ TEST_F(DatabaseMutation, MutantsEndInDataOrErrors) {
   ASSERT_EQ(Car(Cdr(Cdr(result))), T);
   ASSERT_EQ(GetFixnum(Car(Cdr(Cdr(Cdr(result))))), 9);
 
-  std::mt19937 random(20);
+  Mutator mutator(20);
+  const MutationPlan plan = DatabasePlan(base, mapOffset);
   int mutants = MutantCount(kMutantsInCI), opened = 0, changed = 0;
-  for (int i = 0; i < mutants; i++) {
-    WriteWholeFile(scratch.File("mutant.db"), Mutate(base, mapOffset, random));
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the database loop", i, mutants); i++) {
+    WriteWholeFile(scratch.File("mutant.db"), mutator.Mutate(base, plan));
     bool change = i % 10 == 0;
     result = CallFunction(fuzzOne, path, copy, Bool(change), END);
     bool wasOpened = Car(result) == T, wasChanged = Car(Cdr(Cdr(result))) == T;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
@@ -88,9 +89,8 @@ TEST_F(InterruptedWrites, ChildRun) {
   _exit(0);  // the change is made; nothing else is written
 }
 
-DWORD RunChild(int operation, int k, const std::string& path) {
-  return RunChildTest("InterruptedWrites.ChildRun", kChildVariable,
-                      std::to_string(operation) + " " + std::to_string(k) + " " + path);
+std::string ChildTask(int operation, int k, const std::string& path) {
+  return std::to_string(operation) + " " + std::to_string(k) + " " + path;
 }
 
 TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
@@ -111,19 +111,28 @@ TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
     ASSERT_NE(changed, old);
     ASSERT_GE(total, 5);  // journal, data or header, map, length, journal removal
 
+    // Every kill point at once, each on a copy of its own.
+    std::vector<std::string> tasks;
+    for (int k = 1; k <= total + 1; k++) {
+      const std::string copy = scratch.File("killed" + std::to_string(k) + ".rsrc");
+      WriteWholeFile(copy, old);
+      WriteWholeFile(copy + ".source", std::string(5000, 's'));
+      tasks.push_back(ChildTask(op, k, copy));
+    }
+    const std::vector<DWORD> codes = RunChildTests("InterruptedWrites.ChildRun", kChildVariable, tasks);
     for (int k = 1; k <= total + 1; k++) {
       SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(total));
-      WriteWholeFile(path, old);
-      EXPECT_EQ(RunChild(op, k, path), k <= total ? kKilledCode : 0u);
-      int16_t refnum = OpenPath(path);
+      const std::string copy = scratch.File("killed" + std::to_string(k) + ".rsrc");
+      EXPECT_EQ(codes[k - 1], k <= total ? kKilledCode : 0u);
+      int16_t refnum = OpenPath(copy);
       EXPECT_GT(refnum, 0) << ResError();
       CloseAllResFiles();
-      std::string left = ReadWholeFile(path);
+      std::string left = ReadWholeFile(copy);
       EXPECT_TRUE(left == old || left == changed);
       if (k > total) {
         EXPECT_EQ(left, changed);
       }
-      EXPECT_FALSE(PathExists(path + ".journal"));
+      EXPECT_FALSE(PathExists(copy + ".journal"));
     }
   }
 }

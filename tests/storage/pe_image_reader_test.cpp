@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "storage/obj_file.h"
 #include "storage/pe_image_reader.h"
 #include "tests/support/kernel_fixture.h"
+#include "tests/support/mutation.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -155,24 +155,22 @@ TEST_F(ImageReaderTest, MutantsOfTheProgramReadNothingPastTheFile) {
   CheckedFile file;
   file.FromFileSpec(FileSpec::FromOSPath(scratch.File("mutant.exe").c_str()), OpenMode::kReadWriteExisting,
                     RaiseMode::kRaise, ObjFileKind::kPlain);
-  std::mt19937 random(16);
-  auto any = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  Mutator mutator(16);
+  auto any = [&](uint32_t n) { return mutator.Below(n); };
   auto around = [&](uint32_t v) { return v + any(17) - 8; };
   uint32_t length = static_cast<uint32_t>(program.size());
   int valid = 0, withOffset = 0;
+  const int mutants = MutantCount(kMutants);
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kMutants; i++) {
-    std::string mutant = head;
-    for (uint32_t k = 1 + any(4); k > 0; k--) {
-      uint32_t at = any(4) ? fields[any(sizeof fields / sizeof *fields)] : any(kMutatedHead);
-      const uint32_t values[] = {random(), 0, 0xFFFFFFFFu, 0x7FFFFFFF, 0x80000000u, around(length), around(kMutatedHead),
-                                 around(static_cast<uint32_t>(program.size()))};
-      switch (any(3)) {
-        case 0: mutant[at] = static_cast<char>(random()); break;
-        case 1: mutant[at] = static_cast<char>(mutant[at] ^ (1 << any(8))); break;
-        default: Put32(mutant, at, values[any(sizeof values / sizeof *values)]); break;
-      }
-    }
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the program loop", i, mutants); i++) {
+    // Bytes set or flipped, and long words set to edges and to lengths near the file's.
+    MutationPlan plan;
+    plan.edits = {Edit::kSet, Edit::kFlip, Edit::kValue};
+    for (uint32_t v : {mutator.Next(), 0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, around(length), around(kMutatedHead),
+                       around(static_cast<uint32_t>(program.size()))})
+      plan.values.push_back(Little32(v));
+    for (uint32_t at : fields) plan.focus.push_back({at, 1});
+    const std::string mutant = mutator.Mutate(head, plan);
     uint32_t newLength = length;
     switch (any(8)) {
       case 0: newLength = any(kMutatedHead + 1); break;
@@ -194,9 +192,9 @@ TEST_F(ImageReaderTest, MutantsOfTheProgramReadNothingPastTheFile) {
     ASSERT_EQ(file.readsPastEnd, 0) << "mutant " << i;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("%d mutants in %.1f s: %d valid, %d with an overlay offset\n", kMutants, seconds, valid, withOffset);
-  EXPECT_GT(withOffset, kMutants / 20);
-  EXPECT_LT(valid, kMutants);
+  printf("%d mutants in %.1f s: %d valid, %d with an overlay offset\n", mutants, seconds, valid, withOffset);
+  EXPECT_GT(withOffset, mutants / 20);
+  EXPECT_LT(valid, mutants);
 }
 
 }  // namespace

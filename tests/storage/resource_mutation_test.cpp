@@ -15,7 +15,7 @@
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "tests/support/fork_builder.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/resource_support.h"
 
 namespace {
@@ -36,42 +36,19 @@ std::vector<ForkResource> Resources() {
   };
 }
 
-class Mutator {
- public:
-  explicit Mutator(uint32_t seed) : random_(seed) {}
-  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
-
-  // One to four changes, most of them in the map, some in the header, the data or the length.
-  std::string Mutate(const std::string& fork) {
-    std::string m = fork;
-    const uint32_t mapOffset = Big32At(fork, 4);
-    for (uint32_t n = 1 + Below(4); n > 0 && m.size() >= 16; n--) {
-      uint32_t at = Below(4) ? mapOffset + Below(static_cast<uint32_t>(m.size()) - mapOffset)
-                             : Below(static_cast<uint32_t>(m.size()));
-      if (at >= m.size()) at = static_cast<uint32_t>(m.size()) - 1;
-      switch (Below(6)) {
-        case 0: m[at] = static_cast<char>(random_()); break;
-        case 1: m[at] ^= static_cast<char>(1 << Below(8)); break;
-        case 2: {
-          static const uint16_t kWords[] = {0, 1, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF, 12, 28, 30};
-          if (at + 2 <= m.size()) PutBig16(m, at, kWords[Below(9)]);
-          break;
-        }
-        case 3: {
-          static const uint32_t kLongs[] = {0, 256, 0x7FFFFFFF, 0x80000000, 0xFFFFFF, 0xFFFFFFFF};
-          if (at + 4 <= m.size()) PutBig32(m, at, kLongs[Below(6)] ^ (Below(2) ? 0 : Below(64)));
-          break;
-        }
-        case 4: m.resize(m.size() - Below(8)); break;
-        case 5: m += std::string(Below(8), static_cast<char>(random_())); break;
-      }
-    }
-    return m;
-  }
-
- private:
-  std::mt19937 random_;
-};
+// One to four changes, most of them in the map, some in the header, the data or the length; words
+// and long words set to the edges of the map's counts and offsets.
+MutationPlan ForkPlan(const std::string& fork) {
+  MutationPlan plan;
+  plan.longestRun = 8;
+  plan.shortest = 16;
+  plan.values.clear();
+  for (uint32_t w : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFEu, 0xFFFFu, 12u, 28u, 30u}) plan.values.push_back(Big16(w));
+  for (uint32_t l : {0u, 256u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFu, 0xFFFFFFFFu}) plan.values.push_back(Big32(l));
+  const uint32_t mapOffset = Big32At(fork, 4);
+  plan.focus = {{mapOffset, fork.size() - mapOffset}};
+  return plan;
+}
 
 struct Tally {
   std::map<int16_t, int> refused;  // opens refused, by code
@@ -152,12 +129,13 @@ TEST_F(ResourceMutation, MutantsEndInResourcesOrResultCodes) {
   const std::string shaped = BuildFork(Resources(), shape);
   const std::string path = scratch.File("mutant.rsrc");
 
+  const MutationPlan plainPlan = ForkPlan(plain), shapedPlan = ForkPlan(shaped);
   Mutator mutator(kSeed);
   Tally tally;
   const int mutants = MutantCount(kDefaultMutants);
   auto start = std::chrono::steady_clock::now();
-  for (int n = 0; n < mutants && !HasFailure(); n++) {
-    WriteWholeFile(path, mutator.Mutate(n % 2 ? shaped : plain));
+  for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the fork loop", n, mutants); n++) {
+    WriteWholeFile(path, n % 2 ? mutator.Mutate(shaped, shapedPlan) : mutator.Mutate(plain, plainPlan));
     int16_t refnum = OpenPath(path);
     ExpectKnown("OpenResFile");
     if (refnum == -1) {

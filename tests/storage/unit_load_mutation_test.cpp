@@ -23,7 +23,7 @@
 #include "packaging/unit_compiler.h"
 #include "storage/kload.h"
 #include "storage/resource_manager.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/resource_support.h"
 
 namespace {
@@ -40,53 +40,36 @@ const char* const kSources[] = {
     "(when t (define answer 42))\n(define nested '(((((deep))))))\n(define quoted ''(x y))\n",
 };
 
-class Mutator {
- public:
-  explicit Mutator(uint32_t seed) : random_(seed) {}
-  uint32_t Below(uint32_t n) { return n ? static_cast<uint32_t>(random_() % n) : 0; }
+uint16_t Big16At(const std::string& m) {
+  return m.size() < 2 ? 0 : static_cast<uint16_t>(static_cast<uint8_t>(m[0]) << 8 | static_cast<uint8_t>(m[1]));
+}
 
-  // One to four changes: bytes set or flipped, bytes inserted or removed, the end cut or grown;
-  // symbol tables also get counts of every size and names joined or split.
-  std::string Mutate(const std::string& bytes, bool table) {
-    std::string m = bytes;
-    for (uint32_t n = 1 + Below(4); n > 0; n--) {
-      uint32_t at = Below(static_cast<uint32_t>(m.size()) + 1);
-      switch (Below(table ? 8 : 6)) {
-        case 0: if (at < m.size()) m[at] = static_cast<char>(random_()); break;
-        case 1: if (at < m.size()) m[at] ^= static_cast<char>(1 << Below(8)); break;
-        case 2: m.insert(at, 1, static_cast<char>(Below(3) ? Below(0x20) : random_())); break;
-        case 3: if (at < m.size()) m.erase(at, 1 + Below(3)); break;
-        case 4: m.resize(Below(static_cast<uint32_t>(m.size()) + 1)); break;
-        case 5: m.append(Below(8), static_cast<char>(random_())); break;
-        case 6: {
-          static const uint16_t kCounts[] = {0, 1, 7, 8, 0x7FFF, 0x8000, 0xFFFF, 0x0100};
-          uint16_t count = Below(2) ? kCounts[Below(8)] : static_cast<uint16_t>(Big16(m) + Below(5) - 2);
-          if (m.size() >= 2) {
-            m[0] = static_cast<char>(count >> 8);
-            m[1] = static_cast<char>(count);
-          }
-          break;
-        }
-        case 7: {
-          size_t zero = m.find('\0', 2 + Below(static_cast<uint32_t>(m.size())));
-          if (zero == std::string::npos) break;
-          if (Below(2))
-            m.erase(zero, 1);
-          else
-            m.insert(zero, 1, '\0');
-          break;
-        }
-      }
+// Units get one to four of the six edits; symbol tables also get counts of every size and names
+// joined or split.
+MutationPlan UnitPlan() {
+  MutationPlan plan;
+  plan.longestRun = 8;
+  return plan;
+}
+
+MutationPlan TablePlan() {
+  MutationPlan plan = UnitPlan();
+  plan.own = [](std::string& m, Mutator& mutator) {
+    if (mutator.Below(2)) {
+      static const uint16_t kCounts[] = {0, 1, 7, 8, 0x7FFF, 0x8000, 0xFFFF, 0x0100};
+      uint16_t count = mutator.Below(2) ? kCounts[mutator.Below(8)] : static_cast<uint16_t>(Big16At(m) + mutator.Below(5) - 2);
+      if (m.size() >= 2) m.replace(0, 2, Big16(count));
+      return;
     }
-    return m;
-  }
-
- private:
-  static uint16_t Big16(const std::string& m) {
-    return m.size() < 2 ? 0 : static_cast<uint16_t>(static_cast<uint8_t>(m[0]) << 8 | static_cast<uint8_t>(m[1]));
-  }
-  std::mt19937 random_;
-};
+    size_t zero = m.find('\0', 2 + mutator.Below(m.size()));
+    if (zero == std::string::npos) return;
+    if (mutator.Below(2))
+      m.erase(zero, 1);
+    else
+      m.insert(zero, 1, '\0');
+  };
+  return plan;
+}
 
 class UnitLoadMutationTest : public ResourceTest {
  protected:
@@ -147,9 +130,10 @@ TEST_F(UnitLoadMutationTest, MutantsEndInFormsOrNumberedErrors) {
   Value loadedFile = InternSymbol("Loaded-File");
   SaveFixedSymbols();
   Mutator mutator(kSeed);
+  const MutationPlan unitPlan = UnitPlan(), tablePlan = TablePlan();
   const int mutants = MutantCount(kDefaultMutants);
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < mutants; i++) {
+  for (int i = 0; i < mutants && !MutationBudgetSpent("the unit loop", i, mutants); i++) {
     if (i > 0 && i % kMutantsPerKernel == 0) {
       KernelTest::TearDown();
       KernelTest::SetUp();
@@ -157,12 +141,12 @@ TEST_F(UnitLoadMutationTest, MutantsEndInFormsOrNumberedErrors) {
       SaveFixedSymbols();
     }
     uint32_t which = mutator.Below(3);  // the table, the units, or both
-    std::string table = which == 1 ? symbols_ : mutator.Mutate(symbols_, true);
+    std::string table = which == 1 ? symbols_ : mutator.Mutate(symbols_, tablePlan);
     OwnedHandle symb(HandleWith(table));
     Count("table", [&] { SetSymbolsTable(symb.Get()); });
     ASSERT_TRUE(UnitSymbolTable == nullptr || UnitSymbolCount >= kFixedUnitSymbols) << i;
     for (size_t u = 0; u < units_.size(); u++) {
-      std::string unit = which == 0 || mutator.Below(2) ? units_[u] : mutator.Mutate(units_[u], false);
+      std::string unit = which == 0 || mutator.Below(2) ? units_[u] : mutator.Mutate(units_[u], unitPlan);
       OwnedHandle h(HandleWith(unit));
       const int32_t lock = EventLockCount;
       Count("unit", [&] { LoadFromHandle(h.Get(), MakeFixnum(static_cast<int32_t>(u))); });

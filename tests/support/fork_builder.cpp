@@ -3,37 +3,6 @@
 
 #include <algorithm>
 
-uint32_t Big32At(const std::string& bytes, size_t at) {
-  uint32_t n = 0;
-  for (int i = 0; i < 4; i++) n = n << 8 | static_cast<uint8_t>(bytes.at(at + i));
-  return n;
-}
-
-uint16_t Big16At(const std::string& bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(at)) << 8 | static_cast<uint8_t>(bytes.at(at + 1)));
-}
-
-void PutBig32(std::string& bytes, size_t at, uint32_t n) {
-  for (int i = 0; i < 4; i++) bytes.at(at + i) = static_cast<char>(n >> (24 - 8 * i));
-}
-
-void PutBig16(std::string& bytes, size_t at, uint16_t n) {
-  bytes.at(at) = static_cast<char>(n >> 8);
-  bytes.at(at + 1) = static_cast<char>(n);
-}
-
-static std::string Big32(uint32_t n) {
-  std::string s(4, '\0');
-  PutBig32(s, 0, n);
-  return s;
-}
-
-static std::string Big16(uint16_t n) {
-  std::string s(2, '\0');
-  PutBig16(s, 0, n);
-  return s;
-}
-
 std::string BuildFork(const std::vector<ForkResource>& resources, const ForkShape& shape) {
   std::vector<std::string> types;
   for (const ForkResource& r : resources)

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+
 #include <string>
 #include <vector>
+
+#include "tests/support/bytes.h"
 
 struct ForkResource {
   std::string type;  // four characters
@@ -28,8 +31,3 @@ struct ForkShape {
 
 std::string BuildFork(const std::vector<ForkResource>& resources, const ForkShape& shape = ForkShape());
 
-// Big-endian fields of fork bytes, for tests that read or spoil them.
-uint32_t Big32At(const std::string& bytes, size_t at);
-uint16_t Big16At(const std::string& bytes, size_t at);
-void PutBig32(std::string& bytes, size_t at, uint32_t n);
-void PutBig16(std::string& bytes, size_t at, uint16_t n);

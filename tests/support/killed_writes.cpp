@@ -28,7 +28,10 @@ void StopCountingWrites() { SetFileWriteHook(nullptr); }
 
 int WritesCounted() { return writes; }
 
-DWORD RunChildTest(const char* filter, const char* variable, const std::string& task) {
+namespace {
+
+// Starts the child with the task in its environment; null when it cannot start.
+HANDLE StartChild(const char* filter, const char* variable, const std::string& task) {
   char program[MAX_PATH];
   GetModuleFileNameA(nullptr, program, MAX_PATH);
   SetEnvironmentVariableA(variable, task.c_str());
@@ -38,11 +41,30 @@ DWORD RunChildTest(const char* filter, const char* variable, const std::string& 
   PROCESS_INFORMATION child;
   BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
   SetEnvironmentVariableA(variable, nullptr);
-  if (!started) return ~0u;
-  if (WaitForSingleObject(child.hProcess, kChildTimeout) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
-  DWORD code = ~0u;
-  GetExitCodeProcess(child.hProcess, &code);
+  if (!started) return nullptr;
   CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
+  return child.hProcess;
+}
+
+DWORD EndOfChild(HANDLE child) {
+  if (!child) return ~0u;
+  if (WaitForSingleObject(child, kChildTimeout) != WAIT_OBJECT_0) TerminateProcess(child, 1);
+  DWORD code = ~0u;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
   return code;
+}
+
+}  // namespace
+
+DWORD RunChildTest(const char* filter, const char* variable, const std::string& task) {
+  return EndOfChild(StartChild(filter, variable, task));
+}
+
+std::vector<DWORD> RunChildTests(const char* filter, const char* variable, const std::vector<std::string>& tasks) {
+  std::vector<HANDLE> children;
+  for (const std::string& task : tasks) children.push_back(StartChild(filter, variable, task));
+  std::vector<DWORD> codes;
+  for (HANDLE child : children) codes.push_back(EndOfChild(child));
+  return codes;
 }

@@ -166,46 +166,15 @@ void ClearPictLog() {
   Last = RecordedBits{};
 }
 
-GuardedBytes::GuardedBytes(const std::vector<uint8_t>& bytes) {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  const size_t page = info.dwPageSize;
-  const size_t pages = (bytes.size() + page - 1) / page + 1;
-  base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  if (!base_) throw std::runtime_error("VirtualAlloc failed");
-  DWORD old;
-  VirtualProtect(base_ + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-  data_ = base_ + (pages - 1) * page - bytes.size();
-  if (!bytes.empty()) memcpy(data_, bytes.data(), bytes.size());
-}
-
-GuardedBytes::~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
-
-std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, std::mt19937& random) {
-  static const uint8_t kBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0xFE, 0x0A, 0x09};
-  static const uint16_t kWords[] = {0, 1, 9, 10, 250, 251, 0x7FFF, 0x8000, 0xFFFF, 0x8008, 0x00FF, 0x0C00};
-  std::vector<uint8_t> data = seed;
-  auto below = [&random](size_t n) { return static_cast<size_t>(random() % std::max<size_t>(n, 1)); };
-  for (int changes = 1 + static_cast<int>(below(3)); changes > 0 && !data.empty(); changes--) {
-    const size_t at = below(data.size());
-    switch (below(6)) {
-      case 0: data[at] ^= static_cast<uint8_t>(1 << below(8)); break;
-      case 1: data[at] = kBytes[below(sizeof kBytes)]; break;
-      case 2: {
-        uint16_t word = kWords[below(sizeof kWords / sizeof kWords[0])];
-        data[at] = static_cast<uint8_t>(word >> 8);
-        if (at + 1 < data.size()) data[at + 1] = static_cast<uint8_t>(word);
-        break;
-      }
-      case 3: data.resize(at); break;
-      case 4: data.erase(data.begin() + at, data.begin() + std::min(data.size(), at + 1 + below(16))); break;
-      default: {
-        std::vector<uint8_t> range(data.begin() + at, data.begin() + std::min(data.size(), at + 1 + below(32)));
-        data.insert(data.begin() + below(data.size()), range.begin(), range.end());
-      }
-    }
-  }
-  return data;
+std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, Mutator& mutator) {
+  MutationPlan plan;
+  plan.edits = {Edit::kFlip, Edit::kValue, Edit::kValue, Edit::kResize, Edit::kErase, Edit::kInsert};
+  plan.mostEdits = 3;
+  plan.longestRun = 32;
+  plan.values.clear();
+  for (uint32_t b : {0x00, 0x01, 0x7F, 0x80, 0xFF, 0xFE, 0x0A, 0x09}) plan.values.push_back(std::string(1, static_cast<char>(b)));
+  for (uint32_t w : {0u, 1u, 9u, 10u, 250u, 251u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x8008u, 0x00FFu, 0x0C00u}) plan.values.push_back(Big16(w));
+  return mutator.Mutate(seed, plan);
 }
 
 namespace {

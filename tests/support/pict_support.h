@@ -1,15 +1,16 @@
 // Helpers of the picture tests: picture data built opcode by opcode, a table of procedures that
-// records every call as text, and a copy of picture data that ends right before an unreadable page.
+// records every call as text, and mutants of picture data (copies that end right before an
+// unreadable page are the mutation harness's GuardedBytes).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "graphics/pict.h"
+#include "tests/support/mutation.h"
 
 // Picture data, big-endian, after a version 1 or 2 opening.
 class PictBuilder {
@@ -68,24 +69,9 @@ std::vector<std::string>& PictLog();
 RecordedBits& LastBits();
 void ClearPictLog();
 
-// Picture data copied so that its last byte lies right before a page that may not be read or
-// written: a walk that reads past the end faults at once.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(const std::vector<uint8_t>& bytes);
-  ~GuardedBytes();
-  GuardedBytes(const GuardedBytes&) = delete;
-  GuardedBytes& operator=(const GuardedBytes&) = delete;
-  uint8_t* Data() const { return data_; }
-
- private:
-  uint8_t* base_ = nullptr;
-  uint8_t* data_ = nullptr;
-};
-
 // A mutant of picture data: one to three bit flips, telling bytes or words, cuts, deletions or
 // repeated ranges.
-std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, std::mt19937& random);
+std::vector<uint8_t> MutatePicture(const std::vector<uint8_t>& seed, Mutator& mutator);
 // Walks the data (copied before a guard page) with a table that checks what it receives and with
 // every table of the system, and with the drawing table when a port is current; fails the test
 // when procedures are called out of order or a pixel image is inconsistent.

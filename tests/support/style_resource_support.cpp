@@ -77,9 +77,6 @@ void WriteElement(int16_t version, const FixtureElement& e, Place p) {
 
 }  // namespace
 
-std::string Big16(uint16_t n) { return std::string{char(n >> 8), char(n)}; }
-std::string Big32(uint32_t n) { return Big16(static_cast<uint16_t>(n >> 16)) + Big16(static_cast<uint16_t>(n)); }
-
 std::string FramedPicture(int16_t bottom, int16_t right) {
   return Big16(14) + Big16(0) + Big16(0) + Big16(bottom) + Big16(right) + std::string("\x11\x01\xFF\x00", 4);
 }
@@ -152,34 +149,19 @@ std::vector<std::string> StyleResourceOriginals() {
   return originals;
 }
 
-std::string MutatedResource(std::mt19937& random, std::string bytes) {
-  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-  const uint32_t kWords[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF};
-  const int changes = 1 + static_cast<int>(pick(3));
-  for (int i = 0; i < changes && !bytes.empty(); i++) {
-    const uint32_t at = pick(static_cast<uint32_t>(bytes.size()));
-    switch (pick(5)) {
-      case 0:
-        bytes.resize(pick(static_cast<uint32_t>(bytes.size())));
-        break;
-      case 1:
-        bytes[at] = static_cast<char>(random());
-        break;
-      case 2: {  // an edge word, often where a count, size or index lies
-        const uint32_t word = kWords[pick(10)];
-        const uint32_t place = pick(2) ? at : pick(2) ? 2 : bytes.size() >= 11 ? bytes.size() - 11 + pick(11) : at;
-        const std::string text = pick(2) ? Big32(word) : Big16(static_cast<uint16_t>(word));
-        if (place + text.size() <= bytes.size()) bytes.replace(place, text.size(), text);
-        break;
-      }
-      case 3:
-        bytes.insert(at, std::string(1 + pick(8), static_cast<char>(random())));
-        break;
-      default:
-        bytes.erase(at, 1 + pick(4));
-        break;
-    }
+std::string MutatedResource(Mutator& mutator, const std::string& bytes) {
+  MutationPlan plan;
+  plan.edits = {Edit::kResize, Edit::kSet, Edit::kValue, Edit::kInsert, Edit::kErase};
+  plan.mostEdits = 3;
+  plan.longestRun = 8;
+  plan.values.clear();
+  for (uint32_t word : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    plan.values.push_back(Big32(word));
+    plan.values.push_back(Big16(word));
   }
-  return bytes;
+  // The count after the version, and the last element's fields.
+  plan.focus = {{2, 1}};
+  if (bytes.size() >= 11) plan.focus.push_back({bytes.size() - 11, 11});
+  return mutator.Mutate(bytes, plan);
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
+
 #include <string>
 #include <vector>
+
+#include "tests/support/mutation.h"
 
 struct FixtureElement {
   uint32_t start = 0;
@@ -29,8 +31,6 @@ struct FixtureObject {
   std::string data;
 };
 
-std::string Big16(uint16_t n);
-std::string Big32(uint32_t n);
 // A picture of version 1: its frame from (0, 0) to (bottom, right) and an end code.
 std::string FramedPicture(int16_t bottom, int16_t right);
 
@@ -55,4 +55,4 @@ std::string OldEditBytes(bool offsetMode, const std::vector<std::pair<uint32_t, 
 std::vector<std::string> StyleResourceOriginals();
 // A mutant of a resource: cut short, bytes changed, edge words where counts, sizes and indexes lie,
 // bytes added or removed.
-std::string MutatedResource(std::mt19937& random, std::string bytes);
+std::string MutatedResource(Mutator& mutator, const std::string& bytes);

@@ -3,22 +3,54 @@
 // Skipped tests are listed at the end: a skip whose reason begins "run by " belongs to another
 // runner (a script or a parent test) and is not a gap; any other skip marks the program
 // "KAVREL SKIPPED" (CTest's skip pattern), and fails it in the full test session
-// (KAVREL_STRICT_SKIPS), whose set-up provides everything the tests need.
+// (KAVREL_STRICT_SKIPS), whose set-up provides everything the tests need. A fault that no handler
+// takes ends the program at once, saying what it was, and so does a program still running
+// kBudgetGraceSeconds after its time budget (tests/support/mutation.h): either would otherwise wait,
+// in Wine's debugger or in its loop, until CTest's limit killed it without a word.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/callback_guard.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
 constexpr UINT kPollMilliseconds = 50;
 constexpr const char kOtherRunner[] = "run by ";
+constexpr double kBudgetGraceSeconds = 30;  // for loops stopped by the budget to finish their test
+constexpr UINT kFaultExitCode = 3, kBudgetExitCode = 4;
+
+LONG ReportFault(EXCEPTION_POINTERS* fault) {
+  const EXCEPTION_RECORD* r = fault->ExceptionRecord;
+  printf("unhandled exception 0x%08lX at %p", r->ExceptionCode, r->ExceptionAddress);
+  if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && r->NumberParameters >= 2)
+    printf(": %s of %p", r->ExceptionInformation[0] ? "write" : "read", reinterpret_cast<void*>(r->ExceptionInformation[1]));
+  printf("\n");
+  fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), kFaultExitCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void WatchBudget() {
+  const double budget = TestBudgetSeconds();
+  if (budget <= 0) return;
+  std::thread([budget] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(budget + kBudgetGraceSeconds));
+    printf("the test's time budget of %g s (KAVREL_TEST_BUDGET) is spent and it has not ended %g s later: stopped\n",
+           budget, kBudgetGraceSeconds);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), kBudgetExitCode);
+  }).detach();
+}
 
 BOOL AnswerWithOk(HWND window, LPARAM) {
   char className[16];
@@ -47,6 +79,8 @@ class SkipReport : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetUnhandledExceptionFilter(GuardedCallback<ReportFault>);
+  WatchBudget();
   ::testing::InitGoogleTest(&argc, argv);
   auto* skips = new SkipReport;  // owned by GoogleTest's listener list
   ::testing::UnitTest::GetInstance()->listeners().Append(skips);

@@ -6,13 +6,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kernel/heap.h"
 #include "kernel/heap_blocks.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/style_resource_support.h"
 #include "text/old_edit_resource.h"
@@ -55,13 +54,13 @@ void ExpectSound(const StyleResourceContents& c, int32_t size) {
 }
 
 TEST_F(StyleResourceMutationTest, MutantsAreDecodedOrRefused) {
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
   const std::vector<std::string> originals = StyleResourceOriginals();
   int decoded = 0, refused = 0, pictures = 0;
   const int mutants = MutantCount(kDefaultMutants);
   const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < mutants && !HasFailure(); i++) {
-    const std::string bytes = MutatedResource(random, originals[i % originals.size()]);
+  for (int i = 0; i < mutants && !HasFailure() && !MutationBudgetSpent("the style resource loop", i, mutants); i++) {
+    const std::string bytes = MutatedResource(mutator, originals[i % originals.size()]);
     SCOPED_TRACE(testing::Message() << "mutant " << i);
     Handle h = HandleWith(bytes);
     StyleResourceContents contents;
@@ -84,12 +83,12 @@ TEST_F(StyleResourceMutationTest, MutantsAreDecodedOrRefused) {
 }
 
 TEST_F(StyleResourceMutationTest, OldEditMutantsStopAtTheEnd) {
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
   int entries = 0;
   const int mutants = MutantCount(kDefaultMutants);
   const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < mutants && !HasFailure(); i++) {
-    const std::string bytes = MutatedResource(random, kOldEdits[i % kOldEdits.size()]);
+  for (int i = 0; i < mutants && !HasFailure() && !MutationBudgetSpent("the old edit loop", i, mutants); i++) {
+    const std::string bytes = MutatedResource(mutator, kOldEdits[i % kOldEdits.size()]);
     SCOPED_TRACE(testing::Message() << "mutant " << i);
     Handle h = HandleWith(bytes);
     OldEditContents contents;

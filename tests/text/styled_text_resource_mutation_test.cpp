@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "kernel/heap_blocks.h"
-#include "tests/support/mutant_count.h"
+#include "tests/support/mutation.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/style_resource_support.h"
@@ -63,20 +62,20 @@ class StyledTextResourceMutationTest : public PaintTest {
 };
 
 TEST_F(StyledTextResourceMutationTest, MutantsApplyOrLeaveTheTextAlone) {
-  std::mt19937 random(kSeed);
+  Mutator mutator(kSeed);
   const std::vector<std::string> originals = StyleResourceOriginals();
   const std::vector<std::string> oldEdits = {OldEditBytes(true, {{0, "ABC"}, {5, "PICTURE"}, {99, ""}}),
                                              OldEditBytes(false, {{0, "AB"}, {2, "CDE"}, {0xFFFFFFFF, "F"}})};
   int applied = 0, refused = 0;
   const int mutants = MutantCount(kDefaultMutants);
   const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < mutants && !HasFailure(); i++) {
+  for (int i = 0; i < mutants && !HasFailure() && !MutationBudgetSpent("the styled text loop", i, mutants); i++) {
     SCOPED_TRACE(testing::Message() << "mutant " << i);
     ObjText* t = Fresh();
     const std::string before = State(t);
     const bool oldEdit = i % 4 == 3;
     const std::string bytes =
-        MutatedResource(random, oldEdit ? oldEdits[i % oldEdits.size()] : originals[i % originals.size()]);
+        MutatedResource(mutator, oldEdit ? oldEdits[i % oldEdits.size()] : originals[i % originals.size()]);
     Handle h = HandleWith(bytes);
     const ErrorRecord error = QuietErrorOf([&] {
       if (oldEdit) t->ApplyOldEditResource(h);

@@ -5,12 +5,12 @@
 
 #include <windows.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "graphics/resource_data.h"
 #include "tests/support/graphics_support.h"
+#include "tests/support/mutation.h"
 #include "tests/support/window_support.h"
 #include "windows/cursors.h"
 
@@ -166,10 +166,10 @@ TEST_F(CursorTest, ShowShowHideHides) {
 // page in this test's environment).
 TEST_F(CursorTest, RandomResourcesNeverReadPastTheirHandle) {
   TestResources resources;
-  std::mt19937 random(27);
+  Mutator mutator(27);
   for (int16_t id = 2000; id < 2200; id++) {
-    std::string bytes(random() % 80, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
+    std::string bytes(mutator.Below(80), '\0');
+    for (char& c : bytes) c = static_cast<char>(mutator.Next());
     resources.Add(kCursorType, id, bytes);
     Run("(set-cursor " + std::to_string(id) + ")");
     bool made = CurrentCursor() != LoadCursorA(nullptr, IDC_ARROW);
