@@ -131,4 +131,41 @@ TEST_F(DeliverablesTest, AnInstallationOrRemovalCutShortIsFinishedByTheNextRun) 
   RemoveDisc(disc);
 }
 
+// Started with the read-only disc as its current folder, as a double-click on the disc starts it:
+// tembrin installs morva in the language the document on the disc names, shows in its window that
+// morva runs while it waits, and started so again removes everything.
+TEST_F(DeliverablesTest, StartedFromItsReadOnlyDiscItInstallsAndRemovesMorva) {
+  std::string disc = DiscOnCdrom();
+  if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
+  WriteWholeFile(disc + "fr.txt", "French\r\n");
+  bool closed = false, visible = false;
+  Ink ink;
+  std::string trace = TraceOfRun(
+      disc + "tembrin.exe", disc,
+      [&](DWORD process) {
+        if (closed || !Has(InstalledMorvaLog(), kMorva.ready) || !Has(TembrinDiscLog(), "running. Tembrin ends")) return;
+        HWND window = DocumentWindowOf(FrameOf(process, kTembrin.title), "Tembrin");
+        visible = window && IsWindowVisible(window);
+        Screenshot shot = TakeScreenshot();
+        RECT client = {};
+        if (window && shot.Taken() && GetClientRect(window, &client)) ink = InkIn(shot, window, client);
+        PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
+        closed = true;
+      },
+      "fr.txt");
+  EXPECT_TRUE(closed) << TembrinDiscLog();
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_TRUE(Has(TembrinDiscLog(), "language chosen: french\n")) << TembrinDiscLog();
+  EXPECT_TRUE(Has(InstalledMorvaLog(), "language: 1 french\n")) << InstalledMorvaLog();
+  EXPECT_TRUE(visible) << "tembrin's window does not show while morva runs";
+  EXPECT_GT(ink.black, 50) << "tembrin's window shows no text while morva runs";
+
+  trace = TraceOfRun(disc + "tembrin.exe", disc);
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_FALSE(AnythingInstalled()) << TembrinDiscLog();
+  DeleteFileA((disc + "fr.txt").c_str());
+  DeleteFileA((disc + "trace.txt").c_str());
+  RemoveDisc(disc);
+}
+
 }  // namespace
