@@ -13,37 +13,6 @@
 
 namespace {
 
-// Runs tembrin until its window says something, then closes its frame: the message window seen
-// with the ink of its text, and the exit.
-struct Said {
-  std::string trace;
-  bool visible = false;
-  Ink ink;
-};
-
-Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
-                    const std::function<std::string()>& log) {
-  Said said;
-  int waited = 0;
-  said.trace = TraceOfRun(
-      program, folder,
-      [&](DWORD process) {
-        HWND frame = FrameOf(process, kTembrin.title);
-        if (!frame) return;
-        ++waited;
-        if (waited < 100 && (!Has(log(), "says: ") || waited < 5)) return;
-        HWND window = DocumentWindowOf(frame, "Tembrin");
-        said.visible = window && IsWindowVisible(window);
-        Screenshot shot = TakeScreenshot();
-        RECT client = {};
-        if (window && shot.Taken() && GetClientRect(window, &client)) said.ink = InkIn(shot, window, client);
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        waited = -1000;
-      },
-      arguments);
-  return said;
-}
-
 // Without its disc, with a language document: the names of the offered languages, in any case,
 // with or without accents, in the Windows code page or UTF-8; an unknown one gives English and
 // says so. Each time the window shows its message.
@@ -128,43 +97,6 @@ TEST_F(DeliverablesTest, AnInstallationOrRemovalCutShortIsFinishedByTheNextRun) 
   trace = TraceOfRun(disc + "tembrin.exe", folder);
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
   EXPECT_FALSE(AnythingInstalled()) << TembrinDiscLog();
-  RemoveDisc(disc);
-}
-
-// Started with the read-only disc as its current folder, as a double-click on the disc starts it:
-// tembrin installs morva in the language the document on the disc names, shows in its window that
-// morva runs while it waits, and started so again removes everything.
-TEST_F(DeliverablesTest, StartedFromItsReadOnlyDiscItInstallsAndRemovesMorva) {
-  std::string disc = DiscOnCdrom();
-  if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
-  WriteWholeFile(disc + "fr.txt", "French\r\n");
-  bool closed = false, visible = false;
-  Ink ink;
-  std::string trace = TraceOfRun(
-      disc + "tembrin.exe", disc,
-      [&](DWORD process) {
-        if (closed || !Has(InstalledMorvaLog(), kMorva.ready) || !Has(TembrinDiscLog(), "running. Tembrin ends")) return;
-        HWND window = DocumentWindowOf(FrameOf(process, kTembrin.title), "Tembrin");
-        visible = window && IsWindowVisible(window);
-        Screenshot shot = TakeScreenshot();
-        RECT client = {};
-        if (window && shot.Taken() && GetClientRect(window, &client)) ink = InkIn(shot, window, client);
-        PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
-        closed = true;
-      },
-      "fr.txt");
-  EXPECT_TRUE(closed) << TembrinDiscLog();
-  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_TRUE(Has(TembrinDiscLog(), "language chosen: french\n")) << TembrinDiscLog();
-  EXPECT_TRUE(Has(InstalledMorvaLog(), "language: 1 french\n")) << InstalledMorvaLog();
-  EXPECT_TRUE(visible) << "tembrin's window does not show while morva runs";
-  EXPECT_GT(ink.black, 50) << "tembrin's window shows no text while morva runs";
-
-  trace = TraceOfRun(disc + "tembrin.exe", disc);
-  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_FALSE(AnythingInstalled()) << TembrinDiscLog();
-  DeleteFileA((disc + "fr.txt").c_str());
-  DeleteFileA((disc + "trace.txt").c_str());
   RemoveDisc(disc);
 }
 

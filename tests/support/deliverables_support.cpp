@@ -176,3 +176,26 @@ bool AnythingInstalled() {
   return PathExists("C:\\Morva") || PathExists(programs + "\\Morva") || KeyValue(".mrv") != "<none>" ||
          KeyValue("Morva.Document") != "<none>";
 }
+
+Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
+                    const std::function<std::string()>& log) {
+  Said said;
+  int waited = 0;
+  said.trace = TraceOfRun(
+      program, folder,
+      [&](DWORD process) {
+        HWND frame = FrameOf(process, kTembrin.title);
+        if (!frame) return;
+        ++waited;
+        if (waited < 100 && (!Has(log(), "says: ") || waited < 5)) return;
+        HWND window = DocumentWindowOf(frame, "Tembrin");
+        said.visible = window && IsWindowVisible(window);
+        Screenshot shot = TakeScreenshot();
+        RECT client = {};
+        if (window && shot.Taken() && GetClientRect(window, &client)) said.ink = InkIn(shot, window, client);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        waited = -1000;
+      },
+      arguments);
+  return said;
+}

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/resource_support.h"
@@ -73,3 +74,13 @@ std::string InstalledMorvaLog();
 std::string TembrinDiscLog();
 // What stays of an installation: the folder, the Start-menu group and the document type's key.
 bool AnythingInstalled();
+
+// Runs tembrin until its window says something, then closes its frame: the message window seen
+// with the ink of its text, and the exit.
+struct Said {
+  std::string trace;
+  bool visible = false;
+  Ink ink;
+};
+Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
+                    const std::function<std::string()>& log);
