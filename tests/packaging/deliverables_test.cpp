@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,35 +20,12 @@
 #include "storage/pe_image_reader.h"
 #include "storage/resource_manager.h"
 #include "storage/shell_folders.h"
+#include "tests/support/deliverables_support.h"
 #include "tests/support/program_icon.h"
 #include "tests/support/program_run.h"
 #include "tests/support/resource_support.h"
 
 namespace {
-
-struct Deliverable {
-  const char* name;
-  const char* title;
-  const char* description;
-  const char* ready;  // the log line that tells the program is up
-};
-
-const Deliverable kMorva = {"morva", "Morva", "Morva portraits", "start-appl: the portrait window is up"};
-const Deliverable kTembrin = {"tembrin", "Tembrin", "Tembrin installer", "no disc: morva.exe is not in its folder"};
-const char* const kArchitectures[] = {"x86_64", "i686"};
-
-std::string Packaged(const char* architecture, const std::string& file) {
-  return std::string(KAVREL_DELIVERABLES_FOLDER) + architecture + "\\" + file;
-}
-
-std::string TextOf(const std::string& bytes) {
-  std::string text;
-  for (char c : bytes)
-    if (c != '\r') text += c;
-  return text;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string VersionText(const std::vector<char>& info, const char* field) {
   char* text = nullptr;
@@ -60,107 +35,6 @@ std::string VersionText(const std::vector<char>& info, const char* field) {
   std::string value(text, length && !text[length - 1] ? length - 1 : length);
   return value.substr(0, value.find_last_not_of(' ') + 1);
 }
-
-// The frame window of the process with the title, or null.
-HWND FrameOf(DWORD processId, const char* title) {
-  for (HWND w = FindWindowExA(nullptr, nullptr, "FrameWClass", title); w;
-       w = FindWindowExA(nullptr, w, "FrameWClass", title)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == processId) return w;
-  }
-  return nullptr;
-}
-
-std::string KeyValue(const char* key) {
-  char value[MAX_PATH] = "";
-  LONG size = sizeof value;
-  return RegQueryValueA(HKEY_CLASSES_ROOT, key, value, &size) == ERROR_SUCCESS ? value : "<none>";
-}
-
-// The screen as ImageMagick's import takes it, from the root window of the X display: rows of
-// RGB bytes read from the PPM it writes.
-struct Screenshot {
-  int width = 0, height = 0;
-  std::string pixels;
-  bool Taken() const { return width > 0; }
-  bool IsBlack(int x, int y) const {
-    const char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-    return p[0] == 0 && p[1] == 0 && p[2] == 0;
-  }
-  bool IsWhite(int x, int y) const {
-    const char* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-    return p[0] == '\xFF' && p[1] == '\xFF' && p[2] == '\xFF';
-  }
-};
-
-// The file lies in the host's /tmp, which Wine shows as drive Z:, so that import gets its Unix path.
-Screenshot TakeScreenshot() {
-  std::string target = "/tmp/kavrel-screen-" + std::to_string(GetCurrentProcessId()) + ".ppm";
-  std::string path = "Z:" + target;
-  Screenshot shot;
-  DeleteFileA(path.c_str());
-  if (!RunHost("\"Z:\\usr\\bin\\import\" -window root -depth 8 " + target)) return shot;
-  // The file is read until it is whole.
-  for (int i = 0; i < 300 && !shot.Taken(); i++) {
-    Sleep(100);
-    std::string bytes = ReadWholeFile(path);
-    int width = 0, height = 0, maximum = 0, used = 0;
-    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &used) != 3 || maximum != 255 ||
-        bytes.size() != static_cast<size_t>(used + 1) + static_cast<size_t>(width) * height * 3)
-      continue;
-    shot.width = width;
-    shot.height = height;
-    shot.pixels = bytes.substr(static_cast<size_t>(used + 1));
-  }
-  DeleteFileA(path.c_str());
-  return shot;
-}
-
-// The box of the black pixels of a view's rect on the screenshot, as left top right bottom in the
-// view's coordinates, with the count of pixels neither black nor white.
-struct Ink {
-  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, other = 0;
-};
-
-Ink InkIn(const Screenshot& shot, HWND window, RECT view) {
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&view), 2);
-  Ink ink;
-  for (int y = static_cast<int>(view.top); y < view.bottom; y++)
-    for (int x = static_cast<int>(view.left); x < view.right; x++) {
-      const int h = x - static_cast<int>(view.left), v = y - static_cast<int>(view.top);
-      if (shot.IsBlack(x, y)) {
-        ink.left = std::min(ink.left, h);
-        ink.top = std::min(ink.top, v);
-        ink.right = std::max(ink.right, h + 1);
-        ink.bottom = std::max(ink.bottom, v + 1);
-      } else if (!shot.IsWhite(x, y)) {
-        ink.other++;
-      }
-    }
-  return ink;
-}
-
-class DeliverablesTest : public ResourceTest {
- protected:
-  void SetUp() override {
-    ResourceTest::SetUp();
-    for (const char* architecture : kArchitectures)
-      for (const char* file : {"morva.exe", "tembrin.exe", "disc\\morva.exe", "disc\\morva.RI", "disc\\tembrin.exe"})
-        if (!PathExists(Packaged(architecture, file)))
-          GTEST_SKIP() << "the deliverables are not packaged: tools/deliverables.sh packages them";
-  }
-  // A folder of the scratch folder holding a copy of the x86_64 deliverable.
-  std::string Copy(const Deliverable& d, const std::string& folderName) {
-    std::string folder = scratch.File(folderName) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CopyFileA(Packaged("x86_64", std::string(d.name) + ".exe").c_str(), (folder + d.name + ".exe").c_str(), FALSE);
-    return folder;
-  }
-  std::string Log(const std::string& folder, const Deliverable& d) {
-    return TextOf(ReadWholeFile(folder + d.name + ".log"));
-  }
-};
 
 TEST_F(DeliverablesTest, EachOfTheFourProgramsHasItsVersionIconAndForkAfterItsLastSection) {
   for (const char* architecture : kArchitectures) {
@@ -455,6 +329,8 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   const std::string hostMenus = hostHome + "\\.local\\share\\applications\\wine";
   const std::map<std::string, uint64_t> hostMenusBefore = FilesUnder(hostMenus);
   const std::string folder = scratch.Path();
+  // tembrin writes its log in the temporary folder, as the disc takes none; morva in its own folder.
+  const std::string temporary = TemporaryFolder(), installedFolder = "C:\\Morva\\";
   WriteWholeFile(folder + "language.txt", "spanish\n");
   WriteWholeFile(folder + "portrait.mrv", "a portrait code");
 
@@ -464,12 +340,12 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   std::string trace = TraceOfRun(
       disc + "tembrin.exe", folder,
       [&](DWORD) {
-        std::string morvaLog = Log(folder, kMorva);
+        std::string morvaLog = Log(installedFolder, kMorva);
         if (step == 0 && Has(morvaLog, kMorva.ready)) {
           ResolveShortcut(programs + "\\Morva\\Morva.LNK", &shortcutTarget);
           typeKey = KeyValue(".mrv");
           openCommand = KeyValue("Morva.Document\\shell\\open\\command");
-          tembrinWhileRunning = Log(folder, kTembrin);
+          tembrinWhileRunning = Log(temporary, kTembrin);
           morvaWhileRunning = morvaLog;
           hostMenusChangedWhileInstalled = FilesUnder(hostMenus) != hostMenusBefore;
           shellOpened = reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", (folder + "portrait.mrv").c_str(),
@@ -481,8 +357,8 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
         }
       },
       "language.txt");
-  std::string morvaLog = Log(folder, kMorva);
-  EXPECT_EQ(step, 2) << "morva never came up\n" << Log(folder, kTembrin) << morvaLog;
+  std::string morvaLog = Log(installedFolder, kMorva);
+  EXPECT_EQ(step, 2) << "morva never came up\n" << Log(temporary, kTembrin) << morvaLog;
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
   EXPECT_EQ(_stricmp(shortcutTarget.c_str(), "C:\\Morva\\morva.exe"), 0) << shortcutTarget;
   EXPECT_EQ(typeKey, "Morva.Document");
@@ -493,11 +369,11 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(shellOpened);
   EXPECT_FALSE(hostMenusChangedWhileInstalled) << "the Start-menu item was written into the host's home folder";
   EXPECT_TRUE(Has(morvaLog, "open-file: portrait.mrv\n")) << morvaLog;
-  EXPECT_TRUE(Has(Log(folder, kTembrin), "morva has ended\n")) << Log(folder, kTembrin);
+  EXPECT_TRUE(Has(Log(temporary, kTembrin), "morva has ended\n")) << Log(temporary, kTembrin);
 
   trace = TraceOfRun(disc + "tembrin.exe", folder);
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_TRUE(Has(Log(folder, kTembrin), "uninstalled")) << Log(folder, kTembrin);
+  EXPECT_TRUE(Has(Log(temporary, kTembrin), "uninstalled")) << Log(temporary, kTembrin);
   for (const std::string& path : {std::string("C:\\Morva"), programs + "\\Morva"}) EXPECT_FALSE(PathExists(path)) << path;
   for (const char* key : {".mrv", "Morva.Document"}) EXPECT_EQ(KeyValue(key), "<none>") << key;
   EXPECT_TRUE(FilesUnder(hostMenus) == hostMenusBefore) << "the run changed the host's menu folder";

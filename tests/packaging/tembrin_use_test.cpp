@@ -1,0 +1,103 @@
+// tembrin used as a person uses it under Wine: without its disc it says so in its window, it reads
+// the language a document names in any case, accents and code page, it changes nothing while a
+// morva runs, and it finishes an installation or a removal that was cut short.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/deliverables_support.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+// Without its disc, with a language document: the names of the offered languages, in any case,
+// with or without accents, in the Windows code page or UTF-8; an unknown one gives English and
+// says so. Each time the window shows its message.
+TEST_F(DeliverablesTest, WithoutItsDiscItSaysSoAndReadsTheLanguageItIsGiven) {
+  const struct {
+    const char* text;
+    const char* chosen;
+  } kDocuments[] = {
+      {"French\r\n", "french"},
+      {"FRAN\xC7" "AIS", "french"},          // the Windows code page
+      {"\xEF\xBB\xBF" "espa\xC3\xB1ol\n", "spanish"},  // UTF-8 with its mark
+      {"  Spanish  ", "spanish"},
+      {"Klingon\n", "english"},
+  };
+  int run = 0;
+  for (const auto& document : kDocuments) {
+    SCOPED_TRACE(document.text);
+    std::string folder = Copy(kTembrin, "language-" + std::to_string(run++));
+    WriteWholeFile(folder + "language.txt", document.text);
+    Said said = RunUntilItSays(folder + "tembrin.exe", folder, "language.txt", [&] { return Log(folder, kTembrin); });
+    std::string log = Log(folder, kTembrin);
+    EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
+    EXPECT_TRUE(Has(log, std::string("language chosen: ") + document.chosen + "\n")) << log;
+    EXPECT_EQ(Has(log, "language not offered: Klingon\n"), std::string(document.chosen) == "english") << log;
+    EXPECT_TRUE(Has(log, "says: Tembrin: no disc with morva.exe")) << log;
+    EXPECT_TRUE(said.visible) << "no window shows the message";
+    EXPECT_GT(said.ink.black, 50) << "the message window shows no text";
+  }
+}
+
+// A morva of the same title runs: tembrin says so and installs nothing.
+TEST_F(DeliverablesTest, WhileAMorvaRunsTembrinInstallsNothing) {
+  std::string disc = DiscOnCdrom();
+  if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
+  std::string folder = Copy(kMorva, "running");
+  WriteWholeFile(folder + "language.txt", "french");
+  Said said;
+  bool tried = false;
+  std::string morvaTrace = TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
+    HWND frame = FrameOf(process, kMorva.title);
+    if (tried || !frame || !Has(Log(folder, kMorva), kMorva.ready)) return;
+    tried = true;
+    said = RunUntilItSays(disc + "tembrin.exe", folder, "language.txt", TembrinDiscLog);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+  });
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
+  EXPECT_TRUE(Has(TembrinDiscLog(), "says: Morva is running.")) << TembrinDiscLog();
+  EXPECT_TRUE(said.visible);
+  EXPECT_GT(said.ink.black, 50);
+  EXPECT_FALSE(AnythingInstalled());
+  RemoveDisc(disc);
+}
+
+// tembrin killed during its copy leaves a morva.exe of 0 bytes: the next run, with a language
+// document, installs whole. A removal cut short after its record was marked and the fork removed
+// is finished by the next run.
+TEST_F(DeliverablesTest, AnInstallationOrRemovalCutShortIsFinishedByTheNextRun) {
+  std::string disc = DiscOnCdrom();
+  if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
+  const std::string folder = scratch.Path();
+  WriteWholeFile(folder + "language.txt", "Spanish");
+  ASSERT_TRUE(CreateDirectoryA("C:\\Morva", nullptr));
+  WriteWholeFile("C:\\Morva\\morva.exe", "");
+  bool closed = false;
+  std::string trace = TraceOfRun(
+      disc + "tembrin.exe", folder,
+      [&](DWORD) {
+        if (closed || !Has(InstalledMorvaLog(), kMorva.ready)) return;
+        PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
+        closed = true;
+      },
+      "language.txt");
+  EXPECT_TRUE(closed) << TembrinDiscLog();
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_TRUE(Has(InstalledMorvaLog(), "language: 2 spanish\n")) << InstalledMorvaLog();
+  EXPECT_TRUE(ReadWholeFile("C:\\Morva\\morva.exe") == ReadWholeFile(disc + "morva.exe"));
+  EXPECT_EQ(KeyValue(".mrv"), "Morva.Document");
+
+  WriteWholeFile("C:\\Morva\\installed.txt", "removing");
+  DeleteFileA("C:\\Morva\\morva.RI");
+  trace = TraceOfRun(disc + "tembrin.exe", folder);
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_FALSE(AnythingInstalled()) << TembrinDiscLog();
+  RemoveDisc(disc);
+}
+
+}  // namespace
