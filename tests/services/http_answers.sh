@@ -9,22 +9,8 @@ kvrun=$1
 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../tools/wine-run"
-unset http_proxy https_proxy ftp_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY NO_PROXY
-work=$(mktemp -d)
-server=
-end() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap end EXIT
-/usr/bin/python3 "$here/http_server.py" "$work/requests.log" "$work/ready" 1000 &
-server=$!
-tries=0
-until [ -e "$work/ready" ]; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then echo "the server did not start"; exit 1; fi
-  sleep 0.1
-done
+. "$here/loopback_server.sh"
+start_loopback_server 1000
 cd "$work"
 "$wine_run" "$kvrun" "$program" | tr -d '\r' > output
 diff -u "${program%.kv}.out" output
