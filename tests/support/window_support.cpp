@@ -231,6 +231,34 @@ bool SendPointerTo(HWND window, int x, int y) {
   return SendInput(1, &in, sizeof in) == 1;
 }
 
+void WindowTest::Key(WORD key, DWORD flags) {
+  INPUT in = {};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.dwFlags = flags;
+  SendInput(1, &in, sizeof in);
+}
+
+void WindowTest::Press(WORD key) {
+  Key(key, 0);
+  Key(key, KEYEVENTF_KEYUP);
+  Settle();
+}
+
+void WindowTest::Type(const std::string& text) {
+  for (char c : text) {
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wScan = static_cast<WORD>(static_cast<uint8_t>(c));
+      i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+  }
+  Settle();
+}
+
 bool SendMouseButton(DWORD flags) {
   INPUT in = {};
   in.type = INPUT_MOUSE;

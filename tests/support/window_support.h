@@ -54,6 +54,12 @@ class WindowTest : public KernelTest {
   void Pump();
   // Pumps five times 10 ms apart, so that input sent to the system reaches the windows.
   void Settle();
+  // Keyboard input as a person gives it, through SendInput: a key's press or release
+  // (KEYEVENTF_KEYUP) by virtual key; a press and release, settled; each byte of a text typed as
+  // its Latin-1 character, settled.
+  void Key(WORD key, DWORD flags);
+  void Press(WORD key);
+  void Type(const std::string& text);
   // Ends the modules and starts them again with settings changed by `change`: a new frame.
   void Restart(const std::function<void()>& change);
 };

@@ -47,31 +47,6 @@ class PlainTextInputTest : public PaintTest {
     PaintTest::TearDown();
   }
   ObjPlainText* Text() { return static_cast<ObjPlainText*>(Window("t1")); }
-  void Key(WORD key, DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = key;
-    in.ki.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-  }
-  void Press(WORD key) {
-    Key(key, 0);
-    Key(key, KEYEVENTF_KEYUP);
-    Settle();
-  }
-  void Type(const std::string& text) {
-    for (char c : text) {
-      INPUT in[2] = {};
-      for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wScan = static_cast<WORD>(c);
-        i.ki.dwFlags = KEYEVENTF_UNICODE;
-      }
-      in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-      SendInput(2, in, sizeof(INPUT));
-    }
-    Settle();
-  }
   void MoveTo(int x, int y) {
     SendPointerTo(Hwnd("t1"), x, y);
     Settle();

@@ -96,31 +96,6 @@ class TextTypingTest : public PaintTest {
     PaintTest::TearDown();
   }
   ObjPlainText* Text(const char* name) { return static_cast<ObjPlainText*>(Window(name)); }
-  void Key(WORD key, DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = key;
-    in.ki.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-  }
-  void Press(WORD key) {
-    Key(key, 0);
-    Key(key, KEYEVENTF_KEYUP);
-    Settle();
-  }
-  void Type(const std::string& text) {
-    for (char c : text) {
-      INPUT in[2] = {};
-      for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wScan = static_cast<WORD>(static_cast<uint8_t>(c));
-        i.ki.dwFlags = KEYEVENTF_UNICODE;
-      }
-      in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-      SendInput(2, in, sizeof(INPUT));
-    }
-    Settle();
-  }
   void Click(const char* view, int x, int y) {
     SendPointerTo(Hwnd(view), x, y);
     Settle();
