@@ -28,20 +28,6 @@ const char kLibrary[] = R"(
 (define t1 (make-object txt 't1 w '(:position (0 . 0) :size (600 . 500) :erase? t)))
 )";
 
-// Lines of 20 to 120 letters and blanks, from a fixed sequence.
-std::string MakeText() {
-  std::string text;
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  while (text.size() < kTextBytes) {
-    uint32_t n = 20 + next() % 101;
-    for (uint32_t i = 0; i < n; i++) text += next() % 6 ? static_cast<char>('a' + next() % 26) : ' ';
-    text += '\r';
-  }
-  text.resize(kTextBytes);
-  return text;
-}
-
 }  // namespace
 
 int main() {
@@ -50,7 +36,7 @@ int main() {
   EvaluateAll(kLibrary);
   auto* text = static_cast<ObjPlainText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
   Repaint();
-  std::string bytes = MakeText();
+  std::string bytes = LinesOfLetters(kTextBytes);
 
   double start = Now();
   text->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));

@@ -49,20 +49,6 @@ const char kLibrary[] = R"(
 (set-focus t1)
 )";
 
-// Lines of 20 to 120 letters and blanks, from a fixed sequence.
-std::string MakeText() {
-  std::string text;
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  while (text.size() < kTextBytes) {
-    uint32_t n = 20 + next() % 101;
-    for (uint32_t i = 0; i < n; i++) text += next() % 6 ? static_cast<char>('a' + next() % 26) : ' ';
-    text += '\r';
-  }
-  text.resize(kTextBytes);
-  return text;
-}
-
 // Runs the pump until nothing is left to do: the key handled and the window repainted.
 void PumpUntilIdle() {
   for (int i = 0; i < 20; i++) {
@@ -99,7 +85,7 @@ int main(int argc, char** argv) {
   EvaluateAll(kDocumentWindowLibrary);
   EvaluateAll(kLibrary);
   auto* text = static_cast<ObjPlainText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
-  const std::string bytes = MakeText();
+  const std::string bytes = LinesOfLetters(kTextBytes);
   text->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
   text->SetCaret(text->length / 2);
   text->AutoScrollToSelection();

@@ -1,6 +1,6 @@
 // What the text view benchmarks share: a document window `w` on a desktop, with `make-object` to
-// put views in it, the library evaluated into the runtime, a millisecond clock, a repaint and the
-// keystroke timing.
+// put views in it, the library evaluated into the runtime, lines of text, a millisecond clock, a
+// repaint and the keystroke timing.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +60,20 @@ inline void EvaluateAll(const std::string& text) {
   InputStreamString stream;
   stream.FromString(NewStringCopy(text.c_str()));
   for (Value form = ReadDatum(&stream); form != kTokenEnd; form = ReadDatum(&stream)) Eval(form);
+}
+
+// `size` bytes of lines of 20 to 120 letters and blanks, from a fixed sequence.
+inline std::string LinesOfLetters(uint32_t size) {
+  std::string text;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  while (text.size() < size) {
+    uint32_t n = 20 + next() % 101;
+    for (uint32_t i = 0; i < n; i++) text += next() % 6 ? static_cast<char>('a' + next() % 26) : ' ';
+    text += '\r';
+  }
+  text.resize(size);
+  return text;
 }
 
 inline double Now() {
