@@ -2,8 +2,8 @@
 # Installs what is missing, builds, packages the deliverables (tools/deliverables.sh) and runs morva
 # under Wine: on the display in DISPLAY when there is one, until its window is closed; else on a
 # virtual display, where it is closed once its portrait window is up. Then prints where the
-# program took its resources and settings from, and the log morva writes. build/run/ keeps the
-# log and build/run/start-up.txt every start-up step.
+# program took its resources and settings from, and the log morva writes beside itself
+# (build/deliverables/x86_64/morva.log). build/run/start-up.txt keeps every start-up step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh"
@@ -11,8 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 folder=$root/build/run
 mkdir -p "$folder"
 cd "$folder"
-rm -f morva.log
 program=$root/build/deliverables/x86_64/morva.exe
+log=$(dirname "$program")/morva.log
+rm -f "$log"
 status=0
 if [ -n "${DISPLAY:-}" ]; then
   KAVREL_TRACE=1 KAVREL_KVRUN=$program "$root/tools/kvrun" 2>start-up.txt || status=$?
@@ -21,7 +22,7 @@ else
   KAVREL_TRACE=1 /usr/lib/wine/wine64 "$program" 2>start-up.txt &
   morva=$!
   for _ in $(seq 600); do
-    grep -q '^start-appl' morva.log 2>/dev/null && break
+    grep -q '^start-appl' "$log" 2>/dev/null && break
     kill -0 "$morva" 2>/dev/null || break
     sleep 0.1
   done
@@ -32,8 +33,8 @@ else
 fi
 tr -d '\r' <start-up.txt | grep -E '^(application resources|settings:|memory|end)' || true
 echo "morva.exe ended with exit code $status"
-if [ -f morva.log ]; then
-  tr -d '\r' <morva.log
+if [ -f "$log" ]; then
+  tr -d '\r' <"$log"
 else
   echo "no morva.log: the program ended before its first unit ran"
 fi
