@@ -3,7 +3,7 @@
 
 Listens on 127.0.0.1:80 and 127.0.0.2:80 only, logs each request's raw bytes with the address it
 came to, answers from a table by path or with one of the faulty answers below, and ends after the
-given number of requests or 60 s.
+given number of requests or 130 s.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
 import random
@@ -14,7 +14,7 @@ import time
 
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
 PORT = 80
-LIFETIME = 60.0
+LIFETIME = 130.0
 
 # path: (status line, headers, body)
 ANSWERS = {
