@@ -11,20 +11,10 @@ import os
 import re
 import sys
 
-FLOORS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva", "lexer"]
+from authoring_check import sources  # the runtime's sources, comments taken out
+
 RAISERS = {"RaiseError": "kernel", "RaiseDatabaseError": "database"}
 HEADINGS = {"kernel": "Kernel errors", "database": "Record database errors"}
-
-
-def sources(root):
-    for floor in FLOORS:
-        for folder, _, files in os.walk(os.path.join(root, floor)):
-            for name in sorted(files):
-                if name.endswith((".cpp", ".h")):
-                    path = os.path.join(folder, name)
-                    with open(path, encoding="latin-1") as f:
-                        text = re.sub(r"//[^\n]*", "", f.read())
-                    yield os.path.relpath(path, root), text
 
 
 def raised_codes(root):
