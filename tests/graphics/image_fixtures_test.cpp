@@ -7,7 +7,7 @@
 
 #include <cmath>
 #include <fstream>
-#include <optional>
+#include <functional>
 #include <sstream>
 
 #include "graphics/dib.h"
@@ -27,6 +27,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/image_support.h"
+#include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
 #include "tests/support/pict_support.h"
 
@@ -331,7 +332,15 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
 
   Mutator mutator(kSeed);
   const int mutantsPerSeed = MutantCount(kMutantsPerSeed);
-  std::optional<DialogDriver> noAlert(std::in_place);
+  // Any alert fails the test. A step that must raise kernel error 60 raises it to a handler that
+  // shows nothing: an alert for each would cost many times what the step costs.
+  DialogDriver noAlert;
+  auto expectError60 = [&](const std::function<void()>& step) {
+    const ErrorRecord error = QuietErrorOf(step);
+    EXPECT_EQ(error.kind, kKernelErrorKind);
+    EXPECT_EQ(error.code, kErrPurgedHandle);
+    LastError.code = -1;
+  };
   LastError.code = -1;
   TestOffscreen offscreen(16, 16, 24);
   for (const Seed& seed : seeds) {
@@ -368,11 +377,8 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
       if (decodes) {
         draw();
       } else {
-        noAlert.reset();
-        ExpectKernelErrorCode(draw, kErrPurgedHandle);
-        ExpectKernelErrorCode(convert, kErrPurgedHandle);
-        LastError.code = -1;
-        noAlert.emplace();
+        expectError60(draw);
+        expectError60(convert);
       }
       const Rect handleFrame = GetImageHandleFrame(image);
       EXPECT_TRUE(EqualRect(&frame, &handleFrame));
