@@ -160,9 +160,22 @@ class ObjPlainText : public ObjWindow {
   virtual void ShiftLineStarts(int32_t delta);
   virtual void DeleteRange(uint32_t from, uint32_t to);
   virtual void DeleteSelection();
+  // Sets the port up for drawing the lines and walks them (WalkLines).
+  virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+  // Where the line walk's next stretch from `offset` ends: drawn as text up to `end`, or with
+  // `drawnApart` drawn by the hook itself (a styled text's picture) and passed over as text.
+  struct LineStretch {
+    uint32_t end;
+    bool drawnApart;
+  };
+  // `place` is the hook's own, kept from one stretch to the next of one walk; it starts at 0.
+  virtual LineStretch NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy, uint32_t& place);
+  // Draws `count` characters of a line from a column, at the pen or at their place when
+  // `positionNeeded`.
   virtual void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
                            int32_t dy, Point& pen, bool& positionNeeded);
-  virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+  // The one walk over the lines [line, lastLine] from a column, drawing stretch by stretch.
+  void WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
   // Draws the bytes (or the password character for each) at the pen raised by `shift`, and moves
   // the pen past them where the port can tell where the text ended.
   void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift, Point& pen,

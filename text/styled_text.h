@@ -86,9 +86,9 @@ class ObjText : public ObjPlainText {
   int32_t GetNeededHeight(bool dropLastDescent) override;
   // --- drawing (styled_text_drawing.cpp) ---
   void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) override;
-  // Draws `count` characters of one run from a line and column at the pen.
-  virtual void DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, uint32_t line, uint32_t column,
-                             int32_t dx, int32_t dy, Point& pen, bool& positionNeeded);
+  LineStretch NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy, uint32_t& place) override;
+  void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx, int32_t dy,
+                   Point& pen, bool& positionNeeded) override;
 
   // --- runs ---
   uint32_t RunCount() const { return static_cast<uint32_t>(runs.size() - 1); }
