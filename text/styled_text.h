@@ -70,13 +70,10 @@ class ObjText : public ObjPlainText {
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
 
   // --- plain-text hooks (styled_text_runs.cpp) ---
-  void OnTextInserted(uint32_t start) override;
+  void OnEdit(TextEdit& edit) override;
   void OnTextReset() override;
   void OnLinesUpdated(uint32_t offset) override;
   void OnSelectionChanged() override;
-  void OpenGapAtCaret(uint32_t n) override;
-  void ShiftLineStarts(int32_t delta) override;
-  void DeleteRange(uint32_t from, uint32_t to) override;
   void OnUndoActionClosed(TextUndo* record) override;
   void OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
@@ -183,6 +180,11 @@ class ObjText : public ObjPlainText {
   ~ObjText() override = default;
 
  private:
+  // The steps of OnEdit.
+  void MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t inserted);
+  void StyleInsertedText(uint32_t start);
+  void BeforeDeletion(TextEdit& edit);
+  void AfterDeletion(TextEdit& edit);
   void InsertRuns(uint32_t index, uint32_t n);
   void RemoveRuns(uint32_t index, uint32_t n);
   // The x after each character of the line being measured.
