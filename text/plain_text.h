@@ -212,7 +212,7 @@ class ObjPlainText : public ObjWindow {
   void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift, Point& pen,
                       bool& positionNeeded);
 
-  // --- engine queries (plain_text_engine.cpp) ---
+  // --- engine queries (plain_text.cpp) ---
   uint32_t FindLineOfOffset(uint32_t offset) const;
   void LineColumnOfOffset(uint32_t offset, uint32_t* line, uint32_t* column) const;
   uint32_t OffsetOfLineColumn(uint32_t line, uint32_t column) const { return lines[line].start + column; }

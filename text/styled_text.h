@@ -69,7 +69,7 @@ class ObjText : public ObjPlainText {
   // handle is not empty, and lays them out.
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
 
-  // --- plain-text hooks (styled_text_runs.cpp) ---
+  // --- plain-text hooks (styled_text.cpp) ---
   void OnEdit(TextEdit& edit) override;
   void OnTextReset() override;
   void OnLinesUpdated(uint32_t offset) override;
