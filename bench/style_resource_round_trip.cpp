@@ -11,7 +11,8 @@
 
 #include "bench/bench_runtime.h"
 #include "graphics/text_style.h"
-#include "text/style_resource.h"
+#include "text/style_resource_reader.h"
+#include "text/style_resource_writer.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 //   are native vectors, the style entries "cpp object" values in a list the peer marks. Offsets and
 //   line lengths are 32-bit; x positions are 16-bit and stop at 65535, and a cache serves a line
 //   only while it holds as many characters as the line. Styled text overrides the hooks that decide
-//   styles, line metrics and the drawing of runs.
+//   styles, line metrics and the drawing of runs, and keeps its runs and records in step through
+//   the one edit notification, OnEdit; the gap-buffer steps themselves are not hooks.
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
 //   step runs.
@@ -94,6 +95,33 @@ class TextUndo : public CppObject {
 constexpr int16_t kUndoInsertion = 1;
 constexpr int16_t kUndoDeletion = 2;
 
+// The steps of an edit, announced in this order to what is kept in step with the text (a styled
+// text's runs and linked-object records).
+enum class EditStep : uint8_t {
+  kActionOpens,  // an insertion or deletion action opens at the caret (`offset`)
+  kDeleting,     // [offset, offset + removed) is about to go; nothing has changed yet
+  kMoved,        // the bytes from offset + removed on now begin at offset + inserted
+  kInserted,     // `inserted` bytes (maybe none) stand at offset, the caret after them
+  kDeleted,      // the deletion is done and laid out, the caret at offset
+};
+
+// One announcement. A deletion's kDeleting and kDeleted share one record, which carries what the
+// listener keeps between them: the styles of the deleted range for its undo record, and the style
+// the caret takes after.
+struct TextEdit {
+  TextEdit(EditStep step, uint32_t offset, uint32_t removed, uint32_t inserted)
+      : step(step), offset(offset), removed(removed), inserted(inserted) {}
+  ~TextEdit() { DisposeHandle(removedStyles); }
+  TextEdit(const TextEdit&) = delete;
+  TextEdit& operator=(const TextEdit&) = delete;
+  EditStep step;
+  uint32_t offset;
+  uint32_t removed;
+  uint32_t inserted;
+  Handle removedStyles = 0;  // disposed with the record unless taken
+  Value caretStyle = NIL;
+};
+
 class CloneTextWindow;
 
 class ObjPlainText : public ObjWindow {
@@ -137,7 +165,8 @@ class ObjPlainText : public ObjWindow {
   Value GetSelection() override;
 
   // --- hooks a styled text replaces ---
-  virtual void OnTextInserted(uint32_t) {}
+  // An edit's step (see EditStep), made by the engine's insertions and deletions.
+  virtual void OnEdit(TextEdit&) {}
   virtual void OnTextReset() {}
   virtual void OnLinesUpdated(uint32_t) {}
   virtual void OnSelectionChanged() {}
@@ -154,21 +183,36 @@ class ObjPlainText : public ObjWindow {
   virtual void SetCaret(uint32_t offset);
   virtual void SetCaretAtLineColumn(uint32_t line, uint32_t column);
   virtual void BeginDeleteAction();
-  virtual void OpenGapAtCaret(uint32_t n);
+  void OpenGapAtCaret(uint32_t n);
   virtual void EnsureGapRoom(uint32_t n);
   virtual void CloseGap();
-  virtual void ShiftLineStarts(int32_t delta);
-  virtual void DeleteRange(uint32_t from, uint32_t to);
+  // The bytes from offset + removed on now begin at offset + inserted: the line starts after the
+  // caret move, and OnEdit hears of it.
+  void MoveTextAfter(uint32_t offset, uint32_t removed, uint32_t inserted);
+  void DeleteRange(uint32_t from, uint32_t to);
   virtual void DeleteSelection();
+  // Sets the port up for drawing the lines and walks them (WalkLines).
+  virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+  // Where the line walk's next stretch from `offset` ends: drawn as text up to `end`, or with
+  // `drawnApart` drawn by the hook itself (a styled text's picture) and passed over as text.
+  struct LineStretch {
+    uint32_t end;
+    bool drawnApart;
+  };
+  // `place` is the hook's own, kept from one stretch to the next of one walk; it starts at 0.
+  virtual LineStretch NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy, uint32_t& place);
+  // Draws `count` characters of a line from a column, at the pen or at their place when
+  // `positionNeeded`.
   virtual void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
                            int32_t dy, Point& pen, bool& positionNeeded);
-  virtual void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
+  // The one walk over the lines [line, lastLine] from a column, drawing stretch by stretch.
+  void WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
   // Draws the bytes (or the password character for each) at the pen raised by `shift`, and moves
   // the pen past them where the port can tell where the text ended.
   void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift, Point& pen,
                       bool& positionNeeded);
 
-  // --- engine queries (plain_text_engine.cpp) ---
+  // --- engine queries (plain_text.cpp) ---
   uint32_t FindLineOfOffset(uint32_t offset) const;
   void LineColumnOfOffset(uint32_t offset, uint32_t* line, uint32_t* column) const;
   uint32_t OffsetOfLineColumn(uint32_t line, uint32_t column) const { return lines[line].start + column; }

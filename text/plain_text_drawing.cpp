@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kFarLeft = -32000;  // invalidation spans the whole width whatever the scroll
 constexpr int32_t kFarRight = 32000;
-constexpr int32_t kMaxRun = 32767;    // characters drawn by one TextOutA
+constexpr uint32_t kMaxDrawnRun = 32767;  // characters drawn by one TextOutA
 constexpr int32_t kCaretAway = -10000;  // where a caret outside the view waits
 
 }  // namespace
@@ -58,24 +58,39 @@ void ObjPlainText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, 
   // Drawn with the style that measured the lines, so glyphs, caret and hit tests agree.
   TextStateSaver state(this);
   ApplyTextStyle(DefaultStyle());
+  WalkLines(line, column, lastLine, dx, dy);
+  RGBForeColor({0, 0, 0});
+}
+
+// Each line is cut into stretches: at the gap, at TABs and line ends (the pen is placed again
+// after them), where the hook ends a stretch, and at the most one TextOutA draws.
+void ObjPlainText::WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) {
   uint32_t offset = OffsetOfLineColumn(line, column);
   Point pen = {0, 0};
   bool positionNeeded = true;
+  uint32_t hookPlace = 0;
   while (offset < length && line <= lastLine) {
-    uint32_t lineEnd = line + 1 < lineCount ? static_cast<uint32_t>(lines[line + 1].start) : length;
-    uint32_t runEnd = std::min<uint32_t>({lineEnd, offset < selStart ? selStart : length, offset + kMaxRun});
-    uint32_t end = offset;
-    bool cut = false;
-    while (end < runEnd && !cut) {
-      uint8_t c = CharAt(end++);
-      cut = c == '\t' || IsLineEnd(c);
+    const uint32_t lineEnd = line + 1 < lineCount ? static_cast<uint32_t>(lines[line + 1].start) : length;
+    const LineStretch stretch = NextStretch(offset, lineEnd, dx, dy, hookPlace);
+    uint32_t end;
+    if (stretch.drawnApart) {
+      end = stretch.end;
+      positionNeeded = true;
+    } else {
+      const uint32_t limit = std::min({stretch.end, offset < selStart ? selStart : length, offset + kMaxDrawnRun});
+      end = offset;
+      bool cut = false;
+      while (end < limit && !cut) {
+        uint8_t c = CharAt(end++);
+        cut = c == '\t' || IsLineEnd(c);
+      }
+      const uint32_t drawn = end - offset - (cut ? 1 : 0);
+      if (drawn) {
+        const uint8_t* bytes = text + (offset < selStart ? offset : offset + gapSize);
+        DrawTextRun(bytes, drawn, line, column, dx, dy, pen, positionNeeded);
+      }
+      if (cut) positionNeeded = true;
     }
-    uint32_t drawn = end - offset - (cut ? 1 : 0);
-    if (drawn) {
-      const uint8_t* bytes = text + (offset < selStart ? offset : offset + gapSize);
-      DrawTextRun(bytes, drawn, line, column, dx, dy, pen, positionNeeded);
-    }
-    if (cut) positionNeeded = true;
     column += end - offset;
     offset = end;
     if (offset >= lineEnd) {
@@ -84,7 +99,10 @@ void ObjPlainText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, 
       positionNeeded = true;
     }
   }
-  RGBForeColor({0, 0, 0});
+}
+
+ObjPlainText::LineStretch ObjPlainText::NextStretch(uint32_t, uint32_t lineEnd, int32_t, int32_t, uint32_t&) {
+  return LineStretch{lineEnd, false};
 }
 
 void ObjPlainText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,

@@ -278,12 +278,13 @@ void ObjPlainText::InsertText(const uint8_t* bytes, uint32_t count, bool redraw)
     text[selStart + n++] = c;
     lineEnd = lineEnd || IsLineEnd(c);
   }
-  ShiftLineStarts(static_cast<int32_t>(n));
+  MoveTextAfter(oldCaret, 0, n);
   selStart += n;
   selEnd = selStart;
   gapSize -= n;
   length += n;
-  OnTextInserted(oldCaret);
+  TextEdit edit{EditStep::kInserted, oldCaret, 0, n};
+  OnEdit(edit);
   if (!redraw) return;
   if (lineEnd) {
     LayoutFrom(line);
@@ -296,6 +297,8 @@ void ObjPlainText::InsertText(const uint8_t* bytes, uint32_t count, bool redraw)
 }
 
 void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
+  TextEdit edit{EditStep::kDeleting, from, to - from, 0};
+  OnEdit(edit);
   HideTextCaret();
   SetCaret(to);
   BeginDeleteAction();
@@ -307,8 +310,7 @@ void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
     deleted = true;
   }
   if (deleted) InvalFromLine(line);
-  int32_t d = static_cast<int32_t>(from) - static_cast<int32_t>(to);
-  ShiftLineStarts(d);
+  MoveTextAfter(from, to - from, 0);
   selStart = selEnd = from;
   gapSize += to - from;
   length -= to - from;
@@ -316,6 +318,8 @@ void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
   LoadCaretLineCache(caretLineNow);
   RelayoutParagraph(caretLineNow);
   ShowCaretIfFocused();
+  edit.step = EditStep::kDeleted;
+  OnEdit(edit);
 }
 
 void ObjPlainText::DeleteSelection() {
@@ -396,7 +400,7 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
     text[n++] = c;
   }
   caretLine = -1;
-  ShiftLineStarts(static_cast<int32_t>(n));
+  MoveTextAfter(0, 0, n);
   length = n;
   LayoutFrom(0);
   SetCaret(0);

@@ -9,8 +9,8 @@
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/symbol.h"
-#include "text/style_resource.h"
 #include "text/style_resource_cursor.h"
+#include "text/style_resource_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "graphics/text_style.h"
 #include "kernel/byte_order.h"
-#include "text/style_resource.h"
+#include "text/style_resource_writer.h"
 
 namespace {
 

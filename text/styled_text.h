@@ -69,14 +69,11 @@ class ObjText : public ObjPlainText {
   // handle is not empty, and lays them out.
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
 
-  // --- plain-text hooks (styled_text_runs.cpp) ---
-  void OnTextInserted(uint32_t start) override;
+  // --- plain-text hooks (styled_text.cpp) ---
+  void OnEdit(TextEdit& edit) override;
   void OnTextReset() override;
   void OnLinesUpdated(uint32_t offset) override;
   void OnSelectionChanged() override;
-  void OpenGapAtCaret(uint32_t n) override;
-  void ShiftLineStarts(int32_t delta) override;
-  void DeleteRange(uint32_t from, uint32_t to) override;
   void OnUndoActionClosed(TextUndo* record) override;
   void OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
@@ -86,9 +83,9 @@ class ObjText : public ObjPlainText {
   int32_t GetNeededHeight(bool dropLastDescent) override;
   // --- drawing (styled_text_drawing.cpp) ---
   void DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) override;
-  // Draws `count` characters of one run from a line and column at the pen.
-  virtual void DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, uint32_t line, uint32_t column,
-                             int32_t dx, int32_t dy, Point& pen, bool& positionNeeded);
+  LineStretch NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy, uint32_t& place) override;
+  void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx, int32_t dy,
+                   Point& pen, bool& positionNeeded) override;
 
   // --- runs ---
   uint32_t RunCount() const { return static_cast<uint32_t>(runs.size() - 1); }
@@ -183,6 +180,11 @@ class ObjText : public ObjPlainText {
   ~ObjText() override = default;
 
  private:
+  // The steps of OnEdit.
+  void MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t inserted);
+  void StyleInsertedText(uint32_t start);
+  void BeforeDeletion(TextEdit& edit);
+  void AfterDeletion(TextEdit& edit);
   void InsertRuns(uint32_t index, uint32_t n);
   void RemoveRuns(uint32_t index, uint32_t n);
   // The x after each character of the line being measured.

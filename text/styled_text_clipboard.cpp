@@ -5,7 +5,7 @@
 #include "kernel/symbol.h"
 #include "services/scrap.h"
 #include "text/picture_file.h"
-#include "text/style_resource.h"
+#include "text/style_resource_reader.h"
 #include "text/styled_text.h"
 
 namespace {

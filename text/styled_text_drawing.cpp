@@ -1,4 +1,5 @@
-// Drawing styled lines: each run in its own font, colours and decorations, segment by segment.
+// Drawing styled lines: the line walk's stretches end at runs and pictures, each run drawn in its own
+// font, colours and decorations.
 #include <algorithm>
 
 #include "graphics/font.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxSegment = 32767;  // characters drawn by one TextOutA
 constexpr int16_t kOverline = 0x800;
 constexpr int16_t kDotted = 0x1000;
 constexpr int16_t kHidden = 0x2000;
@@ -20,55 +20,35 @@ bool IsWhite(RGBColor c) { return c.red == 0xFFFF && c.green == 0xFFFF && c.blue
 
 void ObjText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) {
   ForeColorSaver colour(this);
-  uint32_t offset = OffsetOfLineColumn(line, column);
-  Point pen = {0, 0};
-  bool positionNeeded = true;
-  uint32_t record = 0;
-  while (offset < length && line <= lastLine) {
-    const uint32_t lineEnd = line + 1 < lineCount ? static_cast<uint32_t>(lines[line + 1].start) : length;
-    while (record < linkedCount && static_cast<uint32_t>(LinkedRecord(record).end) <= offset) record++;
-    LinkedObjectRecord next = {};
-    bool hasRecord = false;
-    for (uint32_t i = record; i < linkedCount && !hasRecord; i++) {
-      next = LinkedRecord(i);
-      hasRecord = !(next.flags & kLinkedTextVisible);
-    }
-    uint32_t end;
-    if (hasRecord && static_cast<uint32_t>(next.start) <= offset) {
-      // The record's characters are not drawn as text; drawing goes on after it.
-      if (static_cast<uint32_t>(next.start) == offset && !(next.flags & kLinkedNoPicture)) DrawPicture(next, dx, dy);
-      end = std::min<uint32_t>(std::max<uint32_t>(next.end, offset + 1), lineEnd);
-      positionNeeded = true;
-    } else {
-      const uint32_t run = RunOfOffset(offset);
-      uint32_t limit = std::min({lineEnd, RunEnd(run), offset < selStart ? selStart : length, offset + kMaxSegment});
-      if (hasRecord) limit = std::min(limit, static_cast<uint32_t>(next.start));
-      end = offset;
-      bool cut = false;
-      while (end < limit && !cut) {
-        uint8_t c = CharAt(end++);
-        cut = c == '\t' || IsLineEnd(c);
-      }
-      const uint32_t drawn = end - offset - (cut ? 1 : 0);
-      if (drawn) {
-        const uint8_t* bytes = text + (offset < selStart ? offset : offset + gapSize);
-        DrawStyledRun(bytes, drawn, run, line, column, dx, dy, pen, positionNeeded);
-      }
-      if (cut) positionNeeded = true;
-    }
-    column += end - offset;
-    offset = end;
-    if (offset >= lineEnd) {
-      line++;
-      column = 0;
-      positionNeeded = true;
-    }
-  }
+  WalkLines(line, column, lastLine, dx, dy);
 }
 
-void ObjText::DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, uint32_t line, uint32_t column,
-                            int32_t dx, int32_t dy, Point& pen, bool& positionNeeded) {
-  const StyleTableEntry* style = RunStyle(run);
+// A stretch ends with its run and at the next record that takes room; that record's characters
+// are not drawn as text: its picture is drawn, and the walk goes on after it. `place` is the first
+// record not ended before the offset.
+ObjPlainText::LineStretch ObjText::NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy,
+                                               uint32_t& place) {
+  while (place < linkedCount && static_cast<uint32_t>(LinkedRecord(place).end) <= offset) place++;
+  LinkedObjectRecord next = {};
+  bool hasRecord = false;
+  for (uint32_t i = place; i < linkedCount && !hasRecord; i++) {
+    next = LinkedRecord(i);
+    hasRecord = !(next.flags & kLinkedTextVisible);
+  }
+  if (hasRecord && static_cast<uint32_t>(next.start) <= offset) {
+    if (static_cast<uint32_t>(next.start) == offset && !(next.flags & kLinkedNoPicture)) DrawPicture(next, dx, dy);
+    return LineStretch{std::min<uint32_t>(std::max<uint32_t>(next.end, offset + 1), lineEnd), true};
+  }
+  uint32_t end = std::min(lineEnd, RunEnd(RunOfOffset(offset)));
+  if (hasRecord) end = std::min(end, static_cast<uint32_t>(next.start));
+  return LineStretch{end, false};
+}
+
+// Each run in its own style: `count` characters of one run from a line and column.
+void ObjText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
+                          int32_t dy, Point& pen, bool& positionNeeded) {
+  const uint32_t offset = OffsetOfLineColumn(line, column);
+  const StyleTableEntry* style = RunStyle(RunOfOffset(offset));
   const int16_t bits = style->StyleBits();
   if (bits & kHidden) {
     positionNeeded = true;
@@ -84,7 +64,6 @@ void ObjText::DrawStyledRun(const uint8_t* bytes, uint32_t count, uint32_t run, 
   TextStateSaver state(this);
   ApplyTextStyle(style);
   int32_t shift = style->shift;
-  const uint32_t offset = OffsetOfLineColumn(line, column);
   if (shift < 0 && column > 0) {
     for (uint32_t i = 0; i < linkedCount; i++) {
       LinkedObjectRecord r = LinkedRecord(i);

@@ -61,6 +61,203 @@ std::vector<LinkedObjectRecord> RecordsIn(const ObjText* text, uint32_t from, ui
   return records;
 }
 
+// Where a line may lie: the x it starts at and the x it must not pass, from the margins of its
+// first style and, in a polygon click zone, the zone's sides across the line's height.
+struct LineZone {
+  int64_t x = 0;
+  int64_t limit = 0;
+  bool polygon = false;
+  bool mayBeEmpty = false;  // too narrow a stretch of the zone may leave the line empty
+};
+
+LineZone ZoneOfLine(const ObjText& text, uint32_t line, const StyleTableEntry* first) {
+  LineZone zone;
+  const bool paragraphStart = line == 0 || text.lines[line - 1].kind == kLineEndsParagraph;
+  zone.x = paragraphStart ? first->alineaMargin : first->leftMargin;
+  zone.limit = static_cast<int64_t>(text.width) - first->rightMargin;
+  zone.polygon = IsPolygonZone(text.clickZone);
+  if (!zone.polygon) return zone;
+  const int32_t viewHeight = text.viewRect.bottom - text.viewRect.top;
+  int64_t y = text.SumLineHeights(0, static_cast<int64_t>(line) - 1);
+  if (viewHeight > 0) y %= viewHeight;
+  const int32_t y0 = static_cast<int32_t>(y), y1 = static_cast<int32_t>(y + first->lineHeight);
+  zone.x += std::max(PolyLeftAt(text.clickZone, y0), PolyLeftAt(text.clickZone, y1));
+  zone.limit = std::min(PolyRightAt(text.clickZone, y0), PolyRightAt(text.clickZone, y1)) - first->rightMargin;
+  // A line may stay empty where the zone is too narrow, but not for more than a view's height
+  // of lines in a row: a zone narrower than a character everywhere still lays out the text.
+  int64_t emptyHeight = 0;
+  uint32_t empties = 0;
+  for (uint32_t k = line; k > 0 && text.lines[k - 1].start == text.lines[k].start; k--, empties++)
+    emptyHeight += text.lines[k - 1].height;
+  zone.mayBeEmpty = emptyHeight < viewHeight && empties < static_cast<uint32_t>(std::max(viewHeight, 1));
+  return zone;
+}
+
+// Measuring one line character by character: the x after each, the pending tab alignment and the
+// break points seen.
+struct LineScan {
+  LineScan(std::vector<int32_t>& xs, int64_t x) : xs(xs), x(x) { xs.assign(1, static_cast<int32_t>(x)); }
+  std::vector<int32_t>& xs;  // xs[0] is the line's start
+  int64_t x;
+  PendingAlignment align;
+  BreakPoint last, previous, lastResort;
+  uint32_t count = 0;
+  bool endedByLineEnd = false;
+  bool overflow = false;  // stopped past the limit before the paragraph's end
+  const StyleTableEntry* style = nullptr;  // of the run measured last
+};
+
+// The text after an aligning tab reached its end: it moves right to meet the stop.
+void CompleteAlignment(LineScan& scan) {
+  PendingAlignment& align = scan.align;
+  int64_t s = align.centred ? align.stop - (scan.x + align.segmentStart) / 2 : align.stop - scan.x;
+  if (s > 0) {
+    for (size_t k = align.from; k < scan.xs.size(); k++) scan.xs[k] += static_cast<int32_t>(s);
+    scan.x += s;
+  }
+  align.on = false;
+}
+
+// The x a TAB at the scan's x leads to: the next stop of the style, else its left margin ahead,
+// else the next default stop. A right, centred or character stop starts an alignment and leaves x.
+int64_t TabStop(LineScan& scan, const StyleTableEntry* s) {
+  const int64_t x = scan.x;
+  int64_t last = 0, stop = 0;
+  uint8_t kind = 0;
+  for (int i = 0; i < kTabStopsUsed && s->tabPositions[i] != 0; i++) {
+    int64_t position = static_cast<uint16_t>(s->tabPositions[i]);
+    last = position;
+    if (stop == 0 && position > x) stop = position, kind = s->tabKinds[i];
+  }
+  if (stop == 0) {
+    if (x < s->leftMargin) return static_cast<int64_t>(s->leftMargin);
+    const int64_t d = s->defaultTab;
+    if (d <= 0) return x;  // no default stops
+    return last + (x + d - last) / d * d;
+  }
+  if (x < s->leftMargin && s->leftMargin < stop) return static_cast<int64_t>(s->leftMargin);
+  if (kind == 0) return stop;
+  PendingAlignment& align = scan.align;
+  align.on = true;
+  align.centred = kind == 2;
+  align.character = kind == 1 || kind == 2 ? kTab : kind;
+  align.stop = stop;
+  align.from = static_cast<uint32_t>(scan.xs.size());
+  align.segmentStart = x;
+  return x;
+}
+
+// Whether the blank before `offset` is a place to break: a TAB always; a space unless it follows
+// an opening guillemet or comes before a punctuation mark that ends a word.
+bool BlankBreaks(const ObjText& text, uint8_t blank, uint32_t offset) {
+  if (blank == kTab) return true;
+  const uint8_t before = offset >= 2 ? text.CharAt(offset - 2) : 0;
+  const uint8_t next = offset < text.length ? text.CharAt(offset) : 13;
+  const uint8_t afterNext = offset + 1 < text.length ? text.CharAt(offset + 1) : 13;
+  const bool punctuation = IsBreakPunctuation(next) && (afterNext == ' ' || afterNext == kTab || IsLineEnd(afterNext));
+  return before != kOpeningGuillemet && !punctuation;
+}
+
+// Measures from the line's start until a line end, the text's end, or the limit passed: a record
+// that takes room counts its width once for its characters, the others their style's widths.
+void ScanLine(const ObjText& text, uint32_t start, int64_t limit, LineScan& scan) {
+  uint32_t run = text.RunOfOffset(start);
+  const StyleTableEntry* style = text.RunStyle(run);
+  uint32_t nextRunStart = text.RunEnd(run);
+  const std::vector<LinkedObjectRecord> records = RecordsIn(&text, start, UINT32_MAX);
+  size_t record = 0;
+  uint32_t offset = start;
+  while (offset < text.length) {
+    const uint8_t c = text.CharAt(offset);
+    const int64_t before = scan.x;
+    const bool inRecord = record < records.size() && static_cast<uint32_t>(records[record].start) <= offset;
+    if (inRecord) {
+      if (offset == static_cast<uint32_t>(records[record].start)) scan.x += records[record].width;
+    } else {
+      if (scan.align.on && (c == scan.align.character || c == kTab)) CompleteAlignment(scan);
+      if (c == kTab) scan.x = TabStop(scan, style);
+      else if (!IsLineEnd(c)) scan.x += style->widths[c];
+    }
+    scan.count++;
+    scan.xs.push_back(static_cast<int32_t>(std::min(scan.x, kMaxX * 2)));
+    offset++;
+    if (inRecord && offset >= static_cast<uint32_t>(records[record].end)) record++;
+    if (IsLineEnd(c)) {
+      scan.endedByLineEnd = true;
+      break;
+    }
+    if (!inRecord && (c == ' ' || c == kTab) && BlankBreaks(text, c, offset)) {
+      BreakPoint here{true, scan.count, before, scan.x};
+      if (style->StyleBits() & kNoBreak) {
+        scan.lastResort = here;
+      } else {
+        scan.previous = scan.last;
+        scan.last = here;
+      }
+    }
+    if (offset == nextRunStart && run + 1 < text.RunCount()) {
+      run++;
+      style = text.RunStyle(run);
+      nextRunStart = text.RunEnd(run);
+    }
+    if ((scan.x > limit && !scan.last.valid) || (scan.last.valid && scan.last.x > limit)) {
+      scan.overflow = true;
+      break;
+    }
+  }
+  scan.style = style;
+}
+
+// How many characters the line keeps, and how many of them have an x (a line end has none).
+struct LineBreak {
+  uint32_t count;
+  uint32_t visible;
+};
+
+// Past the limit, the line breaks at the last break point inside it (or the one before, so that a
+// paragraph's last word does not stand alone), else at a break point past it, else where breaking
+// is not allowed, else before the character that overflowed; a too narrow polygon line may stay
+// empty.
+LineBreak ChooseBreak(const LineScan& scan, const LineZone& zone, const StyleTableEntry* first) {
+  // The paragraph's end (a line end, or the text's end) reached past the limit.
+  // A break point at the very end is a trailing blank, which may hang past the limit.
+  const BreakPoint& last = scan.last;
+  const BreakPoint& previous = scan.previous;
+  const bool overflowAtEnd = !scan.overflow && scan.x > zone.limit && last.valid &&
+                             last.count + (scan.endedByLineEnd ? 1 : 0) < scan.count;
+  if (!scan.overflow && !overflowAtEnd) return LineBreak{scan.count, scan.endedByLineEnd ? scan.count - 1 : scan.count};
+  uint32_t n = scan.count;
+  if (last.valid && last.x <= zone.limit) {
+    n = last.count;
+    if ((scan.style->StyleBits() & kNoLoneWord) && !zone.polygon && overflowAtEnd && previous.valid &&
+        first->leftMargin + (scan.x - previous.xAfter) < previous.x)
+      n = previous.count;
+  } else if (previous.valid) {
+    n = previous.count;
+  } else if (scan.lastResort.valid) {
+    n = scan.lastResort.count;
+  } else if (zone.polygon && scan.count == 1 && zone.mayBeEmpty) {
+    n = 0;
+  } else if (scan.count > 1) {
+    n = scan.count - 1;
+  }
+  return LineBreak{n, n};
+}
+
+// The x positions handed out: a justified line moves right (a trailing space given no width) by
+// all or half of the room left; each clamped to 16 bits.
+void WritePositions(const ObjText& text, uint32_t start, uint32_t visible, int64_t limit, const StyleTableEntry* first,
+                    std::vector<int32_t>& xs, uint16_t* positions, uint32_t maxCount) {
+  if (first->justification != 0) {
+    if (visible > 0 && text.CharAt(start + visible - 1) == ' ') xs[visible] = xs[visible - 1];
+    const int64_t end = xs[visible];
+    const int64_t shift = first->justification == -1 ? limit - end - 1 : (limit - end) / 2;
+    for (int32_t& p : xs) p += static_cast<int32_t>(shift);
+  }
+  for (uint32_t j = 0; j <= visible && j < maxCount; j++)
+    positions[j] = static_cast<uint16_t>(std::min<int64_t>(std::max<int64_t>(xs[j], 0), kMaxX));
+}
+
 }  // namespace
 
 // --- breaking lines ---
@@ -69,157 +266,16 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
   // The plain view's opening lays out before the runs exist.
   if (runs.empty()) return ObjPlainText::MeasureLine(line, positions, maxCount);
   const uint32_t start = lines[line].start;
-  uint32_t run = RunOfOffset(start);
-  const StyleTableEntry* first = RunStyle(run);
-  const StyleTableEntry* style = first;
-  uint32_t nextRunStart = RunEnd(run);
-  const bool paragraphStart = line == 0 || lines[line - 1].kind == kLineEndsParagraph;
-  int64_t x = paragraphStart ? first->alineaMargin : first->leftMargin;
-  int64_t limit = static_cast<int64_t>(width) - first->rightMargin;
-  const bool polygon = IsPolygonZone(clickZone);
-  bool mayBeEmpty = false;
-  if (polygon) {
-    const int32_t viewHeight = viewRect.bottom - viewRect.top;
-    int64_t y = SumLineHeights(0, static_cast<int64_t>(line) - 1);
-    if (viewHeight > 0) y %= viewHeight;
-    const int32_t y0 = static_cast<int32_t>(y), y1 = static_cast<int32_t>(y + first->lineHeight);
-    x += std::max(PolyLeftAt(clickZone, y0), PolyLeftAt(clickZone, y1));
-    limit = std::min(PolyRightAt(clickZone, y0), PolyRightAt(clickZone, y1)) - first->rightMargin;
-    // A line may stay empty where the zone is too narrow, but not for more than a view's height
-    // of lines in a row: a zone narrower than a character everywhere still lays out the text.
-    int64_t emptyHeight = 0;
-    uint32_t empties = 0;
-    for (uint32_t k = line; k > 0 && lines[k - 1].start == lines[k].start; k--, empties++)
-      emptyHeight += lines[k - 1].height;
-    mayBeEmpty = emptyHeight < viewHeight && empties < static_cast<uint32_t>(std::max(viewHeight, 1));
-  }
-
-  const std::vector<LinkedObjectRecord> records = RecordsIn(this, start, UINT32_MAX);
-  size_t record = 0;
-  std::vector<int32_t>& xs = lineX_;
-  xs.assign(1, static_cast<int32_t>(x));
-  PendingAlignment align;
-  auto complete = [&]() {
-    int64_t s = align.centred ? align.stop - (x + align.segmentStart) / 2 : align.stop - x;
-    if (s > 0) {
-      for (size_t k = align.from; k < xs.size(); k++) xs[k] += static_cast<int32_t>(s);
-      x += s;
-    }
-    align.on = false;
-  };
-  auto nextTab = [&](const StyleTableEntry* s) {
-    int64_t last = 0, stop = 0;
-    uint8_t kind = 0;
-    for (int i = 0; i < kTabStopsUsed && s->tabPositions[i] != 0; i++) {
-      int64_t position = static_cast<uint16_t>(s->tabPositions[i]);
-      last = position;
-      if (stop == 0 && position > x) stop = position, kind = s->tabKinds[i];
-    }
-    if (stop == 0) {
-      if (x < s->leftMargin) return static_cast<int64_t>(s->leftMargin);
-      const int64_t d = s->defaultTab;
-      if (d <= 0) return x;  // no default stops
-      return last + (x + d - last) / d * d;
-    }
-    if (x < s->leftMargin && s->leftMargin < stop) return static_cast<int64_t>(s->leftMargin);
-    if (kind == 0) return stop;
-    align.on = true;
-    align.centred = kind == 2;
-    align.character = kind == 1 || kind == 2 ? kTab : kind;
-    align.stop = stop;
-    align.from = static_cast<uint32_t>(xs.size());
-    align.segmentStart = x;
-    return x;
-  };
-
-  BreakPoint last, previous, lastResort;
-  uint32_t offset = start;
-  uint32_t count = 0;
-  bool endedByLineEnd = false, overflow = false;
-  while (offset < length) {
-    const uint8_t c = CharAt(offset);
-    const int64_t before = x;
-    const bool inRecord = record < records.size() && static_cast<uint32_t>(records[record].start) <= offset;
-    if (inRecord) {
-      if (offset == static_cast<uint32_t>(records[record].start)) x += records[record].width;
-    } else {
-      if (align.on && (c == align.character || c == kTab)) complete();
-      if (c == kTab) x = nextTab(style);
-      else if (!IsLineEnd(c)) x += style->widths[c];
-    }
-    count++;
-    xs.push_back(static_cast<int32_t>(std::min(x, kMaxX * 2)));
-    offset++;
-    if (inRecord && offset >= static_cast<uint32_t>(records[record].end)) record++;
-    if (IsLineEnd(c)) {
-      endedByLineEnd = true;
-      break;
-    }
-    if (!inRecord && (c == ' ' || c == kTab)) {
-      bool breaks = c == kTab;
-      if (c == ' ') {
-        const uint8_t before1 = offset >= 2 ? CharAt(offset - 2) : 0;
-        const uint8_t next = offset < length ? CharAt(offset) : 13;
-        const uint8_t afterNext = offset + 1 < length ? CharAt(offset + 1) : 13;
-        const bool punctuation = IsBreakPunctuation(next) && (afterNext == ' ' || afterNext == kTab || IsLineEnd(afterNext));
-        breaks = before1 != kOpeningGuillemet && !punctuation;
-      }
-      if (breaks) {
-        BreakPoint here{true, count, before, x};
-        if (style->StyleBits() & kNoBreak) {
-          lastResort = here;
-        } else {
-          previous = last;
-          last = here;
-        }
-      }
-    }
-    if (offset == nextRunStart && run + 1 < RunCount()) {
-      run++;
-      style = RunStyle(run);
-      nextRunStart = RunEnd(run);
-    }
-    if ((x > limit && !last.valid) || (last.valid && last.x > limit)) {
-      overflow = true;
-      break;
-    }
-  }
-  // The paragraph's end (a line end, or the text's end) reached past the limit.
-  // A break point at the very end is a trailing blank, which may hang past the limit.
-  const bool overflowAtEnd = !overflow && x > limit && last.valid && last.count + (endedByLineEnd ? 1 : 0) < count;
-  uint32_t n = count;
-  if (overflow || overflowAtEnd) {
-    if (last.valid && last.x <= limit) {
-      n = last.count;
-      if ((style->StyleBits() & kNoLoneWord) && !polygon && overflowAtEnd && previous.valid &&
-          first->leftMargin + (x - previous.xAfter) < previous.x)
-        n = previous.count;
-    } else if (previous.valid) {
-      n = previous.count;
-    } else if (lastResort.valid) {
-      n = lastResort.count;
-    } else if (polygon && count == 1 && mayBeEmpty) {
-      n = 0;
-    } else if (count > 1) {
-      n = count - 1;
-    }
-    endedByLineEnd = false;
-  }
-  const uint32_t visible = endedByLineEnd ? n - 1 : n;  // x positions: the line end has none
-  xs.resize(visible + 1);
-  x = xs[visible];
-  if (align.on && align.from <= visible) complete();
-  if (positions) {
-    if (first->justification != 0) {
-      if (visible > 0 && CharAt(start + visible - 1) == ' ') xs[visible] = xs[visible - 1];
-      const int64_t end = xs[visible];
-      const int64_t shift = first->justification == -1 ? limit - end - 1 : (limit - end) / 2;
-      for (int32_t& p : xs) p += static_cast<int32_t>(shift);
-    }
-    for (uint32_t j = 0; j <= visible && j < maxCount; j++)
-      positions[j] = static_cast<uint16_t>(std::min<int64_t>(std::max<int64_t>(xs[j], 0), kMaxX));
-  }
-  return std::min(start + n, length);
+  const StyleTableEntry* first = RunStyle(RunOfOffset(start));
+  const LineZone zone = ZoneOfLine(*this, line, first);
+  LineScan scan(lineX_, zone.x);
+  ScanLine(*this, start, zone.limit, scan);
+  const LineBreak kept = ChooseBreak(scan, zone, first);
+  scan.xs.resize(kept.visible + 1);
+  scan.x = scan.xs[kept.visible];
+  if (scan.align.on && scan.align.from <= kept.visible) CompleteAlignment(scan);
+  if (positions) WritePositions(*this, start, kept.visible, zone.limit, first, scan.xs, positions, maxCount);
+  return std::min(start + kept.count, length);
 }
 
 // --- heights ---

@@ -7,7 +7,8 @@
 #include "kernel/error.h"
 #include "text/old_edit_resource.h"
 #include "text/picture_file.h"
-#include "text/style_resource.h"
+#include "text/style_resource_reader.h"
+#include "text/style_resource_writer.h"
 #include "text/styled_text.h"
 
 namespace {

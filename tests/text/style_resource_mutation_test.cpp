@@ -15,7 +15,7 @@
 #include "tests/support/resource_support.h"
 #include "tests/support/style_resource_support.h"
 #include "text/old_edit_resource.h"
-#include "text/style_resource.h"
+#include "text/style_resource_reader.h"
 
 namespace {
 

@@ -83,17 +83,32 @@ void ObjText::OnTextReset() {
 
 void ObjText::OnSelectionChanged() { SetPendingStyle(NIL); }
 
-void ObjText::OpenGapAtCaret(uint32_t n) {
-  ObjPlainText::OpenGapAtCaret(n);
-  if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
+void ObjText::OnEdit(TextEdit& edit) {
+  switch (edit.step) {
+    case EditStep::kActionOpens:
+      if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
+      break;
+    case EditStep::kDeleting:
+      BeforeDeletion(edit);
+      break;
+    case EditStep::kMoved:
+      MoveRunsAndRecords(edit.offset, edit.removed, edit.inserted);
+      break;
+    case EditStep::kInserted:
+      StyleInsertedText(edit.offset);
+      break;
+    case EditStep::kDeleted:
+      AfterDeletion(edit);
+      break;
+  }
 }
 
-void ObjText::ShiftLineStarts(int32_t delta) {
-  ObjPlainText::ShiftLineStarts(delta);
-  const uint32_t caret = selStart;
+void ObjText::MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t inserted) {
+  const int32_t delta = static_cast<int32_t>(inserted) - static_cast<int32_t>(removed);
+  const uint32_t caret = offset + removed;
   if (delta > 0) {
     // Inserted text belongs to the run holding the character before it.
-    for (uint32_t i = CurrentRun() + 1; i < runs.size(); i++) runs[i].start += delta;
+    for (uint32_t i = (caret == 0 ? 0 : RunOfOffset(caret - 1)) + 1; i < runs.size(); i++) runs[i].start += delta;
   } else {
     // The runs inside the deleted range are gone already; the ones from its end move back.
     for (StyleRun& r : runs)
@@ -109,7 +124,7 @@ void ObjText::ShiftLineStarts(int32_t delta) {
   }
 }
 
-void ObjText::OnTextInserted(uint32_t start) {
+void ObjText::StyleInsertedText(uint32_t start) {
   if (pendingStyle == NIL) return;
   if (start == selStart) {
     // Nothing was inserted: an empty text takes the pending style.
@@ -129,11 +144,13 @@ void ObjText::OnTextInserted(uint32_t start) {
   MergeEqualRuns();
 }
 
-void ObjText::DeleteRange(uint32_t from, uint32_t to) {
-  // The runs and pictures of the range go with the deletion's undo record.
-  OwnedHandle removed(saveUndo && from < to ? WriteStyleResourceOf(from, to, true) : 0);
-  Value remembered = runs[RunOfOffset(from)].style;
-  RetainStyle(remembered);
+// The runs and pictures of the range go with the deletion's undo record; the caret keeps the
+// style of the range's start.
+void ObjText::BeforeDeletion(TextEdit& edit) {
+  const uint32_t from = edit.offset, to = edit.offset + edit.removed;
+  edit.removedStyles = saveUndo && from < to ? WriteStyleResourceOf(from, to, true) : 0;
+  edit.caretStyle = runs[RunOfOffset(from)].style;
+  RetainStyle(edit.caretStyle);
   // Runs wholly inside the range go, though never the last one left; a run that begins inside
   // and goes on past the range begins at its end.
   for (uint32_t i = 0; i < RunCount() && RunCount() > 1;) {
@@ -148,14 +165,19 @@ void ObjText::DeleteRange(uint32_t from, uint32_t to) {
     if (static_cast<uint32_t>(r.start) >= from && static_cast<uint32_t>(r.start) < to) RemoveLinkedRecord(i);
     else i++;
   }
-  ObjPlainText::DeleteRange(from, to);
-  if (removed.Get() && actionKind == kUndoDeletion)
-    deletedStyles.push_back(UndoStyles{static_cast<int32_t>(from), static_cast<int32_t>(to), removed.Release()});
+}
+
+void ObjText::AfterDeletion(TextEdit& edit) {
+  const uint32_t from = edit.offset, to = edit.offset + edit.removed;
+  if (edit.removedStyles && actionKind == kUndoDeletion) {
+    deletedStyles.push_back(UndoStyles{static_cast<int32_t>(from), static_cast<int32_t>(to), edit.removedStyles});
+    edit.removedStyles = 0;
+  }
   if (RunCount() == 1) runs[0].start = 0;
   MergeEqualRuns();
   OnLinesUpdated(selStart);
   OnSelectionChanged();
-  pendingStyle = remembered;
+  pendingStyle = edit.caretStyle;
 }
 
 void ObjText::OnUndoActionClosed(TextUndo* record) {

@@ -116,6 +116,8 @@ void ObjPlainText::OpenGapAtCaret(uint32_t n) {
   LoadCaretLineCache(FindLineOfOffset(selStart));
   gapSize = gapAtActionStart = capacity - length;
   memmove(text + selStart + gapSize, text + selStart, length - selStart);
+  TextEdit edit{EditStep::kActionOpens, selStart, 0, 0};
+  OnEdit(edit);
 }
 
 void ObjPlainText::CloseGap() {
@@ -175,8 +177,11 @@ void ObjPlainText::DeleteLineRecord(uint32_t i) {
   lineCount--;
 }
 
-void ObjPlainText::ShiftLineStarts(int32_t delta) {
-  for (uint32_t i = FindLineOfOffset(selStart) + 1; i <= lineCount; i++) lines[i].start += delta;
+void ObjPlainText::MoveTextAfter(uint32_t offset, uint32_t removed, uint32_t inserted) {
+  const int32_t delta = static_cast<int32_t>(inserted) - static_cast<int32_t>(removed);
+  for (uint32_t i = FindLineOfOffset(offset + removed) + 1; i <= lineCount; i++) lines[i].start += delta;
+  TextEdit edit{EditStep::kMoved, offset, removed, inserted};
+  OnEdit(edit);
 }
 
 // --- measuring ---
