@@ -11,6 +11,7 @@
 #include "graphics/pict_writer.h"
 #include "graphics/png_codec.h"
 #include "kernel/handle_streams.h"
+#include "tests/support/bytes.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/image_support.h"
@@ -27,9 +28,6 @@ Bytes Patched(Bytes bytes, size_t at, const Bytes& with) {
   std::copy(with.begin(), with.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
   return bytes;
 }
-
-Bytes Le32(uint32_t n) { return {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                                 static_cast<uint8_t>(n >> 24)}; }
 
 // A 3 × 2 image of the depth with distinct pixels.
 Bytes SmallDib(int bits, int32_t height = 2) {
@@ -109,7 +107,7 @@ TEST_F(ImageTest, KindsAreToldBySignatureInOrder) {
       {"a 40-byte DIB header", Prefix(SmallDib(8), 40), ImageKind::kPackedDib},
       {"a DIB of 2 bits", Patched(SmallDib(8), 14, {2, 0}), ImageKind::kPackedDib},
       {"39 bytes of a DIB", Prefix(SmallDib(8), 39), ImageKind::kNone},
-      {"a 12-byte core header", Patched(SmallDib(24), 0, Le32(12)), ImageKind::kNone},
+      {"a 12-byte core header", Patched(SmallDib(24), 0, ByteWriter().Little32(12).Vector()), ImageKind::kNone},
       {"a DIB of 2 planes", Patched(SmallDib(24), 12, {2, 0}), ImageKind::kNone},
       {"a DIB of 3 bits", Patched(SmallDib(24), 14, {3, 0}), ImageKind::kNone},
       {"a version 1 picture", Picture(RECT{0, 0, 5, 5}, 1), ImageKind::kPicture},
@@ -177,15 +175,15 @@ TEST_F(ImageTest, OnlyDibsWhoseHeaderTableAndRowsFitTheirBlockAreRead) {
       {"24 bits, top-down", SmallDib(24, -2), true},
       {"one byte short", Prefix(dib8, dib8.size() - 1), false},
       {"the table cut", Prefix(dib8, 100), false},
-      {"257 colours for 8 bits", Patched(dib8, 32, Le32(257)), false},
-      {"3 colours for 1 bit", Patched(SmallDib(1), 32, Le32(3)), false},
-      {"colours whose table size wraps in 32 bits", Patched(dib24, 32, Le32(0x40000001)), false},
-      {"run-length rows", Patched(dib8, 16, Le32(BI_RLE8)), false},
-      {"width 0", Patched(dib24, 4, Le32(0)), false},
-      {"negative width", Patched(dib24, 4, Le32(0xFFFFFFFD)), false},
-      {"height 0", Patched(dib24, 8, Le32(0)), false},
-      {"the lowest height", Patched(dib24, 8, Le32(0x80000000)), false},
-      {"rows whose size wraps in 32 bits", Patched(dib24, 4, Le32(0x7FFFFFFF)), false},
+      {"257 colours for 8 bits", Patched(dib8, 32, ByteWriter().Little32(257).Vector()), false},
+      {"3 colours for 1 bit", Patched(SmallDib(1), 32, ByteWriter().Little32(3).Vector()), false},
+      {"colours whose table size wraps in 32 bits", Patched(dib24, 32, ByteWriter().Little32(0x40000001).Vector()), false},
+      {"run-length rows", Patched(dib8, 16, ByteWriter().Little32(BI_RLE8).Vector()), false},
+      {"width 0", Patched(dib24, 4, ByteWriter().Little32(0).Vector()), false},
+      {"negative width", Patched(dib24, 4, ByteWriter().Little32(0xFFFFFFFD).Vector()), false},
+      {"height 0", Patched(dib24, 8, ByteWriter().Little32(0).Vector()), false},
+      {"the lowest height", Patched(dib24, 8, ByteWriter().Little32(0x80000000).Vector()), false},
+      {"rows whose size wraps in 32 bits", Patched(dib24, 4, ByteWriter().Little32(0x7FFFFFFF).Vector()), false},
       {"2 bits", Patched(dib8, 14, {2, 0}), false},
   };
   for (const Case& c : cases) {
@@ -285,8 +283,8 @@ TEST_F(ImageTest, DibsOf8And24BitsEncodeAndDecodeBack) {
 
 TEST_F(ImageTest, OnlyUncompressedDibsOf8And24BitsEncode) {
   for (int bits : {1, 4, 16, 32}) EXPECT_EQ(Encode(SmallDib(bits), 75), 0) << bits;
-  EXPECT_EQ(Encode(Patched(SmallDib(8), 32, Le32(257)), 75), 0);
-  EXPECT_EQ(Encode(Patched(SmallDib(24), 16, Le32(BI_BITFIELDS)), 75), 0);
+  EXPECT_EQ(Encode(Patched(SmallDib(8), 32, ByteWriter().Little32(257).Vector()), 75), 0);
+  EXPECT_EQ(Encode(Patched(SmallDib(24), 16, ByteWriter().Little32(BI_BITFIELDS).Vector()), 75), 0);
   // A 24-bit DIB may carry a table before its rows: they are read from after it.
   Bytes withTable = MakeDib(3, 2, 24, {RGBQUAD{1, 2, 3, 0}, RGBQUAD{4, 5, 6, 0}}, {Bytes(9, 200), Bytes(9, 200)});
   Handle back = Decode(DecodeJpeg, Take(Encode(withTable, 100)));

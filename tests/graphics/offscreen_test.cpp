@@ -16,6 +16,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "tests/support/bytes.h"
 #include "tests/support/graphics_support.h"
 #include "tests/support/number_support.h"
 
@@ -52,9 +53,9 @@ TEST_F(OffscreenTest, TenByTenHasElevenRows) {
 
 TEST_F(OffscreenTest, EightBitColoursComeFromTheColorTableResource) {
   TestResources resources;
-  std::string big = std::string(4, '\0') + Word(0) + Word(300), small = std::string(4, '\0') + Word(0) + Word(15);
-  for (int i = 0; i < 301; i++) big += Word(0) + Word(0xFFFF) + Word(static_cast<uint16_t>(i << 8)) + Word(0);
-  for (int i = 0; i < 16; i++) small += Word(0) + Word(0) + Word(0) + Word(static_cast<uint16_t>(i << 8));
+  std::string big = std::string(4, '\0') + Big16(0) + Big16(300), small = std::string(4, '\0') + Big16(0) + Big16(15);
+  for (int i = 0; i < 301; i++) big += Big16(0) + Big16(0xFFFF) + Big16(static_cast<uint16_t>(i << 8)) + Big16(0);
+  for (int i = 0; i < 16; i++) small += Big16(0) + Big16(0) + Big16(0) + Big16(static_cast<uint16_t>(i << 8));
   resources.Add(kColorTableResource, 300, big);
   resources.Add(kColorTableResource, 15, small);
   struct Case {

@@ -19,16 +19,16 @@ namespace {
 // A 'clut' of the declared size word with `present` entries: entry i has red i × 257, green
 // 0x8000 + i, blue 0xFF00 - i × 256.
 std::string ColorTable(uint16_t sizeWord, int present) {
-  std::string bytes = std::string(4, '\0') + Word(0) + Word(sizeWord);
+  std::string bytes = std::string(4, '\0') + Big16(0) + Big16(sizeWord);
   for (int i = 0; i < present; i++)
-    bytes += Word(static_cast<uint16_t>(i)) + Word(static_cast<uint16_t>(i * 257)) +
-             Word(static_cast<uint16_t>(0x8000 + i)) + Word(static_cast<uint16_t>(0xFF00 - i * 256));
+    bytes += Big16(static_cast<uint16_t>(i)) + Big16(static_cast<uint16_t>(i * 257)) +
+             Big16(static_cast<uint16_t>(0x8000 + i)) + Big16(static_cast<uint16_t>(0xFF00 - i * 256));
   return bytes;
 }
 
 // A 'PAT#' of the count with `present` patterns; pattern n (from 1) is eight bytes of n.
 std::string PatternList(uint16_t count, int present) {
-  std::string bytes = Word(count);
+  std::string bytes = Big16(count);
   for (int n = 1; n <= present; n++) bytes += std::string(kPatternBytes, static_cast<char>(n));
   return bytes;
 }
@@ -118,7 +118,7 @@ TEST_F(PatternResourceTest, GetIndPatternReadsBuiltInsAndResources) {
 std::string Mutate(const std::string& bytes, Mutator& mutator) {
   MutationPlan plan;
   plan.edits = {Edit::kResize, Edit::kSet, Edit::kValue};
-  plan.values = {Word(0x7FFF), Word(0xFFFF)};
+  plan.values = {Big16(0x7FFF), Big16(0xFFFF)};
   plan.focus = {{0, 1}, {6, 1}};
   return mutator.Mutate(bytes, plan);
 }

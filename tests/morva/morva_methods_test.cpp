@@ -11,6 +11,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "morva/morva.h"
+#include "tests/support/bytes.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -199,9 +200,7 @@ TEST_F(MorvaMethodsTest, APartCrossingAnEdgeOfTheFrameIsClipped) {
   };
   for (const Case& c : cases) {
     const int16_t bottom = static_cast<int16_t>(c.top + 2), right = static_cast<int16_t>(c.left + 3);
-    BindHandle("p", {static_cast<uint8_t>(c.top >> 8), static_cast<uint8_t>(c.top), static_cast<uint8_t>(c.left >> 8),
-                     static_cast<uint8_t>(c.left), static_cast<uint8_t>(bottom >> 8), static_cast<uint8_t>(bottom),
-                     static_cast<uint8_t>(right >> 8), static_cast<uint8_t>(right), 1, 2, 3, 4, 5, 6});
+    BindHandle("p", ByteWriter().Big16(c.top).Big16(c.left).Big16(bottom).Big16(right).Append("\1\2\3\4\5\6").Vector());
     Run("(t (put-morva-picture p nil t '(0 0 8 4)))");
     std::vector<std::vector<int>> shown;
     for (int y = 0; y < 4; y++)

@@ -200,10 +200,7 @@ TEST_F(MorvaMutation, PartsAndFramesEndInPlacedBytesOrErrorTwo) {
   for (int n = 0; n < mutants && !HasFailure() && !MutationBudgetSpent("the part loop", n, mutants); n++) {
     const int16_t top = static_cast<int16_t>(random.Between(-6, 10)), left = static_cast<int16_t>(random.Between(-6, 16));
     const int16_t bottom = static_cast<int16_t>(top + random.Below(9)), right = static_cast<int16_t>(left + random.Below(12));
-    std::vector<uint8_t> part = {static_cast<uint8_t>(top >> 8),    static_cast<uint8_t>(top),
-                                 static_cast<uint8_t>(left >> 8),   static_cast<uint8_t>(left),
-                                 static_cast<uint8_t>(bottom >> 8), static_cast<uint8_t>(bottom),
-                                 static_cast<uint8_t>(right >> 8),  static_cast<uint8_t>(right)};
+    std::vector<uint8_t> part = ByteWriter().Big16(top).Big16(left).Big16(bottom).Big16(right).Vector();
     for (int i = 0; i < (bottom - top) * (right - left); i++) part.push_back(static_cast<uint8_t>(random.Between(1, 254)));
     switch (random.Below(5)) {
       case 0: {

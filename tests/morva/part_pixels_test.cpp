@@ -10,6 +10,7 @@
 #include "morva/morva.h"
 #include "morva/part_bitmap.h"
 #include "morva/silhouette_mask.h"
+#include "tests/support/bytes.h"
 #include "tests/support/graphics_support.h"
 
 namespace {
@@ -49,12 +50,10 @@ std::string ImageText(const PixelBytes& image) {
 
 // A part bitmap of the rect whose pixels are 1, 2, 3, ... row after row.
 std::vector<uint8_t> CountingPart(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-  std::vector<uint8_t> part = {static_cast<uint8_t>(top >> 8),    static_cast<uint8_t>(top),
-                               static_cast<uint8_t>(left >> 8),   static_cast<uint8_t>(left),
-                               static_cast<uint8_t>(bottom >> 8), static_cast<uint8_t>(bottom),
-                               static_cast<uint8_t>(right >> 8),  static_cast<uint8_t>(right)};
-  for (int i = 0; i < (bottom - top) * (right - left); i++) part.push_back(static_cast<uint8_t>(i + 1));
-  return part;
+  ByteWriter part;
+  part.Big16(top).Big16(left).Big16(bottom).Big16(right);
+  for (int i = 0; i < (bottom - top) * (right - left); i++) part.U8(i + 1);
+  return part.Vector();
 }
 
 TEST_F(PartPixelsTest, ACapturedPartIsItsInkTrimmedAndStoredInverted) {

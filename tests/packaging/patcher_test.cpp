@@ -11,6 +11,7 @@
 #include "packaging/image_fields.h"
 #include "packaging/resource_tree_finder.h"
 #include "packaging/version_patcher.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ TreeEntry Named(const std::string& name, std::vector<TreeEntry> entries) { retur
 class SectionBuilder {
  public:
   std::string Build(const std::vector<TreeEntry>& root) {
-    bytes_.clear();
+    bytes_ = ByteWriter();
     Directory(root);
-    return bytes_;
+    return bytes_.Data();
   }
 
  private:
@@ -44,44 +45,35 @@ class SectionBuilder {
     uint32_t at = Reserve(16);
     uint16_t named = 0;
     for (const TreeEntry& e : entries) named += !e.name.empty();
-    Put16(at + 12, named);
-    Put16(at + 14, static_cast<uint16_t>(entries.size() - named));
+    bytes_.PutLittle16(at + 12, named).PutLittle16(at + 14, static_cast<uint16_t>(entries.size() - named));
     uint32_t slots = Reserve(8 * static_cast<uint32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); i++) {
       const TreeEntry& e = entries[i];
       uint32_t name = e.name.empty() ? e.id : kSubdirectory | Name(e.name);
       uint32_t target = e.entries.empty() ? Data(e.data) : kSubdirectory | Directory(e.entries);
-      WriteLittle32(Byte(slots + 8 * static_cast<uint32_t>(i)), name);
-      WriteLittle32(Byte(slots + 8 * static_cast<uint32_t>(i) + 4), target);
+      bytes_.PutLittle32(slots + 8 * i, name).PutLittle32(slots + 8 * i + 4, target);
     }
     return at;
   }
   uint32_t Name(const std::string& text) {
     uint32_t at = Reserve(2 + 2 * static_cast<uint32_t>(text.size()));
-    Put16(at, static_cast<uint16_t>(text.size()));
-    for (size_t i = 0; i < text.size(); i++) Put16(at + 2 + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]));
+    bytes_.PutLittle16(at, static_cast<uint16_t>(text.size()));
+    for (size_t i = 0; i < text.size(); i++) bytes_.PutLittle16(at + 2 + 2 * i, static_cast<uint8_t>(text[i]));
     return at;
   }
   uint32_t Data(const std::string& data) {
     uint32_t entry = Reserve(16);
     uint32_t at = Reserve(static_cast<uint32_t>(data.size()));
-    memcpy(Byte(at), data.data(), data.size());
-    WriteLittle32(Byte(entry), kSectionAddress + at);
-    WriteLittle32(Byte(entry + 4), static_cast<uint32_t>(data.size()));
+    bytes_.PutBytes(at, data).PutLittle32(entry, kSectionAddress + at).PutLittle32(entry + 4, static_cast<uint32_t>(data.size()));
     return entry;
   }
   uint32_t Reserve(uint32_t n) {
-    uint32_t at = static_cast<uint32_t>(bytes_.size());
-    bytes_.resize(at + ((n + 3) & ~3u));
+    const uint32_t at = static_cast<uint32_t>(bytes_.Size());
+    bytes_.Fill(n).AlignTo(4);
     return at;
   }
-  void Put16(uint32_t at, uint16_t v) {
-    bytes_[at] = static_cast<char>(v);
-    bytes_[at + 1] = static_cast<char>(v >> 8);
-  }
-  uint8_t* Byte(uint32_t at) { return reinterpret_cast<uint8_t*>(&bytes_[at]); }
 
-  std::string bytes_;
+  ByteWriter bytes_;
 };
 
 uint8_t* Bytes(std::string& s) { return reinterpret_cast<uint8_t*>(&s[0]); }
@@ -124,11 +116,7 @@ TEST(ResourceTreeFinderTest, NamesAtEachLevelLeadThroughFirstEntriesToTheData) {
 // Trees whose offsets leave the section, or lead back into a directory, find nothing.
 TEST(ResourceTreeFinderTest, TreesLeadingOutsideOrBackFindNothing) {
   const std::string good = SectionBuilder().Build({Directory(16, {Directory(1, {Leaf(1033, "version")})})});
-  auto spoiled = [&](uint32_t at, uint32_t value) {
-    std::string s = good;
-    WriteLittle32(Bytes(s) + at, value);
-    return s;
-  };
+  auto spoiled = [&](uint32_t at, uint32_t value) { return ByteWriter(good).PutLittle32(at, value).Data(); };
   const uint32_t firstTarget = 16 + 4;   // the root's one entry points at the type's directory
   const uint32_t dataEntry = good.size() - 8 - 16;  // "version" padded to 8, after its entry
   const struct {
@@ -183,15 +171,12 @@ const std::vector<std::string> kPlaceholders = {"MyOwnCompany", "DESCKavrel",   
 // 1.0.0.0 (high bytes 0x77 here, which the patch keeps), then the texts in UTF-16. Bytes after the
 // block's length belong to the resource but not to the block.
 std::string VersionBlock(const std::vector<std::string>& texts, const std::string& after = "") {
-  std::string block(92, '\0');
-  block.replace(6, 32, Utf16(std::string("VS_VERSION_INFO") + '\0'));
-  WriteLittle32(Bytes(block) + 40, 0xFEEF04BD);
-  WriteLittle32(Bytes(block) + 48, 0x77017700);
-  WriteLittle32(Bytes(block) + 52, 0x77007700);
-  for (const std::string& text : texts) block += Utf16(text);
-  block[0] = static_cast<char>(block.size());
-  block[1] = static_cast<char>(block.size() >> 8);
-  return block + after;
+  ByteWriter block(std::string(92, '\0'));
+  block.PutBytes(6, Utf16(std::string("VS_VERSION_INFO") + '\0'));
+  block.PutLittle32(40, 0xFEEF04BD).PutLittle32(48, 0x77017700).PutLittle32(52, 0x77007700);
+  for (const std::string& text : texts) block.Append(Utf16(text));
+  block.PutLittle16(0, static_cast<uint32_t>(block.Size()));
+  return block.Data() + after;
 }
 
 std::string VersionSection(const std::string& block) {
@@ -268,14 +253,10 @@ TEST(VersionPatcherTest, OtherBlocksAreLeftUnchanged) {
 // A 32 x 32 four-bit icon image: its header (with the given bit count and size), a colour table,
 // pixels and mask of recognisable bytes.
 std::string IconImage(uint16_t bitCount = 4, uint32_t size = 744) {
-  std::string image(size, '\x5A');
-  memset(&image[0], 0, 40);
-  WriteLittle32(Bytes(image), 40);
-  WriteLittle32(Bytes(image) + 4, 32);
-  WriteLittle32(Bytes(image) + 8, 64);
-  image[12] = 1;
-  image[14] = static_cast<char>(bitCount);
-  return image;
+  ByteWriter image(std::string(size, '\x5A'));
+  image.PutBytes(0, std::string(40, '\0')).PutLittle32(0, 40).PutLittle32(4, 32).PutLittle32(8, 64);
+  image.PutU8(12, 1).PutU8(14, bitCount);
+  return image.Data();
 }
 
 std::string IconSection(const std::string& image) {

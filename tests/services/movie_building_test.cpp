@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/byte_order.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
@@ -22,6 +21,7 @@
 #include "services/movie_images.h"
 #include "services/movie_methods.h"
 #include "services/movie_sprites.h"
+#include "tests/support/bytes.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/quicktime_building.h"
 #include "tests/support/scratch_folder.h"
@@ -206,25 +206,25 @@ struct Field {
 
 // The description's bytes in the machine's order and in big-endian order.
 struct Description {
-  std::string native, big;
-  explicit Description(size_t size) : native(size, '\0'), big(size, '\0') {}
+  ByteWriter native, big;
+  explicit Description(size_t size) : native(std::string(size, '\0')), big(std::string(size, '\0')) {}
   void Put(const Field& f) {
-    uint8_t* n = reinterpret_cast<uint8_t*>(&native[f.offset]);
-    uint8_t* b = reinterpret_cast<uint8_t*>(&big[f.offset]);
     if (f.width == 4) {
-      WriteLittle32(n, f.value);
-      WriteBig32(b, f.value);
+      native.PutLittle32(f.offset, f.value);
+      big.PutBig32(f.offset, f.value);
     } else {
-      WriteLittle16(n, static_cast<uint16_t>(f.value));
-      WriteBig16(b, static_cast<uint16_t>(f.value));
+      native.PutLittle16(f.offset, f.value);
+      big.PutBig16(f.offset, f.value);
     }
   }
-  void Name(const char* text) {
-    memcpy(&native[50], text, strlen(text));
-    memcpy(&big[50], text, strlen(text));
+  // Bytes the same in either order.
+  void PutText(size_t at, const std::string& text) {
+    native.PutBytes(at, text);
+    big.PutBytes(at, text);
   }
+  void Name(const char* text) { PutText(50, text); }
   std::string Swapped() const {
-    std::string bytes = native;
+    std::string bytes = native.Data();
     SwapImageDescription(reinterpret_cast<uint8_t*>(&bytes[0]), static_cast<int32_t>(bytes.size()));
     return bytes;
   }
@@ -241,7 +241,7 @@ TEST(SwapImageDescription, EveryFieldInBigEndianOrderTheNameUntouched) {
   for (const Field& f : kFields) alone.Put(f);
   alone.Name("\x05Hello\xFF");
   alone.Put({84, 2, 0});
-  std::string expected = alone.big;
+  std::string expected = alone.big.Data();
   expected[84] = expected[85] = '\xFF';  // no table follows: id -1
   EXPECT_EQ(alone.Swapped(), expected);
 
@@ -252,15 +252,14 @@ TEST(SwapImageDescription, EveryFieldInBigEndianOrderTheNameUntouched) {
                                            {94, 2, 0x3738}, {96, 2, 0x393A}, {98, 2, 0x3B3C}, {100, 2, 0x3D3E},
                                            {102, 2, 0x4142}, {104, 2, 0x4344}, {106, 2, 0x4546}, {108, 2, 0x4748}})
     table.Put(f);
-  EXPECT_EQ(table.Swapped(), table.big);
+  EXPECT_EQ(table.Swapped(), table.big.Data());
 
   Description identified(kImageDescriptionSize + 16);  // a table id of its own: nothing after byte 86 is touched
   for (const Field& f : kFields) identified.Put(f);
   identified.Put({84, 2, 8});
   identified.Put({92, 2, 5});
-  identified.native.replace(86, 16, "ABCDEFGHIJKLMNOP");
-  identified.big.replace(86, 16, "ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(identified.Swapped(), identified.big);
+  identified.PutText(86, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(identified.Swapped(), identified.big.Data());
 }
 
 // The table's size announces more entries than the bytes hold, or the bytes end inside the
@@ -271,15 +270,14 @@ TEST(SwapImageDescription, BoundedByTheBytesItIsGiven) {
   for (const Field& f : std::vector<Field>{{84, 2, 0}, {86, 4, 0x31323334}, {90, 2, 0x3536}, {92, 2, 0x7FFF},
                                            {94, 2, 0x3738}, {96, 2, 0x393A}, {98, 2, 0x3B3C}, {100, 2, 0x3D3E}})
     cut.Put(f);
-  cut.native.replace(102, 5, "VWXYZ");
-  cut.big.replace(102, 5, "VWXYZ");
-  EXPECT_EQ(cut.Swapped(), cut.big);
+  cut.PutText(102, "VWXYZ");
+  EXPECT_EQ(cut.Swapped(), cut.big.Data());
 
   Description shortOne(41);
   for (const Field& f : kFields)
     if (f.offset + f.width <= 41) shortOne.Put(f);
-  shortOne.native[40] = shortOne.big[40] = 'x';
-  EXPECT_EQ(shortOne.Swapped(), shortOne.big);
+  shortOne.PutText(40, "x");
+  EXPECT_EQ(shortOne.Swapped(), shortOne.big.Data());
 }
 
 // --- images ---
@@ -306,22 +304,11 @@ std::string Hex(const std::string& bytes) {
 
 // The big-endian description the stand-in's compressor gives for a 30 × 20 world.
 std::string ExpectedDescription() {
-  std::string d(kImageDescriptionSize, '\0');
-  uint8_t* p = reinterpret_cast<uint8_t*>(&d[0]);
-  WriteBig32(p, 86);
-  memcpy(p + 4, "rle ", 4);
-  WriteBig16(p + 14, 1);
-  memcpy(p + 20, "kvrt", 4);
-  WriteBig32(p + 28, 1024);
-  WriteBig16(p + 32, 30);
-  WriteBig16(p + 34, 20);
-  WriteBig32(p + 36, 72 << 16);
-  WriteBig32(p + 40, 72 << 16);
-  WriteBig16(p + 48, 1);
-  memcpy(p + 50, "\x03rle", 4);
-  WriteBig16(p + 82, 16);
-  WriteBig16(p + 84, 0xFFFF);
-  return d;
+  ByteWriter d(std::string(kImageDescriptionSize, '\0'));
+  d.PutBig32(0, 86).PutBytes(4, "rle ").PutBig16(14, 1).PutBytes(20, "kvrt").PutBig32(28, 1024);
+  d.PutBig16(32, 30).PutBig16(34, 20).PutBig32(36, 72 << 16).PutBig32(40, 72 << 16).PutBig16(48, 1);
+  d.PutBytes(50, ByteWriter().PString("rle").Data()).PutBig16(82, 16).PutBig16(84, 0xFFFF);
+  return d.Data();
 }
 
 constexpr char kRecompression[] =

@@ -64,7 +64,7 @@ std::string PictureOfDepth(int depth) {
   }
   PictBuilder pict(2, RECT{0, 0, 3, 2});
   AppendPixelImage(pict, spec, rows);
-  std::vector<uint8_t>& data = pict.AlignEven().End().Data();
+  const std::vector<uint8_t> data = pict.AlignEven().End().Data();
   return std::string(data.begin(), data.end());
 }
 
@@ -190,7 +190,7 @@ TEST_F(ScrapTest, PicturesAreDrawnAtTheirOwnDepthAndPutAsDibs) {
 TEST_F(ScrapTest, APictureWithAnEmptyFramePutsNothing) {
   for (RECT frame : {RECT{0, 0, 0, 0}, RECT{10, 10, 5, 20}}) {
     PictBuilder pict(2, frame);
-    std::vector<uint8_t>& data = pict.AlignEven().End().Data();
+    const std::vector<uint8_t> data = pict.AlignEven().End().Data();
     BindHandle("pict", std::string(data.begin(), data.end()));
     Run("(put-scrap \"TEXT\" \"old\" nil) (put-scrap \"PICT\" pict t)");
     EXPECT_EQ(PeerGets("dib"), "none") << RectText(frame);

@@ -19,6 +19,7 @@
 #include "services/sound_formats.h"
 #include "services/sound_mixer.h"
 #include "services/winmm_table.h"
+#include "tests/support/bytes.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
@@ -185,8 +186,7 @@ class SoundDevice : public KernelTest {
 
 // An image with its RIFF size set.
 std::string WithRiffSize(std::string image, uint32_t size) {
-  for (int i = 0; i < 4; i++) image[4 + i] = static_cast<char>(size >> (8 * i));
-  return image;
+  return ByteWriter(image).PutLittle32(4, size).Data();
 }
 
 TEST_F(SoundDevice, ImagesThatAreNotPlayableMakeNoDeviceCall) {

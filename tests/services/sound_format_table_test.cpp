@@ -12,17 +12,13 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "services/sound_device.h"
+#include "tests/support/bytes.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/resource_support.h"
 
 namespace {
 
 typedef std::string Bytes;
-
-Bytes Little16(uint32_t v) { return Bytes{static_cast<char>(v), static_cast<char>(v >> 8)}; }
-Bytes Little32(uint32_t v) { return Little16(v & 0xFFFF) + Little16(v >> 16); }
-Bytes Big16(uint32_t v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
-Bytes Big32(uint32_t v) { return Big16(v >> 16) + Big16(v & 0xFFFF); }
 
 struct Format {
   uint32_t channels, rate, bits;

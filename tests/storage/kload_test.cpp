@@ -26,9 +26,10 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 // A 'SYMB' resource: the count as given, then the names with their zeros.
 std::string Symb(int16_t count, const std::vector<std::string>& names) {
-  std::string bytes{static_cast<char>(count >> 8), static_cast<char>(count)};
-  for (const std::string& name : names) bytes += name + '\0';
-  return bytes;
+  ByteWriter bytes;
+  bytes.Big16(static_cast<uint16_t>(count));
+  for (const std::string& name : names) bytes.Append(name).U8(0);
+  return bytes.Data();
 }
 
 class KLoadTest : public ResourceTest {

@@ -13,6 +13,7 @@
 
 #include "storage/obj_file.h"
 #include "storage/pe_image_reader.h"
+#include "tests/support/bytes.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/mutation.h"
 #include "tests/support/scratch_folder.h"
@@ -24,15 +25,6 @@ constexpr uint32_t kMutatedHead = 4096;  // the bytes of the program that mutant
 
 using ImageReaderTest = KernelTest;
 
-void Put16(std::string& image, uint64_t at, uint16_t v) {
-  for (int i = 0; i < 2; i++)
-    if (at + i < image.size()) image[at + i] = static_cast<char>(v >> (8 * i));
-}
-void Put32(std::string& image, uint64_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++)
-    if (at + i < image.size()) image[at + i] = static_cast<char>(v >> (8 * i));
-}
-
 struct Section {
   uint32_t rawOffset;
   uint32_t rawSize;
@@ -42,18 +34,14 @@ struct Section {
 // length is left out.
 std::string Image(uint32_t length, const std::vector<Section>& sections, uint32_t ntOffset = 128,
                   uint16_t optionalSize = 224, uint32_t signature = 0x00004550, uint16_t count = 0xFFFF) {
-  std::string image(length, '\0');
-  Put16(image, 0, 0x5A4D);
-  Put32(image, 60, ntOffset);
-  Put32(image, ntOffset, signature);
-  Put16(image, uint64_t{ntOffset} + 6, count == 0xFFFF ? static_cast<uint16_t>(sections.size()) : count);
-  Put16(image, uint64_t{ntOffset} + 20, optionalSize);
-  uint64_t table = uint64_t{ntOffset} + 24 + optionalSize;
-  for (size_t i = 0; i < sections.size(); i++) {
-    Put32(image, table + 40 * i + 16, sections[i].rawSize);
-    Put32(image, table + 40 * i + 20, sections[i].rawOffset);
-  }
-  return image;
+  ByteWriter image(std::string(length, '\0'));
+  image.PutLittle16(0, 0x5A4D).PutLittle32(60, ntOffset).PutLittle32(ntOffset, signature);
+  image.PutLittle16(uint64_t{ntOffset} + 6, count == 0xFFFF ? static_cast<uint16_t>(sections.size()) : count);
+  image.PutLittle16(uint64_t{ntOffset} + 20, optionalSize);
+  const uint64_t table = uint64_t{ntOffset} + 24 + optionalSize;
+  for (size_t i = 0; i < sections.size(); i++)
+    image.PutLittle32(table + 40 * i + 16, sections[i].rawSize).PutLittle32(table + 40 * i + 20, sections[i].rawOffset);
+  return image.Data();
 }
 
 // A file stream that counts the reads asking for bytes past the end of its file.

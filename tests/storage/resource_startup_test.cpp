@@ -128,23 +128,17 @@ TEST_F(StartUpTest, APlainProgramHasNoFork) {
 // An image whose last section in the table is not the one that ends furthest: its fork would be
 // read at the wrong place, so it is refused.
 TEST_F(StartUpTest, AttachingRefusesSectionsOutOfOrder) {
-  std::string image(0x600, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[60] = 0x40;
-  image.replace(0x40, 4, std::string("PE\0\0", 4));
-  image[0x40 + 6] = 2;            // two sections
-  image[0x40 + 20] = static_cast<char>(0xE0);  // a 224-byte optional header
+  ByteWriter image(std::string(0x600, '\0'));
+  image.PutBytes(0, "MZ").PutLittle32(60, 0x40).PutBytes(0x40, std::string("PE\0\0", 4));
+  image.PutLittle16(0x40 + 6, 2);     // two sections
+  image.PutLittle16(0x40 + 20, 0xE0);  // a 224-byte optional header
   auto section = [&](int index, uint32_t offset, uint32_t size) {
-    size_t at = 0x40 + 24 + 0xE0 + 40 * index;
-    for (int i = 0; i < 4; i++) {
-      image[at + 16 + i] = static_cast<char>(size >> (8 * i));
-      image[at + 20 + i] = static_cast<char>(offset >> (8 * i));
-    }
+    const size_t at = 0x40 + 24 + 0xE0 + 40 * index;
+    image.PutLittle32(at + 16, size).PutLittle32(at + 20, offset);
   };
   section(0, 0x400, 0x200);
   section(1, 0x200, 0x200);
-  WriteWholeFile(scratch.File("odd.exe"), image);
+  WriteWholeFile(scratch.File("odd.exe"), image.Data());
   EXPECT_EQ(AttachFork(scratch.File("odd.exe").c_str(), BuildFork({}), scratch.File("odd-copy.exe").c_str()),
             AttachResult::kSectionsOutOfOrder);
   EXPECT_FALSE(PathExists(scratch.File("odd-copy.exe")));

@@ -106,4 +106,3 @@ void TestResources::Add(uint32_t type, int16_t id, const std::string& bytes) {
   SetResourceHooks(FetchTestResource, nullptr);  // the resource module's init installs its own
 }
 
-std::string Word(uint16_t n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)}; }

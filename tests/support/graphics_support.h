@@ -60,5 +60,3 @@ class TestResources {
   void Add(uint32_t type, int16_t id, const std::string& bytes);
 };
 
-// A big-endian 16-bit word as two bytes.
-std::string Word(uint16_t n);

@@ -11,6 +11,7 @@
 #include "graphics/dib.h"
 #include "graphics/pict_writer.h"
 #include "graphics/screen_palette.h"
+#include "tests/support/bytes.h"
 
 namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -116,12 +117,11 @@ Bytes PictOfDib(const Bytes& dib) {
 }
 
 std::string ScreenPaletteClut() {
-  auto word = [](int n) { return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)}; };
-  std::string clut = std::string(4, '\0') + word(0) + word(kScreenPaletteSize - 1);
+  ByteWriter clut;
+  clut.Fill(4).Big16(0).Big16(kScreenPaletteSize - 1);
   for (int i = 0; i < kScreenPaletteSize; i++)
-    clut += word(i) + word(ScreenPaletteEntries[i].peRed * 257) + word(ScreenPaletteEntries[i].peGreen * 257) +
-            word(ScreenPaletteEntries[i].peBlue * 257);
-  return clut;
+    clut.Big16(i).Big16(ScreenPaletteEntries[i].peRed * 257).Big16(ScreenPaletteEntries[i].peGreen * 257).Big16(ScreenPaletteEntries[i].peBlue * 257);
+  return clut.Data();
 }
 
 COLORREF DibPixel(const uint8_t* dib, size_t size, int32_t x, int32_t y) {

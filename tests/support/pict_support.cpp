@@ -50,24 +50,31 @@ PictBuilder::PictBuilder(int version, RECT frame) : version_(version) {
 PictBuilder& PictBuilder::Op(uint16_t opcode) { return version_ == 1 ? Byte(opcode) : Word(opcode); }
 
 PictBuilder& PictBuilder::Byte(int value) {
-  data_.push_back(static_cast<uint8_t>(value));
+  bytes_.U8(static_cast<uint32_t>(value));
   return *this;
 }
 
-PictBuilder& PictBuilder::Word(int value) { return Byte(value >> 8).Byte(value); }
+PictBuilder& PictBuilder::Word(int value) {
+  bytes_.Big16(static_cast<uint32_t>(value));
+  return *this;
+}
 
 PictBuilder& PictBuilder::Long(uint32_t value) {
-  return Word(static_cast<int>(value >> 16)).Word(static_cast<int>(value & 0xFFFF));
+  bytes_.Big32(value);
+  return *this;
 }
 
 PictBuilder& PictBuilder::Rect(RECT r) { return Word(r.top).Word(r.left).Word(r.bottom).Word(r.right); }
 
 PictBuilder& PictBuilder::Bytes(const std::vector<uint8_t>& bytes) {
-  data_.insert(data_.end(), bytes.begin(), bytes.end());
+  bytes_.Append(bytes);
   return *this;
 }
 
-PictBuilder& PictBuilder::AlignEven() { return data_.size() % 2 ? Byte(0) : *this; }
+PictBuilder& PictBuilder::AlignEven() {
+  bytes_.AlignTo(2);
+  return *this;
+}
 
 PictBuilder& PictBuilder::End() { return Op(version_ == 1 ? 0xFF : 0x00FF); }
 
@@ -96,23 +103,24 @@ void AppendPixelImage(PictBuilder& pict, const PixelImageSpec& s, const std::vec
 }
 
 std::vector<uint8_t> CountedRow(int rowBytes, const std::vector<uint8_t>& packed) {
-  std::vector<uint8_t> row;
-  int count = static_cast<int>(packed.size());
-  if (rowBytes > 250) row.push_back(static_cast<uint8_t>(count >> 8));
-  row.push_back(static_cast<uint8_t>(count));
-  row.insert(row.end(), packed.begin(), packed.end());
-  return row;
+  const uint32_t count = static_cast<uint32_t>(packed.size());
+  ByteWriter row;
+  if (rowBytes > 250)
+    row.Big16(count);
+  else
+    row.U8(count);
+  row.Append(packed);
+  return row.Vector();
 }
 
 std::vector<uint8_t> PackLiteral(const std::vector<uint8_t>& bytes, int unit) {
-  std::vector<uint8_t> packed;
+  ByteWriter packed;
   const size_t chunk = 128 * static_cast<size_t>(unit);
   for (size_t i = 0; i < bytes.size(); i += chunk) {
-    size_t n = std::min(chunk, bytes.size() - i);
-    packed.push_back(static_cast<uint8_t>(n / unit - 1));
-    packed.insert(packed.end(), bytes.begin() + i, bytes.begin() + i + n);
+    const size_t n = std::min(chunk, bytes.size() - i);
+    packed.U8(static_cast<uint32_t>(n / unit - 1)).Append(std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + n));
   }
-  return packed;
+  return packed.Vector();
 }
 
 // Log lines: "begin", "end", "line x y", "moveto x y", "rect verb l t r b", "rrect verb l t r b w h",

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "graphics/pict.h"
+#include "tests/support/bytes.h"
 #include "tests/support/mutation.h"
 
-// Picture data, big-endian, after a version 1 or 2 opening.
+// Picture data, big-endian, after a version 1 or 2 opening: the opcodes and rectangles of pictures
+// over a ByteWriter.
 class PictBuilder {
  public:
   PictBuilder(int version, RECT frame);
@@ -26,12 +28,12 @@ class PictBuilder {
   PictBuilder& AlignEven();
   PictBuilder& End();                // the end opcode
 
-  std::vector<uint8_t>& Data() { return data_; }
-  int32_t Size() const { return static_cast<int32_t>(data_.size()); }
+  std::vector<uint8_t> Data() const { return bytes_.Vector(); }
+  int32_t Size() const { return static_cast<int32_t>(bytes_.Size()); }
 
  private:
   int version_;
-  std::vector<uint8_t> data_;
+  ByteWriter bytes_;
 };
 
 // The header of a pixel image, written with default values that a test changes.

@@ -5,6 +5,7 @@
 
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
+#include "tests/support/bytes.h"
 
 int16_t OpenPath(const std::string& path, bool readOnly) {
   FileSpec spec = FileSpec::FromOSPath(path.c_str());
@@ -38,7 +39,7 @@ std::string ResourceName(Handle h) {
   return std::string(reinterpret_cast<char*>(name + 1), name[0]);
 }
 
-std::string PString(const std::string& text) { return static_cast<char>(text.size()) + text; }
+std::string PString(const std::string& text) { return ByteWriter().PString(text).Data(); }
 
 const uint8_t* Name(const std::string& pstring) { return reinterpret_cast<const uint8_t*>(pstring.data()); }
 

@@ -3,82 +3,61 @@
 
 namespace {
 
-struct Place {
-  std::string& bytes;
-  size_t base;
-  void At16(int offset, uint16_t n) { bytes.replace(base + offset, 2, Big16(n)); }
-  void At32(int offset, uint32_t n) { bytes.replace(base + offset, 4, Big32(n)); }
-  void At8(int offset, uint8_t n) { bytes[base + offset] = static_cast<char>(n); }
-};
-
-void Tabs(Place& p, const FixtureElement& e, int at, int kindsAt) {
+void Tabs(ByteWriter& element, const FixtureElement& e, int at, int kindsAt) {
   for (int i = 0; i < 10; i++) {
-    p.At16(at + 2 * i, static_cast<uint16_t>(e.firstTab + (e.firstTab ? 10 * i : 0)));
-    if (kindsAt >= 0) p.At8(kindsAt + i, e.firstTabKind);
+    element.PutBig16(at + 2 * i, static_cast<uint16_t>(e.firstTab + (e.firstTab ? 10 * i : 0)));
+    if (kindsAt >= 0) element.PutU8(kindsAt + i, e.firstTabKind);
   }
 }
 
-void Margins(Place& p, const FixtureElement& e, int at) {
-  p.At16(at, e.defaultTab);
-  p.At16(at + 2, e.alinea);
-  p.At16(at + 4, e.left);
-  p.At16(at + 6, e.right);
+void Margins(ByteWriter& element, const FixtureElement& e, int at) {
+  element.PutBig16(at, e.defaultTab).PutBig16(at + 2, e.alinea).PutBig16(at + 4, e.left).PutBig16(at + 6, e.right);
 }
 
-void Colour(Place& p, const FixtureElement& e, int at) {
-  p.At16(at, e.red);
-  p.At16(at + 2, e.green);
-  p.At16(at + 4, e.blue);
+void Colour(ByteWriter& element, const FixtureElement& e, int at) {
+  element.PutBig16(at, e.red).PutBig16(at + 2, e.green).PutBig16(at + 4, e.blue);
 }
 
-void WriteElement(int16_t version, const FixtureElement& e, Place p) {
+// The element's fields at the offsets of the version; what no field covers stays zero.
+std::string ElementBytes(int16_t version, const FixtureElement& e) {
+  ByteWriter element(std::string(ElementSize(version), '\0'));
   if (version <= 5) {
-    p.At16(0, static_cast<uint16_t>(e.start));
+    element.PutBig16(0, e.start);
     const int shift = version == 0 ? 0 : 6;  // versions 2 and 5 keep 4 unread bytes more
-    p.At16(2 + shift, e.fontNumber);
-    p.At8(4 + shift, static_cast<uint8_t>(e.style));
-    p.At16(6 + shift, e.size);
-    Colour(p, e, 8 + shift);
-    if (version == 2 || version == 5) {
-      p.At16(version == 2 ? 20 : 22, e.justification);
-      p.At16(version == 2 ? 22 : 24, e.interline);
-    }
-    return;
+    element.PutBig16(2 + shift, e.fontNumber).PutU8(4 + shift, e.style).PutBig16(6 + shift, e.size);
+    Colour(element, e, 8 + shift);
+    if (version == 2 || version == 5)
+      element.PutBig16(version == 2 ? 20 : 22, e.justification).PutBig16(version == 2 ? 22 : 24, e.interline);
+    return element.Data();
   }
-  p.At32(0, e.start);
-  Colour(p, e, 4);
+  element.PutBig32(0, e.start);
+  Colour(element, e, 4);
   if (version <= 11) {
-    p.At16(10, e.fontNumber);
-    p.At16(14, e.size);
-    p.At16(22, e.style);
+    element.PutBig16(10, e.fontNumber).PutBig16(14, e.size).PutBig16(22, e.style);
     const int para = version <= 7 ? 24 : version <= 9 ? 26 : 28;
-    p.At16(para, e.justification);
-    p.At16(para + 2, e.interline);
+    element.PutBig16(para, e.justification).PutBig16(para + 2, e.interline);
     if (version >= 8) {
-      Tabs(p, e, para + 4, -1);
-      Margins(p, e, para + 24);
+      Tabs(element, e, para + 4, -1);
+      Margins(element, e, para + 24);
     }
-    return;
+    return element.Data();
   }
-  p.At16(10, e.style);
-  p.At16(12, e.size);
-  p.At8(14, static_cast<uint8_t>(e.fontName.size()));
-  p.bytes.replace(p.base + 15, e.fontName.size(), e.fontName);
+  element.PutBig16(10, e.style).PutBig16(12, e.size).PutBytes(14, ByteWriter().PString(e.fontName).Data());
   const int para = version == 12 ? 52 : 50;
-  p.At16(para, e.justification);
-  p.At16(para + 2, e.interline);
-  Tabs(p, e, para + 4, version == 12 ? -1 : 74);
-  Margins(p, e, version == 12 ? 76 : 84);
-  if (version == 16) {
-    p.At16(92, e.top);
-    p.At16(94, e.bottom);
-  }
+  element.PutBig16(para, e.justification).PutBig16(para + 2, e.interline);
+  Tabs(element, e, para + 4, version == 12 ? -1 : 74);
+  Margins(element, e, version == 12 ? 76 : 84);
+  if (version == 16) element.PutBig16(92, e.top).PutBig16(94, e.bottom);
+  return element.Data();
 }
 
 }  // namespace
 
 std::string FramedPicture(int16_t bottom, int16_t right) {
-  return Big16(14) + Big16(0) + Big16(0) + Big16(bottom) + Big16(right) + std::string("\x11\x01\xFF\x00", 4);
+  // The picture's size word, its frame, then the version 1 opcode, the end opcode and a pad byte.
+  ByteWriter picture;
+  picture.Big16(14).Big16(0).Big16(0).Big16(bottom).Big16(right).U8(0x11).U8(0x01).U8(0xFF).U8(0);
+  return picture.Data();
 }
 
 int ElementSize(int16_t version) {
@@ -98,35 +77,33 @@ int ElementSize(int16_t version) {
 int HeaderSize(int16_t version) { return version == 0 ? 0 : version <= 7 ? 2 : 8; }
 
 std::string ObjectBytes(const FixtureObject& object, bool withKind) {
-  std::string bytes = Big32(object.offset) + Big32(static_cast<uint32_t>(object.size));
-  if (withKind) bytes += static_cast<char>(object.kind);
-  if (object.size == -1) return bytes + Big16(static_cast<uint16_t>(object.index));
-  bytes += object.data;
-  if (object.data.size() % 2) bytes += '\0';
-  return bytes;
+  ByteWriter bytes;
+  bytes.Big32(object.offset).Big32(static_cast<uint32_t>(object.size));
+  if (withKind) bytes.U8(object.kind);
+  if (object.size == -1)
+    bytes.Big16(static_cast<uint16_t>(object.index));
+  else
+    bytes.Append(object.data).Fill(object.data.size() % 2);
+  return bytes.Data();
 }
 
 std::string StyleResourceBytes(int16_t version, const std::vector<FixtureElement>& elements,
                                const std::vector<FixtureObject>& objects) {
-  std::string bytes(HeaderSize(version) + ElementSize(version) * elements.size(), '\0');
-  for (size_t i = 0; i < elements.size(); i++)
-    WriteElement(version, elements[i], Place{bytes, HeaderSize(version) + ElementSize(version) * i});
-  if (version == 0) return bytes;  // the first element's start is the version word
-  bytes.replace(0, 2, Big16(static_cast<uint16_t>(version)));
-  if (version <= 7) return bytes;
-  bytes.replace(2, 4, Big32(static_cast<uint32_t>(elements.size())));
-  bytes.replace(6, 2, Big16(static_cast<uint16_t>(objects.size())));
-  for (const FixtureObject& object : objects) bytes += ObjectBytes(object, version >= 14);
-  return bytes;
+  ByteWriter bytes;
+  if (version != 0) bytes.Big16(static_cast<uint16_t>(version));  // in version 0 the first element's start is first
+  if (version >= 8) bytes.Big32(static_cast<uint32_t>(elements.size())).Big16(static_cast<uint16_t>(objects.size()));
+  for (const FixtureElement& e : elements) bytes.Append(ElementBytes(version, e));
+  if (version >= 8)
+    for (const FixtureObject& object : objects) bytes.Append(ObjectBytes(object, version >= 14));
+  return bytes.Data();
 }
 
 std::string OldEditBytes(bool offsetMode, const std::vector<std::pair<uint32_t, std::string>>& entries) {
-  std::string bytes = offsetMode ? Big32(0xFFFFFFFF) : "";
-  for (const auto& entry : entries) {
-    bytes += Big32(entry.first) + Big32(static_cast<uint32_t>(entry.second.size())) + entry.second;
-    if (entry.second.size() % 2) bytes += '\0';
-  }
-  return bytes;
+  ByteWriter bytes;
+  if (offsetMode) bytes.Big32(0xFFFFFFFF);
+  for (const auto& entry : entries)
+    bytes.Big32(entry.first).Big32(static_cast<uint32_t>(entry.second.size())).Append(entry.second).Fill(entry.second.size() % 2);
+  return bytes.Data();
 }
 
 namespace {

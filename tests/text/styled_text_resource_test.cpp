@@ -214,7 +214,8 @@ TEST_F(StyledTextResourceTest, PicturesStoredOncePerText) {
 TEST_F(StyledTextResourceTest, PicturesAreDrawnAtTheirPlace) {
   PictBuilder pict(1, RECT{0, 0, 20, 20});
   pict.Op(0x31).Rect(RECT{0, 0, 20, 20}).End();
-  DefineHandle("pic", std::string(pict.Data().begin(), pict.Data().end()));
+  const std::vector<uint8_t> data = pict.Data();
+  DefineHandle("pic", std::string(data.begin(), data.end()));
   Run("(s1 (set-text \"ab\" 2)) (s1 (set-selection 1 1)) (s1 (insert-picture pic)) (s1 (set-selection 0 0))");
   Repaint();
   ObjText* t = Text();

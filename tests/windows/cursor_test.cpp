@@ -37,9 +37,9 @@ bool CursorShowing() {
 // A resource whose rows all hold one image word and one mask word, with a hot spot.
 std::string CursorResource(uint16_t image, uint16_t mask, int16_t v, int16_t h) {
   std::string bytes;
-  for (int row = 0; row < 16; row++) bytes += Word(image);
-  for (int row = 0; row < 16; row++) bytes += Word(mask);
-  return bytes + Word(static_cast<uint16_t>(v)) + Word(static_cast<uint16_t>(h));
+  for (int row = 0; row < 16; row++) bytes += Big16(image);
+  for (int row = 0; row < 16; row++) bytes += Big16(mask);
+  return bytes + Big16(static_cast<uint16_t>(v)) + Big16(static_cast<uint16_t>(h));
 }
 
 // Black, white, transparent and inverting pixels: mask and image bit by bit.
