@@ -28,6 +28,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/deferred_input.h"
+#include "windows/held_throw.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
@@ -326,16 +327,29 @@ void ObjWindow::Close() {
 }
 
 // A child that its destroy event left in the tree is destroyed here: no view outlives its parent.
+// The destruction runs to its end whatever the focus events and the children's destroy handlers
+// throw; the first throw is delivered once the window is gone. A handler that destroyed the window
+// itself ended the destruction.
 void ObjWindow::DestroyC() {
   WindowRef self(this);
+  HeldThrow held;
   SetOffscreen(0);
-  if (FocusView == this) SetFocusView(nullptr);
+  held.Run([this] {
+    if (FocusView == this) SetFocusView(nullptr);
+  });
   if (!self.Get()) return;
   if (DragView == this) ReleaseDrag();
   if (CaptureView == this) ReleaseMouse();
-  ForEachChildWhileSending(this, [](ObjWindow* child) { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
+  ForEachChildWhileSending(this, [&held](ObjWindow* child) {
+    held.Run([child] { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
+  });
   if (!self.Get()) return;
-  while (firstChild) firstChild->DestroyC();
+  while (ObjWindow* child = firstChild) {
+    held.Run([child] { child->DestroyC(); });
+    if (!self.Get()) return;
+    // A destruction that a throw cut short is finished by the window's own, which takes it out.
+    if (firstChild == child) held.Run([child] { child->ObjWindow::DestroyC(); });
+  }
   RemoveHwndWindow(hwnd);
   UnlinkChild();
   UnpinValue(keepAlive);
