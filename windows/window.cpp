@@ -276,8 +276,14 @@ void ObjWindow::CreateDesktopWindow() {
 // A top-level window is placed so that its client area, not its frame, has the position and size
 // asked for; the desktop window then rebuilds its child order. A view is made hidden, in front of
 // its siblings.
+// The title may go through the program's resolve-string, whose evaluation may poll events: a
+// handler that destroyed the window meanwhile (with its parent) ends the opening with error 69.
 void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox) {
+  const Value object = boundInstance;
+  WindowRef self(this);
+  const bool held = self.Get() != nullptr;
   std::string text = NativeText(GetTitle());
+  if (held && !self.Get()) RaiseError(kErrNoNativePeer, object);
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
                                GetNativeStyle(floating, type, width, height, closeBox), 0};
