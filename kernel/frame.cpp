@@ -7,6 +7,7 @@
 #include "kernel/error.h"
 #include "kernel/memory.h"
 #include "kernel/native_stack.h"
+#include "kernel/restore.h"
 
 DynamicFrame* CurrentFrame = nullptr;
 LambdaFrame* TopFrame = nullptr;
@@ -31,13 +32,19 @@ bool IsLiveLambdaFrame(const DynamicFrame* frame) {
 
 void RaiseNoSlot(Value variable) { RaiseError(kErrUnbound, variable); }
 
-// The limit leaves 500 words, so that signalling the error still has room to push.
+// The limit leaves 500 words, which signalling the error may use: its text is printed and the
+// error handler runs with the limit at the stack's end, put back when the error leaves. Running out
+// of that room too is the same error, signalled without it.
 void EnsureLispRoom(uint32_t n) {
-  if (LispStackTop >= LispStackLimit || static_cast<uint32_t>(LispStackLimit - LispStackTop) < n)
-    RaiseError(kErrMemory, NIL);
+  if (LispStackTop < LispStackLimit && static_cast<uint32_t>(LispStackLimit - LispStackTop) >= n) return;
+  if (LispStackLimit == LispStackEnd) RaiseError(kErrMemory, NIL);
+  Restore<uint32_t*> open(LispStackLimit, LispStackEnd);
+  RaiseError(kErrMemory, NIL);
 }
 
-constexpr uintptr_t kNativeStackMargin = 256 * 1024;  // room left for signalling the error itself
+constexpr uintptr_t kNativeStackMargin = 512 * 1024;      // where evaluation stops
+constexpr uintptr_t kSignallingStackMargin = 256 * 1024;  // where signalling that error stops: the
+                                                          // rest is the alert's and Windows' own
 
 // Until the first check the floor is the highest address, so that the first check comes here.
 uintptr_t NativeStackFloor = UINTPTR_MAX;
@@ -61,7 +68,12 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
   StackClearingDue = false;
 }
 
+// As for the LispStack, signalling the error may go on below the floor, down to its own margin.
 void CheckNativeStackBounds(uintptr_t here) {
-  NativeStackFloor = StackBounds().bottom + kNativeStackMargin;
-  if (here < NativeStackFloor) RaiseError(kErrMemory, NIL);
+  const uintptr_t floor = StackBounds().bottom + kNativeStackMargin;
+  if (NativeStackFloor == UINTPTR_MAX) NativeStackFloor = floor;
+  if (here >= NativeStackFloor) return;
+  if (NativeStackFloor != floor) RaiseError(kErrMemory, NIL);
+  Restore<uintptr_t> open(NativeStackFloor, StackBounds().bottom + kSignallingStackMargin);
+  RaiseError(kErrMemory, NIL);
 }

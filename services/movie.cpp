@@ -14,6 +14,7 @@
 #include "storage/file_spec.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
+#include "windows/held_throw.h"
 #include "windows/update_pipeline.h"
 #include "windows/window_procs.h"
 
@@ -120,8 +121,14 @@ void ObjMovie::Destroy() {
   ObjWindow::Destroy();
 }
 
+// A focus handler that throws or destroys the view does not leave it half destroyed.
 void ObjMovie::DestroyC() {
-  if (FocusView == this) SetFocusView(nullptr);
+  WindowRef self(this);
+  HeldThrow held;
+  held.Run([this] {
+    if (FocusView == this) SetFocusView(nullptr);
+  });
+  if (!self.Get()) return;
   Unchain();
   FreeMovieWorld();
   DisposeMovieAndController();

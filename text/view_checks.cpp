@@ -9,26 +9,6 @@
 
 #include "windows/scroll.h"
 
-void HeldThrow::Hold(std::exception_ptr exception, Value tag, Value value) noexcept {
-  if (first_) return;
-  first_ = exception;
-  tag_.Set(tag);
-  value_.Set(value);
-}
-
-void HeldThrow::Park() noexcept {
-  if (!first_) return;
-  std::exception_ptr exception = first_;
-  first_ = nullptr;
-  try {
-    std::rethrow_exception(exception);
-  } catch (...) {
-    ParkCurrentException();
-  }
-  tag_.Set(NIL);
-  value_.Set(NIL);
-}
-
 void SendAdjustScrollFromView(ObjWindow* view) {
   ViewAlive alive(view);
   SendAdjustScroll(view);

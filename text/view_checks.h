@@ -16,15 +16,12 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 
-#include "kernel/callback_guard.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
-#include "kernel/exceptions.h"
 #include "kernel/object.h"
-#include "kernel/pin_table.h"
 #include "kernel/send.h"
+#include "windows/held_throw.h"
 #include "windows/window.h"
 
 // Whether a view survived what was sent since it was made; answers without touching the view.
@@ -68,34 +65,6 @@ void ThenCheck(ObjWindow* view, Operation&& operation) {
 
 // adjust-scroll, when the view has one.
 void SendAdjustScrollFromView(ObjWindow* view);
-
-// The first throw out of the parts of a destruction, held while the destruction goes on (the later
-// ones are dropped), then parked: it is delivered when the primitive returns, so that a parent
-// destroying its children also finishes first.
-class HeldThrow {
- public:
-  HeldThrow() = default;
-  HeldThrow(const HeldThrow&) = delete;
-  HeldThrow& operator=(const HeldThrow&) = delete;
-  ~HeldThrow() { Park(); }
-
-  template <typename Part>
-  void Run(Part&& part) noexcept {
-    try {
-      part();
-    } catch (const KEr_Thrower& thrown) {
-      Hold(std::current_exception(), thrown.tag, thrown.value);
-    } catch (...) {
-      Hold(std::current_exception(), NIL, NIL);
-    }
-  }
-  void Park() noexcept;
-
- private:
-  void Hold(std::exception_ptr exception, Value tag, Value value) noexcept;
-  std::exception_ptr first_;
-  ValuePin tag_, value_;  // the throw's values live while it is held
-};
 
 // The memory of text views and clones (see the file comment).
 void* NewViewMemory(std::size_t size) noexcept;

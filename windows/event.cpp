@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <initializer_list>
+#include <map>
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -39,6 +40,7 @@ constexpr UINT kWaveFirst = 0x03BB;  // MM_WOM_OPEN ... MM_WIM_DATA
 constexpr UINT kWaveLast = 0x03C0;
 constexpr UINT kKeyLast = 0x0108;    // WM_KEYDOWN ... WM_SYSDEADCHAR and the unnamed 0x0108
 constexpr uint64_t kLongestTimer = USER_TIMER_MAXIMUM;
+constexpr int kPaintsOfOneWindowInAPass = 4;  // beyond what drawing in stages needs
 const char kWindowProperty[] = "KavrelObjectHI";
 
 MSG pumpMessage;
@@ -121,9 +123,15 @@ UINT WaitInterval(int32_t ticks) {
 
 bool WaitOver(uint32_t start, uint32_t now, uint32_t duration) { return now - start >= duration; }
 
+// A window whose paint makes it need painting again (a paint handler that changes what it shows)
+// is painted a few times in one pass at most: then the pass ends, and the next one paints it again.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
   EventLock lock;
-  while (PeekEvent(&pumpMessage, mask)) DispatchEvent(&pumpMessage);
+  std::map<HWND, int> paints;
+  while (PeekEvent(&pumpMessage, mask)) {
+    if (pumpMessage.message == WM_PAINT && ++paints[pumpMessage.hwnd] > kPaintsOfOneWindowInAPass) break;
+    DispatchEvent(&pumpMessage);
+  }
   BroadcastIdle();
   if (deadline && FrameWindow) {
     int32_t rest = static_cast<int32_t>(deadline - TickCount());

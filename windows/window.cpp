@@ -28,6 +28,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/deferred_input.h"
+#include "windows/held_throw.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
@@ -275,8 +276,14 @@ void ObjWindow::CreateDesktopWindow() {
 // A top-level window is placed so that its client area, not its frame, has the position and size
 // asked for; the desktop window then rebuilds its child order. A view is made hidden, in front of
 // its siblings.
+// The title may go through the program's resolve-string, whose evaluation may poll events: a
+// handler that destroyed the window meanwhile (with its parent) ends the opening with error 69.
 void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox) {
+  const Value object = boundInstance;
+  WindowRef self(this);
+  const bool held = self.Get() != nullptr;
   std::string text = NativeText(GetTitle());
+  if (held && !self.Get()) RaiseError(kErrNoNativePeer, object);
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
                                GetNativeStyle(floating, type, width, height, closeBox), 0};
@@ -326,16 +333,29 @@ void ObjWindow::Close() {
 }
 
 // A child that its destroy event left in the tree is destroyed here: no view outlives its parent.
+// The destruction runs to its end whatever the focus events and the children's destroy handlers
+// throw; the first throw is delivered once the window is gone. A handler that destroyed the window
+// itself ended the destruction.
 void ObjWindow::DestroyC() {
   WindowRef self(this);
+  HeldThrow held;
   SetOffscreen(0);
-  if (FocusView == this) SetFocusView(nullptr);
+  held.Run([this] {
+    if (FocusView == this) SetFocusView(nullptr);
+  });
   if (!self.Get()) return;
   if (DragView == this) ReleaseDrag();
   if (CaptureView == this) ReleaseMouse();
-  ForEachChildWhileSending(this, [](ObjWindow* child) { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
+  ForEachChildWhileSending(this, [&held](ObjWindow* child) {
+    held.Run([child] { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
+  });
   if (!self.Get()) return;
-  while (firstChild) firstChild->DestroyC();
+  while (ObjWindow* child = firstChild) {
+    held.Run([child] { child->DestroyC(); });
+    if (!self.Get()) return;
+    // A destruction that a throw cut short is finished by the window's own, which takes it out.
+    if (firstChild == child) held.Run([child] { child->ObjWindow::DestroyC(); });
+  }
   RemoveHwndWindow(hwnd);
   UnlinkChild();
   UnpinValue(keepAlive);
