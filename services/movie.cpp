@@ -286,12 +286,7 @@ void ObjMovie::DoIdle() {
       OffscreenPort* top = offscreenOwner->rootOffscreen;
       const bool wasClean = !top || EmptyRect(top->dirtyRect);
       AddOffscreenDirtyRect(this, rect, nullptr, false);
-      if (wasClean) {
-        ObjWindow* owner = offscreenOwner;
-        const uint8_t copyPending = owner->copyPending;
-        RefreshOffscreens(owner);
-        owner->copyPending = copyPending;
-      }
+      if (wasClean) RefreshOffscreensKeepingCopyRequest(offscreenOwner);
     }
     Send(boundInstance, movieSymbols.playingEnd, END);
   } else if (plays && !playing) {

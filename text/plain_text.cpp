@@ -67,8 +67,7 @@ void ObjPlainText::Open() {
 
 void ObjPlainText::ResetText() {
   gapSize = gapAtActionStart = 0;
-  hScroll = 0;
-  vScroll = 0;
+  scroll.Set(0, 0);
   actionKind = 0;
   caretHeight = 0;
   caretShown = false;
@@ -386,7 +385,7 @@ void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
 // --- anchors and points ---
 
 int32_t ObjPlainText::LineAnchorY(uint32_t line, int anchor) const {
-  int32_t y = viewRect.top - static_cast<int32_t>(vScroll) + SumLineHeights(0, static_cast<int64_t>(line) - 1);
+  int32_t y = viewRect.top - static_cast<int32_t>(scroll.V()) + SumLineHeights(0, static_cast<int64_t>(line) - 1);
   if (line >= lineCount) return y;
   const LineRecord& r = lines[line];
   switch (anchor) {
@@ -407,7 +406,7 @@ int32_t ObjPlainText::ClampedAnchorY(uint32_t line, int anchor) const {
 
 int32_t ObjPlainText::ColumnX(uint32_t line, uint32_t column) {
   const uint16_t* x = GetLinePositions(line);
-  return x[std::min(column, LineLength(line))] + viewRect.left - hScroll;
+  return x[std::min(column, LineLength(line))] + viewRect.left - scroll.H();
 }
 
 Point ObjPlainText::LinePoint(uint32_t line, uint32_t column, int anchor) {
@@ -417,7 +416,7 @@ Point ObjPlainText::LinePoint(uint32_t line, uint32_t column, int anchor) {
 uint32_t ObjPlainText::ColumnAtX(int32_t x, uint32_t line) {
   const uint16_t* positions = GetLinePositions(line);
   uint32_t n = LineLength(line);
-  int32_t tx = x + hScroll - viewRect.left;
+  int32_t tx = x + scroll.H() - viewRect.left;
   for (uint32_t i = 0; i < n; i++) {
     if (tx < positions[i + 1]) return tx - positions[i] > positions[i + 1] - tx ? i + 1 : i;
   }
@@ -425,12 +424,12 @@ uint32_t ObjPlainText::ColumnAtX(int32_t x, uint32_t line) {
 }
 
 void ObjPlainText::LineColumnAtPoint(int32_t x, int32_t y, uint32_t* line, uint32_t* column) {
-  if (y < viewRect.top && vScroll == 0) {
+  if (y < viewRect.top && scroll.V() == 0) {
     *line = *column = 0;
     return;
   }
   int64_t bottom = viewRect.top;
-  int64_t target = static_cast<int64_t>(y) + vScroll;
+  int64_t target = static_cast<int64_t>(y) + scroll.V();
   for (uint32_t i = 0; i < lineCount; i++) {
     bottom += lines[i].height;
     if (bottom > target) {

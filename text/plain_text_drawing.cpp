@@ -308,7 +308,7 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
   // A view with a click zone shows whole pages.
   int32_t page = viewRect.bottom - viewRect.top;
   if (page <= 0) return;
-  int32_t top = static_cast<int32_t>(vScroll);
+  int32_t top = static_cast<int32_t>(scroll.V());
   int32_t amount;
   if (dy < 0) {
     amount = std::max(-((-dy + page - 1) / page) * page, -top);

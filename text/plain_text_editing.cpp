@@ -674,7 +674,7 @@ void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
 void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
   int32_t viewHeight = viewRect.bottom - viewRect.top;
   int32_t viewWidth = viewRect.right - viewRect.left;
-  int64_t v = vScroll, h = hScroll;
+  int64_t v = scroll.V(), h = scroll.H();
   const uint32_t followed = followMovingEnd ? MovingEnd() : selStart;
   uint32_t line = FindLineOfOffset(followed);
   int64_t above = SumLineHeights(0, static_cast<int64_t>(line) - 1);
@@ -690,9 +690,9 @@ void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
   }
   h = std::min<int64_t>(std::max<int64_t>(h, 0), 65535);
   if (v < 0) v = 0;
-  if (v == vScroll && h == hScroll) return;
+  if (v == scroll.V() && h == scroll.H()) return;
   PortSaver port(this);
-  ThenCheck(this, [&] { Scroll(static_cast<int32_t>(h - hScroll), static_cast<int32_t>(v - vScroll), true); });
+  ThenCheck(this, [&] { Scroll(static_cast<int32_t>(h - scroll.H()), static_cast<int32_t>(v - scroll.V()), true); });
 }
 
 // --- focus ---

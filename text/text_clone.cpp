@@ -15,6 +15,7 @@
 #include "kernel/symbol.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
+#include "windows/scroll.h"
 #include "windows/update_pipeline.h"
 
 namespace {
@@ -29,29 +30,6 @@ ObjPlainText* PlainTextOf(Value object) {
   CppObject* native = GetTag(peer) == TAG_POINTER ? CppObjectOf(peer) : nullptr;
   return native && native->IsObjPlainText() ? static_cast<ObjPlainText*>(native) : nullptr;
 }
-
-// The target shows the clone's scroll position for the life of the scope, or until it is gone.
-class ScrollLender {
- public:
-  ScrollLender(ObjPlainText* target, const ObjWindow* clone)
-      : target_(target), alive_(target), vScroll_(target->vScroll), hScroll_(target->hScroll) {
-    target->vScroll = clone->vScroll;
-    target->hScroll = clone->hScroll;
-  }
-  ~ScrollLender() {
-    if (alive_.Gone()) return;
-    target_->vScroll = vScroll_;
-    target_->hScroll = hScroll_;
-  }
-  ScrollLender(const ScrollLender&) = delete;
-  ScrollLender& operator=(const ScrollLender&) = delete;
-
- private:
-  ObjPlainText* target_;
-  ViewAlive alive_;
-  uint32_t vScroll_;
-  uint16_t hScroll_;
-};
 
 // The target does not scroll itself for a point of the clone, which shows other lines than it may:
 // its automatic scrolling is off for the scope, and back after it unless a handler destroyed it.
@@ -148,7 +126,7 @@ void CloneTextWindow::Paint() {
   const ViewAlive self(this), target(text);
   const PaintRequest* request = CurrentPaintRequest;
   {
-    ScrollLender lent(text, this);
+    ScrollLend lent(text, this);
     Rect r = GetVisibleViewRect(this);
     if (text->SumLineHeights(0, text->lineCount - 1) < r.bottom - r.top) r.left = r.top = 0;
     if (request) r = SectRect(r, request->rect);
@@ -178,8 +156,8 @@ void CloneTextWindow::Paint() {
 
 void InvalidateClones(ObjPlainText* text, const Rect& r) {
   for (CloneTextWindow* clone = text->firstClone; clone; clone = clone->nextClone) {
-    int32_t dh = static_cast<int32_t>(static_cast<int64_t>(text->hScroll) - clone->hScroll);
-    int32_t dv = static_cast<int32_t>(static_cast<int64_t>(text->vScroll) - clone->vScroll);
+    int32_t dh = static_cast<int32_t>(static_cast<int64_t>(text->scroll.H()) - clone->scroll.H());
+    int32_t dv = static_cast<int32_t>(static_cast<int64_t>(text->scroll.V()) - clone->scroll.V());
     Rect moved = MakeRect(r.left + dh, r.top + dv, r.right + dh, r.bottom + dv);
     clone->InvalRect(SectRect(moved, clone->viewRect), true);
   }
@@ -191,21 +169,21 @@ void CloneTextWindow::MouseDownC(int32_t x, int32_t y) {
   ObjPlainText* text = OpenTarget();
   if (!text) return;
   if (IsDoubleClickOn(this)) return text->SelectWord();
-  text->MouseDownC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+  text->MouseDownC(ToTarget(x, scroll.H(), text->scroll.H()), ToTarget(y, scroll.V(), text->scroll.V()));
 }
 
 void CloneTextWindow::MouseDragC(int32_t x, int32_t y) {
   ObjPlainText* text = OpenTarget();
   if (!text) return;
   AutoScrollPause pause(text);
-  text->MouseDragC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+  text->MouseDragC(ToTarget(x, scroll.H(), text->scroll.H()), ToTarget(y, scroll.V(), text->scroll.V()));
 }
 
 void CloneTextWindow::MouseUpC(int32_t x, int32_t y) {
   ObjPlainText* text = OpenTarget();
   if (!text) return;
   AutoScrollPause pause(text);
-  text->MouseUpC(ToTarget(x, hScroll, text->hScroll), ToTarget(y, vScroll, text->vScroll));
+  text->MouseUpC(ToTarget(x, scroll.H(), text->scroll.H()), ToTarget(y, scroll.V(), text->scroll.V()));
 }
 
 // --- primitives ---

@@ -76,7 +76,7 @@ void ObjPicture::Paint() {
   const RGBColor foreColor = IsTrue(colour) ? ValueToRGBColor(colour) : kBlack;
   if (IsTrue(ViewProperty(this, symbols.autoSize)) || !IsTrue(ViewProperty(this, symbols.scaleToFit))) {
     const int32_t frame = GetFrameWidth();
-    DrawImageAt(this, image, frame - int32_t{hScroll}, frame - static_cast<int32_t>(vScroll), 1, 1, foreColor);
+    DrawImageAt(this, image, frame - int32_t{scroll.H()}, frame - static_cast<int32_t>(scroll.V()), 1, 1, foreColor);
   } else {
     DrawImageInRect(this, image, viewRect, foreColor);
   }

@@ -82,14 +82,35 @@ int32_t RequestDelta(ObjWindow* view, int request, HWND bar, Value lineSelector,
 
 }  // namespace
 
+// --- the scroll position ---
+
+void ScrollPosition::Set(uint16_t h, uint32_t v) {
+  h_ = h;
+  v_ = v;
+}
+
+void ScrollPosition::SetV(uint32_t v) { v_ = v; }
+
+void ScrollPosition::MoveClamped(int32_t* dx, int32_t* dy) {
+  if (*dx < 0 && -*dx > h_) *dx = -static_cast<int32_t>(h_);
+  if (*dy < 0 && static_cast<uint32_t>(-*dy) > v_) *dy = -static_cast<int32_t>(v_);
+  h_ = static_cast<uint16_t>(h_ + *dx);
+  v_ += *dy;
+}
+
+ScrollLend::ScrollLend(ObjWindow* view, const ObjWindow* lender) : view_(view), own_(view->scroll) {
+  view->scroll.Set(lender->scroll.H(), lender->scroll.V());
+}
+
+ScrollLend::~ScrollLend() {
+  if (ObjWindow* view = view_.Get()) view->scroll.Set(own_.H(), own_.V());
+}
+
 // --- scrolling of views ---
 
 void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   if (dx == 0 && dy == 0) return;
-  if (dx < 0 && -dx > hScroll) dx = -static_cast<int32_t>(hScroll);
-  if (dy < 0 && static_cast<uint32_t>(-dy) > vScroll) dy = -static_cast<int32_t>(vScroll);
-  hScroll = static_cast<uint16_t>(hScroll + dx);
-  vScroll += dy;
+  scroll.MoveClamped(&dx, &dy);
   WindowRef self(this);
   SendEvent(boundInstance, eventSelectors.startScroll, END);
   if (!self.Get()) return;
@@ -221,8 +242,8 @@ Value MethodPixelScroll(Value dh, Value dv) {
   return NO_VALUE;
 }
 
-Value MethodGetScrollH() { return MakeFixnum(Self()->hScroll); }
-Value MethodGetScrollV() { return MakeFixnum(static_cast<int32_t>(Self()->vScroll)); }
+Value MethodGetScrollH() { return MakeFixnum(Self()->scroll.H()); }
+Value MethodGetScrollV() { return MakeFixnum(static_cast<int32_t>(Self()->scroll.V())); }
 
 template <int16_t (ObjWindow::*measure)()>
 Value Measure() {

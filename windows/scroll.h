@@ -30,6 +30,20 @@ class ObjScrollSystem : public ObjWindow {
   ~ObjScrollSystem() override = default;
 };
 
+// For the life of the scope the view shows another view's scroll position, then its own again
+// unless a handler destroyed it meanwhile: how a clone has its target paint at the clone's position.
+class ScrollLend {
+ public:
+  ScrollLend(ObjWindow* view, const ObjWindow* lender);
+  ~ScrollLend();
+  ScrollLend(const ScrollLend&) = delete;
+  ScrollLend& operator=(const ScrollLend&) = delete;
+
+ private:
+  WindowRef view_;
+  ScrollPosition own_;
+};
+
 // Moves the pixels of the rect on the DC by (dx, dy) (16-bit), clipped to the rect.
 void ScrollRect(HDC dc, int32_t dx, int32_t dy, const Rect& r);
 // Sends adjust-scroll to the view's object when its adjustScroll flag is set: what views do after

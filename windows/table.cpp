@@ -182,8 +182,7 @@ void ObjTable::SetContentValues(Value newContent) {
 void ObjTable::SetContent(Value newContent) {
   selection.currentColumn = selection.currentRow = selection.anchorRow = -1;
   geometry.firstColumn = geometry.firstRow = 0;
-  hScroll = 0;
-  vScroll = 0;
+  scroll.Set(0, 0);
   SetContentValues(newContent);
   SendAdjustScroll(this);
 }
@@ -237,7 +236,7 @@ void ObjTable::ReplaceContent(Value newContent, Value key) {
   SetSelection(selectionFound ? MakeFixnum(found) : NIL);
   drawingEnabled = true;
   geometry.firstRow = std::max(std::min(geometry.rows - VisibleRows(), top), 0);
-  vScroll = static_cast<uint32_t>(geometry.firstRow * geometry.CellHeight());
+  scroll.SetV(static_cast<uint32_t>(geometry.firstRow * geometry.CellHeight()));
   geometry.ComputeVisibleRange();
   if (IsUserVisible()) {
     int32_t rowEnd = std::max(oldRows, geometry.rows), columnEnd = std::max(oldColumns, geometry.columns);

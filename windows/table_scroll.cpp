@@ -14,7 +14,7 @@ Rect ObjTable::GetContentBounds() const {
   // Scroll positions of a long table pass 32767, so the bounds move in 32 bits.
   const int64_t height = std::min<int64_t>(int64_t{geometry.rows} * geometry.CellHeight(), INT32_MAX);
   const Rect cells = UnionRects(viewRect, MakeRect(0, 0, geometry.TotalWidth(), static_cast<int32_t>(height)));
-  const int64_t dh = hScroll, dv = vScroll;
+  const int64_t dh = scroll.H(), dv = scroll.V();
   auto moved = [](int32_t n, int64_t by) { return static_cast<int32_t>(std::max<int64_t>(n - by, INT32_MIN)); };
   return MakeRect(moved(cells.left, dh), moved(cells.top, dv), moved(cells.right, dh), moved(cells.bottom, dv));
 }
@@ -26,10 +26,7 @@ void ObjTable::Scroll(int32_t columns, int32_t rows, bool update) {
 
 void ObjTable::PixelScroll(int32_t dx, int32_t dy, bool update) {
   if (dx == 0 && dy == 0) return;
-  if (dx < 0 && -dx > hScroll) dx = -static_cast<int32_t>(hScroll);
-  if (dy < 0 && static_cast<uint32_t>(-dy) > vScroll) dy = -static_cast<int32_t>(vScroll);
-  hScroll = static_cast<uint16_t>(hScroll + dx);
-  vScroll += dy;
+  scroll.MoveClamped(&dx, &dy);
   WindowRef self(this);
   ForEachChildWhileSending(this, [dx, dy](ObjWindow* child) { child->ScrollChildWithParent(dx, dy); });
   if (!self.Get()) return;

@@ -287,6 +287,13 @@ void RefreshOffscreens(ObjWindow* view) {
   view->refreshPending = 1;
 }
 
+void RefreshOffscreensKeepingCopyRequest(ObjWindow* owner) {
+  const uint8_t copyPending = owner->copyPending;
+  WindowRef self(owner);
+  RefreshOffscreens(owner);
+  if (self.Get()) owner->copyPending = copyPending;
+}
+
 void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* drawingView) {
   if (IsHiddenTransparent(view) || (!view->visible && view != drawingView) || !RectsOverlap(r, view->rect)) return;
   WindowRef self(view);

@@ -39,6 +39,9 @@ void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whol
 void PaintView(ObjWindow* view, const PaintRequest& request);
 // Brings every offscreen cache of the tree up to date inside the caches' dirty rects.
 void RefreshOffscreens(ObjWindow* view);
+// The same for an owner whose cache content alone changed (a movie's new frame): its request for
+// a plain copy on the next repaint stays as it was, unless a handler destroyed the owner meanwhile.
+void RefreshOffscreensKeepingCopyRequest(ObjWindow* owner);
 // Paints the view and its descendants inside r (view coordinates); `behind` paints every view
 // rather than copying caches; with a drawing view the tree is drawn through it (into an offscreen).
 void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* drawingView);

@@ -232,7 +232,7 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
   rect = viewRect = MakeRect(0, 0, p->size.h, p->size.v);
   copyPending = 0;
   refreshPending = 1;
-  vScroll = hScroll = 0;
+  scroll.Set(0, 0);
   offscreenOwner = nullptr;
   ownOffscreen = rootOffscreen = drawingOffscreen = nullptr;
   visible = wasVisible = 0;

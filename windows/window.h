@@ -10,6 +10,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "windows/scroll_position.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -261,8 +262,7 @@ class ObjWindow : public GrafPort {
   Rect lastRect = {0, 0, 0, 0};
   Value effect = NIL;
   Value clickZone = NIL;
-  uint32_t vScroll = 0;
-  uint16_t hScroll = 0;
+  ScrollPosition scroll;  // changed through its functions in scroll.cpp
   Value windowStyle = NIL;
   TextStyle* textStyle = nullptr;  // the window style when that is a single style
   RGBColor background = {65535, 65535, 65535};

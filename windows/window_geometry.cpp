@@ -46,8 +46,8 @@ Rect ObjWindow::GetParentRect() const { return parent ? MapRectTo(parent, rect) 
 Rect ObjWindow::GetRootRect() const { return MapRectTo(SystemWindow, rect); }
 
 Rect ObjWindow::GetContentBounds() const {
-  return OffsetRectBy(UnionRects(viewRect, virtualRect), static_cast<int16_t>(-hScroll),
-                      static_cast<int16_t>(-static_cast<int16_t>(vScroll)));
+  return OffsetRectBy(UnionRects(viewRect, virtualRect), static_cast<int16_t>(-scroll.H()),
+                      static_cast<int16_t>(-static_cast<int16_t>(scroll.V())));
 }
 Rect ObjWindow::GetSystemRect() const { return MapRectTo(topWindow, rect); }
 

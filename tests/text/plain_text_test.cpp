@@ -119,9 +119,9 @@ TEST_F(PlainTextTest, LineTables) {
 
 TEST_F(PlainTextTest, AnchorsAreClampedForInvalidation) {
   ObjPlainText* t = Text();
-  t->vScroll = 40000;
+  t->scroll.SetV(40000);
   EXPECT_EQ(t->ClampedAnchorY(0, kAnchorTop), -32658);
-  t->vScroll = 0;
+  t->scroll.SetV(0);
   std::string returns(3000, '\r');
   t->SetText(reinterpret_cast<const uint8_t*>(returns.data()), 3000);
   EXPECT_EQ(t->ClampedAnchorY(2999, kAnchorBottom), 32657);
@@ -204,7 +204,7 @@ TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
   std::string line(70000, 'a');
   t->SetText(reinterpret_cast<const uint8_t*>(line.data()), 70000);
   EXPECT_EQ(t->LineLength(0), 70000u);
-  EXPECT_EQ(Run("(t1 (get-point 70000))"), "(13 . " + std::to_string(65535 + t->viewRect.left - t->hScroll) + ")");
+  EXPECT_EQ(Run("(t1 (get-point 70000))"), "(13 . " + std::to_string(65535 + t->viewRect.left - t->scroll.H()) + ")");
   Run("(t1 (set-selection 70000 70000)) (t1 (text-key-down 98))");
   EXPECT_EQ(Run("(list (t1 (get-length)) (t1 (get-char 70000)) (t1 (get-start)))"), "(70001 98 70001)");
   Run("(t1 (set-selection 0 0)) (t1 (text-key-down 99))");

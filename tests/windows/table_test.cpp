@@ -108,9 +108,9 @@ TEST_F(TableTest, ContentBoundsHoldEveryCell) {
   EXPECT_EQ(std::vector<int32_t>({bounds.left, bounds.top, bounds.right, bounds.bottom}),
             std::vector<int32_t>({0, 0, 460, 40000}));
   Run("(t1 (scroll 1 3500 ()))");
-  ASSERT_GT(table->vScroll, 32767u);
+  ASSERT_GT(table->scroll.V(), 32767u);
   bounds = table->GetContentBounds();
-  const int32_t h = table->hScroll, v = static_cast<int32_t>(table->vScroll);
+  const int32_t h = table->scroll.H(), v = static_cast<int32_t>(table->scroll.V());
   EXPECT_GT(h, 0);
   EXPECT_EQ(std::vector<int32_t>({bounds.left, bounds.top, bounds.right, bounds.bottom}),
             std::vector<int32_t>({-h, -v, 460 - h, 40000 - v}));

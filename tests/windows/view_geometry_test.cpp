@@ -178,8 +178,7 @@ TEST_F(ViewGeometryTest, PushingAButtonShiftsItsContentOnce) {
   Run("(define w (top 'w 40 10 100 100))");
   Run("(define b (view 'b w '(:position (10 . 10) :size (40 . 40) :frame? t :frame-kind :thick)))");
   Run("(define c (view 'c b '(:position (10 . 10) :size (10 . 10) :scroll? t)))");
-  Window("b")->hScroll = 5;
-  Window("b")->vScroll = 5;
+  Window("b")->scroll.Set(5, 5);
   const Call calls[] = {
       {"(b (set-pushed? nil))", ""},     {"(list (b (get-pushed?)) (c (get-position)))", "(() (10 . 10))"},
       {"(b (push-button))", ""},         {"(b (push-button))", ""},
@@ -188,7 +187,7 @@ TEST_F(ViewGeometryTest, PushingAButtonShiftsItsContentOnce) {
       {"(list (b (get-pushed?)) (c (get-position)))", "(() (10 . 10))"},
   };
   ExpectAnswers(calls);
-  EXPECT_EQ(Window("b")->hScroll, 5);
+  EXPECT_EQ(Window("b")->scroll.H(), 5);
 }
 
 TEST_F(ViewGeometryTest, TheFrameWidthFollowsKindThicknessAndTheDefaultMark) {
