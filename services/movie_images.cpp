@@ -49,18 +49,18 @@ class FieldSwaps {
 
 constexpr int32_t kWorldDepth = 16;
 constexpr int32_t kWorldFlags = 4096;
-constexpr uint32_t kRunLengthCodec = FourCharCode("rle ");
+constexpr OSType kRunLengthCodec = FourCharCode("rle ");
 constexpr int32_t kCodecQuality = 1024;
 constexpr int32_t kKeyFrameRate = 2;
 constexpr int16_t kKeyedFrame = 4;  // the frame flag with a key colour
 constexpr int16_t kDitherCopy = 0x40;
 constexpr QTRGBColor kBlack = {0, 0, 0};
-constexpr uint32_t kDefaultAtom = FourCharCode("dflt");
-constexpr uint32_t kImageTableAtom = FourCharCode("imct");
-constexpr uint32_t kImageAtom = FourCharCode("imag");
-constexpr uint32_t kImageDataAtom = FourCharCode("imda");
-constexpr uint32_t kRegistrationAtom = FourCharCode("imrg");
-constexpr uint32_t kNameAtom = FourCharCode("name");
+constexpr OSType kDefaultAtom = FourCharCode("dflt");
+constexpr OSType kImageTableAtom = FourCharCode("imct");
+constexpr OSType kImageAtom = FourCharCode("imag");
+constexpr OSType kImageDataAtom = FourCharCode("imda");
+constexpr OSType kRegistrationAtom = FourCharCode("imrg");
+constexpr OSType kNameAtom = FourCharCode("name");
 
 // The steps of a recompression and what they made; whatever is left when it ends is freed and
 // the caller's world made current again.

@@ -30,10 +30,10 @@
 #include "windows/frame_window.h"
 
 namespace {
-constexpr OSType kUnitType = MakeOSType("Load");
-constexpr OSType kSymbolsType = MakeOSType("SYMB");
-constexpr OSType kWaitType = MakeOSType("wait");
-constexpr OSType kPictType = MakeOSType("PICT");
+constexpr OSType kUnitType = FourCharCode("Load");
+constexpr OSType kSymbolsType = FourCharCode("SYMB");
+constexpr OSType kWaitType = FourCharCode("wait");
+constexpr OSType kPictType = FourCharCode("PICT");
 constexpr int32_t kPictFrameBytes = kPictFrameOffset + kPictRectSize;  // the size word and the frame
 constexpr int32_t kWaitBytes = 2;        // a big-endian count of ticks
 constexpr int16_t kUnreadableUnitAlert = 5700;

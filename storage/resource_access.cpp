@@ -175,7 +175,7 @@ Handle GetNamedResource(OSType type, const char* name) { return Lookup(type, fal
 
 Handle Get1NamedResource(OSType type, const char* name) { return Lookup(type, true, MatchName, name); }
 
-Handle GetString(int16_t id) { return GetResource(MakeOSType("STR "), id); }
+Handle GetString(int16_t id) { return GetResource(FourCharCode("STR "), id); }
 
 Handle GetIndResource(OSType type, int16_t index) {
   SetResError(kResOk);
@@ -385,7 +385,7 @@ void AddResource(Handle h, OSType type, int16_t id, const uint8_t* name) {
       map.Set16(map.TypeEntryAt(e) + kTypeRefListField, static_cast<uint16_t>(map.RefListOffset(e) + kTypeEntrySize));
     map.Set16(kMapNameListOffset, static_cast<uint16_t>(map.NameListOffset() + kTypeEntrySize));
     map.Set16(kTypeListStart, static_cast<uint16_t>(types));
-    memcpy(bytes + at, &type, sizeof type);
+    WriteFourCharCode(bytes + at, type);
     map.Set16(at + kTypeCountField, 0xFFFF);  // count minus 1: no resource yet
     map.Set16(at + kTypeRefListField, static_cast<uint16_t>(previousEnd));
     t = types;
@@ -559,7 +559,7 @@ void SetResLoad(bool load) { ResLoad = load; }
 void GetIndString(uint8_t* buffer, int16_t id, int16_t index) {
   buffer[0] = 0;
   if (index <= 0) return;
-  Handle h = GetResource(MakeOSType("STR#"), id);
+  Handle h = GetResource(FourCharCode("STR#"), id);
   uint32_t size = static_cast<uint32_t>(GetHandleSize(h));
   if (!h || size < kStringCountSize) return;
   HandleLock lock(h);

@@ -116,8 +116,6 @@ bool WithResourceFileStream(FileSpec& spec, bool writable, const std::function<v
 const TypedFileFormat resourceFileFormat = {ObjFileKind::kResourceFile, kForkFileType, kForkCreator,
                                             WithResourceFileStream};
 
-// Graphics names types with their first character in the high byte.
-Handle FetchForLowerFloors(uint32_t type, int16_t id) { return GetResource(__builtin_bswap32(type), id); }
 
 bool ReloadResource(Handle h) {
   LoadResource(h);
@@ -405,8 +403,8 @@ void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
   size_t length = strlen(name) < kForkNameMax ? strlen(name) : kForkNameMax;
   fork[kForkNameLength] = static_cast<uint8_t>(length);
   memcpy(fork + kForkNameLength + 1, name, length);
-  memcpy(fork + kForkFileType, &type, sizeof type);
-  memcpy(fork + kForkCreator, &creator, sizeof creator);
+  WriteFourCharCode(fork + kForkFileType, type);
+  WriteFourCharCode(fork + kForkCreator, creator);
   uint8_t* map = fork + kForkHeaderSize;
   WriteForkHeader(map, header);
   WriteBig16(map + kMapTypeListOffset, kTypeListStart);
@@ -475,8 +473,8 @@ void OpenApplicationResources() {
     }
   }
   Trace("application resources from %s", source);
-  ApplySettingsResource(MakeOSType("PREF"), kPrefId, ApplyPrefResource);
-  ApplySettingsResource(MakeOSType("SIZE"), kSizeId, ApplySizeResource);
+  ApplySettingsResource(FourCharCode("PREF"), kPrefId, ApplyPrefResource);
+  ApplySettingsResource(FourCharCode("SIZE"), kSizeId, ApplySizeResource);
   const PrefSettingsBlock& s = PrefSettings;
   Trace("settings: %d x %d, language %d, flags 0x%02X, title \"%s\", budget %ld", s.frameWidth, s.frameHeight,
         s.language, s.frameFlags, s.title, static_cast<long>(MemoryBudget));
@@ -491,7 +489,7 @@ class ResourceModule : public Module {
   void PreInit() override { OpenApplicationResources(); }
   void Init() override {
     Module::Init();
-    SetResourceHooks(FetchForLowerFloors, GetIndString);
+    SetResourceHooks(GetResource, GetIndString);
     SetHandleReloader(kResourceOwner, ReloadResource);
     SetTypedFileFormat(TypedFileStep::kResourceFile, &resourceFileFormat);
     DefineResourcePrimitives(*this);

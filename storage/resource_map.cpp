@@ -50,9 +50,7 @@ void ResourceMap::Set32(uint32_t at, uint32_t n) {
 
 OSType ResourceMap::TypeAt(int32_t t) const {
   uint32_t at = TypeEntryAt(t);
-  OSType type = 0;
-  if (at + 4 <= size_) memcpy(&type, bytes_ + at, 4);
-  return type;
+  return at + 4 <= size_ ? ReadFourCharCode(bytes_ + at) : 0;
 }
 
 int32_t ResourceMap::RefCount(int32_t t) const { return static_cast<int16_t>(Get16(TypeEntryAt(t) + kTypeCountField)) + 1; }
@@ -214,7 +212,7 @@ bool CompactMap(ResourceMap& map) {
   uint32_t place = kTypeCountSize + kTypeEntrySize * k;
   for (uint32_t t = 0; t < k; t++) {
     uint8_t* entry = &compact[kTypeListStart + kTypeCountSize + kTypeEntrySize * t];
-    memcpy(entry, &entries[t].type, 4);
+    WriteFourCharCode(entry, entries[t].type);
     WriteBig16(entry + kTypeCountField, static_cast<uint16_t>(entries[t].count - 1));
     WriteBig16(entry + kTypeRefListField, static_cast<uint16_t>(place));
     place += kRefEntrySize * static_cast<uint32_t>(entries[t].count);

@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "kernel/byte_order.h"
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
-#include "storage/os_type.h"
 
 constexpr uint32_t kForkHeaderSize = 256;     // the fork header; the data area starts right after it
 constexpr uint32_t kForkDataOffset = 256;     // dataOffset of every fork
