@@ -41,9 +41,7 @@ double Now() {
 OSType TypeCode(int k) {
   char text[5];
   snprintf(text, sizeof text, "TY%02d", k);
-  OSType code;
-  memcpy(&code, text, 4);
-  return code;
+  return ReadFourCharCode(reinterpret_cast<const uint8_t*>(text));
 }
 
 // Most records are small, some a few kilobytes, a few up to 16 KB.
@@ -94,7 +92,7 @@ int main() {
   std::string path = std::string(folder) + "kavrel-bench.db";
   DeleteFileA(path.c_str());
   Value pathname = NewStringCopy(path.c_str());
-  CreateDatabaseFile(pathname, MakeOSType("LISP"), MakeOSType("TEXT"));
+  CreateDatabaseFile(pathname, FourCharCode("LISP"), FourCharCode("TEXT"));
 
   std::mt19937 random(20);
   std::vector<Record> records(kRecords + kInterleaved);

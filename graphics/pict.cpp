@@ -289,6 +289,8 @@ void PlayPicture(uint8_t* data, int32_t length, const RECT& destination, const P
     walk.Run();
   } catch (const KEr_Picture& e) {
     if (procs.ErrorProc) procs.ErrorProc(e.code, e.value);
+  } catch (const ByteDataEnd&) {
+    if (procs.ErrorProc) procs.ErrorProc(kPictDataEnd, 0);
   } catch (...) {
     // A language error from a procedure travels on, after the walk has been closed.
     if (procs.EndProc) procs.EndProc();

@@ -2,8 +2,8 @@
 // frame onto a destination rect and hands every operation to a table of procedures.
 //
 // The walk (PlayPicture, pict.cpp) and the pixel-image readers (pict_pixels.cpp) are plain code
-// over bytes: every read goes through PictReader, which ends the walk with KEr_Picture code 1 at
-// the data's end, and pixel images reach the table's BitsProc as DIB-ready rows (PictBits). Drawing
+// over bytes: every read goes through PictReader, whose damage (ByteDataEnd) ends the walk with
+// code 1, and pixel images reach the table's BitsProc as DIB-ready rows (PictBits). Drawing
 // is only a table of procedures on top; the inspection tables live in pict_tables.cpp.
 // PictDrawProcs (pict_draw.h) draws a walk on the DC of the current PortState, its state static for
 // the one walk under way; a picture's clips stay within the DC's clip region at the walk's start,

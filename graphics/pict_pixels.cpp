@@ -112,7 +112,7 @@ PixelHeader ReadHeader(PictReader& in, int kind, const PictProcs& procs) {
   }
   in.Skip(kPictRectSize);  // source rect
   h.destRect = in.Rect();
-  h.modeOffset = in.Position();
+  h.modeOffset = static_cast<int32_t>(in.Position());
   h.mode = in.S16();
   SkipMaskRegion(in, kind, procs);
   return h;
@@ -149,7 +149,7 @@ void CheckHeader(PixelHeader& h) {
 void ApplyModes(PictReader& in, PixelHeader& h, const PictProcs& procs) {
   if (h.pixMap && procs.modeOverride != -1) {
     h.mode = static_cast<int16_t>((h.mode & kModeKeepBit) | procs.modeOverride);
-    WriteBig16(in.At(h.modeOffset), static_cast<uint16_t>(h.mode));
+    WriteBig16(in.WritableAt(h.modeOffset), static_cast<uint16_t>(h.mode));
   }
   if (PictureMode != -1) h.mode = PictureMode;
 }

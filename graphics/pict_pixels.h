@@ -9,7 +9,8 @@
 
 // Reads one pixel image that starts at the reader's position (just after the opcode); `kind` is the
 // opcode's low four bits (0, 8, 9 or 10). Calls the table's BitsProc with the converted rows and
-// leaves the reader after the image. Raises KEr_Picture with code 1, 5 or 8.
+// leaves the reader after the image. Raises ByteDataEnd for data that ends early, KEr_Picture with
+// code 5 or 8.
 void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs);
 
 // Expands one PackBits row of `byteCount` bytes into at most `rowBytes` bytes; a unit is two bytes

@@ -9,8 +9,8 @@
 
 #include "kernel/heap.h"
 #include "kernel/resource_hooks.h"  // FetchResource: every resource graphics reads comes through it
-constexpr uint32_t kColorTableResource = FourCharCode("clut");
-constexpr uint32_t kPatternListResource = FourCharCode("PAT#");
+constexpr OSType kColorTableResource = FourCharCode("clut");
+constexpr OSType kPatternListResource = FourCharCode("PAT#");
 
 constexpr int kPatternBytes = 8;
 constexpr uint32_t kMaxColorTableEntries = 256;

@@ -6,7 +6,7 @@ ResourceFetcher fetcher = nullptr;
 IndStringReader indStringReader = nullptr;
 }  // namespace
 
-Handle FetchResource(uint32_t type, int16_t id) { return fetcher ? fetcher(type, id) : 0; }
+Handle FetchResource(OSType type, int16_t id) { return fetcher ? fetcher(type, id) : 0; }
 
 void ReadIndString(uint8_t* buffer, int16_t id, int16_t index) {
   buffer[0] = 0;

@@ -4,22 +4,16 @@
 
 #include <cstdint>
 
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
 
-constexpr uint32_t FourCharCode(const char (&code)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 | static_cast<uint8_t>(code[3]);
-}
-
-// Answers the handle of a resource (which its owner keeps), or 0 when there is none; the type is
-// a FourCharCode.
-typedef Handle (*ResourceFetcher)(uint32_t type, int16_t id);
+// Answers the handle of a resource (which its owner keeps), or 0 when there is none.
+typedef Handle (*ResourceFetcher)(OSType type, int16_t id);
 // Copies the index-th string (from 1) of 'STR#' id as a counted string into a 256-byte buffer;
 // the empty string when there is none.
 typedef void (*IndStringReader)(uint8_t* buffer, int16_t id, int16_t index);
 
 // Until the resource module installs its functions there is no resource and no string.
-Handle FetchResource(uint32_t type, int16_t id);
+Handle FetchResource(OSType type, int16_t id);
 void ReadIndString(uint8_t* buffer, int16_t id, int16_t index);
 void SetResourceHooks(ResourceFetcher fetcher, IndStringReader reader);

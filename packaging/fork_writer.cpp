@@ -17,14 +17,18 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 
 OSType Code(const std::string& text) {
-  OSType code = 0;
-  memcpy(&code, text.data(), std::min(text.size(), sizeof code));
-  return code;
+  uint8_t bytes[sizeof(OSType)] = {};
+  memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
+  return ReadFourCharCode(bytes);
 }
 
 std::string Describe(const ForkEntry& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
 
-std::string Text(OSType code) { return std::string(reinterpret_cast<const char*>(&code), sizeof code); }
+std::string Text(OSType code) {
+  uint8_t bytes[sizeof(OSType)];
+  WriteFourCharCode(bytes, code);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
 
 // Ends with the resource file closed, whatever the manager answers.
 class OpenFork {
@@ -121,7 +125,7 @@ std::string WriteFork(const std::string& path, const std::string& creator, const
     throw PackagingError("the resource map takes " + std::to_string(map) + " bytes: a fork's map holds less than 64 KiB");
   FileSpec spec = FileSpec::FromOSPath(path.c_str());
   if (spec.FileExists()) spec.RemoveFile(RaiseMode::kQuiet);
-  CreateResFile(spec, Code(creator), MakeOSType("RSRC"));
+  CreateResFile(spec, Code(creator), FourCharCode("RSRC"));
   if (ResError() != kResOk) Refuse(path, "cannot be created", ResError());
   {
     OpenFork fork(spec, false);
@@ -148,7 +152,7 @@ std::string Bytes(Handle h) {
 
 // The resource's bytes; "" with *found false when the fork has none of that type and id.
 std::string Get1Bytes(const char (&type)[5], int16_t id, bool* found) {
-  Handle h = Get1Resource(MakeOSType(type), id);
+  Handle h = Get1Resource(FourCharCode(type), id);
   *found = h != 0;
   return h ? Bytes(h) : "";
 }
@@ -168,7 +172,7 @@ GivenFork ReadGivenFork(const std::string& path) {
       if (!h || ResError() != kResOk)
         Refuse(path, "resource " + std::to_string(i) + " of type \"" + Text(type) + "\" cannot be read", ResError());
       given.resources++;
-      if (type == MakeOSType("Load")) given.units++;
+      if (type == FourCharCode("Load")) given.units++;
     }
   }
   bool found = false;

@@ -78,9 +78,6 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Mac codes keep their first character in the lowest byte: as numbers the first is the highest.
-uint32_t MacNumber(OSType code) { return __builtin_bswap32(code); }
-
 }  // namespace
 
 // --- native operations ---
@@ -154,7 +151,7 @@ bool SendMail(Value* arguments) {
     Attachment attachment;
     attachment.path = FullOSPath(file.GetOSPath());
     attachment.name = FileNameOf(file.GetOSPath());
-    attachment.typeText = AttachmentTypeText(MacNumber(file.GetFileType()), MacNumber(file.GetFileCreator()));
+    attachment.typeText = AttachmentTypeText(file.GetFileType(), file.GetFileCreator());
     files.push_back(std::move(attachment));
   }
   // Simple MAPI reads an attachment's type as a file tag: the type text is that tag's bytes.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/rect.h"
-#include "kernel/resource_hooks.h"
+#include "kernel/four_char_code.h"
 #include "kernel/value.h"
 #include "storage/quicktime_library.h"
 #include "windows/window.h"
@@ -28,7 +28,7 @@ enum MovieAction : int16_t {
   kActionScript = 78,
 };
 constexpr int32_t kControllerPlaying = 0x40;
-constexpr uint32_t kQuickTimeGestalt = FourCharCode("qtim");  // the Gestalt selector of QuickTime's version
+constexpr OSType kQuickTimeGestalt = FourCharCode("qtim");  // the Gestalt selector of QuickTime's version
 
 class ObjMovie : public ObjWindow {
  public:

@@ -47,7 +47,7 @@ Value NewQuickTimeValue(void* object) { return NewGenericPointer(object); }
 Value MethodCreateMovieFile(Value pathname, Value creator, Value flags) {
   ObjMovie* view = SelfMovieView();
   const QuickTimeFileRecord record = FileRecord(pathname);
-  const uint32_t code = QuickTimeCode(creator);
+  const OSType code = StringToOSType(creator);
   const int32_t fileFlags = ValueToLong(flags);
   view->DiscardMovie();
   QuickTime.SetPort(view->port);
@@ -76,7 +76,7 @@ Value MethodFlattenMovie(Value flags, Value pathname, Value creator, Value fileF
   const QuickTimeFileRecord record = FileRecord(pathname);
   int16_t id = static_cast<int16_t>(ValueToLong(resourceId));
   CountedName counted(name);
-  QuickTime.FlattenMovie(movie, ValueToLong(flags), &record, QuickTimeCode(creator), kSystemScript,
+  QuickTime.FlattenMovie(movie, ValueToLong(flags), &record, StringToOSType(creator), kSystemScript,
                          ValueToLong(fileFlags), &id, counted.text);
   CheckMoviesError();
   return NO_VALUE;
@@ -94,7 +94,7 @@ Value MethodNewMovieTrack(Value width, Value height, Value volume) {
 
 Value MethodNewTrackMedia(Value track, Value type, Value timeScale) {
   QTTrack raw = static_cast<QTTrack>(QuickTimeObjectOf(track));
-  QTMedia media = QuickTime.NewTrackMedia(raw, QuickTimeCode(type), ValueToLong(timeScale), nullptr, 0);
+  QTMedia media = QuickTime.NewTrackMedia(raw, StringToOSType(type), ValueToLong(timeScale), nullptr, 0);
   CheckMoviesError();
   return NewQuickTimeValue(media);
 }
@@ -163,8 +163,6 @@ void* QuickTimeObjectOf(Value pointer) {
   if (!raw) RaiseError(kErrBadArgument, pointer);
   return raw;
 }
-
-uint32_t QuickTimeCode(Value string) { return SwapULong(StringToOSType(string)); }
 
 QTMovie MovieOfView(Value view) {
   if (!IsObjectValue(view)) RaiseError(kErrBadArgument, view);

@@ -13,8 +13,6 @@ class Module;
 // container); anything else, or a container already disposed, is kernel error 2.
 void* QuickTimeObjectOf(Value pointer);
 inline QTHandle ContainerOf(Value pointer) { return static_cast<QTHandle>(QuickTimeObjectOf(pointer)); }
-// A four-character string as QuickTime's code, its first character in the high byte.
-uint32_t QuickTimeCode(Value string);
 // The movie of a view given as argument: kernel error 2 for a value that is no movie view, 62
 // (with the view) for one without a movie.
 QTMovie MovieOfView(Value view);

@@ -4,6 +4,7 @@
 #include "graphics/color.h"
 #include "graphics/pict_reader.h"
 #include "graphics/point.h"
+#include "kernel/byte_cursor.h"
 #include "kernel/byte_order.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -27,40 +28,39 @@ constexpr int32_t kTableSizeOffset = kImageDescriptionSize + 6;
 constexpr int32_t kTableEntriesOffset = kImageDescriptionSize + 8;
 constexpr int32_t kColourEntrySize = 8;  // value, red, green, blue
 
-// In-place byte swaps within a block; a field not wholly inside is left alone.
-class SwapCursor {
+// In-place swaps of little-endian fields into big-endian ones, read through the byte cursor; a
+// field not wholly inside the block is left alone.
+class FieldSwaps {
  public:
-  SwapCursor(uint8_t* bytes, int32_t size) : bytes_(bytes), size_(size) {}
-  bool Holds(int32_t offset, int32_t width) const { return offset >= 0 && width <= size_ - offset; }
+  FieldSwaps(uint8_t* bytes, int32_t size) : bytes_(bytes), in_(bytes, size) {}
+  bool Holds(int32_t offset, int32_t width) const { return in_.Holds(offset, width); }
   void Swap16(int32_t offset) {
-    if (Holds(offset, 2)) WriteBig16(bytes_ + offset, ReadLittle16(bytes_ + offset));
+    if (Holds(offset, 2)) WriteBig16(bytes_ + offset, in_.Little16At(offset));
   }
   void Swap32(int32_t offset) {
-    if (Holds(offset, 4)) WriteBig32(bytes_ + offset, ReadLittle32(bytes_ + offset));
+    if (Holds(offset, 4)) WriteBig32(bytes_ + offset, in_.Little32At(offset));
   }
-  int16_t Read16(int32_t offset) const {
-    return Holds(offset, 2) ? static_cast<int16_t>(ReadLittle16(bytes_ + offset)) : 0;
-  }
+  int16_t Read16(int32_t offset) const { return Holds(offset, 2) ? static_cast<int16_t>(in_.Little16At(offset)) : 0; }
 
  private:
   uint8_t* bytes_;
-  int32_t size_;
+  ByteCursor in_;
 };
 
 constexpr int32_t kWorldDepth = 16;
 constexpr int32_t kWorldFlags = 4096;
-constexpr uint32_t kRunLengthCodec = FourCharCode("rle ");
+constexpr OSType kRunLengthCodec = FourCharCode("rle ");
 constexpr int32_t kCodecQuality = 1024;
 constexpr int32_t kKeyFrameRate = 2;
 constexpr int16_t kKeyedFrame = 4;  // the frame flag with a key colour
 constexpr int16_t kDitherCopy = 0x40;
 constexpr QTRGBColor kBlack = {0, 0, 0};
-constexpr uint32_t kDefaultAtom = FourCharCode("dflt");
-constexpr uint32_t kImageTableAtom = FourCharCode("imct");
-constexpr uint32_t kImageAtom = FourCharCode("imag");
-constexpr uint32_t kImageDataAtom = FourCharCode("imda");
-constexpr uint32_t kRegistrationAtom = FourCharCode("imrg");
-constexpr uint32_t kNameAtom = FourCharCode("name");
+constexpr OSType kDefaultAtom = FourCharCode("dflt");
+constexpr OSType kImageTableAtom = FourCharCode("imct");
+constexpr OSType kImageAtom = FourCharCode("imag");
+constexpr OSType kImageDataAtom = FourCharCode("imda");
+constexpr OSType kRegistrationAtom = FourCharCode("imrg");
+constexpr OSType kNameAtom = FourCharCode("name");
 
 // The steps of a recompression and what they made; whatever is left when it ends is freed and
 // the caller's world made current again.
@@ -240,23 +240,23 @@ Value MethodAddImageToContainer(Value container, Value picture, Value keyColour,
 }  // namespace
 
 void SwapImageDescription(uint8_t* bytes, int32_t size) {
-  SwapCursor cursor(bytes, size);
-  const int16_t colourTableId = cursor.Read16(kColourTableIdOffset);
-  const bool tableFollows = cursor.Holds(kColourTableIdOffset, 2) && colourTableId == 0;
-  for (int32_t offset : kDescriptionLongs) cursor.Swap32(offset);
-  for (int32_t offset : kDescriptionShorts) cursor.Swap16(offset);
+  FieldSwaps fields(bytes, size);
+  const int16_t colourTableId = fields.Read16(kColourTableIdOffset);
+  const bool tableFollows = fields.Holds(kColourTableIdOffset, 2) && colourTableId == 0;
+  for (int32_t offset : kDescriptionLongs) fields.Swap32(offset);
+  for (int32_t offset : kDescriptionShorts) fields.Swap16(offset);
   if (!tableFollows) return;
   if (size == kImageDescriptionSize) {
     WriteBig16(bytes + kColourTableIdOffset, 0xFFFF);
     return;
   }
-  const int32_t entries = cursor.Holds(kTableSizeOffset, 2) ? cursor.Read16(kTableSizeOffset) + 1 : 0;
-  cursor.Swap32(kTableSeedOffset);
-  cursor.Swap16(kTableFlagsOffset);
-  cursor.Swap16(kTableSizeOffset);
-  for (int32_t i = 0; i < entries && cursor.Holds(kTableEntriesOffset + i * kColourEntrySize, kColourEntrySize); i++)
+  const int32_t entries = fields.Holds(kTableSizeOffset, 2) ? fields.Read16(kTableSizeOffset) + 1 : 0;
+  fields.Swap32(kTableSeedOffset);
+  fields.Swap16(kTableFlagsOffset);
+  fields.Swap16(kTableSizeOffset);
+  for (int32_t i = 0; i < entries && fields.Holds(kTableEntriesOffset + i * kColourEntrySize, kColourEntrySize); i++)
     for (int32_t field = 0; field < kColourEntrySize; field += 2)
-      cursor.Swap16(kTableEntriesOffset + i * kColourEntrySize + field);
+      fields.Swap16(kTableEntriesOffset + i * kColourEntrySize + field);
 }
 
 int16_t RecompressPicture(DrawingProcedure draw, void* reference, const QTRGBColor* key, RecompressedImage* result) {

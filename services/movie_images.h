@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/resource_hooks.h"
+#include "kernel/four_char_code.h"
 #include "kernel/value.h"
 #include "storage/quicktime_library.h"
 
@@ -20,8 +20,8 @@ void SwapImageDescription(uint8_t* bytes, int32_t size);
 
 // The messages of a drawing procedure that RecompressPicture calls.
 enum DrawingMessage : int16_t { kDrawBegin = 1, kDrawEnd = 2, kDrawBounds = 3, kDrawImage = 4 };
-constexpr uint32_t kDrawImageRequest = FourCharCode("imag");  // draw into the current world
-constexpr uint32_t kDrawErrorRequest = FourCharCode("err ");  // the end after a failed step
+constexpr OSType kDrawImageRequest = FourCharCode("imag");  // draw into the current world
+constexpr OSType kDrawErrorRequest = FourCharCode("err ");  // the end after a failed step
 // Answers a QuickTime result; bounds fills the rectangle for kDrawBounds. Throws pass through.
 typedef int16_t (*DrawingProcedure)(int16_t message, uint32_t request, QTRect* bounds, void* reference);
 

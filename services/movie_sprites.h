@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/resource_hooks.h"
+#include "kernel/four_char_code.h"
 #include "kernel/value.h"
 #include "storage/quicktime_library.h"
 
@@ -15,7 +15,7 @@ constexpr uint32_t kSpriteMatrix = 1;
 constexpr uint32_t kSpriteVisible = 4;
 constexpr uint32_t kSpriteLayer = 5;
 constexpr uint32_t kSpriteImageIndex = 100;
-constexpr uint32_t kSpriteAtom = FourCharCode("sprt");
+constexpr OSType kSpriteAtom = FourCharCode("sprt");
 
 // A QuickTime result as a kernel error: 0 and -39 (end of data) are none; -47 and -49 raise 38,
 // -48 33, -35, -44 and -46 45, -43 31, -33 and -34 46; any other code 36 with the code.

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
-#include "storage/os_type.h"
 
-constexpr OSType kScrapText = MakeOSType("TEXT");
-constexpr OSType kScrapPicture = MakeOSType("PICT");
+constexpr OSType kScrapText = FourCharCode("TEXT");
+constexpr OSType kScrapPicture = FourCharCode("PICT");
 // The name the private format is registered under.
 constexpr char kPrivateScrapFormatName[] = "CF_KAVREL_LISP2";
 

@@ -13,6 +13,12 @@ uint8_t* WriteWord(uint8_t* out, uint32_t word) {
   WriteLittle32(out, word);
   return out + 4;
 }
+
+// Writes a type, its characters in order, and answers the place after it.
+uint8_t* WriteCode(uint8_t* out, OSType code) {
+  WriteFourCharCode(out, code);
+  return out + 4;
+}
 }  // namespace
 
 std::vector<ScrapEntry> ReadScrapEntries(const uint8_t* block, size_t length) {
@@ -28,7 +34,7 @@ std::vector<ScrapEntry> ReadScrapEntries(const uint8_t* block, size_t length) {
     const uint8_t* pair = block + kCountSize + kPairSize * i;
     const uint32_t size = ReadLittle32(pair + 4);
     if (offset + size > length) return {};
-    entries.push_back(ScrapEntry{ReadLittle32(pair), static_cast<uint32_t>(offset), size});
+    entries.push_back(ScrapEntry{ReadFourCharCode(pair), static_cast<uint32_t>(offset), size});
     offset += size;
   }
   return entries;
@@ -50,8 +56,8 @@ std::optional<uint32_t> AppendedScrapLength(const std::vector<ScrapEntry>& entri
 void WriteAppendedScrap(uint8_t* out, const uint8_t* block, const std::vector<ScrapEntry>& entries, OSType type,
                         const uint8_t* data, uint32_t size) {
   out = WriteWord(out, static_cast<uint32_t>(entries.size() + 1));
-  for (const ScrapEntry& entry : entries) out = WriteWord(WriteWord(out, entry.type), entry.size);
-  out = WriteWord(WriteWord(out, type), size);
+  for (const ScrapEntry& entry : entries) out = WriteWord(WriteCode(out, entry.type), entry.size);
+  out = WriteWord(WriteCode(out, type), size);
   for (const ScrapEntry& entry : entries) {
     memcpy(out, block + entry.offset, entry.size);
     out += entry.size;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "storage/os_type.h"
+#include "kernel/four_char_code.h"
 
 struct ScrapEntry {
   OSType type;

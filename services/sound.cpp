@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "kernel/error.h"
+#include "kernel/four_char_code.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/module_list.h"
@@ -12,7 +13,6 @@
 #include "services/sound_format_primitives.h"
 #include "services/sound_mixer.h"
 #include "services/winmm_table.h"
-#include "storage/os_type.h"
 #include "storage/resource_access.h"
 
 namespace {
@@ -30,7 +30,7 @@ Value PrimSysBeep() {
 Value PrimPlaySound(Value sound) {
   StopAllSounds();
   if (!IsFixnum(sound)) return MakeFixnum(PlaySoundHandle(HandleArgument(sound)));
-  Handle h = GetResource(MakeOSType("snd "), static_cast<int16_t>(GetFixnum(sound)));
+  Handle h = GetResource(FourCharCode("snd "), static_cast<int16_t>(GetFixnum(sound)));
   const int32_t code = PlaySoundHandle(h);
   if (h) HPurge(h);
   return MakeFixnum(code);

@@ -6,6 +6,7 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
+#include "kernel/four_char_code.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
@@ -18,7 +19,6 @@
 #include "services/winmm_table.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
-#include "storage/os_type.h"
 #include "storage/resource_access.h"
 #include "windows/event.h"
 
@@ -239,7 +239,7 @@ int32_t PlaySoundsInBackground(Value sounds) {
   for (Value rest = given; IsPair(rest); rest = Cdr(rest)) {
     Value sound = Car(rest);
     if (IsFixnum(sound)) {
-      Handle h = GetResource(MakeOSType("snd "), static_cast<int16_t>(GetFixnum(sound)));
+      Handle h = GetResource(FourCharCode("snd "), static_cast<int16_t>(GetFixnum(sound)));
       if (!h) return kNoSound;
       sound = PointerTypeAt(kResourceType).NewHandlePointer(h);
     } else {

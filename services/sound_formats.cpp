@@ -2,10 +2,11 @@
 // AIFF rate keys, and the conversions of whole images.
 #include "services/sound_formats.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "kernel/byte_cursor.h"
 #include "kernel/byte_order.h"
-#include "services/sound_reader.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ constexpr uint16_t kSndFormat = 1;
 constexpr uint16_t kSampledSynth = 5;
 constexpr uint16_t kBufferCommand = 0x8051;  // bufferCmd with the data-offset bit
 constexpr uint32_t kSoundHeaderOffset = 20;
+constexpr int64_t kSynthInitSize = 4;
+constexpr int64_t kCommandParam1Size = 2;
+constexpr int64_t kLoopPointsSize = 8;
+constexpr int64_t kExtendedBeforeSampleSize = 22;  // 80-bit rate, marker, instrument and AES pointers
 constexpr uint8_t kStandardEncoding = 0;
 constexpr uint8_t kExtendedEncoding = 0xFF;
 constexpr uint8_t kBaseFrequency = 60;       // middle C
@@ -37,9 +42,53 @@ constexpr RateKey kRateKeys[] = {
 
 int64_t Padded(uint32_t size) { return (int64_t{size} + 1) / 2 * 2; }
 
-WaveFormat ReadFormat(const SoundReader& r, int64_t body) {
-  return WaveFormat{r.Little16(body),      r.Little16(body + 2),  r.Little32(body + 4),
-                    r.Little32(body + 8),  r.Little16(body + 12), r.Little16(body + 14)};
+// The 'fmt ' body at `body`, in the order of its fields.
+WaveFormat ReadFormat(const ByteCursor& r, int64_t body) {
+  ByteCursor in(r.At(body, kFmtBodyMinimum), kFmtBodyMinimum);
+  WaveFormat format;
+  format.formatTag = in.Little16();
+  format.channels = in.Little16();
+  format.samplesPerSecond = in.Little32();
+  format.averageBytesPerSecond = in.Little32();
+  format.blockAlign = in.Little16();
+  format.bits = in.Little16();
+  return format;
+}
+
+// Where a chunk's body lies and its size.
+struct Chunk {
+  int64_t body = -1;  // -1 while none is found
+  uint32_t size = 0;
+  bool Found() const { return body >= 0; }
+};
+
+// How a chunk list is walked.
+struct ChunkWalk {
+  bool bigEndian;       // IFF sizes (AIFF); RIFF's (WAVE) are little-endian
+  int64_t end;          // no chunk header starts at or after this
+  bool wholeList;       // every header and chunk lies before `end`, and the walk goes on to it; else
+                        // the walk stops once both are found or a header leaves the data
+  bool repeatIsDamage;  // a second chunk of either name is damage; else the later one counts
+};
+
+// Finds the two chunks named in the list after the 12-byte file header; false for a damaged list.
+// Chunks are padded to an even length, the pad byte outside their size.
+bool FindTwoChunks(const ByteCursor& r, const ChunkWalk& walk, const char (&firstId)[5], Chunk* first,
+                   const char (&secondId)[5], Chunk* second) {
+  for (int64_t position = kRiffChunksStart;;) {
+    const bool header = walk.wholeList ? position + kChunkHeader <= walk.end
+                                       : position < walk.end && r.Holds(position, kChunkHeader);
+    if (!header || (!walk.wholeList && first->Found() && second->Found())) return true;
+    const uint32_t size = walk.bigEndian ? r.U32At(position + 4) : r.Little32At(position + 4);
+    const int64_t chunk = Padded(size) + kChunkHeader;
+    if (walk.wholeList && position + chunk > walk.end) return false;
+    Chunk* found = r.IsCodeAt(position, firstId) ? first : r.IsCodeAt(position, secondId) ? second : nullptr;
+    if (found) {
+      if (walk.repeatIsDamage && found->Found()) return false;
+      *found = Chunk{position + kChunkHeader, size};
+    }
+    position += chunk;
+  }
 }
 
 bool IsPlayableFormat(const WaveFormat& format) {
@@ -123,125 +172,96 @@ uint32_t AiffKeyFromRate(uint32_t rate) {
 
 std::optional<WaveImage> ValidateWave(const uint8_t* image, uint32_t length) {
   try {
-    SoundReader r(image, length);
-    if (length < kMinWaveImage || !r.IsCode(0, "RIFF") || !r.IsCode(8, "WAVE")) return std::nullopt;
-    const uint32_t riffSize = r.Little32(4);
+    ByteCursor r(image, length);
+    if (length < kMinWaveImage || !r.IsCodeAt(0, "RIFF") || !r.IsCodeAt(8, "WAVE")) return std::nullopt;
+    const uint32_t riffSize = r.Little32At(4);
     if (int64_t{riffSize} + 8 > length) return std::nullopt;
-    int64_t position = kRiffChunksStart, remaining = int64_t{riffSize} - 4;
-    int64_t fmt = -1, data = -1;
-    uint32_t fmtSize = 0, dataSize = 0;
-    while (remaining >= kChunkHeader) {
-      const uint32_t size = r.Little32(position + 4);
-      const int64_t chunk = Padded(size) + kChunkHeader;
-      if (chunk > remaining) return std::nullopt;
-      if (r.IsCode(position, "fmt ")) {
-        if (fmt >= 0) return std::nullopt;
-        fmt = position + kChunkHeader;
-        fmtSize = size;
-      } else if (r.IsCode(position, "data")) {
-        if (data >= 0) return std::nullopt;
-        data = position + kChunkHeader;
-        dataSize = size;
-      }
-      position += chunk;
-      remaining -= chunk;
-    }
-    if (fmt < 0 || data < 0 || fmtSize < kFmtBodyMinimum) return std::nullopt;
-    const WaveFormat format = ReadFormat(r, fmt);
+    Chunk fmt, data;
+    if (!FindTwoChunks(r, ChunkWalk{false, int64_t{riffSize} + 8, true, true}, "fmt ", &fmt, "data", &data) ||
+        !fmt.Found() || !data.Found() || fmt.size < kFmtBodyMinimum)
+      return std::nullopt;
+    const WaveFormat format = ReadFormat(r, fmt.body);
     if (!IsPlayableFormat(format)) return std::nullopt;
-    return WaveImage{format, static_cast<uint32_t>(data), dataSize};
-  } catch (const SoundDataEnd&) {
+    return WaveImage{format, static_cast<uint32_t>(data.body), data.size};
+  } catch (const ByteDataEnd&) {
     return std::nullopt;
   }
 }
 
 std::optional<SoundInfo> ReadWaveInfo(const uint8_t* buffer, uint32_t length) {
   try {
-    SoundReader r(buffer, length);
-    if (!r.IsCode(0, "RIFF") || !r.IsCode(8, "WAVE")) return std::nullopt;
-    int64_t position = kRiffChunksStart, fmt = -1;
-    uint32_t fmtSize = 0, dataSize = 0;
-    bool data = false;
-    while ((fmt < 0 || !data) && r.Holds(position, kChunkHeader)) {
-      const uint32_t size = r.Little32(position + 4);
-      if (r.IsCode(position, "fmt ")) {
-        if (fmt >= 0) return std::nullopt;
-        fmt = position + kChunkHeader;
-        fmtSize = size;
-      } else if (r.IsCode(position, "data")) {
-        if (data) return std::nullopt;
-        data = true;
-        dataSize = size;
-      }
-      position += Padded(size) + kChunkHeader;
-    }
-    if (fmt < 0 || !data || fmtSize < kFmtBodyMinimum) return std::nullopt;
-    const WaveFormat format = ReadFormat(r, fmt);
+    ByteCursor r(buffer, length);
+    if (!r.IsCodeAt(0, "RIFF") || !r.IsCodeAt(8, "WAVE")) return std::nullopt;
+    Chunk fmt, data;
+    if (!FindTwoChunks(r, ChunkWalk{false, length, false, true}, "fmt ", &fmt, "data", &data) || !fmt.Found() ||
+        !data.Found() || fmt.size < kFmtBodyMinimum)
+      return std::nullopt;
+    const WaveFormat format = ReadFormat(r, fmt.body);
     if (!IsPlayableFormat(format)) return std::nullopt;
-    const uint64_t frames = uint64_t{dataSize} * 8 / (uint64_t{format.channels} * format.bits);
+    const uint64_t frames = uint64_t{data.size} * 8 / (uint64_t{format.channels} * format.bits);
     return SoundInfo{format.channels, frames, format.bits, format.samplesPerSecond};
-  } catch (const SoundDataEnd&) {
+  } catch (const ByteDataEnd&) {
     return std::nullopt;
   }
 }
 
 std::optional<AiffInfo> ReadAiffInfo(const uint8_t* buffer, uint32_t length) {
   try {
-    SoundReader r(buffer, length);
-    if (!r.IsCode(0, "FORM") || !r.IsCode(8, "AIFF")) return std::nullopt;
-    const int64_t formSize = r.Big32(4);
-    int64_t position = kRiffChunksStart, comm = -1, ssnd = -1;
-    uint32_t commSize = 0, ssndSize = 0;
-    // Chunks are padded to an even length, the pad byte outside their size.
-    while ((comm < 0 || ssnd < 0) && position - 8 < formSize && position < kSoundFileHeadBytes &&
-           r.Holds(position, kChunkHeader)) {
-      const uint32_t size = r.Big32(position + 4);
-      if (r.IsCode(position, "COMM")) {
-        comm = position + kChunkHeader;
-        commSize = size;
-      } else if (r.IsCode(position, "SSND")) {
-        ssnd = position + kChunkHeader;
-        ssndSize = size;
-      }
-      position += Padded(size) + kChunkHeader;
-    }
-    if (comm < 0 || ssnd < 0 || commSize < kCommBodyMinimum || ssndSize < kSsndPrefix) return std::nullopt;
+    ByteCursor r(buffer, length);
+    if (!r.IsCodeAt(0, "FORM") || !r.IsCodeAt(8, "AIFF")) return std::nullopt;
+    // Chunks are looked for in the form and in the head of the file that sound-file-header reads.
+    const int64_t end = std::min<int64_t>(int64_t{r.U32At(4)} + 8, kSoundFileHeadBytes);
+    Chunk comm, ssnd;
+    FindTwoChunks(r, ChunkWalk{true, end, false, false}, "COMM", &comm, "SSND", &ssnd);
+    if (!comm.Found() || !ssnd.Found() || comm.size < kCommBodyMinimum || ssnd.size < kSsndPrefix) return std::nullopt;
+    ByteCursor common(buffer, length, comm.body);
     AiffInfo info{};
-    info.channels = r.Big16(comm);
-    info.frames = r.Big32(comm + 2);
-    info.bits = r.Big16(comm + 6);
-    info.key = r.Big32(comm + 8);
+    info.channels = common.U16();
+    info.frames = common.U32();
+    info.bits = common.U16();
+    info.key = common.U32();
     info.rate = AiffRateFromKey(info.key);
     if ((info.channels != 1 && info.channels != 2) || (info.bits != 8 && info.bits != 16) || info.rate == 0)
       return std::nullopt;
     const uint64_t dataBytes = info.channels * info.frames * BytesPerSample(info.bits);
-    if (dataBytes > ssndSize - kSsndPrefix) return std::nullopt;
+    if (dataBytes > ssnd.size - kSsndPrefix) return std::nullopt;
     info.dataBytes = static_cast<uint32_t>(dataBytes);
-    info.samplesOffset = static_cast<uint32_t>(ssnd + kSsndPrefix);
+    info.samplesOffset = static_cast<uint32_t>(ssnd.body + kSsndPrefix);
     return info;
-  } catch (const SoundDataEnd&) {
+  } catch (const ByteDataEnd&) {
     return std::nullopt;
   }
 }
 
+// A 'snd ' resource of format 1: one sampled-sound synthesizer, one buffer command whose second
+// parameter is the offset of the sound header that follows it.
 std::optional<SndInfo> ReadSndInfo(const uint8_t* resource, uint32_t length) {
   try {
-    SoundReader r(resource, length);
-    if (r.Big16(0) != kSndFormat || r.Big16(2) != 1 || r.Big16(4) != kSampledSynth || r.Big16(10) != 1 ||
-        r.Big16(12) != kBufferCommand || r.Big32(16) != kSoundHeaderOffset || r.Big32(20) != 0)
+    ByteCursor r(resource, length);
+    const uint16_t format = r.U16(), synthesizers = r.U16(), synthesizer = r.U16();
+    r.Skip(kSynthInitSize);
+    const uint16_t commands = r.U16(), command = r.U16();
+    r.Skip(kCommandParam1Size);
+    const uint32_t headerOffset = r.U32(), samplePointer = r.U32();
+    if (format != kSndFormat || synthesizers != 1 || synthesizer != kSampledSynth || commands != 1 ||
+        command != kBufferCommand || headerOffset != kSoundHeaderOffset || samplePointer != 0)
       return std::nullopt;
     SndInfo info{};
-    info.rate = r.Big32(28) >> 16;
-    const uint8_t encoding = r.U8(40);
+    const uint32_t framesOrChannels = r.U32();
+    info.rate = r.U32() >> 16;
+    r.Skip(kLoopPointsSize);
+    const uint8_t encoding = r.U8();
+    r.Skip(1);  // the base frequency
     if (encoding == kStandardEncoding) {
       info.channels = 1;
       info.bits = 8;
-      info.frames = r.Big32(24);
+      info.frames = framesOrChannels;
       info.samplesOffset = kSndStandardHeader;
     } else if (encoding == kExtendedEncoding) {
-      info.channels = r.Big32(24);
-      info.frames = r.Big32(42);
-      info.bits = r.Big16(68);
+      info.channels = framesOrChannels;
+      info.frames = r.U32();
+      r.Skip(kExtendedBeforeSampleSize);
+      info.bits = r.U16();
       info.samplesOffset = kSndExtendedHeader;
     } else {
       return std::nullopt;
@@ -249,10 +269,10 @@ std::optional<SndInfo> ReadSndInfo(const uint8_t* resource, uint32_t length) {
     if ((info.bits != 8 && info.bits != 16) || !IsDeviceFormat(info.channels, info.bits, info.rate))
       return std::nullopt;
     const uint64_t dataBytes = info.channels * info.frames * BytesPerSample(info.bits);
-    if (!r.Holds(info.samplesOffset, static_cast<int64_t>(dataBytes))) return std::nullopt;
+    if (!ByteCursor(resource, length).Holds(info.samplesOffset, static_cast<int64_t>(dataBytes))) return std::nullopt;
     info.dataBytes = static_cast<uint32_t>(dataBytes);
     return info;
-  } catch (const SoundDataEnd&) {
+  } catch (const ByteDataEnd&) {
     return std::nullopt;
   }
 }
@@ -278,14 +298,14 @@ SoundBytes WaveHeader(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t 
 
 std::optional<SoundBytes> AiffToWave(const uint8_t* aiff, uint32_t length) {
   std::optional<AiffInfo> info = ReadAiffInfo(aiff, length);
-  if (!info || !SoundReader(aiff, length).Holds(info->samplesOffset, info->dataBytes)) return std::nullopt;
+  if (!info || !ByteCursor(aiff, length).Holds(info->samplesOffset, info->dataBytes)) return std::nullopt;
   return WaveImageOf(info->channels, info->rate, info->bits, aiff + info->samplesOffset, info->dataBytes,
                      info->bits == 8 ? SampleChange::kFlipSign : SampleChange::kSwapBytes);
 }
 
 std::optional<SoundBytes> AiffToSnd(const uint8_t* aiff, uint32_t length) {
   std::optional<AiffInfo> info = ReadAiffInfo(aiff, length);
-  if (!info || !SoundReader(aiff, length).Holds(info->samplesOffset, info->dataBytes)) return std::nullopt;
+  if (!info || !ByteCursor(aiff, length).Holds(info->samplesOffset, info->dataBytes)) return std::nullopt;
   const uint32_t fixedRate = info->rate == kAiffRate22255 ? kSnd22255Rate : info->rate << 16;
   SoundBytes out = SndHeader(info->channels, static_cast<uint32_t>(info->frames), info->bits, fixedRate,
                              AiffKeyFromRate(info->rate));

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/pict_reader.h"
 #include "kernel/alert.h"
-#include "kernel/byte_order.h"
+#include "kernel/byte_cursor.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
@@ -29,11 +30,11 @@
 #include "windows/frame_window.h"
 
 namespace {
-constexpr OSType kUnitType = MakeOSType("Load");
-constexpr OSType kSymbolsType = MakeOSType("SYMB");
-constexpr OSType kWaitType = MakeOSType("wait");
-constexpr OSType kPictType = MakeOSType("PICT");
-constexpr int32_t kPictFrameBytes = 10;  // the size word, then top, left, bottom and right
+constexpr OSType kUnitType = FourCharCode("Load");
+constexpr OSType kSymbolsType = FourCharCode("SYMB");
+constexpr OSType kWaitType = FourCharCode("wait");
+constexpr OSType kPictType = FourCharCode("PICT");
+constexpr int32_t kPictFrameBytes = kPictFrameOffset + kPictRectSize;  // the size word and the frame
 constexpr int32_t kWaitBytes = 2;        // a big-endian count of ticks
 constexpr int16_t kUnreadableUnitAlert = 5700;
 constexpr UINT_PTR kSettleTimer = 1;
@@ -72,7 +73,7 @@ bool HasPicture(int16_t id) {
 bool ReadWait(int16_t id, int32_t* wait) {
   uint8_t bytes[kWaitBytes];
   if (!ReadResourceStart(kWaitType, id, bytes, kWaitBytes)) return false;
-  *wait = static_cast<int16_t>(ReadBig16(bytes));
+  *wait = ByteCursor(bytes, kWaitBytes).S16At(0);
   return true;
 }
 
@@ -84,8 +85,8 @@ void ShowSplash() {
   SplashPictureId = kFirstSplashPicture;
   uint8_t frame[kPictFrameBytes];
   if (!MdiClient || !ReadResourceStart(kPictType, kFirstSplashPicture, frame, kPictFrameBytes)) return;
-  const int32_t width = static_cast<int16_t>(ReadBig16(frame + 8)) - static_cast<int16_t>(ReadBig16(frame + 4));
-  const int32_t height = static_cast<int16_t>(ReadBig16(frame + 6)) - static_cast<int16_t>(ReadBig16(frame + 2));
+  const RECT bounds = PictReader(frame, kPictFrameBytes, kPictFrameOffset).Rect();
+  const int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
   RECT client;
   GetClientRect(MdiClient, &client);
   RegisterSplashClass();

@@ -8,7 +8,7 @@
 
 #include "graphics/resource_data.h"
 
-constexpr uint32_t kPictureResource = FourCharCode("PICT");
+constexpr OSType kPictureResource = FourCharCode("PICT");
 constexpr int16_t kFirstSplashPicture = 501;
 
 // The 'PICT' the splash draws; the boot loader advances it.

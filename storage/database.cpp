@@ -125,8 +125,7 @@ void PrintRecord(const PointerType& type, char* buffer, size_t size, void* raw) 
   uint32_t e = found.db->map.Entry(found.loc);
   const uint8_t* name = found.db->map.Name(e);
   char recordType[5] = {};
-  OSType code = found.db->map.TypeCode(found.loc.type);
-  memcpy(recordType, &code, 4);
+  WriteFourCharCode(reinterpret_cast<uint8_t*>(recordType), found.db->map.TypeCode(found.loc.type));
   snprintf(buffer, size, "<%s %" PRIxPTR " %s %ld \"%.*s\" %" PRIxPTR " of size %d>", type.Name(), number,
            recordType, static_cast<long>(found.db->map.Id(e)), name ? name[0] : 0,
            name ? reinterpret_cast<const char*>(name + 1) : "", number, static_cast<int>(GetRecordSize(h)));
@@ -272,8 +271,8 @@ DatabaseInUse::~DatabaseInUse() {
 // --- native operations: finding and loading records ---
 
 bool IsTextRecordType(OSType type) {
-  return type == MakeOSType("Prm ") || type == MakeOSType("Txt ") || type == MakeOSType("TEXT") ||
-         type == MakeOSType("Text");
+  return type == FourCharCode("Prm ") || type == FourCharCode("Txt ") || type == FourCharCode("TEXT") ||
+         type == FourCharCode("Text");
 }
 
 void LoadRecordData(Database* db, RecordLoc loc, RecordLoad load) {

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "kernel/cpp_object.h"
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/value.h"
 #include "storage/database_map.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
-#include "storage/os_type.h"
 
 // Whether a record's data are read from the file when it is found: a type of its own, so that no
 // caller passes the flag the wrong way round.

@@ -44,8 +44,8 @@ std::vector<uint8_t> NewDatabaseBytes(OSType creator, OSType type) {
   HeaderCopy h{static_cast<int32_t>(kDatabaseHeaderSize), static_cast<int32_t>(kDatabaseHeaderSize), 0,
                static_cast<int32_t>(kEmptyMapSize)};
   WriteHeaderCopy(bytes.data(), h);
-  memcpy(&bytes[kHeaderCreatorOffset], &creator, sizeof creator);
-  memcpy(&bytes[kHeaderTypeOffset], &type, sizeof type);
+  WriteFourCharCode(&bytes[kHeaderCreatorOffset], creator);
+  WriteFourCharCode(&bytes[kHeaderTypeOffset], type);
   bytes[kHeaderTailOffset] = kFormatMark;
   for (int i = 0; i < kReservedPairs; i++) WriteSigned32(&bytes[kReservedPairsOffset + 8 * i], -1);
   std::vector<uint8_t> map = EmptyMapBytes();

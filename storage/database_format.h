@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
-#include "storage/os_type.h"
 
 // A file is a 256-byte header, the data area, then the map; header numbers are big-endian.
 constexpr uint32_t kDatabaseHeaderSize = 256;

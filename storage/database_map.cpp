@@ -141,9 +141,7 @@ void DatabaseMap::SetTypeField(int32_t t, uint32_t field, int32_t value) {
 }
 
 OSType DatabaseMap::TypeCode(int32_t t) const {
-  OSType code;
-  memcpy(&code, &front_[TypeEntryAt(t) + kTypeCodeField], sizeof code);
-  return code;
+  return ReadFourCharCode(&front_[TypeEntryAt(t) + kTypeCodeField]);
 }
 
 int32_t DatabaseMap::RecordCount(int32_t t) const { return TypeField(t, kTypeCountField) + 1; }
@@ -330,7 +328,7 @@ RecordLoc DatabaseMap::AddRecordEntry(OSType type, int32_t id, const uint8_t* na
     int32_t listStart = types ? TypeField(types - 1, kRefListField) +
                                     static_cast<int32_t>(kRecordEntrySize) * RecordCount(types - 1)
                               : static_cast<int32_t>(kTypeCountSize + kTypeEntrySize);
-    memcpy(&front_[at + kTypeCodeField], &type, sizeof type);
+    WriteFourCharCode(&front_[at + kTypeCodeField], type);
     SetTypeField(types, kTypeCountField, -1);
     SetTypeField(types, kRefListField, listStart);
   }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kernel/char_tables.h"
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
 #include "storage/database_format.h"
-#include "storage/os_type.h"
 
 // Offsets from the start of the map.
 constexpr uint32_t kMapReservedWords = 16;        // two words, 0 on disk

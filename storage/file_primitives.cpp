@@ -77,12 +77,26 @@ std::string SearchPath(Value folder, const std::string& pattern) {
 
 bool IsFolder(const WIN32_FIND_DATAA& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// The first bytes of a block of the language as a native record; kernel error 2 when it is shorter.
+// The Finder- and file-information blocks of the language open with the type and the creator in
+// character order.
+// The first bytes of such a block as a native record; kernel error 2 when it is shorter.
 template <class Record>
 Record RecordAt(Value block) {
   Record record;
-  memcpy(&record, RawAccess(block, 0, sizeof record, false).Address(), sizeof record);
+  const uint8_t* bytes = static_cast<const uint8_t*>(RawAccess(block, 0, sizeof record, false).Address());
+  memcpy(&record, bytes, sizeof record);
+  record.type = ReadFourCharCode(bytes);
+  record.creator = ReadFourCharCode(bytes + sizeof(OSType));
   return record;
+}
+
+// A record into such a block of at least its size.
+template <class Record>
+void StoreRecord(void* block, const Record& record) {
+  uint8_t* bytes = static_cast<uint8_t*>(block);
+  memcpy(bytes, &record, sizeof record);
+  WriteFourCharCode(bytes, record.type);
+  WriteFourCharCode(bytes + sizeof(OSType), record.creator);
 }
 
 Value SpecialFolder(int folder) {
@@ -210,7 +224,7 @@ static Value PrimCreateFile(Value pathname, Value, Value, Value invisible, Value
 
 static Value PrimGetFinderInfo(Value pathname, Value block) {
   FinderInfo info = FileSpec::FromValue(pathname).GetFinderInfo();
-  memcpy(RawAccess(block, 0, sizeof info, true).Address(), &info, sizeof info);
+  StoreRecord(RawAccess(block, 0, sizeof info, true).Address(), info);
   return NO_VALUE;
 }
 
@@ -223,7 +237,7 @@ static Value PrimSetFinderInfo(Value pathname, Value block) {
 static Value PrimGetFileInfo(Value pathname) {
   std::unique_ptr<void, PtrDisposer> block(NewPtrOrError(sizeof(FileInfoBlock)));
   FileInfoBlock info = FileSpec::FromValue(pathname).GetFileInfo();
-  memcpy(block.get(), &info, sizeof info);
+  StoreRecord(block.get(), info);
   Value pointer = PointerTypeAt(kMemoryPointerType).NewPointer(block.get());
   block.release();
   return pointer;

@@ -21,7 +21,7 @@ constexpr int64_t kFileTimeOf1970 = 116444736000000000;  // 100-ns units from 16
 constexpr size_t kMaxDriveText = 254;                    // characters of a volume name looked at for its drive
 constexpr DWORD kFullPathSize = 4096;                    // room for the full form of any path a pathname holds
 constexpr int kMaxTempNameAttempts = 100;                // names taken by other processes meanwhile
-constexpr OSType kBlankCreator = MakeOSType("    ");
+constexpr OSType kBlankCreator = FourCharCode("    ");
 
 int64_t FileTimeUnits(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "storage/os_type.h"
+#include "kernel/four_char_code.h"
 #include "storage/pathname.h"
 #include "storage/quicktime_library.h"
 

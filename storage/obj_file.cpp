@@ -230,14 +230,14 @@ OSType StringToOSType(Value string) {
   if (GetTag(string) != TAG_STRING) RaiseError(kErrBadArgument, string);
   const char* text = StringText(string);
   OSType code = 0;
-  for (int i = 0; i < 4 && text[i]; i++) code |= static_cast<OSType>(static_cast<uint8_t>(text[i])) << (8 * i);
+  for (int i = 0; i < 4 && text[i]; i++) code |= static_cast<OSType>(static_cast<uint8_t>(text[i])) << (24 - 8 * i);
   return code;
 }
 
 Value OSTypeToString(OSType code) {
   char text[5] = {};
   for (int i = 0; i < 4; i++) {
-    char c = static_cast<char>(code >> (8 * i));
+    char c = static_cast<char>(code >> (24 - 8 * i));
     text[i] = c ? c : ' ';
   }
   return NewStringCopy(text);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "kernel/cpp_object.h"
+#include "kernel/four_char_code.h"
 #include "kernel/value.h"
 #include "storage/file_spec.h"
-#include "storage/os_type.h"
 
 enum class OpenMode : int16_t {
   kRead = 1,               // an existing file, read only

@@ -27,14 +27,12 @@ template <typename Match>
 bool Search(ResourceFile* from, bool onlyThisFile, OSType type, Match match, Found* found) {
   for (ResourceFile* f = from; f; f = onlyThisFile ? nullptr : f->older) {
     ResourceMap map(f->map);
-    for (int32_t t = 0; t < map.TypeCount(); t++) {
-      if (map.TypeAt(t) != type) continue;
-      for (int32_t i = 0; i < map.RefCount(t); i++)
-        if (match(map, map.RefAt(t, i))) {
-          *found = Found{f, map.RefAt(t, i)};
+    if (map.VisitRefs([&](int32_t t, ResourceRef r) {
+          if (map.TypeAt(t) != type || !match(map, r)) return false;
+          *found = Found{f, r};
           return true;
-        }
-    }
+        }))
+      return true;
   }
   return false;
 }
@@ -115,13 +113,10 @@ bool Owner(Handle h, ResourceOwner* owner) {
 bool NameShared(const ResourceMap& map, ResourceRef r) {
   const uint8_t* own = map.Name(r);
   const uint8_t* ownEnd = own + 1 + own[0];
-  for (int32_t t = 0; t < map.TypeCount(); t++)
-    for (int32_t i = 0; i < map.RefCount(t); i++) {
-      ResourceRef other = map.RefAt(t, i);
-      const uint8_t* name = map.Name(other);
-      if (other.at != r.at && name && name < ownEnd && own < name + 1 + name[0]) return true;
-    }
-  return false;
+  return map.VisitRefs([&](int32_t, ResourceRef other) {
+    const uint8_t* name = map.Name(other);
+    return other.at != r.at && name && name < ownEnd && own < name + 1 + name[0];
+  });
 }
 
 void MarkChanged(ResourceMap& map) { map.SetAttributes(map.Attributes() | kMapChanged); }
@@ -180,7 +175,7 @@ Handle GetNamedResource(OSType type, const char* name) { return Lookup(type, fal
 
 Handle Get1NamedResource(OSType type, const char* name) { return Lookup(type, true, MatchName, name); }
 
-Handle GetString(int16_t id) { return GetResource(MakeOSType("STR "), id); }
+Handle GetString(int16_t id) { return GetResource(FourCharCode("STR "), id); }
 
 Handle GetIndResource(OSType type, int16_t index) {
   SetResError(kResOk);
@@ -387,25 +382,25 @@ void AddResource(Handle h, OSType type, int16_t id, const uint8_t* name) {
     uint32_t at = map.TypeEntryAt(types);
     openGap(at, kTypeEntrySize);
     for (int32_t e = 0; e < types; e++)
-      map.Set16(map.TypeEntryAt(e) + 6, static_cast<uint16_t>(map.RefListOffset(e) + kTypeEntrySize));
+      map.Set16(map.TypeEntryAt(e) + kTypeRefListField, static_cast<uint16_t>(map.RefListOffset(e) + kTypeEntrySize));
     map.Set16(kMapNameListOffset, static_cast<uint16_t>(map.NameListOffset() + kTypeEntrySize));
     map.Set16(kTypeListStart, static_cast<uint16_t>(types));
-    memcpy(bytes + at, &type, sizeof type);
-    map.Set16(at + 4, 0xFFFF);  // count minus 1: no resource yet
-    map.Set16(at + 6, static_cast<uint16_t>(previousEnd));
+    WriteFourCharCode(bytes + at, type);
+    map.Set16(at + kTypeCountField, 0xFFFF);  // count minus 1: no resource yet
+    map.Set16(at + kTypeRefListField, static_cast<uint16_t>(previousEnd));
     t = types;
   }
   const uint32_t insertAt = kTypeListStart + map.RefListOffset(t) + kRefEntrySize * static_cast<uint32_t>(map.RefCount(t));
   openGap(insertAt, kRefEntrySize);
   for (int32_t e = 0; e < map.TypeCount(); e++)
     if (e != t && kTypeListStart + map.RefListOffset(e) >= insertAt)
-      map.Set16(map.TypeEntryAt(e) + 6, static_cast<uint16_t>(map.RefListOffset(e) + kRefEntrySize));
+      map.Set16(map.TypeEntryAt(e) + kTypeRefListField, static_cast<uint16_t>(map.RefListOffset(e) + kRefEntrySize));
   map.Set16(kMapNameListOffset, static_cast<uint16_t>(nameList));
-  map.Set16(map.TypeEntryAt(t) + 4, static_cast<uint16_t>(map.RefCount(t)));  // one more resource
+  map.Set16(map.TypeEntryAt(t) + kTypeCountField, static_cast<uint16_t>(map.RefCount(t)));  // one more resource
   ResourceRef r{insertAt};
   map.SetId(r, id);
   map.SetNameOffset(r, kNoName);
-  map.Set32(insertAt + 4, static_cast<uint32_t>(kResChanged) << 24 | kNoData);
+  map.Set32(insertAt + kRefDataField, static_cast<uint32_t>(kResChanged) << 24 | kNoData);
   map.SetHandle(r, h);
   if (nameLength) {
     map.SetNameOffset(r, static_cast<uint16_t>(length - nameList));
@@ -434,7 +429,7 @@ void RmveResource(Handle h) {
   ResourceRef last = map.RefAt(owner.type, count - 1);
   memmove(map.Bytes() + owner.ref.at, map.Bytes() + owner.ref.at + kRefEntrySize, last.at - owner.ref.at);
   memset(map.Bytes() + last.at, 0, kRefEntrySize);  // the spare slot left until compaction
-  map.Set16(map.TypeEntryAt(owner.type) + 4, static_cast<uint16_t>(count - 2));
+  map.Set16(map.TypeEntryAt(owner.type) + kTypeCountField, static_cast<uint16_t>(count - 2));
   map.SetAttributes(map.Attributes() | kMapCompact | kMapChanged);
   TypesStale = true;
   SetHandleOwner(h, kNoOwner);
@@ -564,7 +559,7 @@ void SetResLoad(bool load) { ResLoad = load; }
 void GetIndString(uint8_t* buffer, int16_t id, int16_t index) {
   buffer[0] = 0;
   if (index <= 0) return;
-  Handle h = GetResource(MakeOSType("STR#"), id);
+  Handle h = GetResource(FourCharCode("STR#"), id);
   uint32_t size = static_cast<uint32_t>(GetHandleSize(h));
   if (!h || size < kStringCountSize) return;
   HandleLock lock(h);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "kernel/cpp_object.h"
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
 #include "kernel/stream.h"
-#include "storage/os_type.h"
 
 // Names are a length byte then the characters (at most 255), except the zero-ended text of the
 // named lookups. Every operation leaves its result code in ResError.

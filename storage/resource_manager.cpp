@@ -116,8 +116,6 @@ bool WithResourceFileStream(FileSpec& spec, bool writable, const std::function<v
 const TypedFileFormat resourceFileFormat = {ObjFileKind::kResourceFile, kForkFileType, kForkCreator,
                                             WithResourceFileStream};
 
-// Graphics names types with their first character in the high byte.
-Handle FetchForLowerFloors(uint32_t type, int16_t id) { return GetResource(__builtin_bswap32(type), id); }
 
 bool ReloadResource(Handle h) {
   LoadResource(h);
@@ -145,12 +143,12 @@ bool FindResourceOwner(Handle h, ResourceOwner* owner) {
   if (!h || GetHandleOwner(h) != kResourceOwner) return false;
   for (ResourceFile* f = chainHead; f; f = f->older) {
     ResourceMap map(f->map);
-    for (int32_t t = 0; t < map.TypeCount(); t++)
-      for (int32_t i = 0; i < map.RefCount(t); i++)
-        if (map.HandleOf(map.RefAt(t, i)) == h) {
-          *owner = ResourceOwner{f, t, map.RefAt(t, i)};
+    if (map.VisitRefs([&](int32_t t, ResourceRef r) {
+          if (map.HandleOf(r) != h) return false;
+          *owner = ResourceOwner{f, t, r};
           return true;
-        }
+        }))
+      return true;
   }
   return false;
 }
@@ -291,11 +289,10 @@ int16_t ReadResourceMap(ObjFile* file) {
     ResourceMap map(mapHandle);
     map.SetAttributes(map.Attributes() & ~(kMapCompact | kMapChanged));
     memset(map.Bytes() + kForkHeaderFields, 0, kMapAttributes - kForkHeaderFields);
-    for (int32_t t = 0; t < map.TypeCount(); t++)
-      for (int32_t i = 0; i < map.RefCount(t); i++) map.SetHandle(map.RefAt(t, i), 0);
-    for (int32_t t = 0; t < map.TypeCount(); t++)
-      for (int32_t i = 0; i < map.RefCount(t); i++)
-        if (map.Attributes(map.RefAt(t, i)) & kResPreload) LoadResourceData(*opened, map, map.RefAt(t, i), true);
+    map.VisitRefs([&](int32_t, ResourceRef r) { map.SetHandle(r, 0); });
+    map.VisitRefs([&](int32_t, ResourceRef r) {
+      if (map.Attributes(r) & kResPreload) LoadResourceData(*opened, map, r, true);
+    });
   }
   chainHead = opened;
   curResFile = refnum;
@@ -316,11 +313,10 @@ void CloseResFile(int16_t refnum) {
   if (curResFile == refnum) curResFile = f->older ? f->older->refnum : 0;
   {
     ResourceMap map(f->map);
-    for (int32_t t = 0; t < map.TypeCount(); t++)
-      for (int32_t i = 0; i < map.RefCount(t); i++) {
-        Handle h = map.HandleOf(map.RefAt(t, i));
-        if (GetHandleOwner(h) == kResourceOwner) DisposeHandle(h);
-      }
+    map.VisitRefs([&](int32_t, ResourceRef r) {
+      Handle h = map.HandleOf(r);
+      if (GetHandleOwner(h) == kResourceOwner) DisposeHandle(h);
+    });
   }
   DisposeHandle(f->map);
   delete f->file;
@@ -350,26 +346,25 @@ void UpdateResFile(int16_t refnum) {
   int16_t failure = kResOk;
   {
     ResourceMap planned(copy);
-    for (int32_t t = 0; t < planned.TypeCount() && !failure; t++)
-      for (int32_t i = 0; i < planned.RefCount(t) && !failure; i++) {
-        ResourceRef r = planned.RefAt(t, i);
-        uint8_t attributes = planned.Attributes(r);
-        Handle h = planned.HandleOf(r);
-        // A released or disposed resource keeps its stored data.
-        if (!(attributes & kResChanged) || GetHandleOwner(h) != kResourceOwner) continue;
-        uint32_t n = static_cast<uint32_t>(GetHandleSize(h));
-        SlotPlace place;
-        if (!PlaceSlot(*f, planned, r, n, &place)) {
-          failure = kResWriteFailed;
-          break;
-        }
-        std::vector<uint8_t> slot(kDataLengthSize + n);
-        WriteBig32(slot.data(), n);
-        if (n) memcpy(slot.data() + kDataLengthSize, HandleLock(h).Address(), n);
-        change.Write(static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(r), std::move(slot));
-        planned.SetAttributes(r, attributes & ~kResChanged);
-        written.emplace_back(h, (attributes & kResPurgeable) != 0);
+    planned.VisitRefs([&](int32_t, ResourceRef r) {
+      uint8_t attributes = planned.Attributes(r);
+      Handle h = planned.HandleOf(r);
+      // A released or disposed resource keeps its stored data.
+      if (!(attributes & kResChanged) || GetHandleOwner(h) != kResourceOwner) return false;
+      uint32_t n = static_cast<uint32_t>(GetHandleSize(h));
+      SlotPlace place;
+      if (!PlaceSlot(*f, planned, r, n, &place)) {
+        failure = kResWriteFailed;
+        return true;
       }
+      std::vector<uint8_t> slot(kDataLengthSize + n);
+      WriteBig32(slot.data(), n);
+      if (n) memcpy(slot.data() + kDataLengthSize, HandleLock(h).Address(), n);
+      change.Write(static_cast<uint32_t>(planned.Header().dataOffset) + planned.DataOffset(r), std::move(slot));
+      planned.SetAttributes(r, attributes & ~kResChanged);
+      written.emplace_back(h, (attributes & kResPurgeable) != 0);
+      return false;
+    });
     if (!failure && (planned.Attributes() & kMapCompact) && !CompactMap(planned)) failure = kResNoMemory;
     planned.SetAttributes(planned.Attributes() & ~(kMapCompact | kMapChanged));
     if (!failure && !QueueHeaderAndMap(change, planned)) failure = kResWriteFailed;
@@ -408,8 +403,8 @@ void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
   size_t length = strlen(name) < kForkNameMax ? strlen(name) : kForkNameMax;
   fork[kForkNameLength] = static_cast<uint8_t>(length);
   memcpy(fork + kForkNameLength + 1, name, length);
-  memcpy(fork + kForkFileType, &type, sizeof type);
-  memcpy(fork + kForkCreator, &creator, sizeof creator);
+  WriteFourCharCode(fork + kForkFileType, type);
+  WriteFourCharCode(fork + kForkCreator, creator);
   uint8_t* map = fork + kForkHeaderSize;
   WriteForkHeader(map, header);
   WriteBig16(map + kMapTypeListOffset, kTypeListStart);
@@ -478,8 +473,8 @@ void OpenApplicationResources() {
     }
   }
   Trace("application resources from %s", source);
-  ApplySettingsResource(MakeOSType("PREF"), kPrefId, ApplyPrefResource);
-  ApplySettingsResource(MakeOSType("SIZE"), kSizeId, ApplySizeResource);
+  ApplySettingsResource(FourCharCode("PREF"), kPrefId, ApplyPrefResource);
+  ApplySettingsResource(FourCharCode("SIZE"), kSizeId, ApplySizeResource);
   const PrefSettingsBlock& s = PrefSettings;
   Trace("settings: %d x %d, language %d, flags 0x%02X, title \"%s\", budget %ld", s.frameWidth, s.frameHeight,
         s.language, s.frameFlags, s.title, static_cast<long>(MemoryBudget));
@@ -494,7 +489,7 @@ class ResourceModule : public Module {
   void PreInit() override { OpenApplicationResources(); }
   void Init() override {
     Module::Init();
-    SetResourceHooks(FetchForLowerFloors, GetIndString);
+    SetResourceHooks(GetResource, GetIndString);
     SetHandleReloader(kResourceOwner, ReloadResource);
     SetTypedFileFormat(TypedFileStep::kResourceFile, &resourceFileFormat);
     DefineResourcePrimitives(*this);

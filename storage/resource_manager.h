@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
 #include "storage/file_spec.h"
 #include "storage/file_transaction.h"
 #include "storage/obj_file.h"
-#include "storage/os_type.h"
 #include "storage/resource_map.h"
 
 // Result codes left in ResError.

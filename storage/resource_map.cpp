@@ -6,9 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/byte_cursor.h"
+
 ForkHeader ReadForkHeader(const uint8_t* bytes) {
-  return ForkHeader{static_cast<int32_t>(ReadBig32(bytes)), static_cast<int32_t>(ReadBig32(bytes + 4)),
-                    static_cast<int32_t>(ReadBig32(bytes + 8)), static_cast<int32_t>(ReadBig32(bytes + 12))};
+  ByteCursor in(bytes, kForkHeaderFields);
+  ForkHeader header;
+  header.dataOffset = in.S32();
+  header.mapOffset = in.S32();
+  header.dataLength = in.S32();
+  header.mapLength = in.S32();
+  return header;
 }
 
 void WriteForkHeader(uint8_t* bytes, const ForkHeader& header) {
@@ -43,12 +50,10 @@ void ResourceMap::Set32(uint32_t at, uint32_t n) {
 
 OSType ResourceMap::TypeAt(int32_t t) const {
   uint32_t at = TypeEntryAt(t);
-  OSType type = 0;
-  if (at + 4 <= size_) memcpy(&type, bytes_ + at, 4);
-  return type;
+  return at + 4 <= size_ ? ReadFourCharCode(bytes_ + at) : 0;
 }
 
-int32_t ResourceMap::RefCount(int32_t t) const { return static_cast<int16_t>(Get16(TypeEntryAt(t) + 4)) + 1; }
+int32_t ResourceMap::RefCount(int32_t t) const { return static_cast<int16_t>(Get16(TypeEntryAt(t) + kTypeCountField)) + 1; }
 
 ResourceRef ResourceMap::RefAt(int32_t t, int32_t i) const {
   return ResourceRef{kTypeListStart + RefListOffset(t) + kRefEntrySize * static_cast<uint32_t>(i)};
@@ -67,11 +72,11 @@ int32_t ResourceMap::FindLastType(OSType type) const {
 }
 
 void ResourceMap::SetAttributes(ResourceRef r, uint8_t attributes) {
-  if (r.at + 4 < size_) bytes_[r.at + 4] = attributes;
+  if (r.at + kRefDataField < size_) bytes_[r.at + kRefDataField] = attributes;
 }
 
 void ResourceMap::SetDataOffset(ResourceRef r, uint32_t offset) {
-  Set32(r.at + 4, (Get32(r.at + 4) & ~kNoData) | (offset & kNoData));
+  Set32(r.at + kRefDataField, (Get32(r.at + kRefDataField) & ~kNoData) | (offset & kNoData));
 }
 
 const uint8_t* ResourceMap::Name(ResourceRef r) const {
@@ -123,16 +128,14 @@ int16_t ResourceMap::Check(const uint8_t* forkHeader) const {
     uint32_t end = start + kRefEntrySize * static_cast<uint32_t>(count < 0 ? 0 : count);
     if (count < 0 || start < typeListEnd || end > nameList) return kBadMap;
     lists.push_back(Span{start, end});
-    for (int32_t i = 0; i < count; i++) {
-      ResourceRef r = RefAt(t, i);
-      uint16_t name = NameOffset(r);
-      if (name != kNoName && (nameList + name >= size_ || nameList + name + 1 + bytes_[nameList + name] > size_))
-        return kBadMap;
-      uint32_t data = DataOffset(r);
-      if (data != kNoData && static_cast<int64_t>(header.dataOffset) + data + kDataLengthSize > header.mapOffset)
-        return kBadMap;
-    }
   }
+  const bool badRef = VisitRefs([&](int32_t, ResourceRef r) {
+    uint16_t name = NameOffset(r);
+    uint32_t data = DataOffset(r);
+    return (name != kNoName && (nameList + name >= size_ || nameList + name + 1 + bytes_[nameList + name] > size_)) ||
+           (data != kNoData && static_cast<int64_t>(header.dataOffset) + data + kDataLengthSize > header.mapOffset);
+  });
+  if (badRef) return kBadMap;
   std::sort(lists.begin(), lists.end(),
             [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
   uint32_t reached = 0;
@@ -147,8 +150,7 @@ void StoredMapImage(const ResourceMap& map, uint8_t* out) {
   memcpy(out, map.Bytes(), map.Size());
   memset(out + kForkHeaderFields, 0, kMapAttributes - kForkHeaderFields);
   WriteBig16(out + kMapAttributes, map.Attributes() & ~(kMapCompact | kMapChanged));
-  for (int32_t t = 0; t < map.TypeCount(); t++)
-    for (int32_t i = 0; i < map.RefCount(t); i++) WriteBig32(out + map.RefAt(t, i).at + 8, 0);
+  map.VisitRefs([out](int32_t, ResourceRef r) { WriteBig32(out + r.at + kRefHandleField, 0); });
 }
 
 bool CompactMap(ResourceMap& map) {
@@ -180,24 +182,24 @@ bool CompactMap(ResourceMap& map) {
   // offsets stay.
   const uint32_t size = map.Size();
   for (uint32_t i = 0; i < refs; i++) {
-    uint8_t* offset = &lists[kRefEntrySize * i + 2];
+    uint8_t* offset = &lists[kRefEntrySize * i + kRefNameField];
     uint32_t at = oldNameList + ReadBig16(offset);
     if (ReadBig16(offset) != kNoName && (at >= size || at + 1 + old[at] > size)) WriteBig16(offset, kNoName);
   }
   bool gather = oldNameList < size;
   uint32_t gathered = 0;
   for (uint32_t i = 0; i < refs && gather; i++) {
-    uint16_t offset = ReadBig16(&lists[kRefEntrySize * i + 2]);
+    uint16_t offset = ReadBig16(&lists[kRefEntrySize * i + kRefNameField]);
     if (offset == kNoName) continue;
     if (gathered >= kNoName) gather = false;
     gathered += 1u + old[oldNameList + offset];
   }
   if (gather) {
     for (uint32_t i = 0; i < refs; i++) {
-      uint16_t offset = ReadBig16(&lists[kRefEntrySize * i + 2]);
+      uint16_t offset = ReadBig16(&lists[kRefEntrySize * i + kRefNameField]);
       if (offset == kNoName) continue;
       const uint8_t* name = old + oldNameList + offset;
-      WriteBig16(&lists[kRefEntrySize * i + 2], static_cast<uint16_t>(names.size()));
+      WriteBig16(&lists[kRefEntrySize * i + kRefNameField], static_cast<uint16_t>(names.size()));
       names.insert(names.end(), name, name + 1 + name[0]);
     }
   } else {
@@ -210,15 +212,15 @@ bool CompactMap(ResourceMap& map) {
   uint32_t place = kTypeCountSize + kTypeEntrySize * k;
   for (uint32_t t = 0; t < k; t++) {
     uint8_t* entry = &compact[kTypeListStart + kTypeCountSize + kTypeEntrySize * t];
-    memcpy(entry, &entries[t].type, 4);
-    WriteBig16(entry + 4, static_cast<uint16_t>(entries[t].count - 1));
-    WriteBig16(entry + 6, static_cast<uint16_t>(place));
+    WriteFourCharCode(entry, entries[t].type);
+    WriteBig16(entry + kTypeCountField, static_cast<uint16_t>(entries[t].count - 1));
+    WriteBig16(entry + kTypeRefListField, static_cast<uint16_t>(place));
     place += kRefEntrySize * static_cast<uint32_t>(entries[t].count);
   }
   if (!lists.empty()) memcpy(&compact[kTypeListStart + kTypeCountSize + kTypeEntrySize * k], lists.data(), lists.size());
   if (!names.empty()) memcpy(&compact[nameList], names.data(), names.size());
   WriteBig16(&compact[kMapNameListOffset], static_cast<uint16_t>(nameList));
-  WriteBig32(&compact[12], static_cast<uint32_t>(compact.size()));  // mapLength of the header copy
+  WriteBig32(&compact[kForkMapLengthField], static_cast<uint32_t>(compact.size()));
   if (!map.Resize(static_cast<uint32_t>(compact.size()))) return false;
   memcpy(map.Bytes(), compact.data(), compact.size());
   return true;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/byte_order.h"
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
-#include "storage/os_type.h"
 
 constexpr uint32_t kForkHeaderSize = 256;     // the fork header; the data area starts right after it
 constexpr uint32_t kForkDataOffset = 256;     // dataOffset of every fork
@@ -25,6 +26,12 @@ constexpr uint32_t kTypeListStart = 28;       // the type list's place in every 
 constexpr uint32_t kTypeCountSize = 2;        // the type list starts with its count minus 1
 constexpr uint32_t kTypeEntrySize = 8;        // type, count minus 1, reference-list offset
 constexpr uint32_t kRefEntrySize = 12;        // id, name offset, attributes + 24-bit data offset, handle
+constexpr uint32_t kTypeCountField = 4;       // a type entry's count minus 1
+constexpr uint32_t kTypeRefListField = 6;     // a type entry's reference-list offset from the type list
+constexpr uint32_t kRefNameField = 2;         // a reference's name offset from the name list
+constexpr uint32_t kRefDataField = 4;         // a reference's attributes byte and 24-bit data offset
+constexpr uint32_t kRefHandleField = 8;       // a reference's handle while the file is open
+constexpr uint32_t kForkMapLengthField = 12;  // the header's mapLength, in the fork and in the map's copy
 constexpr uint32_t kEmptyMapSize = kTypeListStart + kTypeCountSize;
 constexpr uint32_t kEmptyForkSize = kForkHeaderSize + kEmptyMapSize;  // 286 bytes
 
@@ -87,22 +94,38 @@ class ResourceMap {
   OSType TypeAt(int32_t t) const;
   // Resources of the entry: its count minus 1 plus 1 (0 for an emptied type).
   int32_t RefCount(int32_t t) const;
-  uint16_t RefListOffset(int32_t t) const { return Get16(TypeEntryAt(t) + 6); }
+  uint16_t RefListOffset(int32_t t) const { return Get16(TypeEntryAt(t) + kTypeRefListField); }
   ResourceRef RefAt(int32_t t, int32_t i) const;
   // The first entry of the type, or -1; the last one for Count1Resources.
   int32_t FindType(OSType type) const;
   int32_t FindLastType(OSType type) const;
 
+  // The one walk over the map: visit(t, r) for every reference r of every type entry t, in map
+  // order, until a visit answers true (a visit may answer nothing, and then never stops the walk).
+  // Answers whether one did. A visit may change the references' fields, not the lists.
+  template <typename Visit>
+  bool VisitRefs(Visit visit) const {
+    for (int32_t t = 0; t < TypeCount(); t++)
+      for (int32_t i = 0; i < RefCount(t); i++) {
+        if constexpr (std::is_void_v<decltype(visit(t, RefAt(t, i)))>) {
+          visit(t, RefAt(t, i));
+        } else if (visit(t, RefAt(t, i))) {
+          return true;
+        }
+      }
+    return false;
+  }
+
   int16_t Id(ResourceRef r) const { return static_cast<int16_t>(Get16(r.at)); }
   void SetId(ResourceRef r, int16_t id) { Set16(r.at, static_cast<uint16_t>(id)); }
-  uint16_t NameOffset(ResourceRef r) const { return Get16(r.at + 2); }
-  void SetNameOffset(ResourceRef r, uint16_t offset) { Set16(r.at + 2, offset); }
-  uint8_t Attributes(ResourceRef r) const { return r.at + 4 < size_ ? bytes_[r.at + 4] : 0; }
+  uint16_t NameOffset(ResourceRef r) const { return Get16(r.at + kRefNameField); }
+  void SetNameOffset(ResourceRef r, uint16_t offset) { Set16(r.at + kRefNameField, offset); }
+  uint8_t Attributes(ResourceRef r) const { return r.at + kRefDataField < size_ ? bytes_[r.at + kRefDataField] : 0; }
   void SetAttributes(ResourceRef r, uint8_t attributes);
-  uint32_t DataOffset(ResourceRef r) const { return Get32(r.at + 4) & kNoData; }
+  uint32_t DataOffset(ResourceRef r) const { return Get32(r.at + kRefDataField) & kNoData; }
   void SetDataOffset(ResourceRef r, uint32_t offset);
-  Handle HandleOf(ResourceRef r) const { return static_cast<Handle>(Get32(r.at + 8)); }
-  void SetHandle(ResourceRef r, Handle h) { Set32(r.at + 8, h); }
+  Handle HandleOf(ResourceRef r) const { return static_cast<Handle>(Get32(r.at + kRefHandleField)); }
+  void SetHandle(ResourceRef r, Handle h) { Set32(r.at + kRefHandleField, h); }
   // The name's length byte and characters, or null for a resource without a name.
   const uint8_t* Name(ResourceRef r) const;
 

@@ -134,7 +134,7 @@ void PrintResource(const PointerType& type, char* buffer, size_t size, void* raw
   }
   char codeText[5] = {};
   for (int i = 0; i < 4; i++) {
-    char c = static_cast<char>(info.type >> (8 * i));
+    char c = static_cast<char>(info.type >> (24 - 8 * i));
     codeText[i] = c ? c : ' ';
   }
   char nameText[kPStrBufferSize] = {};
@@ -284,11 +284,9 @@ static Value PrimGetResourceName(Value type, Value id) {
 }
 
 static Value PrimGetBndlCreator() {
-  Handle h = GetResource(MakeOSType("BNDL"), kBundleId);
+  Handle h = GetResource(FourCharCode("BNDL"), kBundleId);
   if (!h || GetHandleSize(h) < static_cast<int32_t>(sizeof(OSType))) return NIL;
-  OSType creator;
-  memcpy(&creator, HandleLock(h).Address(), sizeof creator);
-  return OSTypeToString(creator);
+  return OSTypeToString(ReadFourCharCode(static_cast<const uint8_t*>(HandleLock(h).Address())));
 }
 
 // --- primitives: one resource ---
@@ -386,7 +384,7 @@ static Value PrimGetIndString(Value id, Value index) {
   return StringOfPStr(text);
 }
 
-static Value PrimGetNbString(Value id) { return MakeFixnum(StringsCount(GetResource(MakeOSType("STR#"), Word(id)))); }
+static Value PrimGetNbString(Value id) { return MakeFixnum(StringsCount(GetResource(FourCharCode("STR#"), Word(id)))); }
 
 // The resource's handle is released once the table is built from it; nil leaves no table.
 static Value PrimSetSymbolsTable(Value resource) {

@@ -24,17 +24,19 @@ uint32_t OffsetOf(const TypedFileFormat& format, HeaderCode which) {
 std::optional<OSType> ReadCodeAt(CppObject& stream, uint32_t offset) {
   uint32_t saved = stream.GetStreamPos();
   stream.SetStreamPos(offset);
-  OSType code = 0;
-  uint32_t n = stream.ReadBlock(&code, sizeof code);
+  uint8_t code[sizeof(OSType)];
+  uint32_t n = stream.ReadBlock(code, sizeof code);
   stream.SetStreamPos(saved);
   if (n != sizeof code) return std::nullopt;
-  return code;
+  return ReadFourCharCode(code);
 }
 
 void WriteCodeAt(CppObject& stream, uint32_t offset, OSType code) {
   uint32_t saved = stream.GetStreamPos();
   stream.SetStreamPos(offset);
-  stream.WriteBlock(&code, sizeof code);
+  uint8_t bytes[sizeof(OSType)];
+  WriteFourCharCode(bytes, code);
+  stream.WriteBlock(bytes, sizeof bytes);
   stream.SetStreamPos(saved);
 }
 
@@ -83,12 +85,12 @@ OSType TypeFromExtension(const char* path) {
   for (const char* p = path; *p; p++)
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   const char* dot = strrchr(name, '.');
-  if (!dot) return MakeOSType("TEXT");
+  if (!dot) return FourCharCode("TEXT");
   char ext[4] = {};
   for (int i = 0; i < 3 && dot[1 + i]; i++) ext[i] = static_cast<char>(LowerCaseTable[static_cast<uint8_t>(dot[1 + i])]);
-  if (StartsWith(ext, "pi") || StartsWith(ext, "pct")) return MakeOSType("PICT");
-  if (StartsWith(ext, "jpg")) return MakeOSType("JPEG");
-  if (StartsWith(ext, "png")) return MakeOSType("PNGf");
-  if (StartsWith(ext, "mv") || StartsWith(ext, "mov")) return MakeOSType("MooV");
-  return MakeOSType("TEXT");
+  if (StartsWith(ext, "pi") || StartsWith(ext, "pct")) return FourCharCode("PICT");
+  if (StartsWith(ext, "jpg")) return FourCharCode("JPEG");
+  if (StartsWith(ext, "png")) return FourCharCode("PNGf");
+  if (StartsWith(ext, "mv") || StartsWith(ext, "mov")) return FourCharCode("MooV");
+  return FourCharCode("TEXT");
 }

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "kernel/cpp_object.h"
+#include "kernel/four_char_code.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
-#include "storage/os_type.h"
 
 // A kind of file whose header keeps a type and a creator. The module of each kind enters one.
 struct TypedFileFormat {

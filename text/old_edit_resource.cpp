@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "text/style_resource_cursor.h"
+#include "kernel/byte_cursor.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr int32_t kEntryHeader = 8;  // +0 u32 anchor, +4 u32 size
 
 OldEditContents DecodeOldEditResource(const uint8_t* bytes, int32_t size) {
   OldEditContents contents;
-  StyleResourceCursor in(bytes, size);
+  ByteCursor in(bytes, size);
   if (!in.Has(kModeWordSize)) return contents;
   contents.lineMode = static_cast<int32_t>(in.U32At(0)) >= 0;
   if (!contents.lineMode) in.Skip(kModeWordSize);

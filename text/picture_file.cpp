@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr OSType kPictureType = MakeOSType("PICT");
-constexpr OSType kPictureFileType = MakeOSType("TMP ");
+constexpr OSType kPictureType = FourCharCode("PICT");
+constexpr OSType kPictureFileType = FourCharCode("TMP ");
 constexpr int16_t kBorder = 4;  // 2 pixels on each side of the frame
 const uint8_t kEmptyName[] = {0};
 

@@ -1,8 +1,8 @@
 // Style resources: the versioned byte format in which a styled text exports and imports the styles
 // of a stretch of its text together with the pictures in it. Every version is read into a neutral
 // form (elements and embedded objects) by one walk over a table of every version's layout
-// (StyleResourceCursor, style_resource_cursor.h; text/style_resource_reader.h); version 16 is
-// written from one (text/style_resource_writer.h). This header holds what both share.
+// (over ByteCursor, kernel/byte_cursor.h; text/style_resource_reader.h); version 16 is written from
+// one (text/style_resource_writer.h). This header holds what both share.
 //
 // How a styled text applies a resource to the stretch [start, end) of its characters:
 //   1. contents = ReadStyleResource(handle, end - start). It raises kernel error 13 (the version as

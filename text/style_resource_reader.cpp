@@ -5,11 +5,11 @@
 
 #include "graphics/font.h"
 #include "graphics/text_style.h"
+#include "kernel/byte_cursor.h"
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/symbol.h"
-#include "text/style_resource_cursor.h"
 #include "text/style_resource_reader.h"
 
 namespace {
@@ -58,7 +58,7 @@ const StyleLayout* LayoutOf(int16_t version) {
 }
 
 // The element at the cursor's position, its start clamped into [floor, stretchLength].
-StyleElement ReadElement(const StyleLayout& layout, const StyleResourceCursor& at, uint32_t floor, uint32_t stretchLength) {
+StyleElement ReadElement(const StyleLayout& layout, const ByteCursor& at, uint32_t floor, uint32_t stretchLength) {
   StyleElement e;
   at.At(0, layout.elementSize);  // the whole element is present
   const uint32_t start = layout.longStart ? at.U32At(0) : at.U16At(0);
@@ -101,8 +101,8 @@ StyleElement ReadElement(const StyleLayout& layout, const StyleResourceCursor& a
   return e;
 }
 
-// The objects from the cursor's position on; throws StyleResourceDamage for any that does not hold.
-void ReadObjects(const StyleLayout& layout, StyleResourceCursor& in, uint16_t count, uint32_t stretchLength,
+// The objects from the cursor's position on; throws ByteDataEnd for any that does not hold.
+void ReadObjects(const StyleLayout& layout, ByteCursor& in, uint16_t count, uint32_t stretchLength,
                  std::vector<StyleObject>* objects) {
   for (uint16_t k = 0; k < count; k++) {
     in.Need(layout.longObjects ? kLongObjectHeader : kShortObjectHeader);
@@ -110,13 +110,13 @@ void ReadObjects(const StyleLayout& layout, StyleResourceCursor& in, uint16_t co
     object.offset = in.U32();
     const int32_t size = in.S32();
     if (layout.longObjects) object.kind = in.U8();
-    if (object.offset >= stretchLength) throw StyleResourceDamage{};
+    if (object.offset >= stretchLength) ByteCursor::Damaged();
     if (size == kRepeatedPicture) {
       const int16_t index = in.S16();
-      if (index < 0 || index >= k) throw StyleResourceDamage{};
+      if (index < 0 || index >= k) ByteCursor::Damaged();
       object.repeatOf = index;
     } else {
-      if (size < 0) throw StyleResourceDamage{};
+      if (size < 0) ByteCursor::Damaged();
       object.dataOffset = static_cast<int32_t>(in.Position());
       object.dataSize = size;
       in.Skip(int64_t{size} + (size & 1));
@@ -164,7 +164,7 @@ int16_t MapMacFontSize(int16_t size) {
 
 bool DecodeStyleResource(const uint8_t* bytes, int32_t size, uint32_t stretchLength, StyleResourceContents* contents) {
   *contents = StyleResourceContents{};
-  StyleResourceCursor in(bytes, size);
+  ByteCursor in(bytes, size);
   try {
     contents->version = in.S16At(0);
     const StyleLayout* layout = LayoutOf(contents->version);
@@ -190,7 +190,7 @@ bool DecodeStyleResource(const uint8_t* bytes, int32_t size, uint32_t stretchLen
     }
     ReadObjects(*layout, in, objectCount, stretchLength, &contents->objects);
     return true;
-  } catch (const StyleResourceDamage&) {
+  } catch (const ByteDataEnd&) {
     return false;
   }
 }

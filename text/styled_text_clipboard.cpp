@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr OSType kScrapStyles = MakeOSType("edst");
+constexpr OSType kScrapStyles = FourCharCode("edst");
 
 // A language variable's global value is true.
 bool GlobalFlag(const char* name) { return IsTrue(SymbolEntryOf(InternSymbol(name))->value); }

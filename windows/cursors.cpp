@@ -15,7 +15,7 @@ uint8_t CursorVisible = 1;
 
 namespace {
 
-constexpr uint32_t kCursorResource = FourCharCode("CURS");
+constexpr OSType kCursorResource = FourCharCode("CURS");
 constexpr size_t kMaskOffset = 32;
 constexpr size_t kHotSpotOffset = 64;
 constexpr int32_t kWatchCursor = 4;

@@ -145,7 +145,7 @@ TEST_F(BootTest, UnitsLoadInOrderUntilOneIsMissing) {
   EXPECT_EQ(Text(EvalText("Loaded-File")), "()");
   EXPECT_EQ(SplashWindow(), nullptr);
 
-  Handle fifth = Get1Resource(MakeOSType("Load"), 5);
+  Handle fifth = Get1Resource(FourCharCode("Load"), 5);
   ASSERT_NE(fifth, 0);
   RmveResource(fifth);
   UpdateResFile(CurResFile());

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr OSType kText = MakeOSType("TEXT");
-constexpr OSType kPict = MakeOSType("PICT");
-constexpr OSType kData = MakeOSType("DATA");
+constexpr OSType kText = FourCharCode("TEXT");
+constexpr OSType kPict = FourCharCode("PICT");
+constexpr OSType kData = FourCharCode("DATA");
 
 std::vector<uint8_t> Counted(const std::string& text) {
   std::vector<uint8_t> counted(text.size() + 1);
@@ -29,7 +29,7 @@ int32_t Big(const std::vector<uint8_t>& bytes, size_t at) { return ReadSigned32(
 
 // The map of a new file, as read back.
 DatabaseMap NewMap() {
-  std::vector<uint8_t> file = NewDatabaseBytes(MakeOSType("LISP"), kText);
+  std::vector<uint8_t> file = NewDatabaseBytes(FourCharCode("LISP"), kText);
   DatabaseMap map;
   EXPECT_TRUE(map.Load(std::vector<uint8_t>(file.begin() + kDatabaseHeaderSize, file.end()), 0));
   return map;
@@ -79,7 +79,7 @@ TEST(DatabaseFormat, LayoutTest) {
 }
 
 TEST(DatabaseFormat, NewFileBytes) {
-  std::vector<uint8_t> file = NewDatabaseBytes(MakeOSType("LISP"), kText);
+  std::vector<uint8_t> file = NewDatabaseBytes(FourCharCode("LISP"), kText);
   ASSERT_EQ(file.size(), 294u);
   EXPECT_EQ(Big(file, 0), 256);
   EXPECT_EQ(Big(file, 4), 256);

@@ -20,7 +20,7 @@ TEST_F(DatabaseTest, PurgedRecordsAreLoadedAgainByTheirOwner) {
   Handle h = NewHandle(3);
   memcpy(HLock(h), "abc", 3);
   HUnlock(h);
-  AddRecord(h, MakeOSType("DATA"), 1, CStrToPStr("one"), db);
+  AddRecord(h, FourCharCode("DATA"), 1, CStrToPStr("one"), db);
   UpdateDatabase(db);
   SetRecordPurgeable(h);
   CompactMem(UINT32_MAX);
@@ -49,20 +49,20 @@ TEST_F(DatabaseTest, PurgedRecordsAreLoadedAgainByTheirOwner) {
 TEST_F(DatabaseTest, TypeAndCreatorComeFromTheHeader) {
   Eval("(create-database PATH :creator \"ABCD\" :type \"DBAS\")", "data.jpg");
   FileSpec spec = FileSpec::FromOSPath(scratch.File("data.jpg").c_str());
-  EXPECT_EQ(spec.GetFileType(), MakeOSType("DBAS"));
-  EXPECT_EQ(spec.GetFileCreator(), MakeOSType("ABCD"));
-  spec.SetFileType(MakeOSType("NEWT"));
-  EXPECT_EQ(spec.GetFileType(), MakeOSType("NEWT"));
+  EXPECT_EQ(spec.GetFileType(), FourCharCode("DBAS"));
+  EXPECT_EQ(spec.GetFileCreator(), FourCharCode("ABCD"));
+  spec.SetFileType(FourCharCode("NEWT"));
+  EXPECT_EQ(spec.GetFileType(), FourCharCode("NEWT"));
   Database* db = OpenDatabase(Path("data.jpg"), true);
   EXPECT_NE(FindObjFileBySpec(spec), nullptr);
-  spec.SetFileCreator(MakeOSType("WXYZ"));
-  EXPECT_EQ(spec.GetFileCreator(), MakeOSType("WXYZ"));
+  spec.SetFileCreator(FourCharCode("WXYZ"));
+  EXPECT_EQ(spec.GetFileCreator(), FourCharCode("WXYZ"));
   CloseDatabase(db, CloseUpdate::kUpdate);
-  EXPECT_EQ(spec.GetFileCreator(), MakeOSType("WXYZ"));
+  EXPECT_EQ(spec.GetFileCreator(), FourCharCode("WXYZ"));
   EXPECT_TRUE(IsDatabaseFile(spec));
   WriteWholeFile(scratch.File("plain.jpg"), std::string(400, 'x'));
   FileSpec plain = FileSpec::FromOSPath(scratch.File("plain.jpg").c_str());
-  EXPECT_EQ(plain.GetFileType(), MakeOSType("JPEG"));
+  EXPECT_EQ(plain.GetFileType(), FourCharCode("JPEG"));
 }
 
 }  // namespace

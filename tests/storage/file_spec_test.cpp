@@ -35,7 +35,11 @@ class FileSpecTest : public KernelTest {
   ScratchFolder scratch;  // made before, and the temporary folder during, the modules' start-up
 };
 
-std::string CodeText(OSType code) { return std::string(reinterpret_cast<const char*>(&code), 4); }
+std::string CodeText(OSType code) {
+  uint8_t bytes[4];
+  WriteFourCharCode(bytes, code);
+  return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
 
 int64_t FileTimeUnits(const FILETIME& t) { return static_cast<int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
 
@@ -63,8 +67,8 @@ TEST_F(FileSpecTest, PlainFilesTakeTheirTypeFromTheExtension) {
   EXPECT_EQ(CodeText(Made("dir.pic\\notes").GetFileType()), "TEXT");
   // A plain file keeps no type: setting one changes nothing.
   FileSpec photo = Spec("photo.JPG");
-  photo.SetFileType(MakeOSType("TEXT"));
-  photo.SetFileCreator(MakeOSType("LISP"));
+  photo.SetFileType(FourCharCode("TEXT"));
+  photo.SetFileCreator(FourCharCode("LISP"));
   EXPECT_EQ(CodeText(photo.GetFileType()), "JPEG");
   EXPECT_EQ(ReadWholeFile(scratch.File("photo.JPG")), "plain");
 }
@@ -74,8 +78,8 @@ TEST_F(FileSpecTest, TypedFilesKeepTypeAndCreatorInTheirHeader) {
   FileSpec typed = Made("typed.jpg", std::string("TYPD....RSRCrsed", 16));
   EXPECT_EQ(CodeText(typed.GetFileType()), "RSRC");
   EXPECT_EQ(CodeText(typed.GetFileCreator()), "rsed");
-  typed.SetFileType(MakeOSType("PICT"));
-  typed.SetFinderInfo({MakeOSType("APPL"), MakeOSType("KVRL")});
+  typed.SetFileType(FourCharCode("PICT"));
+  typed.SetFinderInfo({FourCharCode("APPL"), FourCharCode("KVRL")});
   EXPECT_EQ(ReadWholeFile(scratch.File("typed.jpg")), "TYPD....APPLKVRL");
   // An open stream of the kind is read where it stands, and keeps its position.
   FileSpec other = Made("other.png", std::string(16, 'x'));

@@ -147,8 +147,8 @@ TEST_F(ObjFileTest, CopiesCarryTheFileTimes) {
 }
 
 TEST_F(ObjFileTest, FourCharacterCodes) {
-  EXPECT_EQ(StringToOSType(NewStringCopy("ABCD")), 0x44434241u);
-  EXPECT_EQ(StringToOSType(NewStringCopy("PICT")), MakeOSType("PICT"));
+  EXPECT_EQ(StringToOSType(NewStringCopy("ABCD")), 0x41424344u);
+  EXPECT_EQ(StringToOSType(NewStringCopy("PICT")), FourCharCode("PICT"));
   struct Case {
     const char* text;
     const char* back;

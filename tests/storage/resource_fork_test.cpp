@@ -30,7 +30,7 @@ TEST_F(ResourceForkTest, TheEmptyForkIs286BytesAndPassesEveryTest) {
 
   // The manager's own empty fork: the same bytes, with the file's name, type and creator.
   FileSpec spec = FileSpec::FromOSPath(scratch.File("made.rsrc").c_str());
-  CreateResFile(spec, MakeOSType("KAVT"), MakeOSType("rsrc"));
+  CreateResFile(spec, FourCharCode("KAVT"), FourCharCode("rsrc"));
   ASSERT_EQ(ResError(), 0);
   std::string made = ReadWholeFile(scratch.File("made.rsrc"));
   std::string expected = fork;
@@ -87,7 +87,7 @@ TEST_F(ResourceForkTest, AReferenceWithoutDataReadsNothing) {
   std::vector<ForkResource> resources = kSample;
   resources.push_back({"TEXT", 130, "", 0, "", false});
   ASSERT_GT(OpenPath(Fork("nodata.rsrc", BuildFork(resources))), 0);
-  Handle h = GetResource(MakeOSType("TEXT"), 130);
+  Handle h = GetResource(FourCharCode("TEXT"), 130);
   ASSERT_NE(h, 0);
   EXPECT_EQ(ResError(), 0);
   EXPECT_EQ(GetHandleSize(h), 0);
@@ -117,16 +117,16 @@ TEST_F(ResourceForkTest, FormsMadeElsewhereListEveryResource) {
     int16_t refnum = OpenPath(Fork("shape" + std::to_string(n++) + ".rsrc", BuildFork(kSample, s.shape)));
     ASSERT_GT(refnum, 0);
     EXPECT_EQ(Count1Types(), s.shape.emptyType ? 4 : 3);
-    EXPECT_EQ(Get1IndType(1), MakeOSType("TEXT"));
-    EXPECT_EQ(Count1Resources(MakeOSType("TEXT")), 2);
-    EXPECT_EQ(Count1Resources(MakeOSType("GONE")), 0);
+    EXPECT_EQ(Get1IndType(1), FourCharCode("TEXT"));
+    EXPECT_EQ(Count1Resources(FourCharCode("TEXT")), 2);
+    EXPECT_EQ(Count1Resources(FourCharCode("GONE")), 0);
     for (const ForkResource& r : kSample) {
       Handle h = Get1Resource(Code(r.type), r.id);
       ASSERT_NE(h, 0);
       EXPECT_EQ(HandleBytes(h), r.data);
       EXPECT_EQ(ResourceName(h), r.name);
     }
-    EXPECT_EQ(HandleBytes(Get1NamedResource(MakeOSType("TEXT"), "SECOND")), "beta");
+    EXPECT_EQ(HandleBytes(Get1NamedResource(FourCharCode("TEXT"), "SECOND")), "beta");
     CloseResFile(refnum);
   }
 }

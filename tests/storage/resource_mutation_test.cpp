@@ -86,7 +86,7 @@ void Walk() {
       ReadPartialResource(h, size > 0 ? size - 1 : 0, HandleLock(buffer).Address(), 16);
       DisposeHandle(buffer);
       uint8_t string[256];
-      if (type == MakeOSType("STR#")) GetIndString(string, id, 2);
+      if (type == FourCharCode("STR#")) GetIndString(string, id, 2);
       HomeResFile(h);
     }
   }
@@ -108,7 +108,7 @@ void Change(Mutator& mutator, Tally& tally) {
     if (ResError() == kResOk) DisposeHandle(removed);
   }
   Handle added = HandleWith("added");
-  AddResource(added, MakeOSType("NEWT"), 1, Name(PString("new")));
+  AddResource(added, FourCharCode("NEWT"), 1, Name(PString("new")));
   if (ResError() != kResOk) DisposeHandle(added);
   ExpectKnown("changes");
   UpdateResFile(refnum);

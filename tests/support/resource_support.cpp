@@ -26,9 +26,9 @@ std::string HandleBytes(Handle h) {
 }
 
 OSType Code(const std::string& text) {
-  OSType code = 0;
-  memcpy(&code, text.data(), text.size() < 4 ? text.size() : 4);
-  return code;
+  uint8_t bytes[4] = {};
+  memcpy(bytes, text.data(), text.size() < 4 ? text.size() : 4);
+  return ReadFourCharCode(bytes);
 }
 
 std::string ResourceName(Handle h) {

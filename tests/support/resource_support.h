@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/four_char_code.h"
 #include "kernel/heap.h"
-#include "storage/os_type.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/scratch_folder.h"
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const OSType kPict = MakeOSType("PICT");
+const OSType kPict = FourCharCode("PICT");
 
 // A picture of version 1 with its frame (top, left, bottom, right) and an end code.
 std::string Picture(int16_t top, int16_t left, int16_t bottom, int16_t right) {
@@ -43,8 +43,8 @@ TEST_F(PictureFileTest, OncePerTextAndKeptForItsOtherTexts) {
   EXPECT_EQ(first.height, 24);
   ASSERT_EQ(PictureFilePath().rfind(scratch.Path(), 0), 0u) << "in the temporary folder: " << PictureFilePath();
   FileSpec spec = FileSpec::FromOSPath(PictureFilePath().c_str());
-  EXPECT_EQ(spec.GetFileType(), MakeOSType("TMP "));
-  EXPECT_EQ(spec.GetFileCreator(), MakeOSType("LISP")) << "no application creator";
+  EXPECT_EQ(spec.GetFileType(), FourCharCode("TMP "));
+  EXPECT_EQ(spec.GetFileCreator(), FourCharCode("LISP")) << "no application creator";
 
   Handle other = HandleWith(Picture(0, 0, 5, 5));
   const StoredPicture otherOfText = StorePicture(other, {first.id});

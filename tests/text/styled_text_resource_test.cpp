@@ -66,7 +66,7 @@ class StyledTextResourceTest : public PaintTest {
   }
   int32_t StoredCount() {
     Database* db = FindOpenedDatabase(FileSpec::FromOSPath(PictureFilePath().c_str()).GetValue());
-    return db ? CountRecords(MakeOSType("PICT"), db) : -1;
+    return db ? CountRecords(FourCharCode("PICT"), db) : -1;
   }
   ScratchFolder scratch;
 };
