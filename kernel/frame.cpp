@@ -39,11 +39,7 @@ void EnsureLispRoom(uint32_t n) {
 
 constexpr uintptr_t kNativeStackMargin = 256 * 1024;  // room left for signalling the error itself
 
-// Until the first check the floor is the highest address, so that the first check comes here.
-uintptr_t NativeStackFloor = UINTPTR_MAX;
-
-uintptr_t NativeStackLowWater = UINTPTR_MAX;
-bool StackClearingDue = false;
+NativeStackWatch NativeStack;
 
 constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most at once
 
@@ -52,16 +48,16 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
 [[gnu::noinline]] void ClearStackBelow() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  uintptr_t bytes = here - NativeStackLowWater;
+  uintptr_t bytes = here - NativeStack.lowWater;
   if (bytes > kMaxStackClearing) bytes = kMaxStackClearing;
   void* area = __builtin_alloca(bytes);
   memset(area, 0, bytes);
   asm volatile("" : : "r"(area) : "memory");
-  NativeStackLowWater = here;
-  StackClearingDue = false;
+  NativeStack.lowWater = here;
+  NativeStack.clearingDue = false;
 }
 
 void CheckNativeStackBounds(uintptr_t here) {
-  NativeStackFloor = StackBounds().bottom + kNativeStackMargin;
-  if (here < NativeStackFloor) RaiseError(kErrMemory, NIL);
+  NativeStack.floor = StackBounds().bottom + kNativeStackMargin;
+  if (here < NativeStack.floor) RaiseError(kErrMemory, NIL);
 }
