@@ -384,4 +384,4 @@ PictProcs DrawingTable() {
 
 }  // namespace
 
-PictProcs PictDrawProcs = DrawingTable();
+const PictProcs PictDrawProcs = DrawingTable();

@@ -6,7 +6,7 @@
 #include "graphics/rgb_color.h"
 
 // Draws on the DC of the current PortState; shapes and pixel images arrive mapped by the walk.
-extern PictProcs PictDrawProcs;
+extern const PictProcs PictDrawProcs;
 
 // The colour that the black pixels of 8-, 16-, 24- and 32-bit images take; black changes nothing.
 extern RGBColor PictureForeColor;

@@ -39,12 +39,12 @@ RECT OwnFrame(uint8_t* data, int32_t length) {
   return PictReader(data, length, kPictFrameOffset).Rect();
 }
 
+const PictProcs kBoundsProcs = TableWithBits(KeepRect);  // the destination rect of the last pixel image
+const PictProcs kModeProcs = TableWithBits(KeepMode);    // the transfer mode of the last pixel image
+
 }  // namespace
 
-PictProcs PictBoundsProcs = TableWithBits(KeepRect);
-PictProcs PictDepthProcs = TableWithBits(KeepDepth);
-PictProcs PictModeProcs = TableWithBits(KeepMode);
-PictProcs PictSetModeProcs;
+const PictProcs PictDepthProcs = TableWithBits(KeepDepth);
 
 int16_t GetPictDepth(uint8_t* data, int32_t length) {
   Found.depth = 0;
@@ -54,19 +54,19 @@ int16_t GetPictDepth(uint8_t* data, int32_t length) {
 
 bool GetPictBitsRect(uint8_t* data, int32_t length, RECT* rect) {
   Found.found = false;
-  PlayPicture(data, length, OwnFrame(data, length), PictBoundsProcs);
+  PlayPicture(data, length, OwnFrame(data, length), kBoundsProcs);
   if (Found.found) *rect = Found.rect;
   return Found.found;
 }
 
 int32_t GetPictBitsMode(uint8_t* data, int32_t length) {
   Found.mode = -1;
-  PlayPicture(data, length, OwnFrame(data, length), PictModeProcs);
+  PlayPicture(data, length, OwnFrame(data, length), kModeProcs);
   return Found.mode;
 }
 
 void SetPictBitsMode(uint8_t* data, int32_t length, int16_t mode) {
-  PictSetModeProcs.modeOverride = mode;
-  PlayPicture(data, length, OwnFrame(data, length), PictSetModeProcs);
-  PictSetModeProcs.modeOverride = -1;
+  PictProcs setMode;  // no procedures: the override is written into every pixel map
+  setMode.modeOverride = mode;
+  PlayPicture(data, length, OwnFrame(data, length), setMode);
 }

@@ -5,10 +5,7 @@
 
 #include "graphics/pict.h"
 
-extern PictProcs PictBoundsProcs;   // the destination rect of the last pixel image
-extern PictProcs PictDepthProcs;    // the greatest pixel depth
-extern PictProcs PictModeProcs;     // the transfer mode of the last pixel image
-extern PictProcs PictSetModeProcs;  // its mode override is written into every pixel map
+extern const PictProcs PictDepthProcs;  // the walk that keeps the greatest pixel depth
 
 // The greatest pixel depth of the picture's images (32 with fewer than 4 components counts as 24);
 // 0 when it has none.

@@ -322,7 +322,7 @@ class Compiler {
 std::unique_ptr<CompiledBody> CompileBody(Value function) {
   auto body = std::make_unique<CompiledBody>();
   body->function = function;
-  body->writes = CodeWrites;
+  body->writes = CodeChanges.writes;
   FunctionHeader h = ReadHeader(function);
   body->required = static_cast<uint8_t>(h.required);
   body->rest = h.rest;

@@ -8,12 +8,11 @@
 constexpr uint32_t kCodeNodeWords = (kPayloadMask + 1) / 8 / 64;  // one bit for every cell a payload can name
 
 uint64_t CodeNodeBits[kCodeNodeWords];
-uint32_t CodeWrites = 0;
-uint32_t CodeStamp = 0;
+CodeChangeCounts CodeChanges;
 
 void NoteCodeNodeWrite() {
-  CodeWrites++;
-  CodeStamp++;
+  CodeChanges.writes++;
+  CodeChanges.stamp++;
 }
 
 void MarkCodeNode(Value node) {

@@ -136,7 +136,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
         if (CompiledBody* body = BodyFor(op)) {
           n->cached = op;
           n->target = body;
-          n->stamp = CodeStamp;
+          n->stamp = CodeChanges.stamp;
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -436,7 +436,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   CheckNativeStack();
   Value op = n->symbol ? SymbolValue(n->symbol) : Run(n->head, lexical);
-  if (op != n->cached || n->stamp != CodeStamp) return CallOperator(n, op, lexical);
+  if (op != n->cached || n->stamp != CodeChanges.stamp) return CallOperator(n, op, lexical);
   CompiledBody* body = n->target;
   LambdaFrame frame;
   frame.function = op;
@@ -452,7 +452,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
     FillSlots(n, op, NIL, lexical);
   }
   frame.MakeCurrent();
-  if (n->stamp != CodeStamp) return RunBody(op, &frame);
+  if (n->stamp != CodeChanges.stamp) return RunBody(op, &frame);
   return RunCompiledBody(body, &frame);
 }
 

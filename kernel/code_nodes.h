@@ -126,7 +126,7 @@ struct CallNode : CodeNode {
   Value form;
   Value cached;     // a function or primitive
   CompiledBody* target;  // the cached function's body
-  uint32_t stamp;        // CodeStamp when target was taken
+  uint32_t stamp;        // CodeChanges.stamp when target was taken
   NativeFunction native;
   uint32_t count;
   CodeNode* args[1];     // count of them

@@ -24,10 +24,7 @@
 #include "kernel/settings_block.h"
 #include "kernel/symbol.h"
 
-bool FullCollectionWanted = false;
-bool CollectorTorture = false;
-uint32_t CollectionCount = 0;
-uint32_t RefusedCollections = 0;
+CollectorState Collector;
 
 namespace {
 
@@ -400,13 +397,11 @@ void MarkValue(Value v) {
 
 bool NodeSurvivesCollection(uint32_t offset) { return IsMarked(NodeAtOffset(offset)); }
 
-CollectionPauses CollectorPauses = {0, 0};
-
 // A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
 // collector shows) is refused: the marks and the heap are half done.
 void CollectGarbage(bool full) {
   if (collecting) {
-    RefusedCollections++;
+    Collector.refused++;
     return;
   }
   LARGE_INTEGER start, end;
@@ -416,8 +411,8 @@ void CollectGarbage(bool full) {
     CollectionScope scope;
     uint8_t* oldTop = TempString;
     BroadcastBeforeCommand();
-    markMask = (full || FullCollectionWanted) ? kFullMask : kOrdinaryMask;
-    FullCollectionWanted = false;
+    markMask = (full || Collector.fullWanted) ? kFullMask : kOrdinaryMask;
+    Collector.fullWanted = false;
     BroadcastMarkRoots();
     MarkPinnedValues();
     Drain();
@@ -428,21 +423,21 @@ void CollectGarbage(bool full) {
     ScanNativeStack();
     MarkLispStack();
     DropDeadBodies();
-    uint8_t* firstLiveBefore = CollectorTorture ? FirstLiveBlock(tail) : nullptr;
+    uint8_t* firstLiveBefore = Collector.torture ? FirstLiveBlock(tail) : nullptr;
     CompactIndirectHeap(tail);
-    if (CollectorTorture) MoveEveryBlock(firstLiveBefore, oldTop);
+    if (Collector.torture) MoveEveryBlock(firstLiveBefore, oldTop);
     SweepNodeSpace(&dead);
-    CollectionCount++;
+    Collector.collections++;
   }
   FinalizeDetached(dead);
   QueryPerformanceCounter(&end);
   int64_t pause = end.QuadPart - start.QuadPart;
-  CollectorPauses.total += pause;
-  if (pause > CollectorPauses.longest) CollectorPauses.longest = pause;
+  Collector.pauses.total += pause;
+  if (pause > Collector.pauses.longest) Collector.pauses.longest = pause;
 }
 
 void CollectOnCallbackEntry() {
-  if (CollectorTorture && NodeSpaceBase && !collecting && IsMainThread()) CollectGarbage();
+  if (Collector.torture && NodeSpaceBase && !collecting && IsMainThread()) CollectGarbage();
 }
 
 // --- primitives ---

@@ -5,26 +5,32 @@
 
 #include "kernel/value.h"
 
-// Set by definitions: the next collection also reclaims permanent nodes.
-extern bool FullCollectionWanted;
-// KAVREL_GC_TORTURE set in the environment: a collection at every allocation (or every N-th, with
-// the value N) and on entry to every Win32 callback, every block moved by each collection and the
-// bytes it left poisoned. Finds raw pointers kept across anything that may allocate or call back.
-extern bool CollectorTorture;
-// Collections run, and collections refused because one was under way.
-extern uint32_t CollectionCount;
-extern uint32_t RefusedCollections;
-
-// Dead foreign pointers are finalised after the collection, with language callbacks blocked.
-void CollectGarbage(bool full = false);
-// The torture mode's collection on entry to a Win32 callback.
-void CollectOnCallbackEntry();
 // The pauses of the collections so far, in performance-counter ticks (read by tools and benchmarks).
 struct CollectionPauses {
   int64_t longest;
   int64_t total;
 };
-extern CollectionPauses CollectorPauses;
+
+// The collector's switches and counts.
+struct CollectorState {
+  // Set by definitions: the next collection also reclaims permanent nodes.
+  bool fullWanted = false;
+  // KAVREL_GC_TORTURE set in the environment: a collection at every allocation (or every N-th,
+  // with the value N) and on entry to every Win32 callback, every block moved by each collection
+  // and the bytes it left poisoned. Finds raw pointers kept across anything that may allocate or
+  // call back.
+  bool torture = false;
+  // Collections run, and collections refused because one was under way.
+  uint32_t collections = 0;
+  uint32_t refused = 0;
+  CollectionPauses pauses = {0, 0};
+};
+extern CollectorState Collector;
+
+// Dead foreign pointers are finalised after the collection, with language callbacks blocked.
+void CollectGarbage(bool full = false);
+// The torture mode's collection on entry to a Win32 callback.
+void CollectOnCallbackEntry();
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.
 void MarkValue(Value v);
 // During a collection, once marking is done: whether the node at that offset lives on.

@@ -96,7 +96,7 @@ void* CodeArena::Allocate(size_t bytes) {
 bool SourceStillMatches(CompiledBody* body) {
   for (const SourceWords& w : body->source)
     if (!Matches(w)) return false;
-  body->writes = CodeWrites;
+  body->writes = CodeChanges.writes;
   return true;
 }
 
@@ -107,13 +107,13 @@ CompiledBody* BodyFor(Value function) {
     if (BodyIsCurrent(body)) return body;
     e->body = nullptr;
     Retire(body);
-    CodeStamp++;
-  } else if (e->failedAt == CodeWrites + 1) {
+    CodeChanges.stamp++;
+  } else if (e->failedAt == CodeChanges.writes + 1) {
     return nullptr;
   }
   std::unique_ptr<CompiledBody> made = CompileBody(function);
   if (!made) {
-    e->failedAt = CodeWrites + 1;
+    e->failedAt = CodeChanges.writes + 1;
     return nullptr;
   }
   MarkSource(*made);
@@ -148,7 +148,7 @@ void DropDeadBodies() {
     entries--;
   }
   Rehash(table.size());
-  if (dropped) CodeStamp++;
+  if (dropped) CodeChanges.stamp++;
   if (!marksOutdated) return;
   marksOutdated = false;
   ClearCodeNodeMarks();
@@ -165,5 +165,5 @@ void ForgetAllBodies() {
   retired.clear();
   ClearCodeNodeMarks();
   marksOutdated = false;
-  CodeStamp++;
+  CodeChanges.stamp++;
 }

@@ -13,13 +13,13 @@
 // hold is reachable from the function while the body matches its source; a running body's values
 // are marked too (the Eval module's mark-roots hook), since its source may change under it. Every
 // pair and variable reference a body was compiled from is marked in CodeNodeBits; SetCar, SetCdr
-// and the walker count a write to a marked node in CodeWrites. A body made at another count is
-// compared with the copy of its source words before it runs again, and compiled anew when they
-// differ; a running activation compares at each form of a body and each pass of a loop and goes on
-// from the lists. Write nodes of code only through SetCar/SetCdr (or call NoteCodeNodeWrite). After
-// the collector's marking, DropDeadBodies forgets the bodies of dead functions. A call site keeps
-// the function it called and its body while CodeStamp (changed by any write to code and whenever
-// bodies are dropped) stays the same.
+// and the walker count a write to a marked node in CodeChanges.writes. A body made at another
+// count is compared with the copy of its source words before it runs again, and compiled anew when
+// they differ; a running activation compares at each form of a body and each pass of a loop and
+// goes on from the lists. Write nodes of code only through SetCar/SetCdr (or call
+// NoteCodeNodeWrite). After the collector's marking, DropDeadBodies forgets the bodies of dead
+// functions. A call site keeps the function it called and its body while CodeChanges.stamp
+// (changed by any write to code and whenever bodies are dropped) stays the same.
 //
 // Primitives registered with DefineSmallIntegerOp (+, - and the six comparisons) are answered in
 // place when given exactly two small integers; their two argument forms are evaluated before the
@@ -73,7 +73,7 @@ struct SourceWords {
 
 struct CompiledBody {
   Value function;   // the function, syntax or gamma whose body this is
-  uint32_t writes;  // CodeWrites when the body was last found to match its source
+  uint32_t writes;  // CodeChanges.writes when the body was last found to match its source
   CodeNode* root = nullptr;
   uint8_t required = 0;
   bool rest = false;
@@ -110,7 +110,7 @@ class Activation {
 // made from still hold what they held.
 bool SourceStillMatches(CompiledBody* body);
 // True when the body still matches its source, so that a running activation may go on with it.
-inline bool BodyIsCurrent(CompiledBody* body) { return body->writes == CodeWrites || SourceStillMatches(body); }
+inline bool BodyIsCurrent(CompiledBody* body) { return body->writes == CodeChanges.writes || SourceStillMatches(body); }
 
 // Marks the values held by the bodies that are running (their source may be gone).
 void MarkRunningBodies();

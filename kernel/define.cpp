@@ -86,7 +86,7 @@ static Value PrimDefine(Value forms) {
   } else {
     value = Cdr(forms) == NIL ? NO_VALUE : Eval(Car(Cdr(forms)));
   }
-  FullCollectionWanted = true;
+  Collector.fullWanted = true;
   DeclareSelector(CurrentSelf, name, true);
   if (CurrentSelf == ROOT_CLASS)
     SetSymbolValue(name, value);

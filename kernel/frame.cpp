@@ -46,11 +46,7 @@ constexpr uintptr_t kNativeStackMargin = 512 * 1024;      // where evaluation st
 constexpr uintptr_t kSignallingStackMargin = 256 * 1024;  // where signalling that error stops: the
                                                           // rest is the alert's and Windows' own
 
-// Until the first check the floor is the highest address, so that the first check comes here.
-uintptr_t NativeStackFloor = UINTPTR_MAX;
-
-uintptr_t NativeStackLowWater = UINTPTR_MAX;
-bool StackClearingDue = false;
+NativeStackWatch NativeStack;
 
 constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most at once
 
@@ -59,21 +55,21 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
 [[gnu::noinline]] void ClearStackBelow() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  uintptr_t bytes = here - NativeStackLowWater;
+  uintptr_t bytes = here - NativeStack.lowWater;
   if (bytes > kMaxStackClearing) bytes = kMaxStackClearing;
   void* area = __builtin_alloca(bytes);
   memset(area, 0, bytes);
   asm volatile("" : : "r"(area) : "memory");
-  NativeStackLowWater = here;
-  StackClearingDue = false;
+  NativeStack.lowWater = here;
+  NativeStack.clearingDue = false;
 }
 
 // As for the LispStack, signalling the error may go on below the floor, down to its own margin.
 void CheckNativeStackBounds(uintptr_t here) {
   const uintptr_t floor = StackBounds().bottom + kNativeStackMargin;
-  if (NativeStackFloor == UINTPTR_MAX) NativeStackFloor = floor;
-  if (here >= NativeStackFloor) return;
-  if (NativeStackFloor != floor) RaiseError(kErrMemory, NIL);
-  Restore<uintptr_t> open(NativeStackFloor, StackBounds().bottom + kSignallingStackMargin);
+  if (NativeStack.floor == UINTPTR_MAX) NativeStack.floor = floor;
+  if (here >= NativeStack.floor) return;
+  if (NativeStack.floor != floor) RaiseError(kErrMemory, NIL);
+  Restore<uintptr_t> open(NativeStack.floor, StackBounds().bottom + kSignallingStackMargin);
   RaiseError(kErrMemory, NIL);
 }

@@ -127,17 +127,24 @@ inline void PushLisp(Value v) {
   *LispStackTop++ = v;
 }
 
-// The lowest native stack address that evaluation may reach; computed at the first check.
-extern uintptr_t NativeStackFloor;
-// The lowest native stack address that a check met since the stack below was last cleared.
-extern uintptr_t NativeStackLowWater;
+// What the evaluator knows of the native stack.
+struct NativeStackWatch {
+  // The lowest address that evaluation may reach; the highest address until the first check,
+  // which computes it.
+  uintptr_t floor = UINTPTR_MAX;
+  // The lowest address that a check met since the stack below was last cleared.
+  uintptr_t lowWater = UINTPTR_MAX;
+  // A collection ran since the last clearing (see ClearStackAfterDeepCalls).
+  bool clearingDue = false;
+};
+extern NativeStackWatch NativeStack;
 void CheckNativeStackBounds(uintptr_t here);
 // Runaway recursion ends in an orderly error before the native stack runs out.
 inline void CheckNativeStack() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  if (here < NativeStackLowWater) NativeStackLowWater = here;
-  if (here < NativeStackFloor) CheckNativeStackBounds(here);
+  if (here < NativeStack.lowWater) NativeStack.lowWater = here;
+  if (here < NativeStack.floor) CheckNativeStackBounds(here);
 }
 
 // Deep calls leave their words below the stack pointer. Shallower frames made over them later
@@ -147,18 +154,17 @@ inline void CheckNativeStack() {
 // collection has run since the last clearing. What old words name thus outlives at most the one
 // collection that first scans them, and passes that go deep without collecting clear nothing.
 constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
-extern bool StackClearingDue;
 void ClearStackBelow();
 // The collector's own frames go deeper than the evaluator's checks see and leave node addresses
 // there: a collection counts the stack it may have used, from the point its scan starts.
 constexpr uintptr_t kCollectorStackBytes = 16 * 1024;
 inline void NoteCollectorStack(uintptr_t here) {
-  if (here - kCollectorStackBytes < NativeStackLowWater) NativeStackLowWater = here - kCollectorStackBytes;
-  StackClearingDue = true;
+  if (here - kCollectorStackBytes < NativeStack.lowWater) NativeStack.lowWater = here - kCollectorStackBytes;
+  NativeStack.clearingDue = true;
 }
 inline void ClearStackAfterDeepCalls() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  if (StackClearingDue && here > NativeStackLowWater && here - NativeStackLowWater > kStackClearingDepth)
+  if (NativeStack.clearingDue && here > NativeStack.lowWater && here - NativeStack.lowWater > kStackClearingDepth)
     ClearStackBelow();
 }

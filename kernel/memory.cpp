@@ -44,11 +44,11 @@ uint8_t* TempString = nullptr;
 uint8_t* IndirectEnd = nullptr;
 uint32_t KernelBlockSize = 0;
 bool MemoryGrowable = true;
-uint32_t TortureStride = 1;
 Value EmptyString = NIL;
 
 static uint32_t chainTail;       // empty cell that the next heap allocation turns into a boxed node
 static uint8_t* nativeStackLimit;
+static uint32_t tortureStride = 1;  // in the collector's torture mode, allocations between two collections
 
 constexpr int16_t kAlertMemoryStartup = 5000;
 constexpr int16_t kAlertOutOfMemory = 5600;
@@ -86,17 +86,17 @@ static int64_t AvailableVirtualMemory() {
 static void ReadTortureSetting() {
   char text[16];
   DWORD length = GetEnvironmentVariableA("KAVREL_GC_TORTURE", text, sizeof text);
-  CollectorTorture = length > 0;
-  TortureStride = 1;
-  if (CollectorTorture && length < sizeof text) {
+  Collector.torture = length > 0;
+  tortureStride = 1;
+  if (Collector.torture && length < sizeof text) {
     long stride = strtol(text, nullptr, 10);
-    if (stride > 1) TortureStride = static_cast<uint32_t>(stride);
+    if (stride > 1) tortureStride = static_cast<uint32_t>(stride);
   }
 }
 
 static bool TortureCollectionDue() {
   static uint32_t allocations = 0;
-  if (!CollectorTorture || ++allocations < TortureStride) return false;
+  if (!Collector.torture || ++allocations < tortureStride) return false;
   allocations = 0;
   return true;
 }

@@ -22,8 +22,6 @@ extern uint8_t* TempString;        // allocation pointer of the IndirectHeap
 extern uint8_t* IndirectEnd;
 extern uint32_t KernelBlockSize;
 extern bool MemoryGrowable;
-// In the collector's torture mode, allocations between two collections.
-extern uint32_t TortureStride;
 extern Value EmptyString;
 
 // Lays out the kernel block from PrefSettings and MemoryBudget; alert 5000 and KEr_Quit when too small.

@@ -140,7 +140,7 @@ static Value PrimRemoveClass(Value name) {
   SymbolEntryOf(name)->value = NO_VALUE;
   for (Value l = BlockWord(cls, kClassSuperclasses); IsPair(l); l = Cdr(l))
     SetBlockWord(Car(l), kClassSubclasses, DeleteEq(cls, BlockWord(Car(l), kClassSubclasses)));
-  FullCollectionWanted = true;
+  Collector.fullWanted = true;
   return NO_VALUE;
 }
 

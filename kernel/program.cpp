@@ -3,7 +3,6 @@
 
 HINSTANCE ProgramInstance = GetModuleHandleA(nullptr);  // the same that WinMain is given
 const char* ProgramCommandLine = "";
-int ProgramShowFlag = 0;
 std::string ExecutablePath;
 HWND DialogOwner = nullptr;
 uint8_t ActivationAllowed = 1;

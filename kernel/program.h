@@ -1,5 +1,5 @@
-// What every floor may know of the running program: its instance, command line and show flag,
-// its executable's path, and the window that owns its dialogs (set by the Window module).
+// What every floor may know of the running program: its instance and command line, its
+// executable's path, and the window that owns its dialogs (set by the Window module).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,6 @@
 
 extern HINSTANCE ProgramInstance;
 extern const char* ProgramCommandLine;  // without the program name
-extern int ProgramShowFlag;
 // The executable's full path, however long the system gives it.
 extern std::string ExecutablePath;
 // The owner of alerts and standard dialogs: the frame window while it exists, else null.

@@ -13,9 +13,9 @@
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 
-TypePrinter* TypePrinterTable[kTypePrinterCount];
-
 namespace {
+
+TypePrinter* typePrinterTable[kTypePrinterCount];
 
 constexpr Value kUnusedTag = 0x01000000;         // the tag that no kind of value uses
 constexpr uint32_t kArityCountMask = 0x1FFFFF;  // the number of fixed arguments in a primitive's arity code
@@ -203,10 +203,10 @@ void TypePrinter::Print(Value) { PrintCString("#<keyword>"); }
 
 void TypePrinter::Write(Value v) { Unreadable(v); }
 
-void SetTypePrinter(Value tag, TypePrinter* printer) { TypePrinterTable[tag >> 24] = printer; }
+void SetTypePrinter(Value tag, TypePrinter* printer) { typePrinterTable[tag >> 24] = printer; }
 
 TypePrinter& PrinterOf(Value v) {
-  TypePrinter* printer = TypePrinterTable[GetTag(v) >> 24];
+  TypePrinter* printer = typePrinterTable[GetTag(v) >> 24];
   return printer ? *printer : basePrinter;
 }
 
@@ -218,7 +218,7 @@ class TypeDispatcherModule : public Module {
   TypeDispatcherModule() : Module("KK_TypeDispatcher") {}
   void Init() override {
     Module::Init();
-    for (TypePrinter*& entry : TypePrinterTable) entry = &basePrinter;
+    for (TypePrinter*& entry : typePrinterTable) entry = &basePrinter;
     SetTypePrinter(TAG_ADDRESS, &untypedPrinter);
     SetTypePrinter(kUnusedTag, &untypedPrinter);
     SetTypePrinter(TAG_COMPLEX, &untypedPrinter);

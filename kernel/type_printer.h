@@ -20,9 +20,8 @@ class TypePrinter {
 
 constexpr int kTypePrinterCount = 64;  // one entry per tag
 
-// Indexed by tag (bits 24 to 29); the module that owns a kind installs its printer when it is inited.
-extern TypePrinter* TypePrinterTable[kTypePrinterCount];
-
+// The printer table is indexed by tag (bits 24 to 29); the module that owns a kind installs its
+// printer when it is inited.
 void SetTypePrinter(Value tag, TypePrinter* printer);
 // The printer of a value's tag; the base printer while the table is not filled.
 TypePrinter& PrinterOf(Value v);

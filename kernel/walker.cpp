@@ -12,9 +12,6 @@ namespace {
 Value lambdaSymbol, syntaxSymbol, gammaSymbol, newClauseSymbol, quoteSymbol, quasiquoteSymbol,
     unquoteSymbol, unquoteSplicingSymbol;
 
-// The greatest relative depth of a variable met inside the function being compiled.
-int maxFreeDepth = 0;
-
 // A walk gives either the environment, a list of (symbol . (depth . index)) newest first, or a
 // compiled value that replaces the form walked.
 struct WalkResult {
@@ -35,7 +32,33 @@ int NextSlotIndex(int depth, Value environment) {
   return EntryDepth(newest) == depth ? EntryIndex(newest) + 1 : 0;
 }
 
-Value ResolveVariable(Value variable, int depth, Value environment) {
+Value MakeCompiled(Value tag, uint32_t header, Value head, Value body) {
+  return tag | GetPayload(Cons(MakeFixnum(static_cast<int32_t>(header)), Cons(head, body)));
+}
+
+bool ReplacesElement(const WalkResult& r) {
+  Value tag = GetTag(r.value);
+  return r.compiled && (tag == TAG_FUNCTION || tag == TAG_SYNTAX || tag == TAG_GAMMA);
+}
+
+// One compilation of a form: the walk and what it learns on its way.
+class FormWalk {
+ public:
+  WalkResult WalkForm(Value form, int depth, Value environment, bool resolving);
+
+ private:
+  Value ResolveVariable(Value variable, int depth, Value environment);
+  WalkResult CompileLambda(Value form, int depth, Value environment, Value tag);
+  WalkResult CompileGamma(Value form, int depth, Value environment, Value tag);
+  WalkResult CompileClause(Value form, int depth, Value environment);
+  WalkResult WalkCompound(Value list, int depth, Value environment, bool resolving);
+  Value WalkList(Value list, int depth, Value environment, bool resolving);
+
+  // The greatest relative depth of a variable met inside the function being compiled.
+  int maxFreeDepth_ = 0;
+};
+
+Value FormWalk::ResolveVariable(Value variable, int depth, Value environment) {
   Value entry = Assq(VariableSymbol(variable), environment);
   if (entry == NIL) {
     int index = NextSlotIndex(depth, environment);
@@ -43,7 +66,7 @@ Value ResolveVariable(Value variable, int depth, Value environment) {
     return Cons(NewEntry(VariableSymbol(variable), depth, index), environment);
   }
   int relative = depth - EntryDepth(entry);
-  if (relative > maxFreeDepth) maxFreeDepth = relative;
+  if (relative > maxFreeDepth_) maxFreeDepth_ = relative;
   SetVariableAddress(variable, relative, EntryIndex(entry));
   return environment;
 }
@@ -75,34 +98,27 @@ Parameters BindParameters(Value environment, int depth, Value list, int& counter
   return p;
 }
 
-Value MakeCompiled(Value tag, uint32_t header, Value head, Value body) {
-  return tag | GetPayload(Cons(MakeFixnum(static_cast<int32_t>(header)), Cons(head, body)));
-}
-
-WalkResult WalkForm(Value form, int depth, Value environment, bool resolving);
-Value WalkList(Value list, int depth, Value environment, bool resolving);
-
-WalkResult CompileLambda(Value form, int depth, Value environment, Value tag) {
-  int saved = maxFreeDepth;
-  maxFreeDepth = 0;
+WalkResult FormWalk::CompileLambda(Value form, int depth, Value environment, Value tag) {
+  int saved = maxFreeDepth_;
+  maxFreeDepth_ = 0;
   int counter = 0;
   Value parameters = Car(Cdr(form));
   Parameters p = BindParameters(environment, depth + 1, parameters, counter);
   Value body = Cdr(Cdr(form));
   Value env = WalkList(body, depth + 1, p.environment, true);
   int locals = NextSlotIndex(depth + 1, env) - p.required - p.rest;
-  uint32_t header = p.required << 18 | (maxFreeDepth ? 1u << 17 : 0) | p.rest << 16 | (locals & 0x1FF);
-  int inner = maxFreeDepth - 1;
-  maxFreeDepth = saved > inner ? saved : inner;
+  uint32_t header = p.required << 18 | (maxFreeDepth_ ? 1u << 17 : 0) | p.rest << 16 | (locals & 0x1FF);
+  int inner = maxFreeDepth_ - 1;
+  maxFreeDepth_ = saved > inner ? saved : inner;
   return {MakeCompiled(tag, header, Cons(Car(form), parameters), body), true};
 }
 
 // Capture entries are walked in the enclosing scope; they may only name variables it knows.
-WalkResult CompileGamma(Value form, int depth, Value environment, Value tag) {
+WalkResult FormWalk::CompileGamma(Value form, int depth, Value environment, Value tag) {
   Value parameters = Nth(form, 1);
   Value captures = Nth(form, 2);
   Value body = NthCdr(form, 3);
-  int saved = maxFreeDepth;
+  int saved = maxFreeDepth_;
   for (Value c = captures; c != NIL; c = Cdr(c)) {
     Value entry = Car(c);
     WalkResult r = GetTag(entry) == TAG_VARIABLE ? WalkResult{ResolveVariable(entry, depth, environment), false}
@@ -120,25 +136,20 @@ WalkResult CompileGamma(Value form, int depth, Value environment, Value tag) {
     env = Cons(NewEntry(name, 0, counter++), env);
   }
   env = WalkList(body, 0, env, true);
-  maxFreeDepth = saved;
+  maxFreeDepth_ = saved;
   int locals = NextSlotIndex(0, env) - p.required - p.rest - captureCount;
   uint32_t header = p.required << 18 | p.rest << 16 | (captureCount & 0x7F) << 9 | (locals & 0x1FF);
   return {MakeCompiled(tag, header, Cons(Car(form), Cons(parameters, captures)), body), true};
 }
 
-WalkResult CompileClause(Value form, int depth, Value environment) {
+WalkResult FormWalk::CompileClause(Value form, int depth, Value environment) {
   Value clause = Cdr(form);
   Value env = WalkList(clause, depth + 1, environment, true);
   int count = NextSlotIndex(depth + 1, env);
   return {Cons(MakeFixnum(count), Cons(Cons(Car(form), Car(clause)), Cdr(clause))), true};
 }
 
-bool ReplacesElement(const WalkResult& r) {
-  Value tag = GetTag(r.value);
-  return r.compiled && (tag == TAG_FUNCTION || tag == TAG_SYNTAX || tag == TAG_GAMMA);
-}
-
-WalkResult WalkCompound(Value list, int depth, Value environment, bool resolving) {
+WalkResult FormWalk::WalkCompound(Value list, int depth, Value environment, bool resolving) {
   Value head = Car(list);
   if (resolving) {
     if (head == lambdaSymbol) return CompileLambda(list, depth, environment, TAG_FUNCTION);
@@ -152,7 +163,7 @@ WalkResult WalkCompound(Value list, int depth, Value environment, bool resolving
 
 // Elements are walked in order; a nested function replaces its form in place and drops its
 // entries. Inside a quasiquote template only what follows unquote or unquote-splicing resolves.
-Value WalkList(Value list, int depth, Value environment, bool resolving) {
+Value FormWalk::WalkList(Value list, int depth, Value environment, bool resolving) {
   if (Car(list) == quasiquoteSymbol) resolving = false;
   Value p = list;
   for (; IsPair(p); p = Cdr(p)) {
@@ -169,7 +180,7 @@ Value WalkList(Value list, int depth, Value environment, bool resolving) {
   return environment;
 }
 
-WalkResult WalkForm(Value form, int depth, Value environment, bool resolving) {
+WalkResult FormWalk::WalkForm(Value form, int depth, Value environment, bool resolving) {
   if (GetTag(form) == TAG_VARIABLE) return {resolving ? ResolveVariable(form, depth, environment) : environment, false};
   if (IsPair(form)) return WalkCompound(form, depth, environment, resolving);
   return {environment, false};
@@ -188,8 +199,7 @@ void SetVariableAddress(Value variable, int depth, int index) {
 }
 
 Value CompileForm(Value form) {
-  maxFreeDepth = 0;
-  WalkResult r = WalkForm(form, 0, NIL, true);
+  WalkResult r = FormWalk().WalkForm(form, 0, NIL, true);
   return r.compiled ? r.value : form;
 }
 

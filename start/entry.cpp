@@ -33,10 +33,9 @@ void RunTopLevel() {
   StopRuntime();
 }
 
-int ProgramEntry(HINSTANCE instance, const char* commandLine, int show) {
+int ProgramEntry(HINSTANCE instance, const char* commandLine) {
   ProgramInstance = instance;
   ProgramCommandLine = commandLine ? commandLine : "";
-  ProgramShowFlag = show;
   ExecutablePath = ModulePath();
   BuildModuleTable();
   Trace("start %s", ExecutablePath.c_str());

@@ -6,6 +6,6 @@
 #include "kernel/program.h"
 
 // Everything WinMain does; answers the process exit code.
-int ProgramEntry(HINSTANCE instance, const char* commandLine, int show);
+int ProgramEntry(HINSTANCE instance, const char* commandLine);
 // Builds TopFrame, lays out memory, inits the modules, boots and runs; returns after shutdown.
 void RunTopLevel();

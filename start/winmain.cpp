@@ -1,8 +1,9 @@
-// The Windows program entry of the runtime.
+// The Windows program entry of the runtime. The show flag is not used: the frame window's own
+// settings say how it shows.
 #include <windows.h>
 
 #include "start/entry.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
-  return ProgramEntry(instance, commandLine, show);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  return ProgramEntry(instance, commandLine);
 }

@@ -18,9 +18,9 @@
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 
-ObjFile* OpenFileStreams = nullptr;
-
 namespace {
+
+ObjFile* openFileStreams = nullptr;  // the newest open file stream
 
 constexpr int16_t kEndOfStream = -1;
 
@@ -31,11 +31,11 @@ Value objFileClass = NIL;  // kept alive whatever happens to its name
 
 // --- ObjFile ---
 
-ObjFile::ObjFile() : next_(OpenFileStreams) { OpenFileStreams = this; }
+ObjFile::ObjFile() : next_(openFileStreams) { openFileStreams = this; }
 
 // The path was made when the file was opened, so removing it raises nothing.
 ObjFile::~ObjFile() {
-  for (ObjFile** link = &OpenFileStreams; *link; link = &(*link)->next_) {
+  for (ObjFile** link = &openFileStreams; *link; link = &(*link)->next_) {
     if (*link != this) continue;
     *link = next_;
     break;
@@ -200,7 +200,7 @@ bool ObjFile::Reopen(const FileSpec& spec, bool writable, int64_t position) {
 }
 
 ObjFile* FindObjFileBySpec(FileSpec& spec) {
-  for (ObjFile* file = OpenFileStreams; file; file = file->Next())
+  for (ObjFile* file = openFileStreams; file; file = file->Next())
     if (file->IsOpen() && file->Spec().Equal(spec)) return file;
   return nullptr;
 }
@@ -214,7 +214,7 @@ bool RenameFileWithStreams(FileSpec& from, FileSpec& to) {
   };
   std::string fromPath = FullOSPath(from.GetOSPath());
   std::vector<Released> released;
-  for (ObjFile* file = OpenFileStreams; file; file = file->Next()) {
+  for (ObjFile* file = openFileStreams; file; file = file->Next()) {
     if (!file->IsOpen() || _stricmp(FullOSPath(file->Spec().GetOSPath()).c_str(), fromPath.c_str()) != 0) continue;
     bool writable = file->IsWritable();
     released.push_back({file, writable, file->ReleaseHandle()});
@@ -311,7 +311,7 @@ class FileStreamModule : public Module {
   }
   // An open file keeps its pathname alive; its language object lives or dies on its own.
   void MarkRoots() override {
-    for (ObjFile* file = OpenFileStreams; file; file = file->Next()) file->Spec().Mark();
+    for (ObjFile* file = openFileStreams; file; file = file->Next()) file->Spec().Mark();
     MarkValue(objFileClass);
   }
 };

@@ -111,9 +111,6 @@ class ObjFile : public CppObject {
   ObjFile* next_ = nullptr;
 };
 
-// The newest open file stream.
-extern ObjFile* OpenFileStreams;
-
 // The newest open file stream whose spec equals this one (Pathname::Equal), or null.
 ObjFile* FindObjFileBySpec(FileSpec& spec);
 

@@ -100,8 +100,8 @@ double Milliseconds(int64_t ticks) {
 
 void WriteStatistics() {
   if (GetEnvironmentVariableA("KAVREL_STATS", nullptr, 0) == 0) return;
-  const CollectionPauses& p = CollectorPauses;
-  uint32_t n = CollectionCount;
+  const CollectionPauses& p = Collector.pauses;
+  uint32_t n = Collector.collections;
   fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\n", startupMilliseconds, n,
           Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0);
   for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);

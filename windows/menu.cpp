@@ -25,10 +25,11 @@
 #include "windows/input_hooks.h"
 #include "windows/window.h"
 
+namespace {
+
+// The root of the menus and the menu bar, null until opened.
 ObjMenu* MenuRoot = nullptr;
 ObjMenu* MenuBar = nullptr;
-
-namespace {
 
 constexpr uint32_t kFirstCommandId = 10000;
 constexpr int kMaxModifiers = 6;

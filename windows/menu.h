@@ -72,10 +72,6 @@ class ObjMenu : public ObjInterface {
   uint8_t grayed = 0;
 };
 
-// The root of the menus and the menu bar, null until opened.
-extern ObjMenu* MenuRoot;
-extern ObjMenu* MenuBar;
-
 ObjMenu* FindMenuItemById(ObjMenu* from, uint32_t id);
 ObjMenu* FindMenuNamed(ObjMenu* from, Value name);
 // Pops the menu up at a point of the view; answers the item chosen (its object), or NIL when

@@ -91,7 +91,7 @@ TEST_F(CollectorTest, OrdinaryCollectionsKeepPermanentNodes) {
 // In torture mode each collection moves every block and poisons the bytes it left, whether the
 // blocks go up past the old allocation pointer or back down.
 TEST_F(CollectorTest, TortureModeMovesEveryBlockAndPoisonsWhatItLeft) {
-  Restore<bool> torture(CollectorTorture, true);
+  Restore<bool> torture(Collector.torture, true);
   const char* const texts[] = {"first", "second block", "third"};
   volatile Value strings[3];
   for (int i = 0; i < 3; i++) strings[i] = NewStringCopy(texts[i]);
@@ -120,9 +120,9 @@ TEST_F(CollectorTest, ACollectionAskedForDuringOneIsRefused) {
   CollectingPeer* peer = new CollectingPeer;
   volatile Value pointer = NewCppObjectValue(peer);
   volatile Value kept = NewStringCopy("still readable");
-  uint32_t refused = RefusedCollections;
+  uint32_t refused = Collector.refused;
   CollectGarbage(true);
-  EXPECT_EQ(RefusedCollections, refused + 1);
+  EXPECT_EQ(Collector.refused, refused + 1);
   EXPECT_STREQ(StringText(kept), "still readable");
   EXPECT_EQ(CppObjectOf(pointer), peer);
   FinalizeForeignPointer(pointer);

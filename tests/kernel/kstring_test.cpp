@@ -92,9 +92,9 @@ std::string RunWhileHeapMoves(const std::function<std::string(Value)>& operation
   InitMemory();
   Value source = NewStringCopy(kHeapText);
   uint8_t* before = DataOf(source);
-  CollectorTorture = true;
+  Collector.torture = true;
   std::string result = operation(source);
-  CollectorTorture = false;
+  Collector.torture = false;
   EXPECT_NE(DataOf(source), before) << "the heap did not move";
   DisposeMemory();
   return result;

@@ -25,7 +25,7 @@ class NumberTest : public ::testing::Test {
     InitMemory();
   }
   void TearDown() override {
-    CollectorTorture = false;
+    Collector.torture = false;
     DisposeMemory();
   }
 };
@@ -180,7 +180,7 @@ TEST_F(NumberTest, NumbersSurviveACollectionAtEveryAllocation) {
   ResetSettings();
   PrefSettings.cells = kFewCells;
   InitMemory();
-  CollectorTorture = true;
+  Collector.torture = true;
   BigInteger b = Big("-123456789012345678901234567890123456789012345678901234567890");
   Value big = b.ToValue();
   Rational r;
@@ -188,7 +188,7 @@ TEST_F(NumberTest, NumbersSurviveACollectionAtEveryAllocation) {
   Value rational = r.ToValue();
   Value complex = Complex(rational, big).ToValue();
   CollectGarbage();
-  CollectorTorture = false;
+  Collector.torture = false;
   BigInteger back;
   back.FromValue(big);
   EXPECT_TRUE(back.Equals(b));

@@ -80,7 +80,7 @@ TEST_F(CallbackSafetyTest, AThrowFromATimerInsideTheErrorAlertReachesTheCatchAro
       {"(test-window (define (poke) (car 5) (set! poked 'after-the-error)))", false},
   };
   TopLevelScope top;
-  Restore<bool> torture(CollectorTorture, true);
+  Restore<bool> torture(Collector.torture, true);
   EvalText("(test-window (define (tick) (set! ticked t)))");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.poke);
@@ -98,7 +98,7 @@ TEST_F(CallbackSafetyTest, AThrowFromATimerInsideTheErrorAlertReachesTheCatchAro
       EXPECT_STREQ(StringText(kept), "kept across the handler");
       Throw(Sym("from-timer"), kept);
     };
-    uint32_t refused = RefusedCollections;
+    uint32_t refused = Collector.refused;
     DialogDriver driver({DialogDriver::kLeaveOpen});
     driver.onDialog = [&](HWND) { SetTimer(window, 1, 10, nullptr); };
     PostMessageA(window, WM_USER, 0, 0);
@@ -117,7 +117,7 @@ TEST_F(CallbackSafetyTest, AThrowFromATimerInsideTheErrorAlertReachesTheCatchAro
     EXPECT_EQ(driver.Seen().size(), 1u);
     EXPECT_EQ(std::string(ErrorMessage).rfind("Error: 1010-2, 5, #<test-window>, ", 0), 0u) << ErrorMessage;
     EXPECT_EQ(Global("ticked"), NIL);  // no language handler ran while the alert was up
-    EXPECT_EQ(RefusedCollections, refused);
+    EXPECT_EQ(Collector.refused, refused);
     EXPECT_EQ(EventLockCount, 0);
     EXPECT_FALSE(ThrowPending());
   }
@@ -164,14 +164,14 @@ TEST_F(CallbackSafetyTest, WindowPeersTheCollectorDestroysSendEventsAndAreDestro
     CollectGarbage(true);
   };
   ScrubStack();
-  uint32_t collections = CollectionCount;
+  uint32_t collections = Collector.collections;
   {
-    Restore<bool> torture(CollectorTorture, true);
+    Restore<bool> torture(Collector.torture, true);
     CollectGarbage(true);
   }
   EXPECT_EQ(TestWindowPeer::destroyed, 5);
   EXPECT_EQ(notified, 5);
-  EXPECT_GT(CollectionCount, collections + 5);
+  EXPECT_GT(Collector.collections, collections + 5);
   EXPECT_EQ(Global("gone"), NIL);
   EXPECT_EQ(GetWindow(parentWindow, GW_CHILD), nullptr);
   CollectGarbage(true);
@@ -227,7 +227,7 @@ TEST_F(CallbackSafetyTest, AFailingPaintHandlerGivesOneAlert) {
 // moving at each collection, only a native copy of the title arrives whole.
 TEST_F(CallbackSafetyTest, ATitleReachesItsWindowWhileCallbacksMoveEveryBlock) {
   TopLevelScope top;
-  Restore<bool> torture(CollectorTorture, true);
+  Restore<bool> torture(Collector.torture, true);
   volatile Value object = OpenTestWindow(cls, nullptr, "a title in a block that moves");
   char title[64] = {};
   GetWindowTextA(TestWindowOf(object)->window, title, sizeof title);
