@@ -17,19 +17,19 @@ Style NewStyle() { return Style(new TextStyle); }
 class TextStyleTest : public KernelTest {};
 
 TEST_F(TextStyleTest, MergeCopiesTheChainDeepestFirstByKind) {
-  Style base = NewStyle(), near = NewStyle();
+  Style base = NewStyle(), nearer = NewStyle();
   base->SetSize(10);
   base->SetLeftMargin(7);
   base->SetStyle(1);
   base->SetStyleMask(1);
-  near->SetBasis(base.get());
-  near->SetSize(14);
-  near->SetFont("Liberation Sans");
-  near->SetStyle(2);
-  near->SetStyleMask(2);
+  nearer->SetBasis(base.get());
+  nearer->SetSize(14);
+  nearer->SetFont("Liberation Sans");
+  nearer->SetStyle(2);
+  nearer->SetStyleMask(2);
 
   Style character = NewStyle();
-  character->Merge(*near, kMergeCharacter);
+  character->Merge(*nearer, kMergeCharacter);
   EXPECT_EQ(character->size, 14) << "nearer styles win";
   EXPECT_STREQ(character->fontName, "Liberation Sans");
   EXPECT_EQ(character->style, 3);
@@ -37,15 +37,15 @@ TEST_F(TextStyleTest, MergeCopiesTheChainDeepestFirstByKind) {
   EXPECT_FALSE(character->IsSet(kSetBasis));
 
   Style paragraph = NewStyle();
-  paragraph->Merge(*near, kMergeParagraph);
+  paragraph->Merge(*nearer, kMergeParagraph);
   EXPECT_TRUE(paragraph->IsSet(kSetLeftMargin));
   EXPECT_EQ(paragraph->leftMargin, 7);
   EXPECT_FALSE(paragraph->IsSet(kSetFont)) << "no font with the paragraph flag";
   EXPECT_FALSE(paragraph->IsSet(kSetSize));
 
-  near->Clear(kSetBasis);
+  nearer->Clear(kSetBasis);
   Style cleared = NewStyle();
-  cleared->Merge(*near, kMergeCharacter | kMergeParagraph);
+  cleared->Merge(*nearer, kMergeCharacter | kMergeParagraph);
   EXPECT_FALSE(cleared->IsSet(kSetLeftMargin)) << "a cleared basis is not merged";
 }
 
