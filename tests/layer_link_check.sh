@@ -13,7 +13,8 @@ nm=$2
 folder=$3
 shift 3
 cd "$folder"
-found=$(for object in "$@"; do printf '%s\n' "${object#"$folder"/}"; done | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
+# CMake names the objects FOLDER/./floor/file.obj: both prefixes go, so that each starts with its floor.
+found=$(for object in "$@"; do object=${object#"$folder"/}; printf '%s\n' "${object#./}"; done | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
   BEGIN {
     n = split(floors, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); floor[f[1]] = f[2] }
