@@ -20,6 +20,7 @@
 #include "services/scrap.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
+#include "text/view_field_restore.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
 #include "windows/scroll.h"
@@ -503,16 +504,7 @@ Value ObjPlainText::GroupActions(Value function) {
   ViewAlive alive(this);
   Value result;
   {
-    bool saved = inGroupActions;
-    inGroupActions = true;
-    struct Restore {
-      const ViewAlive& alive;
-      bool& flag;
-      bool value;
-      ~Restore() {
-        if (!alive.Gone()) flag = value;
-      }
-    } restore{alive, inGroupActions, saved};
+    RestoreIfAlive<bool> grouping(alive, inGroupActions, true);
     result = CallFunction(function, END);
   }
   if (!alive.Gone()) EndEdit();
