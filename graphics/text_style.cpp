@@ -296,8 +296,7 @@ Value MethodSetFont(Value v) {
     return NO_VALUE;
   }
   v = InParentContext(v);
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  s->SetFont(StringText(v));
+  s->SetFont(StringText(StringArgument(v)));
   return NO_VALUE;
 }
 

@@ -118,8 +118,7 @@ class InstancePrinter : public TypePrinter {
       throw;
     }
     printingInstance = false;
-    if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
-    PrintStringText(text);
+    PrintStringText(StringArgument(text));
   }
 };
 

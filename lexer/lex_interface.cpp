@@ -44,10 +44,6 @@ int32_t SmallInteger(Value v) {
 
 uint8_t CharacterCode(Value v) { return static_cast<uint8_t>(ValueToLong(v) & 0xFF); }
 
-void NeedString(Value v) {
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-}
-
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
@@ -89,14 +85,14 @@ void LexerTransPred::OpenKind() { SetPredicate(Option(*this, lexerSymbols.predic
 void LexerTransString::OpenKind() {
   Value option = Option(*this, lexerSymbols.targetString);
   if (option == NIL) return;
-  NeedString(option);
+  StringArgument(option);
   target.assign(StringText(option), StringLength(option));
 }
 
 // --- native operations ---
 
 Value NormaliseWhites(Value string) {
-  NeedString(string);
+  StringArgument(string);
   uint32_t length = StringLength(string);
   ReserveTempBuffer(length);
   const char* text = StringText(string);
@@ -240,7 +236,7 @@ static Value MethodGetPredicate() { return Self<LexerTransPred>()->function; }
 
 static Value MethodSetTargetString(Value string) {
   LexerTransString* transition = Self<LexerTransString>();
-  NeedString(string);
+  StringArgument(string);
   transition->target.assign(StringText(string), StringLength(string));
   return NO_VALUE;
 }
@@ -274,13 +270,13 @@ static void SetupByPredicate(Value predicate) {
 
 static void SetChars(Value text, Value remove) {
   Charset* set = Self<Charset>();
-  NeedString(text);
+  StringArgument(text);
   set->SetChars(StringText(text), StringLength(text), IsTrue(remove));
 }
 
 static Value MethodSetupChar(Value text, Value remove) {
   Charset* set = Self<Charset>();
-  NeedString(text);
+  StringArgument(text);
   if (!IsTrue(remove)) set->bits.reset();
   SetChars(text, remove);
   return NO_VALUE;
@@ -289,7 +285,7 @@ static Value MethodSetupChar(Value text, Value remove) {
 static Value MethodSetupCharset(Value other, Value text, Value remove) {
   Charset* set = Self<Charset>();
   Charset* source = PeerAs<Charset>(other);
-  NeedString(text);
+  StringArgument(text);
   set->bits = source->bits;
   SetChars(text, remove);
   return NO_VALUE;
@@ -302,7 +298,7 @@ static Value MethodSetupPredicate(Value predicate) {
 
 static Value MethodSetupPredicateChar(Value predicate, Value text, Value remove) {
   if (predicate == NIL) return NO_VALUE;
-  NeedString(text);
+  StringArgument(text);
   SetupByPredicate(predicate);
   SetChars(text, remove);
   return NO_VALUE;

@@ -102,7 +102,7 @@ static Value PrimIntercodeCode(Value rows) {
 
 // (intercode-decode text): (version row0 ... row21), or NIL for a code of another version.
 static Value PrimIntercodeDecode(Value text) {
-  if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
+  StringArgument(text);
   const std::string characters(StringText(text), StringLength(text));
   Intercode code;
   if (!DecodeIntercode(code, characters.data(), characters.size())) return NIL;

@@ -262,14 +262,13 @@ static Value PrimKavrelToOS(Value v) {
 }
 
 static Value PrimOSToKavrel(Value s) {
-  if (!IsString(s)) RaiseError(kErrBadArgument, s);
-  Pathname p = Pathname::FromOSPath(StringText(s));
+  Pathname p = Pathname::FromOSPath(StringText(StringArgument(s)));
   return p.GetValue();
 }
 
 static Value PrimMatchFilename(Value name, Value pattern) {
-  if (!IsString(name)) RaiseError(kErrBadArgument, name);
-  if (!IsString(pattern)) RaiseError(kErrBadArgument, pattern);
+  StringArgument(name);
+  StringArgument(pattern);
   return Bool(MatchFilename(StringText(name), StringText(pattern)));
 }
 
