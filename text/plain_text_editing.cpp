@@ -16,6 +16,7 @@
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/send.h"
 #include "services/scrap.h"
 #include "text/plain_text.h"
@@ -248,9 +249,7 @@ void ObjPlainText::CloseUndoAction() {
   }
   Value object = MakeInstance(TextUndoClass);
   SendFromView(this, object, plainTextSymbols.linkObject);
-  CppObject* peer = CppObjectOf(GetCppPeer(object));
-  if (!peer || !peer->IsTextUndo()) RaiseError(kErrNoNativePeer, object);
-  TextUndo* record = static_cast<TextUndo*>(peer);
+  TextUndo* record = PeerOfKind<TextUndo>(object, &CppObject::IsTextUndo, kErrNoNativePeer);
   record->kind = kind;
   record->offset = offset;
   record->length = n;
