@@ -517,7 +517,7 @@ Value ObjPlainText::WithoutUndo(Value function) {
 
 // --- keys ---
 
-void ObjPlainText::KeyDown(uint8_t c) {
+void ObjPlainText::TypeCharacter(uint8_t c) {
   if (c == 127 || (c < 32 && c != 3 && c != 9 && c != 11 && c != 13)) return;
   if (selStart != selEnd) {
     BeginEdit();

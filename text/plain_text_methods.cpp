@@ -201,7 +201,7 @@ Value MethodSetFullLineOnly(Value flag) {
   return NO_VALUE;
 }
 Value MethodTextKeyDown(Value character) {
-  Self()->KeyDown(static_cast<uint8_t>(ValueToLong(character)));
+  Self()->TypeCharacter(static_cast<uint8_t>(ValueToLong(character)));
   return NO_VALUE;
 }
 Value MethodSetPasswordChar(Value character) {
