@@ -12,7 +12,6 @@
 #include "kernel/handle_streams.h"
 #include "kernel/heap.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/peer_of_kind.h"

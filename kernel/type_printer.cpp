@@ -5,7 +5,6 @@
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"

@@ -7,7 +7,6 @@
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/peer_of_kind.h"

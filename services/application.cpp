@@ -13,7 +13,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "storage/com_scope.h"
 #include "storage/file_spec.h"

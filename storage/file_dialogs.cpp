@@ -16,7 +16,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/program.h"
 #include "kernel/system_library.h"
 #include "storage/com_scope.h"

@@ -10,7 +10,6 @@
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/peer_of_kind.h"

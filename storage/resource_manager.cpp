@@ -12,7 +12,6 @@
 #include "kernel/alert.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/program.h"
 #include "kernel/resource_hooks.h"
 #include "kernel/restore.h"

@@ -12,7 +12,6 @@
 #include "kernel/list.h"
 #include "kernel/logical.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/peer_of_kind.h"

@@ -7,7 +7,6 @@
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"

@@ -12,7 +12,7 @@
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
+#include "kernel/native_send.h"
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
