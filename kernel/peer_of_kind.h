@@ -6,16 +6,20 @@
 
 #include "kernel/error.h"
 #include "kernel/frame.h"
+#include "kernel/object.h"
 #include "kernel/persist.h"
 #include "kernel/value.h"
 
 // The value's peer as a T: kernel error 69 with the value when it has no peer (any more), and
-// `wrongKindError` with it when `isKind` (a kind test of CppObject such as &CppObject::IsObjMenu,
-// or a static T::IsKind) refuses the peer.
+// `wrongKindError` (2, or 69 where a method treats another kind as no peer) with it when `isKind`
+// (a kind test of CppObject such as &CppObject::IsObjMenu, or a static T::IsKind) refuses the peer.
 template <class T, class IsKind>
 T* PeerOfKind(Value v, IsKind isKind, int32_t wrongKindError = kErrBadArgument) {
   CppObject* peer = PeerOfValue(v);
-  if (!std::invoke(isKind, *peer)) RaiseError(wrongKindError, v);
+  if (!std::invoke(isKind, *peer)) {
+    if (wrongKindError == kErrNoNativePeer) RaiseError(kErrNoNativePeer, v);
+    RaiseError(kErrBadArgument, v);
+  }
   return static_cast<T*>(peer);
 }
 
