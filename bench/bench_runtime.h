@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "kernel/runtime_start.h"
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 #include "windows/event.h"
 

@@ -94,7 +94,7 @@ inline double KeystrokeMilliseconds(ObjPlainText* text, int count) {
   Repaint();
   const double start = Now();
   for (int i = 0; i < count; i++) {
-    text->KeyDown('x');
+    text->TypeCharacter('x');
     Repaint();
   }
   return (Now() - start) / count;

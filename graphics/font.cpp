@@ -162,8 +162,7 @@ Value MethodCharWidth(Value code) { return MakeFixnum(Receiver()->CharWidth(Valu
 
 Value MethodStringWidth(Value text, Value styles) {
   GrafPort* port = Receiver();
-  if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
-  const std::string s = NativeText(text);
+  const std::string s = StringArgumentText(text);
   return MakeFixnum(styles == NIL ? port->TextWidth(s.c_str(), Count(s)) : port->StyleTextWidth(s.c_str(), Count(s), styles));
 }
 

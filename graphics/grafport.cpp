@@ -10,6 +10,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 
 PortState CurrentPortState;
 
@@ -170,9 +171,7 @@ PortSaver::~PortSaver() {
 
 GrafPort* ValueToPort(Value object) {
   if (!IsObjectValue(object)) RaiseError(kErrBadArgument, object);
-  CppObject* peer = PeerOfValue(object);
-  if (!peer->IsGrafPort()) RaiseError(kErrBadArgument, object);
-  return static_cast<GrafPort*>(peer);
+  return PeerOfKind<GrafPort>(object, &CppObject::IsGrafPort);
 }
 
 GrafPort* CurrentDrawingPort() { return CurrentPortState.port ? CurrentPortState.port : CurrentPortState.dcOwner; }

@@ -16,6 +16,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
@@ -195,9 +196,7 @@ void TextStyle::MergeOne(const TextStyle& o, int flags) {
 }
 
 TextStyle* ValueToTextStyle(Value object) {
-  CppObject* peer = CppObjectOf(GetCppPeer(object));
-  if (!peer || !peer->IsTextStyle()) RaiseError(kErrNoNativePeer, object);
-  return static_cast<TextStyle*>(peer);
+  return PeerOfKind<TextStyle>(object, &CppObject::IsTextStyle, kErrNoNativePeer);
 }
 
 TextStyle* ResolveTextStyle(Value value) {
@@ -296,8 +295,7 @@ Value MethodSetFont(Value v) {
     return NO_VALUE;
   }
   v = InParentContext(v);
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  s->SetFont(StringText(v));
+  s->SetFont(StringText(StringArgument(v)));
   return NO_VALUE;
 }
 

@@ -9,7 +9,6 @@
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"
 #include "kernel/printer.h"

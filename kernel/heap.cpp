@@ -10,7 +10,6 @@
 #include "kernel/eval.h"
 #include "kernel/heap_blocks.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"

@@ -15,7 +15,6 @@
 #include "kernel/exceptions.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"

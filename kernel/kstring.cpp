@@ -110,8 +110,7 @@ static const uint8_t* CopyToPStr(const char* text, uint8_t* buffer) {
 }
 
 const uint8_t* StringToPStr(Value string) {
-  if (GetTag(string) != TAG_STRING) RaiseError(kErrBadArgument, string);
-  return CopyToPStr(StringText(string), pstrOfString);
+  return CopyToPStr(StringText(StringArgument(string)), pstrOfString);
 }
 
 const char* PStrToCStr(const uint8_t* pstr) {
@@ -231,6 +230,13 @@ const char* ValueToText(Value v) {
 }
 
 std::string NativeText(Value v) { return ValueToText(v); }
+
+Value StringArgument(Value v) {
+  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
+  return v;
+}
+
+std::string StringArgumentText(Value v) { return NativeText(StringArgument(v)); }
 
 Value string(Value v) {
   switch (GetTag(v)) {

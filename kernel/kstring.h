@@ -25,8 +25,14 @@ const char* StringText(Value string);
 uint32_t StringLength(Value string);
 bool IsStaticString(Value string);
 
+// A string argument: the value itself; kernel error 2 with it when it is no string.
+Value StringArgument(Value v);
+// A string argument's native copy (as NativeText); kernel error 2 with it when it is no string.
+std::string StringArgumentText(Value v);
+
 // Counted strings. The results of StringToPStr, PStrToCStr and CStrToPStr lie in a buffer of
-// each, valid until its next call; text over 255 bytes is cut at 255.
+// each, valid until its next call; text over 255 bytes is cut at 255. StringToPStr takes a string
+// argument.
 const uint8_t* StringToPStr(Value string);
 const char* PStrToCStr(const uint8_t* pstr);
 const uint8_t* CStrToPStr(const char* text);

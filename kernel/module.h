@@ -105,8 +105,6 @@ struct ModuleTableType {
 extern ModuleTableType ModuleTable;
 extern Module* InitedModules;
 
-// Fills ModuleTable from the one ordered list of modules and names their dependencies; idempotent.
-void BuildModuleTable();
 
 void BroadcastPreInit();
 void BroadcastInit();

@@ -14,6 +14,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/slots.h"
@@ -180,9 +181,7 @@ void SetPeerName(Value object, Value name) {
 }
 
 ObjInterface* InterfacePeer() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsObjInterface()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjInterface*>(peer);
+  return SelfOfKind<ObjInterface>(&CppObject::IsObjInterface, kErrNoNativePeer);
 }
 
 // Every raw pointer is cleared before any peer is destroyed, so no language value reaches a

@@ -8,7 +8,6 @@
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"

@@ -6,7 +6,6 @@
 #include "kernel/big_integer.h"
 #include "kernel/eval.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 
 namespace {
 bool profilerOn = false;  // kept for the language; nothing else reads it

@@ -11,7 +11,6 @@
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"
 #include "kernel/stream.h"

@@ -88,8 +88,7 @@ void CheckRange(const BufferBytes& bytes, int64_t start, int64_t end, Value star
 }
 
 std::string PatternText(Value pattern) {
-  if (GetTag(pattern) != TAG_STRING) RaiseError(kErrBadArgument, pattern);
-  return StringText(pattern);
+  return StringText(StringArgument(pattern));
 }
 
 SearchRange MakeRange(const BufferBytes& bytes, int64_t start, int64_t end, Value ignoreCase, Value delimiter) {

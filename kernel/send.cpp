@@ -10,6 +10,7 @@
 #include "kernel/list.h"
 #include "kernel/main_thread.h"
 #include "kernel/memory.h"
+#include "kernel/native_send.h"
 #include "kernel/object.h"
 #include "kernel/slots.h"
 #include "kernel/symbol.h"
@@ -139,17 +140,25 @@ Value GetSymbolValueIn(Value object, Value symbol) {
 
 bool LanguageCallbacksAllowed() { return !LanguageCallbacksBlocked::Active() && !ThrowPending(); }
 
-Value Send(Value receiver, Value selector, ...) {
+NativeSend::NativeSend(va_list arguments) {
   CheckMainThread();
-  if (!LanguageCallbacksAllowed()) return NO_VALUE;
-  Value args[kMaxNativeArguments + 1];
-  va_list list;
-  va_start(list, selector);
-  CollectArguments(list, args);
-  va_end(list);
-  SelfFrame frame;
+  allowed_ = LanguageCallbacksAllowed();
+  if (allowed_) CollectArguments(arguments, arguments_);
+}
+
+void NativeSend::EnterReceiver(SelfFrame& frame, Value receiver) {
   frame.MakeCurrent();
   if (GetTag(receiver) == TAG_SYMBOL) receiver = GetBoundValue(receiver);
   SetSelf(receiver);
-  return ApplyToArray(selector, args);
+}
+
+Value Send(Value receiver, Value selector, ...) {
+  va_list list;
+  va_start(list, selector);
+  NativeSend send(list);
+  va_end(list);
+  if (!send.Allowed()) return NO_VALUE;
+  SelfFrame frame;
+  NativeSend::EnterReceiver(frame, receiver);
+  return send.Apply(selector);
 }

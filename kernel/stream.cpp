@@ -12,9 +12,9 @@
 #include "kernel/handle_streams.h"
 #include "kernel/heap.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/pointer_type.h"
 #include "kernel/reader.h"
@@ -176,9 +176,7 @@ static Value MethodLoadFromStream() {
 // Methods of obj-output-handle; a receiver whose peer is of another kind is kernel error 69.
 
 static ObjOutputHandle* OutputHandlePeer() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsObjOutputHandle()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjOutputHandle*>(peer);
+  return SelfOfKind<ObjOutputHandle>(&CppObject::IsObjOutputHandle, kErrNoNativePeer);
 }
 
 static Value MethodGetHandle() { return OutputHandlePeer()->GetHandleValue(); }

@@ -32,11 +32,6 @@ std::string TextCopy(Value v) {
   return ValueToText(v);
 }
 
-Value StringArgument(Value v) {
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  return v;
-}
-
 uint8_t ByteArgument(Value c) { return static_cast<uint8_t>(ValueToLong(c)); }
 
 // A string's text for writing in place; symbol names live in writable memory of their own.

@@ -33,8 +33,7 @@ void InputStreamString::FromString(Value string) {
 void InputStreamString::Open() {
   CppObject::Open();
   Value string = GetSymbolValue(TargetStringSlot);
-  if (GetTag(string) != TAG_STRING) RaiseError(kErrBadArgument, string);
-  FromString(string);
+  FromString(StringArgument(string));
 }
 
 void InputStreamString::Mark() {

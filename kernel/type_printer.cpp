@@ -5,7 +5,6 @@
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
@@ -118,8 +117,7 @@ class InstancePrinter : public TypePrinter {
       throw;
     }
     printingInstance = false;
-    if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
-    PrintStringText(text);
+    PrintStringText(StringArgument(text));
   }
 };
 

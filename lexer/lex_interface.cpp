@@ -7,9 +7,9 @@
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"
 #include "kernel/stream.h"
@@ -21,20 +21,7 @@ namespace {
 
 constexpr int32_t kWholeStream = 2147483647;  // the end of a run given no end
 
-// The native object of the kind expected: kernel error 69 for a value without one, 2 for another kind.
-template <class T>
-T* PeerAs(Value object) {
-  CppObject* peer = PeerOfValue(object);
-  if (!T::IsKind(*peer)) RaiseError(kErrBadArgument, object);
-  return static_cast<T*>(peer);
-}
-
-template <class T>
-T* Self() {
-  return PeerAs<T>(CurrentSelf);
-}
-
-LexerAutomaton& SelfAutomaton() { return Self<Lexer>()->automaton; }
+LexerAutomaton& SelfAutomaton() { return SelfOfKind<Lexer>()->automaton; }
 
 // A small integer's payload, sign-extended; kernel error 2 for anything else.
 int32_t SmallInteger(Value v) {
@@ -43,10 +30,6 @@ int32_t SmallInteger(Value v) {
 }
 
 uint8_t CharacterCode(Value v) { return static_cast<uint8_t>(ValueToLong(v) & 0xFF); }
-
-void NeedString(Value v) {
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-}
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -80,7 +63,7 @@ void LexerTransCharset::OpenKind() {
   if (option == NIL) return;
   if (GetTag(option) != TAG_SYMBOL) RaiseError(kErrBadArgument, option);
   Value set = GetSymbolValue(option);
-  PeerAs<Charset>(set);
+  PeerOfKind<Charset>(set);
   charset = set;
 }
 
@@ -89,14 +72,14 @@ void LexerTransPred::OpenKind() { SetPredicate(Option(*this, lexerSymbols.predic
 void LexerTransString::OpenKind() {
   Value option = Option(*this, lexerSymbols.targetString);
   if (option == NIL) return;
-  NeedString(option);
+  StringArgument(option);
   target.assign(StringText(option), StringLength(option));
 }
 
 // --- native operations ---
 
 Value NormaliseWhites(Value string) {
-  NeedString(string);
+  StringArgument(string);
   uint32_t length = StringLength(string);
   ReserveTempBuffer(length);
   const char* text = StringText(string);
@@ -130,7 +113,7 @@ static Value PrimNotAlphaChar(Value code) { return Bool(!IsAlphaNum(CharacterCod
 
 static Value MethodSetHandler(Value handlerObject) {
   LexerAutomaton& automaton = SelfAutomaton();
-  PeerAs<AutomatonHandler>(handlerObject)->SetLexer(CurrentSelf);
+  PeerOfKind<AutomatonHandler>(handlerObject)->SetLexer(CurrentSelf);
   automaton.handler = handlerObject;
   return NO_VALUE;
 }
@@ -165,7 +148,7 @@ static Value MethodStop() {
 
 static Value MethodAddState(Value stateObject) {
   LexerAutomaton& automaton = SelfAutomaton();
-  PeerAs<LexerState>(stateObject);
+  PeerOfKind<LexerState>(stateObject);
   AddState(automaton, stateObject);
   return NO_VALUE;
 }
@@ -184,79 +167,79 @@ static Value MethodSetNextState(Value name) { return SetNextState(SelfAutomaton(
 // --- Lexer-Trans methods ---
 
 static Value MethodSetOutcome(Value name) {
-  Self<LexerTrans>()->SetOutcome(name);
+  SelfOfKind<LexerTrans>()->SetOutcome(name);
   return NO_VALUE;
 }
 
-static Value MethodGetOutcome() { return Self<LexerTrans>()->outcome; }
+static Value MethodGetOutcome() { return SelfOfKind<LexerTrans>()->outcome; }
 
 static Value MethodSetBufferAction(Value action) {
-  Self<LexerTrans>()->bufferAction = SmallInteger(action);
+  SelfOfKind<LexerTrans>()->bufferAction = SmallInteger(action);
   return NO_VALUE;
 }
 
-static Value MethodGetBufferAction() { return MakeFixnum(static_cast<int16_t>(Self<LexerTrans>()->bufferAction)); }
+static Value MethodGetBufferAction() { return MakeFixnum(static_cast<int16_t>(SelfOfKind<LexerTrans>()->bufferAction)); }
 
 static Value MethodSetMove(Value move) {
-  Self<LexerTrans>()->move = SmallInteger(move);
+  SelfOfKind<LexerTrans>()->move = SmallInteger(move);
   return NO_VALUE;
 }
 
-static Value MethodGetMove() { return MakeFixnum(static_cast<int16_t>(Self<LexerTrans>()->move)); }
+static Value MethodGetMove() { return MakeFixnum(static_cast<int16_t>(SelfOfKind<LexerTrans>()->move)); }
 
 static Value MethodSetCallback(Value callback) {
-  Self<LexerTrans>()->callback = callback;
+  SelfOfKind<LexerTrans>()->callback = callback;
   return NO_VALUE;
 }
 
 // A callback that is no symbol is answered as it is.
 static Value MethodGetCallback() {
-  Value callback = Self<LexerTrans>()->callback;
+  Value callback = SelfOfKind<LexerTrans>()->callback;
   return GetTag(callback) == TAG_SYMBOL ? GetSymbolValue(callback) : callback;
 }
 
 static Value MethodSetTrigger(Value code) {
-  Self<LexerTransChar>()->trigger = CharacterCode(code);
+  SelfOfKind<LexerTransChar>()->trigger = CharacterCode(code);
   return NO_VALUE;
 }
 
-static Value MethodGetTrigger() { return MakeFixnum(static_cast<int8_t>(Self<LexerTransChar>()->trigger)); }
+static Value MethodGetTrigger() { return MakeFixnum(static_cast<int8_t>(SelfOfKind<LexerTransChar>()->trigger)); }
 
 static Value MethodSetCharset(Value charsetObject) {
-  LexerTransCharset* transition = Self<LexerTransCharset>();
-  PeerAs<Charset>(charsetObject);
+  LexerTransCharset* transition = SelfOfKind<LexerTransCharset>();
+  PeerOfKind<Charset>(charsetObject);
   transition->charset = charsetObject;
   return NO_VALUE;
 }
 
-static Value MethodGetCharset() { return Self<LexerTransCharset>()->charset; }
+static Value MethodGetCharset() { return SelfOfKind<LexerTransCharset>()->charset; }
 
 static Value MethodSetPredicate(Value predicate) {
-  Self<LexerTransPred>()->SetPredicate(predicate);
+  SelfOfKind<LexerTransPred>()->SetPredicate(predicate);
   return NO_VALUE;
 }
 
-static Value MethodGetPredicate() { return Self<LexerTransPred>()->function; }
+static Value MethodGetPredicate() { return SelfOfKind<LexerTransPred>()->function; }
 
 static Value MethodSetTargetString(Value string) {
-  LexerTransString* transition = Self<LexerTransString>();
-  NeedString(string);
+  LexerTransString* transition = SelfOfKind<LexerTransString>();
+  StringArgument(string);
   transition->target.assign(StringText(string), StringLength(string));
   return NO_VALUE;
 }
 
-static Value MethodGetTargetString() { return NewStringCopy(Self<LexerTransString>()->target.c_str()); }
+static Value MethodGetTargetString() { return NewStringCopy(SelfOfKind<LexerTransString>()->target.c_str()); }
 
 // --- Lexer-State methods ---
 
 static Value MethodAddTrans(Value transitionObject) {
-  LexerState* state = Self<LexerState>();
-  PeerAs<LexerTrans>(transitionObject);
+  LexerState* state = SelfOfKind<LexerState>();
+  PeerOfKind<LexerTrans>(transitionObject);
   AddTrans(*state, transitionObject);
   return NO_VALUE;
 }
 
-static Value MethodGetTransitions() { return Self<LexerState>()->transitions; }
+static Value MethodGetTransitions() { return SelfOfKind<LexerState>()->transitions; }
 
 // --- Charset methods ---
 
@@ -264,32 +247,32 @@ static Value MethodGetTransitions() { return Self<LexerState>()->transitions; }
 // code, so the receiver is found again after it.
 static void SetupByPredicate(Value predicate) {
   if (GetTag(predicate) == TAG_PRIMITIVE && PrimitiveArity(predicate) == 1) {
-    Self<Charset>()->bits = Charset::ByPredicate(reinterpret_cast<Prim1>(PrimitiveFunction(predicate)));
+    SelfOfKind<Charset>()->bits = Charset::ByPredicate(reinterpret_cast<Prim1>(PrimitiveFunction(predicate)));
     return;
   }
-  Self<Charset>();
+  SelfOfKind<Charset>();
   Charset::Bits bits = Charset::ByFunction(predicate);
-  Self<Charset>()->bits = bits;
+  SelfOfKind<Charset>()->bits = bits;
 }
 
 static void SetChars(Value text, Value remove) {
-  Charset* set = Self<Charset>();
-  NeedString(text);
+  Charset* set = SelfOfKind<Charset>();
+  StringArgument(text);
   set->SetChars(StringText(text), StringLength(text), IsTrue(remove));
 }
 
 static Value MethodSetupChar(Value text, Value remove) {
-  Charset* set = Self<Charset>();
-  NeedString(text);
+  Charset* set = SelfOfKind<Charset>();
+  StringArgument(text);
   if (!IsTrue(remove)) set->bits.reset();
   SetChars(text, remove);
   return NO_VALUE;
 }
 
 static Value MethodSetupCharset(Value other, Value text, Value remove) {
-  Charset* set = Self<Charset>();
-  Charset* source = PeerAs<Charset>(other);
-  NeedString(text);
+  Charset* set = SelfOfKind<Charset>();
+  Charset* source = PeerOfKind<Charset>(other);
+  StringArgument(text);
   set->bits = source->bits;
   SetChars(text, remove);
   return NO_VALUE;
@@ -302,13 +285,13 @@ static Value MethodSetupPredicate(Value predicate) {
 
 static Value MethodSetupPredicateChar(Value predicate, Value text, Value remove) {
   if (predicate == NIL) return NO_VALUE;
-  NeedString(text);
+  StringArgument(text);
   SetupByPredicate(predicate);
   SetChars(text, remove);
   return NO_VALUE;
 }
 
-static Value MethodMatch(Value code) { return Bool(Self<Charset>()->Contains(CharacterCode(code))); }
+static Value MethodMatch(Value code) { return Bool(SelfOfKind<Charset>()->Contains(CharacterCode(code))); }
 
 // --- module ---
 

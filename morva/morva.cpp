@@ -13,7 +13,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
@@ -102,7 +101,7 @@ static Value PrimIntercodeCode(Value rows) {
 
 // (intercode-decode text): (version row0 ... row21), or NIL for a code of another version.
 static Value PrimIntercodeDecode(Value text) {
-  if (GetTag(text) != TAG_STRING) RaiseError(kErrBadArgument, text);
+  StringArgument(text);
   const std::string characters(StringText(text), StringLength(text));
   Intercode code;
   if (!DecodeIntercode(code, characters.data(), characters.size())) return NIL;

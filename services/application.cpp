@@ -13,7 +13,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "storage/com_scope.h"
 #include "storage/file_spec.h"
@@ -29,10 +28,6 @@ constexpr DWORD kRegistryTextBytes = 512;       // a default value read back, it
 const char kShortcutExtension[] = ".lnk";       // kept as it is; anything else gets ".LNK" appended
 const char kStartFolder[] = "C:\\";             // the folder documents are opened in
 
-std::string StringArgument(Value v) {
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  return NativeText(v);
-}
 
 // A composed path the shell would cut short, naming another file, is refused whole.
 std::string BoundedPath(std::string path) {
@@ -174,25 +169,25 @@ Value PrimCreateAliasFile(Value shortcut, Value target) { return Bool(CreateAlia
 Value PrimGetOSVersion() { return LongToValue(0); }
 
 Value PrimAddProgramGroup(Value group) {
-  AddProgramGroup(StringArgument(group));
+  AddProgramGroup(StringArgumentText(group));
   return NO_VALUE;
 }
 
 Value PrimAddProgramItem(Value target, Value group, Value item) {
-  return Bool(AddProgramItem(target, StringArgument(group), StringArgument(item)));
+  return Bool(AddProgramItem(target, StringArgumentText(group), StringArgumentText(item)));
 }
 
 Value PrimRemoveProgramItem(Value group, Value item) {
-  RemoveProgramItem(StringArgument(group), StringArgument(item));
+  RemoveProgramItem(StringArgumentText(group), StringArgumentText(item));
   return NO_VALUE;
 }
 
 // With a value: the key's default value, the key made when needed; with nil: the key deleted
 // (which the system refuses while the key has subkeys).
 Value PrimRegisterIbmVariable(Value key, Value value) {
-  std::string name = StringArgument(key);
+  std::string name = StringArgumentText(key);
   if (value == NIL) return Bool(RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str()) == ERROR_SUCCESS);
-  std::string text = StringArgument(value);
+  std::string text = StringArgumentText(value);
   return Bool(RegSetValueA(HKEY_CLASSES_ROOT, name.c_str(), REG_SZ, text.c_str(), static_cast<DWORD>(text.size())) ==
               ERROR_SUCCESS);
 }
@@ -200,7 +195,7 @@ Value PrimRegisterIbmVariable(Value key, Value value) {
 // The key's default value; nil for a missing key, a key without a default value (which
 // RegQueryValueA would answer as ""), a value that is no text, or one too long for the buffer.
 Value PrimRegisterGetValue(Value key) {
-  std::string name = StringArgument(key);
+  std::string name = StringArgumentText(key);
   HKEY opened;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return NIL;
   char text[kRegistryTextBytes + 1] = "";

@@ -17,7 +17,6 @@
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
@@ -70,10 +69,6 @@ HINTERNET internetHandle = nullptr;
 HINTERNET connectionHandle = nullptr;
 std::string connectedServer;
 
-std::string StringArgument(Value v) {
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  return NativeText(v);
-}
 
 void CloseInternetHandle(HINTERNET* handle) {
   if (*handle) calls.closeHandle(*handle);
@@ -321,8 +316,8 @@ WinInetCalls& HttpCalls() { return calls; }
 const WinInetCalls& SystemWinInetCalls() { return kSystemCalls; }
 
 void HttpRequest(const char* verb, Value server, Value path, Value body, Value ok, Value fail, Value headers) {
-  std::string serverText = StringArgument(server);
-  std::string pathText = StringArgument(path);
+  std::string serverText = StringArgumentText(server);
+  std::string pathText = StringArgumentText(path);
   OwnedHandle data(NewHandleOrError(0));
   Answer answer = Request(verb, serverText, pathText, body, headers, data.Get());
   if (!answer.complete) {
@@ -356,7 +351,7 @@ Value PrimInternetClose() {
 }
 
 Value PrimInternetConnect(Value server) {
-  ConnectTo(StringArgument(server));
+  ConnectTo(StringArgumentText(server));
   return NO_VALUE;
 }
 
@@ -385,7 +380,7 @@ Value PrimEmptyText() { return NewStringCopy(""); }
 Value PrimKavrelSendMail(Value* arguments) { return Bool(SendMail(arguments)); }
 
 Value PrimOpenUrl(Value url, Value) {
-  std::string text = StringArgument(url);
+  std::string text = StringArgumentText(url);
   HINSTANCE result = CallWin32(
       [&] { return ShellExecuteA(FrameWindow, "open", text.c_str(), nullptr, kStartFolder, SW_SHOW); });
   return Bool(reinterpret_cast<uintptr_t>(result) > 32);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 
 namespace {

@@ -60,9 +60,7 @@ Value KeywordValue(Value* arguments, Value keyword) {
 
 // A string argument's text; nil stands for the empty text.
 std::string TextArgument(Value v) {
-  if (v == NIL) return "";
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
-  return NativeText(v);
+  return v == NIL ? "" : StringArgumentText(v);
 }
 
 // One attachment as the library takes it, with the texts its record points to.
@@ -142,8 +140,7 @@ bool SendMail(Value* arguments) {
   std::string noteText = TextArgument(KeywordValue(arguments, content));
   std::string fromText = TextArgument(KeywordValue(arguments, mailFrom));
   Value to = KeywordValue(arguments, mailTo);
-  if (GetTag(to) != TAG_STRING) RaiseError(kErrBadArgument, to);
-  std::string toText = NativeText(to);
+  std::string toText = StringArgumentText(to);
   std::vector<Attachment> files;
   Value list = KeywordValue(arguments, attachments);
   for (int i = 0; i < kMaxAttachments && IsPair(list); i++, list = Cdr(list)) {

@@ -11,15 +11,14 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/send.h"
 #include "services/movie.h"
 #include "storage/file_spec.h"
 #include "windows/event.h"
 
 ObjMovie* SelfMovieView() {
-  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
-  if (!peer || !peer->IsObjMovie()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjMovie*>(peer);
+  return SelfOfKind<ObjMovie>(&CppObject::IsObjMovie, kErrNoNativePeer);
 }
 
 ObjMovie* SelfWithMovie() {

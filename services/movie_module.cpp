@@ -8,7 +8,6 @@
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"

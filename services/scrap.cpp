@@ -16,7 +16,6 @@
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/pointer_arguments.h"
 #include "services/scrap_block.h"
 #include "storage/obj_file.h"

@@ -6,7 +6,6 @@
 #include "kernel/four_char_code.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "services/sound_device.h"

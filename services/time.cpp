@@ -14,7 +14,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "services/intl.h"
 #include "storage/settings.h"

@@ -3,9 +3,10 @@
 
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
-#include "kernel/runtime_start.h"
 #include "kernel/trace.h"
 #include "start/booting.h"
+#include "start/module_table.h"
+#include "start/runtime_start.h"
 
 constexpr DWORD kLongestPath = 32768;  // the system's limit for a path
 

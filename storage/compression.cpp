@@ -9,7 +9,6 @@
 
 #include "kernel/error.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/pointer_arguments.h"
 
 namespace {

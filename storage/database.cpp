@@ -10,7 +10,6 @@
 #include "kernel/date_time.h"
 #include "kernel/error.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"

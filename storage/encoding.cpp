@@ -7,7 +7,6 @@
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"

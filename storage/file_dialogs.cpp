@@ -16,7 +16,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/program.h"
 #include "kernel/system_library.h"
 #include "storage/com_scope.h"
@@ -35,16 +34,9 @@ struct DialogMemory {
 };
 DialogMemory memory;
 
-bool IsString(Value v) { return GetTag(v) == TAG_STRING; }
-
-std::string TextArgument(Value v) {
-  if (!IsString(v)) RaiseError(kErrBadArgument, v);
-  return NativeText(v);
-}
-
 void AppendFilter(std::string* text, Value description, Value pattern) {
-  std::string p = TextArgument(pattern);
-  *text += TextArgument(description) + " (" + p + ")";
+  std::string p = StringArgumentText(pattern);
+  *text += StringArgumentText(description) + " (" + p + ")";
   *text += '\0';
   *text += p;
   *text += '\0';
@@ -59,8 +51,8 @@ void RememberFolder(Value folder) {
 // buffer holds the longest path a pathname takes and the whole default name.
 std::string ShowFileDialog(bool saving, Value title, Value defaultName, Value patterns, Value descriptions) {
   std::string filter = DialogFilterText(descriptions, patterns);
-  std::string titleText = title == NIL ? "" : TextArgument(title);
-  std::string name = defaultName == NIL ? "" : TextArgument(defaultName);
+  std::string titleText = title == NIL ? "" : StringArgumentText(title);
+  std::string name = defaultName == NIL ? "" : StringArgumentText(defaultName);
   std::vector<char> file(Pathname::kMaxOSPath + 1 + name.size(), '\0');
   name.copy(file.data(), name.size());
   std::vector<char> fileTitle(file.size(), '\0');

@@ -15,7 +15,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
@@ -36,13 +35,7 @@ constexpr size_t kMaxVolumeText = 70;      // characters of a volume argument th
 constexpr uint32_t kKilobyte = 1024;
 const char kAllFiles[] = "*.*";
 
-bool IsString(Value v) { return GetTag(v) == TAG_STRING; }
 bool IsFlag(Value v) { return v != NIL && v != NO_VALUE; }
-
-std::string StringArgument(Value v) {
-  if (!IsString(v)) RaiseError(kErrBadArgument, v);
-  return NativeText(v);
-}
 
 Value PathnameOf(const std::string& path) { return Pathname::FromOSPath(path.c_str()).GetValue(); }
 
@@ -52,7 +45,7 @@ Value StringList(const std::vector<std::string>& texts) {
   return list;
 }
 
-UINT DriveTypeOf(Value volume) { return GetDriveTypeA(DriveRoot(StringArgument(volume).c_str()).c_str()); }
+UINT DriveTypeOf(Value volume) { return GetDriveTypeA(DriveRoot(StringArgumentText(volume).c_str()).c_str()); }
 
 // The names of the entries of a search that the filter keeps, in the system's order.
 template <class Keep>
@@ -172,7 +165,7 @@ static Value PrimFileRemove(Value pathname, Value quiet) {
 // must find it at its path when it is opened next.
 static Value PrimFileRename(Value pathname, Value newName) {
   FileSpec from = FileSpec::FromValue(pathname);
-  FileSpec to = FileSpec::FromOSPath(RenamedPath(from.GetOSPath(), StringArgument(newName)).c_str());
+  FileSpec to = FileSpec::FromOSPath(RenamedPath(from.GetOSPath(), StringArgumentText(newName)).c_str());
   std::string journal = JournalPath(from.GetOSPath());
   if (!journal.empty() && FileSpec::FromOSPath(journal.c_str()).FileExists()) return NIL;
   if (!RenameFileWithStreams(from, to)) return NIL;
@@ -277,7 +270,7 @@ static Value PrimResolveAlias(Value) { return NIL; }
 // --- primitives: volumes ---
 
 static Value PrimVolumeSpace(Value volume) {
-  std::string text = StringArgument(volume);
+  std::string text = StringArgumentText(volume);
   std::string root = text.substr(0, kMaxVolumeText) + "\\";
   DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
   if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
@@ -307,7 +300,7 @@ static Value PrimGetOnlineVolumes() {
 // --- primitives: folders ---
 
 static Value PrimDirFiles(Value pathname, Value pattern, Value flag) {
-  std::string wanted = pattern == NIL ? "" : StringArgument(pattern);
+  std::string wanted = pattern == NIL ? "" : StringArgumentText(pattern);
   bool dotted = IsFlag(flag);
   return StringList(SearchNames(SearchPath(pathname, wanted.empty() ? kAllFiles : wanted),
                                 [&](const WIN32_FIND_DATAA& e) { return !IsFolder(e) && (dotted || e.cFileName[0] != '.'); }));

@@ -12,7 +12,6 @@
 #include "kernel/frame.h"
 #include "kernel/handle_streams.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/reader.h"

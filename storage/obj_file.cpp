@@ -10,9 +10,9 @@
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"
 #include "kernel/stream.h"
@@ -248,9 +248,7 @@ Value OSTypeToString(OSType code) {
 // Methods of obj-file find their stream in the receiver's peer; a peer of another kind is kernel
 // error 69.
 static ObjFile* FilePeer() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsObjFile()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjFile*>(peer);
+  return SelfOfKind<ObjFile>(&CppObject::IsObjFile, kErrNoNativePeer);
 }
 
 static Value MethodSetLength(Value length) {

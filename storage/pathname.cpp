@@ -10,7 +10,6 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/send.h"
 
@@ -262,14 +261,13 @@ static Value PrimKavrelToOS(Value v) {
 }
 
 static Value PrimOSToKavrel(Value s) {
-  if (!IsString(s)) RaiseError(kErrBadArgument, s);
-  Pathname p = Pathname::FromOSPath(StringText(s));
+  Pathname p = Pathname::FromOSPath(StringText(StringArgument(s)));
   return p.GetValue();
 }
 
 static Value PrimMatchFilename(Value name, Value pattern) {
-  if (!IsString(name)) RaiseError(kErrBadArgument, name);
-  if (!IsString(pattern)) RaiseError(kErrBadArgument, pattern);
+  StringArgument(name);
+  StringArgument(pattern);
   return Bool(MatchFilename(StringText(name), StringText(pattern)));
 }
 

@@ -12,9 +12,9 @@
 #include "kernel/alert.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/program.h"
 #include "kernel/resource_hooks.h"
+#include "kernel/restore.h"
 #include "kernel/trace.h"
 #include "storage/pe_image_reader.h"
 #include "storage/resource_access.h"
@@ -93,23 +93,34 @@ void ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*
 
 // --- the file-type step and the seams of other modules ---
 
+// A resource file open for the scope only: closed when the scope is left, however it is left, and
+// the current file (if still open) and ResError put back as they were.
+class TemporaryResourceFile {
+ public:
+  TemporaryResourceFile(FileSpec& spec, bool readOnly) : refnum_(OpenResFile(spec, readOnly)) {}
+  ~TemporaryResourceFile() {
+    if (refnum_ != kNoFile) CloseResFile(refnum_);
+    if (current_ == 0 || FindResourceFile(current_)) curResFile = current_;
+  }
+  TemporaryResourceFile(const TemporaryResourceFile&) = delete;
+  TemporaryResourceFile& operator=(const TemporaryResourceFile&) = delete;
+  int16_t Refnum() const { return refnum_; }
+
+ private:
+  Restore<int16_t> error_{resError};
+  int16_t current_ = curResFile;
+  int16_t refnum_;
+};
+
 // Asking a file's type leaves the current file and ResError as they were.
 bool WithResourceFileStream(FileSpec& spec, bool writable, const std::function<void(CppObject& stream)>& use) {
   if (ResourceFile* open = FindResourceFile(FindResFileByPath(spec.GetOSPath()))) {
     use(*open->file);
     return true;
   }
-  struct Restore {
-    int16_t current = curResFile, error = resError, refnum = kNoFile;
-    ~Restore() {
-      if (refnum != kNoFile) CloseResFile(refnum);
-      if (current == 0 || FindResourceFile(current)) curResFile = current;
-      resError = error;
-    }
-  } restore;
-  restore.refnum = OpenResFile(spec, !writable);
-  if (restore.refnum == kNoFile) return false;
-  use(*FindResourceFile(restore.refnum)->file);
+  TemporaryResourceFile opened(spec, !writable);
+  if (opened.Refnum() == kNoFile) return false;
+  use(*FindResourceFile(opened.Refnum())->file);
   return true;
 }
 

@@ -49,7 +49,6 @@ Handle ResourceArgument(Value v) { return GetRawHandle(PointerArgument(v)); }
 // A name argument as a counted string; nil is no name.
 const uint8_t* NameArgument(Value v) {
   if (v == NIL) return nullptr;
-  if (GetTag(v) != TAG_STRING) RaiseError(kErrBadArgument, v);
   return StringToPStr(v);
 }
 
@@ -100,8 +99,7 @@ Value LookedUp(Lookup lookup) {
 // getresource's lookup: by id for an integer, else by the text of the string.
 Handle FindResource(OSType type, Value idOrName) {
   if (IsInteger(idOrName)) return GetResource(type, Word(idOrName));
-  if (GetTag(idOrName) != TAG_STRING) RaiseError(kErrBadArgument, idOrName);
-  return GetNamedResource(type, NativeText(idOrName).c_str());
+  return GetNamedResource(type, StringArgumentText(idOrName).c_str());
 }
 
 // The lookup with loading switched off; loading is on again afterwards.

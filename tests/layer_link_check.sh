@@ -1,9 +1,8 @@
 #!/bin/sh
 # The floors of tests/floors.txt on the compiled objects: a symbol that an object uses but does not
 # define must be defined in its own folder or on a lower floor. An upward call or read, which a
-# forward declaration lets past the include check, fails here. The one list of modules
-# (kernel/module_table.cpp) names every module's object and is the exception; the standard
-# library's template code, which any object may hold a copy of, does not count.
+# forward declaration lets past the include check, fails here. The standard library's template
+# code, which any object may hold a copy of, does not count.
 # The build runs it on the objects of the runtime library.
 # Usage: layer_link_check.sh FLOORS-FILE NM OBJECT-FOLDER OBJECT... (the library's objects, so that
 # objects left in the folder by sources since moved or removed do not count)
@@ -13,7 +12,8 @@ nm=$2
 folder=$3
 shift 3
 cd "$folder"
-found=$(for object in "$@"; do printf '%s\n' "${object#"$folder"/}"; done | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
+# CMake names the objects FOLDER/./floor/file.obj: both prefixes go, so that each starts with its floor.
+found=$(for object in "$@"; do object=${object#"$folder"/}; printf '%s\n' "${object#./}"; done | sort | xargs "$nm" -g -A | awk -v floors="$floors" '
   BEGIN {
     n = split(floors, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); floor[f[1]] = f[2] }
@@ -31,7 +31,6 @@ found=$(for object in "$@"; do printf '%s\n' "${object#"$folder"/}"; done | sort
       if (!(symbol in definers) || !(folder in floor)) continue
       # The standard library'"'"'s templates are instantiated wherever the compiler chose.
       if (symbol ~ /^_?_Z(T[VIS])?N?[KV]*St/) continue
-      if (object ~ /^kernel\/module_table\./ && symbol ~ /Module$/) continue
       m = split(definers[symbol], by, " "); allowed = 0
       for (j = 1; j <= m; j++)
         if (by[j] == folder || (by[j] in floor && floor[by[j]] < floor[folder])) allowed = 1

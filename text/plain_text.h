@@ -154,7 +154,7 @@ class ObjPlainText : public ObjWindow {
   void MouseDownC(int32_t x, int32_t y) override;
   void MouseUpC(int32_t x, int32_t y) override;
   void MouseDragC(int32_t x, int32_t y) override;
-  void KeyDown(uint8_t character) override;
+  void TypeCharacter(uint8_t character) override;
   void Cut() override;
   void Copy() override;
   void Paste() override;

@@ -11,6 +11,7 @@
 #include "kernel/kprocess.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
+#include "text/view_field_restore.h"
 #include "windows/update_pipeline.h"
 
 namespace {
@@ -317,17 +318,9 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
     if (SumLineHeights(0, lineCount - 1) <= top + amount) amount -= page;
   }
   if (amount == 0) return;
-  uint8_t saved = adjustScroll;
-  adjustScroll = 0;
   // The start-scroll and end-scroll handlers may destroy the view.
-  struct Restore {
-    ViewAlive alive;
-    uint8_t& flag;
-    uint8_t value;
-    ~Restore() {
-      if (!alive.Gone()) flag = value;
-    }
-  } restore{ViewAlive(this), adjustScroll, saved};
+  ViewAlive alive(this);
+  RestoreIfAlive<uint8_t> noAdjust(alive, adjustScroll, 0);
   PixelScroll(0, amount, update);
 }
 

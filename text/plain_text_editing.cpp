@@ -16,10 +16,12 @@
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/send.h"
 #include "services/scrap.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
+#include "text/view_field_restore.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
 #include "windows/scroll.h"
@@ -247,9 +249,7 @@ void ObjPlainText::CloseUndoAction() {
   }
   Value object = MakeInstance(TextUndoClass);
   SendFromView(this, object, plainTextSymbols.linkObject);
-  CppObject* peer = CppObjectOf(GetCppPeer(object));
-  if (!peer || !peer->IsTextUndo()) RaiseError(kErrNoNativePeer, object);
-  TextUndo* record = static_cast<TextUndo*>(peer);
+  TextUndo* record = PeerOfKind<TextUndo>(object, &CppObject::IsTextUndo, kErrNoNativePeer);
   record->kind = kind;
   record->offset = offset;
   record->length = n;
@@ -507,16 +507,7 @@ Value ObjPlainText::GroupActions(Value function) {
   ViewAlive alive(this);
   Value result;
   {
-    bool saved = inGroupActions;
-    inGroupActions = true;
-    struct Restore {
-      const ViewAlive& alive;
-      bool& flag;
-      bool value;
-      ~Restore() {
-        if (!alive.Gone()) flag = value;
-      }
-    } restore{alive, inGroupActions, saved};
+    RestoreIfAlive<bool> grouping(alive, inGroupActions, true);
     result = CallFunction(function, END);
   }
   if (!alive.Gone()) EndEdit();
@@ -530,7 +521,7 @@ Value ObjPlainText::WithoutUndo(Value function) {
 
 // --- keys ---
 
-void ObjPlainText::KeyDown(uint8_t c) {
+void ObjPlainText::TypeCharacter(uint8_t c) {
   if (c == 127 || (c < 32 && c != 3 && c != 9 && c != 11 && c != 13)) return;
   if (selStart != selEnd) {
     BeginEdit();

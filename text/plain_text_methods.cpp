@@ -11,9 +11,9 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
@@ -27,11 +27,7 @@ namespace {
 
 Value plainTextClass = NIL;
 
-ObjPlainText* Self() {
-  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
-  if (!peer || !peer->IsObjPlainText()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjPlainText*>(peer);
-}
+ObjPlainText* Self() { return SelfOfKind<ObjPlainText>(&CppObject::IsObjPlainText, kErrNoNativePeer); }
 
 uint32_t Count(Value v) {
   if (!IsFixnum(v) || GetFixnum(v) < 0) RaiseError(kErrBadArgument, v);
@@ -140,9 +136,7 @@ Value MethodAutoScroll() {
 Value MethodGroupActions(Value function) { return Self()->GroupActions(function); }
 
 TextUndo* UndoRecord(Value object) {
-  CppObject* peer = CppObjectOf(GetCppPeer(object));
-  if (!peer || !peer->IsTextUndo()) RaiseError(kErrNoNativePeer, object);
-  return static_cast<TextUndo*>(peer);
+  return PeerOfKind<TextUndo>(object, &CppObject::IsTextUndo, kErrNoNativePeer);
 }
 Value MethodExecuteUndo(Value record) {
   Self()->ExecuteUndo(UndoRecord(record));
@@ -206,7 +200,7 @@ Value MethodSetFullLineOnly(Value flag) {
   return NO_VALUE;
 }
 Value MethodTextKeyDown(Value character) {
-  Self()->KeyDown(static_cast<uint8_t>(ValueToLong(character)));
+  Self()->TypeCharacter(static_cast<uint8_t>(ValueToLong(character)));
   return NO_VALUE;
 }
 Value MethodSetPasswordChar(Value character) {

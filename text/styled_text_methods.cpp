@@ -12,9 +12,9 @@
 #include "kernel/list.h"
 #include "kernel/logical.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/pointer_arguments.h"
 #include "kernel/pointer_type.h"
@@ -27,11 +27,7 @@ namespace {
 
 Value textClass = NIL;
 
-ObjText* Self() {
-  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
-  if (!peer || !peer->IsObjText()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  return static_cast<ObjText*>(peer);
-}
+ObjText* Self() { return SelfOfKind<ObjText>(&CppObject::IsObjText, kErrNoNativePeer); }
 
 uint32_t Count(Value v) {
   int32_t n = ValueToLong(v);

@@ -7,8 +7,8 @@
 #include "kernel/error.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"
 #include "kernel/pointer_type.h"
@@ -191,9 +191,7 @@ void CloneTextWindow::MouseUpC(int32_t x, int32_t y) {
 namespace {
 
 Value MethodGetCloningWindow() {
-  CppObject* peer = CppObjectOf(GetCppPeer(CurrentSelf));
-  if (!peer || !peer->IsCloneTextWindow()) RaiseError(kErrNoNativePeer, CurrentSelf);
-  ObjPlainText* text = static_cast<CloneTextWindow*>(peer)->Target();
+  ObjPlainText* text = SelfOfKind<CloneTextWindow>(&CppObject::IsCloneTextWindow, kErrNoNativePeer)->Target();
   return text ? text->boundInstance : NIL;
 }
 

@@ -4,7 +4,6 @@
 
 #include "kernel/collector.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
 #include "kernel/send.h"

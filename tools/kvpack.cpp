@@ -10,9 +10,9 @@
 #include <string>
 
 #include "kernel/exceptions.h"
-#include "kernel/runtime_start.h"
 #include "packaging/package.h"
 #include "packaging/packaging_error.h"
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "kernel/kstring.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
-#include "kernel/runtime_start.h"
 #include "kernel/stream.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 #include "windows/event.h"
 

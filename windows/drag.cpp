@@ -19,6 +19,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/persist.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
@@ -132,11 +133,7 @@ ObjWindow* Desktop() {
   return SystemWindow;
 }
 
-BhvDragAndDrop* DragAndDropSelf() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsBhvDragAndDrop()) RaiseError(kErrBadArgument, CurrentSelf);
-  return static_cast<BhvDragAndDrop*>(peer);
-}
+BhvDragAndDrop* DragAndDropSelf() { return SelfOfKind<BhvDragAndDrop>(&CppObject::IsBhvDragAndDrop); }
 
 // The region value gives its native region up, so that the collector does not free it.
 HRGN TakeRegion(Value region) {
@@ -291,11 +288,7 @@ class BhvDrag : public ObjBehavior {
   uint8_t sourceHidden = 0;
 };
 
-BhvDrag* DragSelf() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsBhvDrag()) RaiseError(kErrBadArgument, CurrentSelf);
-  return static_cast<BhvDrag*>(peer);
-}
+BhvDrag* DragSelf() { return SelfOfKind<BhvDrag>(&CppObject::IsBhvDrag); }
 
 // The drawing window of the drag under way; null when none runs.
 ObjWindow* RunningDrag(BhvDrag* self) { return self->started ? WindowOfObject(self->drawingWindow) : nullptr; }
@@ -570,11 +563,7 @@ class BhvGrow : public ObjBehavior {
   Point lastPoint = {0, 0};
 };
 
-BhvGrow* GrowSelf() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsBhvGrow()) RaiseError(kErrBadArgument, CurrentSelf);
-  return static_cast<BhvGrow*>(peer);
-}
+BhvGrow* GrowSelf() { return SelfOfKind<BhvGrow>(&CppObject::IsBhvGrow); }
 
 Value MethodGrowStarted() { return Bool(GrowSelf()->started != 0); }
 

@@ -22,6 +22,7 @@
 #include "kernel/symbol.h"
 #include "windows/scroll.h"
 #include "windows/window.h"
+#include "windows/window_methods.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct EffectRecord {
 // The records not finished yet: a value is an effect only while its record is here.
 std::unordered_set<EffectRecord*> liveEffects;
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 
 // The offscreen the new image is copied from; kernel error 2 with the view's object without one.
 OffscreenPort* FinalOffscreen(ObjWindow* view) {

@@ -12,9 +12,8 @@
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
-#include "kernel/main_thread.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
+#include "kernel/native_send.h"
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
@@ -149,24 +148,20 @@ void PollEvents() { ProcessEvents(kEveryEvent, 0); }
 
 // An unbound receiver symbol raises its error outside the protection, towards the caller.
 Value SendEvent(Value receiver, Value selector, ...) {
-  CheckMainThread();
-  if (!LanguageCallbacksAllowed()) return NO_VALUE;
-  Value args[kMaxNativeArguments + 1];
   va_list list;
   va_start(list, selector);
-  CollectArguments(list, args);
+  NativeSend send(list);
   va_end(list);
+  if (!send.Allowed()) return NO_VALUE;
   Restore<int32_t> eventLock(EventLockCount);
   ErrorStateScope errorState;
   SelfFrame frame;
   frame.lexical = nullptr;  // a handler starts without an enclosing lexical environment
-  frame.MakeCurrent();
-  if (GetTag(receiver) == TAG_SYMBOL) receiver = GetBoundValue(receiver);
-  SetSelf(receiver);
+  NativeSend::EnterReceiver(frame, receiver);
   try {
     OutputBinding output;
     output.FromStream(DefaultOutputStream);
-    return ApplyToArray(selector, args);
+    return send.Apply(selector);
   } catch (...) {
     ParkCurrentException();
     return NO_VALUE;

@@ -10,6 +10,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/event.h"
+#include "windows/keyboard.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ std::array<uint16_t, 256> BuildKeyTable() {
 
 const std::array<uint16_t, 256> keyTable = BuildKeyTable();
 
-bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
-
 }  // namespace
 
 uint16_t VirtualKeyToMacKey(uint8_t virtualKey) { return keyTable[virtualKey]; }
@@ -62,7 +61,7 @@ uint16_t KeyEquivalentCode(const MSG& message) {
 bool HandleKeyEquivalent(const MSG& message) {
   uint16_t code = KeyEquivalentCode(message);
   if (code == 0) return false;
-  if (!KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) && IsAlphaNum(code)) return false;
+  if (!IsKeyHeld(VK_CONTROL) && !IsKeyHeld(VK_MENU) && IsAlphaNum(code)) return false;
   Value systemKeyDown = eventSelectors.systemKeyDown;
   if (!IsSymbolBound(systemKeyDown)) return false;
   return CallFunction(systemKeyDown, MakeFixnum(code), END) != NIL;

@@ -1,18 +1,20 @@
 // The modifier keys as the language sees them: which of Shift, Caps Lock, Alt and Ctrl are down.
 // Ctrl stands for the menu key; no key stands for the command key.
+#include "windows/keyboard.h"
+
 #include <windows.h>
 
 #include "kernel/module.h"
 #include "kernel/value.h"
 
+bool IsKeyHeld(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
 namespace {
 
-bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
-
-Value PrimShiftKey() { return Bool(KeyDown(VK_SHIFT)); }
+Value PrimShiftKey() { return Bool(IsKeyHeld(VK_SHIFT)); }
 Value PrimCapsLockKey() { return Bool(GetKeyState(VK_CAPITAL) & 1); }
-Value PrimOptionKey() { return Bool(KeyDown(VK_MENU)); }
-Value PrimControlKey() { return Bool(KeyDown(VK_CONTROL)); }
+Value PrimOptionKey() { return Bool(IsKeyHeld(VK_MENU)); }
+Value PrimControlKey() { return Bool(IsKeyHeld(VK_CONTROL)); }
 Value PrimCmdKey() { return NIL; }
 
 class KeyboardModule : public Module {

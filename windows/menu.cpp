@@ -17,6 +17,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/settings.h"
@@ -184,9 +185,7 @@ void ObjMenu::Open() {
   if (IsTrue(parentValue)) {
     if (!IsObjectValue(parentValue)) RaiseError(kErrBadArgument, parentValue);
     if (!IsObjectOpened(parentValue)) RaiseError(kErrMenuNotOpened, parentValue);
-    CppObject* peer = PeerOfValue(parentValue);
-    if (!peer->IsObjMenu()) RaiseError(kErrBadArgument, parentValue);
-    parentMenu = static_cast<ObjMenu*>(peer);
+    parentMenu = PeerOfKind<ObjMenu>(parentValue, &CppObject::IsObjMenu);
   }
   const MenuSymbols& s = symbols;
   Value titleValue = Property(this, s.title);
@@ -402,11 +401,7 @@ Value TrackViewPopupMenu(ObjWindow* view, ObjMenu* menu, int32_t x, int32_t y) {
 
 namespace {
 
-ObjMenu* Self() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsObjMenu()) RaiseError(kErrBadArgument, CurrentSelf);
-  return static_cast<ObjMenu*>(peer);
-}
+ObjMenu* Self() { return SelfOfKind<ObjMenu>(&CppObject::IsObjMenu); }
 
 // The state bits of the entry in its parent's HMENU; 0 when it has no entry there.
 UINT NativeState(ObjMenu* entry) {

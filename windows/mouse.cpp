@@ -17,6 +17,7 @@
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
 #include "windows/window.h"
+#include "windows/window_methods.h"
 
 ObjWindow* CaptureView = nullptr;
 ObjWindow* DragView = nullptr;
@@ -195,7 +196,7 @@ bool IsDoubleClickOn(const ObjWindow* window) {
 
 namespace {
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 
 Value PrimSetCursor(Value cursor) {
   Value number = CallFunction(symbols.symbolicCursor, cursor, END);

@@ -24,6 +24,7 @@
 #include "windows/frame_window.h"
 #include "windows/update_pipeline.h"
 #include "windows/window.h"
+#include "windows/window_methods.h"
 
 namespace {
 
@@ -464,7 +465,7 @@ Value ObjWindow::PrintWindow(const Rect& page, bool bitmap, Value range) {
 
 namespace {
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 
 Value PrimGetPrintRect(Value part) {
   Rect r = Printer.GetPrintRect();

@@ -23,6 +23,7 @@
 #include "windows/input_hooks.h"
 #include "windows/update_pipeline.h"
 #include "windows/window_procs.h"
+#include "windows/window_methods.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ void ObjScrollSystem::Dehilite() {
 
 namespace {
 
-ObjWindow* Self() { return ValueToWindow(CurrentSelf); }
+ObjWindow* Self() { return SelfWindow(); }
 
 ObjScrollSystem* Bar() {
   ObjWindow* window = Self();

@@ -12,6 +12,7 @@
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "windows/scroll.h"
@@ -88,9 +89,7 @@ Value PlistValue(Value plist, Value key, bool* found) {
 }  // namespace
 
 ObjTable* SelfTable() {
-  CppObject* peer = PeerOfValue(CurrentSelf);
-  if (!peer->IsObjTable()) RaiseError(kErrBadArgument, CurrentSelf);
-  return static_cast<ObjTable*>(peer);
+  return SelfOfKind<ObjTable>(&CppObject::IsObjTable);
 }
 
 void ObjTable::Mark() {

@@ -40,7 +40,7 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
   void MouseDownC(int32_t x, int32_t y) override;
   void MouseDragC(int32_t x, int32_t y) override;
   void MouseUpC(int32_t x, int32_t y) override;
-  void KeyDown(uint8_t character) override;
+  void TypeCharacter(uint8_t character) override;
   void HandleCellClick(int32_t x, int32_t y);
   Value PrintWindow(const Rect& page, bool bitmap, Value range) override;
 

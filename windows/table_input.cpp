@@ -33,7 +33,7 @@ void ObjTable::MouseUpC(int32_t, int32_t) {
   if (tracking && drawingEnabled) tracking = false;
 }
 
-void ObjTable::KeyDown(uint8_t character) {
+void ObjTable::TypeCharacter(uint8_t character) {
   if (geometry.rows == 0 || !typeAhead.Key(static_cast<char>(character), GetTickCount())) return;
   Send(boundInstance, tableSymbols.gotoText, NewString(typeAhead.Text().c_str()), END);
 }

@@ -67,7 +67,7 @@ Value AnswerNil(Value, Value) { return NIL; }
 Value Ignore(Value) { return NO_VALUE; }
 
 Value MethodKeyDown(Value character) {
-  Self()->KeyDown(static_cast<uint8_t>(ValueToLong(character)));
+  Self()->TypeCharacter(static_cast<uint8_t>(ValueToLong(character)));
   return NO_VALUE;
 }
 

@@ -22,6 +22,7 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/object.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/program.h"
@@ -110,9 +111,7 @@ Point ResolvePosition(Value position, int32_t width, int32_t height, Value type)
 ObjWindow* ValueToWindowOrNull(Value v) {
   if (v == NIL) return nullptr;
   if (!IsObjectValue(v)) RaiseError(kErrBadArgument, v);
-  CppObject* peer = PeerOfValue(v);
-  if (!peer->IsObjWindow()) RaiseError(kErrBadArgument, v);
-  return static_cast<ObjWindow*>(peer);
+  return PeerOfKind<ObjWindow>(v, &CppObject::IsObjWindow);
 }
 
 ObjWindow* ValueToWindow(Value v) {

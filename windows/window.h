@@ -101,7 +101,8 @@ class ObjWindow : public GrafPort {
   virtual void MouseUpC(int32_t, int32_t) {}
   virtual void MouseMoveC(int32_t, int32_t) {}
   virtual void MouseDragC(int32_t, int32_t) {}
-  virtual void KeyDown(uint8_t) {}
+  // A character typed while the view has the focus (the default key-down method passes it on).
+  virtual void TypeCharacter(uint8_t) {}
   virtual void Cut() {}
   virtual void Copy() {}
   virtual void Paste() {}

@@ -6,6 +6,7 @@
 #include "graphics/point.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"
+#include "kernel/peer_of_kind.h"
 #include "kernel/pointer_type.h"
 #include "windows/menu.h"
 #include "windows/window.h"
@@ -86,10 +87,9 @@ Value MethodSetWasVisible(Value flag) {
 // The menu at a point of the view; the third argument is not used.
 Value MethodPopupSelect(Value menu, Value point, Value) {
   ObjWindow* self = Self();
-  CppObject* peer = PeerOfValue(menu);
-  if (!peer->IsObjMenu()) RaiseError(kErrBadArgument, menu);
+  ObjMenu* popup = PeerOfKind<ObjMenu>(menu, &CppObject::IsObjMenu);
   Point p = ValueToPoint(point);
-  return TrackViewPopupMenu(self, static_cast<ObjMenu*>(peer), p.h, p.v);
+  return TrackViewPopupMenu(self, popup, p.h, p.v);
 }
 
 Value MethodGetSyswin() { return NewGenericPointer(Self()->hwnd); }

@@ -13,6 +13,7 @@
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
+#include "windows/keyboard.h"
 #include "windows/window.h"
 
 uint8_t ShuttingDown = 0;
@@ -32,8 +33,6 @@ Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
   MapWindowPoints(from, to->hwnd, &p, 1);
   return SetPt(p.x, p.y);
 }
-
-bool KeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
 void OnSize(ObjWindow* view, HWND hwnd) {
   GetClientRect(hwnd, &view->rect);
@@ -231,7 +230,7 @@ LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wP
       OnRebuildOrder(view);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTCAPTION && KeyDown(VK_MENU) && OnCaptionPress(view, eventSelectors.altMouseReposition, lParam))
+      if (wParam == HTCAPTION && IsKeyHeld(VK_MENU) && OnCaptionPress(view, eventSelectors.altMouseReposition, lParam))
         return 0;
       break;
     case WM_NCRBUTTONDOWN:

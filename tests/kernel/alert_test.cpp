@@ -8,9 +8,9 @@
 #include "kernel/alert.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/module_list.h"
 #include "kernel/program.h"
 #include "kernel/symbol.h"
+#include "start/module_list.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 

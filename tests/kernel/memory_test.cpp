@@ -10,6 +10,7 @@
 #include "kernel/number.h"
 #include "kernel/symbol.h"
 #include "start/entry.h"
+#include "start/module_table.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"

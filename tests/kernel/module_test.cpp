@@ -7,7 +7,8 @@
 #include "kernel/exceptions.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
-#include "kernel/runtime_start.h"
+#include "start/module_table.h"
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 #include "tests/support/kernel_fixture.h"
 

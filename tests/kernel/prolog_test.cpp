@@ -8,6 +8,7 @@
 #include "kernel/logical.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "start/module_table.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"

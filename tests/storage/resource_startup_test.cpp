@@ -13,6 +13,7 @@
 #include "kernel/module.h"
 #include "packaging/attach_fork.h"
 #include "start/entry.h"
+#include "start/module_table.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/settings.h"

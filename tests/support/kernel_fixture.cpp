@@ -11,10 +11,11 @@
 #include "kernel/module.h"
 #include "kernel/reader.h"
 #include "kernel/restore.h"
-#include "kernel/runtime_start.h"
 #include "kernel/send.h"
 #include "kernel/string_streams.h"
 #include "kernel/symbol.h"
+#include "start/module_table.h"
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 
 void MemoryTest::SetUp() {

@@ -278,8 +278,8 @@ TEST_F(TablePaintTest, PressesDragsAndKeys) {
     EXPECT_EQ(Log(), p.log) << p.x << "," << p.y;
   }
   EXPECT_EQ(Run("(t1 (get-selection))"), "((1 . 2))");
-  table->KeyDown('a');
-  table->KeyDown('b');
+  table->TypeCharacter('a');
+  table->TypeCharacter('b');
   EXPECT_EQ(Log(), "((goto-text a) (goto-text ab))");
 }
 

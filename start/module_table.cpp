@@ -1,5 +1,7 @@
 // The one ordered list of the runtime's modules and the modules each must be inited after.
-#include "kernel/module_list.h"
+#include "start/module_table.h"
+
+#include "start/module_list.h"
 
 namespace {
 struct ModuleEntry {

@@ -1,11 +1,12 @@
 // Starting and stopping the runtime: the one sequence that the program, its tools and the test
 // fixtures share.
-#include "kernel/runtime_start.h"
+#include "start/runtime_start.h"
 
 #include "kernel/exceptions.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/trace.h"
+#include "start/module_table.h"
 
 void StartRuntime() {
   BuildModuleTable();
