@@ -161,7 +161,7 @@ TEST_F(StartUpTest, WithNeitherTheProgramNamesTheRIFileAndEndsWithMinusOne) {
   PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"";
   ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
-  SeenAlert alert{child.dwProcessId, kAlert5200Text, L""};
+  SeenAlert alert{child.dwProcessId, kAlert5200Text, {}};
   DWORD waited = WAIT_TIMEOUT;
   for (int i = 0; i < 600 && waited == WAIT_TIMEOUT; i++) {
     AnswerProcessAlert(&alert);
