@@ -105,7 +105,12 @@ void DialogDriver::Poll() {
   }
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), GuardedCallback<FindNewDialog>, reinterpret_cast<LPARAM>(&found));
-  if (found && (!isReady || isReady(found))) Answer(found);
+  if (!found) return;
+  if (found != waiting_.dialog) waiting_ = {found, GetTickCount()};
+  if (!isReady || isReady(found)) return Answer(found);
+  if (GetTickCount() - waiting_.at <= timeout_) return;
+  failures_.push_back("a dialog was still not ready for its answer " + std::to_string(timeout_) + " ms after it appeared");
+  Answer(found);
 }
 
 void DialogDriver::Answer(HWND dialog) {

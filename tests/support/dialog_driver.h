@@ -49,7 +49,8 @@ class DialogDriver {
 
   // Runs on each dialog found, before it is answered, while the modal call is still under way.
   std::function<void(HWND dialog)> onDialog;
-  // A dialog found is answered only once this holds for it (at once when unset).
+  // A dialog found is answered only once this holds for it (at once when unset); one that is still
+  // not ready `timeout` milliseconds after it was found is answered anyway and fails the test.
   std::function<bool(HWND dialog)> isReady;
 
   const std::vector<SeenDialog>& Seen() const { return seen_; }
@@ -72,4 +73,5 @@ class DialogDriver {
     DWORD at;
   };
   std::vector<Answered> answered_;  // every dialog answered, and when
+  Answered waiting_{nullptr, 0};    // the dialog found not ready yet, and since when
 };
