@@ -103,12 +103,8 @@ UndoSuspender::~UndoSuspender() {
 // Runs to its end whatever the focus events and the clones' destroy handlers throw; a handler that
 // destroyed the view itself ended the destruction.
 void ObjPlainText::DestroyC() {
-  WindowRef self(this);
   HeldThrow held;
-  held.Run([this] {
-    if (FocusView == this) SetFocusView(nullptr);
-  });
-  if (!self.Get() || !CloseClones(this, held)) return;
+  if (!ReleaseFocusAndClones(this, held)) return;
   DropPendingOutput();
   DestroyTextCaret();
   ObjWindow::DestroyC();

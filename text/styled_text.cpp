@@ -47,12 +47,8 @@ void ObjText::Open() {
 // The events come first (the focus, the clones' destroy); a handler that destroyed the view ended
 // the destruction, and one that threw waits until the view is gone.
 void ObjText::DestroyC() {
-  WindowRef self(this);
   HeldThrow held;
-  held.Run([this] {
-    if (FocusView == this) SetFocusView(nullptr);
-  });
-  if (!self.Get() || !CloseClones(this, held)) return;
+  if (!ReleaseFocusAndClones(this, held)) return;
   RemoveAllLinkedRecords();
   ClearStyleTable();
   runs.clear();

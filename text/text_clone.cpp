@@ -106,8 +106,12 @@ void CloneTextWindow::DestroyC() {
   ObjWindow::DestroyC();
 }
 
-bool CloseClones(ObjPlainText* text, HeldThrow& held) {
+bool ReleaseFocusAndClones(ObjPlainText* text, HeldThrow& held) {
   WindowRef self(text);
+  held.Run([text] {
+    if (FocusView == text) SetFocusView(nullptr);
+  });
+  if (!self.Get()) return false;
   while (CloneTextWindow* clone = text->firstClone) {
     held.Run([clone] { clone->Close(); });
     if (!self.Get()) return false;

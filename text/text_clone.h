@@ -45,8 +45,9 @@ class CloneTextWindow : public ObjWindow {
   Value targetObject = NIL;
 };
 
-// Closes every clone of the text; one whose destroy handler left it open is taken out of the list.
-// What the handlers throw is held; false when a handler destroyed the text itself.
-bool CloseClones(ObjPlainText* text, HeldThrow& held);
+// The first steps of destroying a text: the focus leaves it, then every clone of it closes (one
+// whose destroy handler left it open is taken out of the list). What the handlers throw is held;
+// false when a handler destroyed the text itself, which ended its destruction.
+bool ReleaseFocusAndClones(ObjPlainText* text, HeldThrow& held);
 // Invalidates in each clone the rect of the text, moved to the clone's scroll position.
 void InvalidateClones(ObjPlainText* text, const Rect& r);
