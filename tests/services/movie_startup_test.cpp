@@ -75,7 +75,7 @@ class MovieStartUpTest : public KernelTest {
   static std::string StandIn() { return TestProgramFolder() + "quicktime\\QuickTime.qts"; }
   // Runs the program, answering its alert; the alert's text.
   std::string RunAnswering(const std::string& program) {
-    SeenAlert alert{0, kAlertTextControl, L""};
+    SeenAlert alert{0, kAlertTextControl, {}};
     const std::string folder = program.substr(0, program.rfind('\\') + 1);
     trace_ = TraceOfRun(program, folder, [&](DWORD processId) {
       alert.process = processId;

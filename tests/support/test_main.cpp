@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kernel/callback_guard.h"
@@ -40,16 +38,21 @@ LONG ReportFault(EXCEPTION_POINTERS* fault) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+void StopAfterBudget(PVOID, BOOLEAN) noexcept {
+  printf("the test's time budget of %g s (KAVREL_TEST_BUDGET) is spent and it has not ended %g s later: stopped\n",
+         TestBudgetSeconds(), kBudgetGraceSeconds);
+  fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), kBudgetExitCode);
+}
+
+// A timer of the system's thread pool, not a thread of the C++ library: a program that ended while
+// such a thread slept twice hung in its exit, on a busy machine, until CTest's limit.
 void WatchBudget() {
   const double budget = TestBudgetSeconds();
   if (budget <= 0) return;
-  std::thread([budget] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(budget + kBudgetGraceSeconds));
-    printf("the test's time budget of %g s (KAVREL_TEST_BUDGET) is spent and it has not ended %g s later: stopped\n",
-           budget, kBudgetGraceSeconds);
-    fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), kBudgetExitCode);
-  }).detach();
+  HANDLE timer;
+  CreateTimerQueueTimer(&timer, nullptr, ThreadSideCallback<StopAfterBudget>, nullptr,
+                        static_cast<DWORD>((budget + kBudgetGraceSeconds) * 1000), 0, WT_EXECUTEONLYONCE);
 }
 
 BOOL AnswerWithOk(HWND window, LPARAM) {
