@@ -2,6 +2,7 @@
 // vertical anchors, the mapping between points and offsets, and the measured style.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "graphics/font.h"
@@ -13,6 +14,7 @@
 #include "kernel/send.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
+#include "text/view_field_restore.h"
 #include "windows/event.h"
 
 namespace {
@@ -77,11 +79,12 @@ void ObjPlainText::ResetText() {
   length = 0;
   lines.assign(2, LineRecord{});
   lines[0].kind = lines[1].kind = kLineEndsParagraph;
+  editCount++;
   DropCaches();
   ClearStyleTable();
   BuildDefaultStyle();
   // A view just opened answers heights and points from the default metrics.
-  SetLineMetrics(0, lines[0], 0, false);
+  SetLineMetrics(0, 0, false);
 }
 
 // --- the buffer ---
@@ -178,6 +181,7 @@ void ObjPlainText::DeleteLineRecord(uint32_t i) {
 
 void ObjPlainText::MoveTextAfter(uint32_t offset, uint32_t removed, uint32_t inserted) {
   const int32_t delta = static_cast<int32_t>(inserted) - static_cast<int32_t>(removed);
+  editCount++;
   for (uint32_t i = FindLineOfOffset(offset + removed) + 1; i <= lineCount; i++) lines[i].start += delta;
   TextEdit edit{EditStep::kMoved, offset, removed, inserted};
   OnEdit(edit);
@@ -199,7 +203,8 @@ uint32_t ObjPlainText::MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity
   return offset;
 }
 
-void ObjPlainText::SetLineMetrics(uint32_t, LineRecord& record, uint32_t, bool) {
+void ObjPlainText::SetLineMetrics(uint32_t line, uint32_t, bool) {
+  LineRecord& record = lines[line];
   record.spaceAbove = record.extraAbove = record.extraBelow = record.leading = record.spaceBelow = 0;
   record.ascent = 10;
   record.descent = 3;
@@ -266,24 +271,57 @@ const uint16_t* ObjPlainText::GetLinePositions(uint32_t line) {
 
 // --- layout ---
 
+template <typename Walk>
+void ObjPlainText::RunLayoutWalk(Walk&& walk) {
+  ViewAlive alive(this);
+  const bool outermost = layoutDepth == 0;
+  const uint32_t edits = editCount;
+  std::exception_ptr thrown;
+  try {
+    RestoreIfAlive<uint32_t> depth(alive, layoutDepth, layoutDepth + 1);
+    walk(edits);
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  if (outermost && !alive.Gone() && editCount != edits) RelayoutWhole();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+// Once only, as a walk inside another: a handler that edits at every question recurses instead,
+// which ends in the runtime's stack error.
+void ObjPlainText::RelayoutWhole() {
+  ViewAlive alive(this);
+  {
+    RestoreIfAlive<uint32_t> depth(alive, layoutDepth, 1);
+    LayoutWalk(0, true, editCount);
+  }
+  InvalAllText();
+}
+
 void ObjPlainText::LayoutFrom(uint32_t line) {
+  RunLayoutWalk([this, line, measure = lineUpdate](uint32_t edits) { LayoutWalk(line, measure, edits); });
+}
+
+void ObjPlainText::LayoutWalk(uint32_t line, bool measure, uint32_t edits) {
   uint32_t l = std::min(line, lineCount - 1);
   uint32_t start = lines[l].start;
   measuredLine = -1;
   while (start < length) {
     if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
-    LineRecord& r = lines[l];
-    r.start = static_cast<int32_t>(start);
+    lines[l].start = static_cast<int32_t>(start);
     uint32_t end;
-    if (lineUpdate) {
+    if (measure) {
       end = MeasureLine(l, nullptr, 0);
-      r.kind = EndsParagraph(start, end) ? kLineEndsParagraph : kLineContinues;
-      SetLineMetrics(l, lines[l], end, end > start && CharAt(end - 1) == 13);
+      lines[l].kind = EndsParagraph(start, end) ? kLineEndsParagraph : kLineContinues;
+      SetLineMetrics(l, end, end > start && CharAt(end - 1) == 13);
+      if (editCount != edits) return;
+      // A handler's own layout (without an edit) may have cut the table short.
+      if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
     } else {
       end = start;
       while (end < length && !IsLineEnd(CharAt(end))) end++;
       if (end < length) end++;
-      r.kind = kLineEndsParagraph;
+      lines[l].kind = kLineEndsParagraph;
     }
     lineCount = std::max(lineCount, l + 1);
     lines[l + 1].start = static_cast<int32_t>(end);
@@ -294,7 +332,9 @@ void ObjPlainText::LayoutFrom(uint32_t line) {
     if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
     lines[l].start = static_cast<int32_t>(length);
     MeasureLine(l, nullptr, 0);
-    SetLineMetrics(l, lines[l], length, false);
+    SetLineMetrics(l, length, false);
+    if (editCount != edits) return;
+    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
     lines[l].kind = kLineEndsParagraph;
     lines[l + 1].start = static_cast<int32_t>(length);
     l++;
@@ -315,6 +355,10 @@ bool ObjPlainText::EndsParagraph(uint32_t start, uint32_t end) const {
 }
 
 void ObjPlainText::RelayoutParagraph(uint32_t line) {
+  RunLayoutWalk([this, line](uint32_t edits) { ParagraphWalk(line, edits); });
+}
+
+void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   uint16_t oldHeight = lines[line].height;
   uint32_t first = line;
   bool changed = false;
@@ -341,7 +385,8 @@ void ObjPlainText::RelayoutParagraph(uint32_t line) {
     uint32_t end = MeasureLine(i, nullptr, 0);
     bool endsParagraph = EndsParagraph(offset, end);
     lines[i].kind = endsParagraph ? kLineEndsParagraph : kLineContinues;
-    SetLineMetrics(i, lines[i], end, end > offset && CharAt(end - 1) == 13);
+    SetLineMetrics(i, end, end > offset && CharAt(end - 1) == 13);
+    if (editCount != edits) return;
     offset = end;
     lastLaidOut = i;
     if (endsParagraph) break;

@@ -9,6 +9,10 @@
 //   only while it holds as many characters as the line. Styled text overrides the hooks that decide
 //   styles, line metrics and the drawing of runs, and keeps its runs and records in step through
 //   the one edit notification, OnEdit; the gap-buffer steps themselves are not hooks.
+// - What the layout sends (a styled text's questions to its linked objects) may edit the text: the
+//   walks index the line table, holding no reference into it across a send, stop at the first
+//   edit a handler made (`editCount`), and the outermost walk then lays the whole text out once
+//   more, so no line is left stale, even when the handler threw.
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
 //   step runs.
@@ -176,7 +180,9 @@ class ObjPlainText : public ObjWindow {
   virtual void OnUndoBytesRestored(uint32_t, uint32_t, const std::vector<UndoStyles>&) {}
   // The end offset of the line laid out from its start; fills up to `capacity` x positions.
   virtual uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity);
-  virtual void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13);
+  // Sets the heights of line `line` (ending at `end`); what it sends may edit the text, after which
+  // it writes nothing (the edit counter tells).
+  virtual void SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13);
   virtual int32_t GetLineWidth(uint32_t line);
   virtual int32_t GetNeededHeight(bool trimDescent);
   virtual void SelectRange(uint32_t from, uint32_t to);
@@ -233,6 +239,15 @@ class ObjPlainText : public ObjWindow {
   uint32_t OffsetAtPoint(int32_t x, int32_t y);
   Rect BoundsRect(uint32_t from, uint32_t to);
   void LayoutFrom(uint32_t line);
+  // The walks of LayoutFrom and RelayoutParagraph; each stops once the edit counter is no longer
+  // `edits` (a handler edited the text, and the edit laid it out).
+  void LayoutWalk(uint32_t line, bool measure, uint32_t edits);
+  void ParagraphWalk(uint32_t line, uint32_t edits);
+  // Runs a walk; the outermost one lays the whole text out once more after a handler's edit stopped
+  // a walk, also when the handler threw after it.
+  template <typename Walk>
+  void RunLayoutWalk(Walk&& walk);
+  void RelayoutWhole();
   // Whether the line [start, end) ends its paragraph: a line end ends it, or the text's end.
   bool EndsParagraph(uint32_t start, uint32_t end) const;
   void RelayoutParagraph(uint32_t line);
@@ -322,6 +337,10 @@ class ObjPlainText : public ObjWindow {
   // Lines 0 .. lineCount - 1, then one record holding the end of the last line.
   std::vector<LineRecord> lines;
   uint32_t lineCount = 1;
+  // Bumped by every change of the text; the layout walks stop when a handler's edit changes it.
+  uint32_t editCount = 0;
+  // How many layout walks are running, one inside a handler of another's send.
+  uint32_t layoutDepth = 0;
   std::vector<uint16_t> caretLineX;
   int32_t caretLine = -1;
   uint32_t caretLineChars = 0;

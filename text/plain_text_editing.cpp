@@ -372,6 +372,7 @@ void ObjPlainText::Clear() {
 void ObjPlainText::ReplaceChar(uint32_t offset, uint8_t byte) {
   if (offset >= length) RaiseError(kErrBadArgument, ULongToValue(offset));
   text[offset < selStart ? offset : offset + gapSize] = byte;
+  editCount++;
   RelayoutParagraph(FindLineOfOffset(offset));
 }
 

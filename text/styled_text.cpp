@@ -74,7 +74,7 @@ void ObjText::OnTextReset() {
   Entry(head)->useCount = 1;
   lines[0].start = 0;
   MeasureLine(0, nullptr, 0);
-  SetLineMetrics(0, lines[0], 0, false);
+  SetLineMetrics(0, 0, false);
 }
 
 void ObjText::OnSelectionChanged() { SetPendingStyle(NIL); }
@@ -206,10 +206,13 @@ void ObjText::OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::v
 
 void ObjText::OnLinesUpdated(uint32_t offset) {
   if (!lineUpdate) return;
-  for (uint32_t i = 0; i < linkedCount; i++) {
+  // A handler's edit laid the text out again and placed the objects itself.
+  const uint32_t edits = editCount;
+  for (uint32_t i = 0; i < linkedCount && editCount == edits; i++) {
     LinkedObjectRecord r = LinkedRecord(i);
     if (!(r.flags & kLinkedNoPicture) || r.object == NIL || static_cast<uint32_t>(r.start) < offset) continue;
     Point p = LinkedObjectPosition(r, true);
+    if (editCount != edits) break;
     SendFromView(this, r.object, styledTextSymbols.setLinkedObjectPosition, boundInstance, PointToValue(p));
   }
 }
@@ -383,7 +386,7 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   RelayoutRange(from, std::max(to, from + 1));
   // The line after the range starts a paragraph whose space above the change may have moved.
   uint32_t after = FindLineOfOffset(to);
-  if (to < length && after > 0) SetLineMetrics(after, lines[after], lines[after + 1].start, false);
+  if (to < length && after > 0) SetLineMetrics(after, lines[after + 1].start, false);
   SendAdjustScrollFromView(this);
   if (selStart == selEnd) PlaceCaret();
 }

@@ -78,7 +78,7 @@ class ObjText : public ObjPlainText {
   void OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
   uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity) override;
-  void SetLineMetrics(uint32_t line, LineRecord& record, uint32_t end, bool endsWith13) override;
+  void SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) override;
   int32_t GetLineWidth(uint32_t line) override;
   int32_t GetNeededHeight(bool dropLastDescent) override;
   // --- drawing (styled_text_drawing.cpp) ---

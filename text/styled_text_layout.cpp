@@ -280,9 +280,13 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
 
 // --- heights ---
 
-void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool endsWith13) {
-  if (runs.empty()) return ObjPlainText::SetLineMetrics(line, r, end, endsWith13);
-  const uint32_t start = r.start;
+// The records' questions go to the program: the line's record is written only at the end, and
+// not at all once a handler edited the text (its edit laid the lines out).
+void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
+  if (runs.empty()) return ObjPlainText::SetLineMetrics(line, end, endsWith13);
+  const uint32_t edits = editCount;
+  const uint32_t start = lines[line].start;
+  LineRecord r = lines[line];
   const uint32_t firstRun = RunOfOffset(start);
   const uint32_t lastRun = end > start ? RunOfOffset(end - 1) : firstRun;
   const StyleTableEntry* first = RunStyle(firstRun);
@@ -319,10 +323,11 @@ void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool en
   const int32_t e = ascent + descent;
   for (const LinkedObjectRecord& rec : records) {
     if (rec.height <= e) continue;
-    const StyleTableEntry* s = RunStyle(RunOfOffset(rec.start));
-    const int16_t bits = s->StyleBits();
+    const int16_t bits = RunStyle(RunOfOffset(rec.start))->StyleBits();
     if (bits & (kRaised | kLowered) || rec.alignment == 1) {
       int32_t centre = LinkedObjectCentre(rec);
+      if (editCount != edits) return;
+      const StyleTableEntry* s = RunStyle(RunOfOffset(rec.start));
       if (bits & kRaised) centre = rec.height + rec.height / 2 - s->ascent;
       else if (bits & kLowered) centre = s->ascent - rec.height / 2;
       above = std::max(above, centre - e / 2);
@@ -333,10 +338,12 @@ void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool en
       above = std::max(above, rec.height - e);
     } else if (rec.alignment == 3) {
       const int32_t base = LinkedObjectBase(rec);
+      if (editCount != edits) return;
       above = std::max(above, base - ascent);
       below = std::max(below, rec.height - base - descent);
     }
   }
+  first = RunStyle(RunOfOffset(start));
   const int32_t wanted = first->TextStyle::lineHeight;
   if (above + e + below < wanted) {
     const int32_t g = wanted - (above + e + below);
@@ -347,6 +354,7 @@ void ObjText::SetLineMetrics(uint32_t line, LineRecord& r, uint32_t end, bool en
   r.extraBelow = static_cast<uint16_t>(below);
   r.height = static_cast<uint16_t>(r.spaceAbove + r.extraAbove + r.ascent + r.descent + r.extraBelow + r.leading +
                                    r.spaceBelow);
+  lines[line] = r;
 }
 
 int32_t ObjText::GetLineWidth(uint32_t line) {
@@ -396,9 +404,15 @@ int32_t ObjText::LinkedObjectCentre(const LinkedObjectRecord& r) {
   return LinkMargins(r.object).top + ShortAnswer(answer);
 }
 
+// The question to the object goes first: what its handler edits is laid out before the lines are
+// read.
 Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargins) {
+  const int16_t bits = RunStyle(RunOfOffset(r.start))->StyleBits();
+  int32_t centre = 0, base = 0;
+  if (r.alignment == 1 || (bits & (kRaised | kLowered))) centre = LinkedObjectCentre(r);
+  else if (r.alignment == 3) base = LinkedObjectBase(r);
   uint32_t line, column;
-  LineColumnOfOffset(r.start, &line, &column);
+  LineColumnOfOffset(std::min<uint32_t>(r.start, length), &line, &column);
   Point p = {ColumnX(line, column), LineAnchorY(line, 5)};
   if (withMargins) {
     if (!(r.flags & kLinkedNoPicture)) {
@@ -411,14 +425,12 @@ Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargin
     }
   }
   const LineRecord& l = lines[line];
-  const int16_t bits = RunStyle(RunOfOffset(r.start))->StyleBits();
   if (r.alignment == 1 || (bits & (kRaised | kLowered))) {
-    int32_t centre = LinkedObjectCentre(r);
     p.v += l.extraAbove + (l.ascent + l.descent) / 2 - centre;
   } else if (r.alignment == 2) {
     p.v += l.extraAbove + l.ascent + l.descent + l.extraBelow - r.height;
   } else if (r.alignment == 3) {
-    p.v += l.extraAbove + l.ascent - LinkedObjectBase(r);
+    p.v += l.extraAbove + l.ascent - base;
   }
   return p;
 }
