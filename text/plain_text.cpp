@@ -303,11 +303,15 @@ void ObjPlainText::LayoutFrom(uint32_t line) {
 }
 
 void ObjPlainText::LayoutWalk(uint32_t line, bool measure, uint32_t edits) {
+  // The table always holds the record after line l, which keeps the start of the next line.
+  const auto keepRecordAfter = [this](uint32_t l) {
+    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
+  };
   uint32_t l = std::min(line, lineCount - 1);
   uint32_t start = lines[l].start;
   measuredLine = -1;
   while (start < length) {
-    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
+    keepRecordAfter(l);
     lines[l].start = static_cast<int32_t>(start);
     uint32_t end;
     if (measure) {
@@ -316,7 +320,7 @@ void ObjPlainText::LayoutWalk(uint32_t line, bool measure, uint32_t edits) {
       SetLineMetrics(l, end, end > start && CharAt(end - 1) == 13);
       if (editCount != edits) return;
       // A handler's own layout (without an edit) may have cut the table short.
-      if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
+      keepRecordAfter(l);
     } else {
       end = start;
       while (end < length && !IsLineEnd(CharAt(end))) end++;
@@ -329,12 +333,12 @@ void ObjPlainText::LayoutWalk(uint32_t line, bool measure, uint32_t edits) {
     l++;
   }
   if (length == 0 || IsLineEnd(CharAt(length - 1))) {
-    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
+    keepRecordAfter(l);
     lines[l].start = static_cast<int32_t>(length);
     MeasureLine(l, nullptr, 0);
     SetLineMetrics(l, length, false);
     if (editCount != edits) return;
-    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
+    keepRecordAfter(l);
     lines[l].kind = kLineEndsParagraph;
     lines[l + 1].start = static_cast<int32_t>(length);
     l++;
