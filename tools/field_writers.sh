@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -gt 0 ] || { echo "usage: $0 CLASS..." >&2; exit 2; }
 db="$root/build/x86_64/compile_commands.json"
-[ -f "$db" ] || { echo "no $db: configure build/x86_64 first" >&2; exit 2; }
+[ -f "$db" ] || { echo "no $db: configure build/x86_64 first (tools/build.sh does)" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
