@@ -97,7 +97,7 @@ bool NamesNode(Value w, Value* kind) {
   *kind = ExpectedKind(GetTag(w));
   if (*kind == kKindNone) return false;
   uint32_t offset = GetPayload(w);
-  if (offset == 0 || offset % 8 || offset > CellOffset(CellCount)) return false;
+  if (offset == 0 || offset % 8 || offset > CellOffset(HighestCellTaken)) return false;
   return *kind == kKindPair || NodeTagOf(NodeAtOffset(offset)) == *kind;
 }
 
@@ -210,7 +210,7 @@ Value ValueTagForNode(Value nodeTag) {
 }
 
 void PushOffset(uint32_t offset) {
-  if (offset == 0 || offset % 8 || offset > CellOffset(CellCount)) return;
+  if (offset == 0 || offset % 8 || offset > CellOffset(HighestCellTaken)) return;
   Push(ValueTagForNode(NodeTagOf(NodeAtOffset(offset))) | offset);
 }
 
@@ -223,7 +223,7 @@ __attribute__((noinline)) void ScanNativeStack() {
   NoteCollectorStack(reinterpret_cast<uintptr_t>(start));
   const uint8_t* top = StackTop();
   uintptr_t nodesBegin = reinterpret_cast<uintptr_t>(NodeSpaceBase);
-  uintptr_t nodesEnd = nodesBegin + CellOffset(CellCount + 1);
+  uintptr_t nodesEnd = nodesBegin + CellOffset(HighestCellTaken + 1);
   for (const uint8_t* p = start; p + 4 <= top; p += 2) {
     Value w;
     memcpy(&w, p, 4);
@@ -343,10 +343,12 @@ DetachedPointer Detach(Node* n, uint32_t offset) {
   return slots;
 }
 
+// Only the cells up to the highest one ever taken can hold a node; the chain of those above it
+// stays as it is, at the end of the new free list.
 void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
-  FreeListHead = 0;
-  FreeCellCount = 0;
-  for (int32_t i = 1; i <= CellCount; i++) {
+  FreeListHead = HighestCellTaken < CellCount ? CellOffset(HighestCellTaken + 1) : 0;
+  FreeCellCount = CellCount - HighestCellTaken;
+  for (int32_t i = 1; i <= HighestCellTaken; i++) {
     uint32_t offset = CellOffset(i);
     Node* n = NodeAtOffset(offset);
     if (IsMarked(n)) {

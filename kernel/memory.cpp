@@ -37,6 +37,7 @@ uint32_t* LispStackEnd = nullptr;
 uint32_t* PrologStackBase = nullptr;
 uint32_t* TrailTop = nullptr;
 int32_t CellCount = 0;
+int32_t HighestCellTaken = 0;
 uint32_t FreeListHead = 0;
 int32_t FreeCellCount = 0;
 uint8_t* IndirectStart = nullptr;
@@ -138,6 +139,8 @@ static uint32_t TakeFreeCell(uint32_t first, uint32_t second) {
   Node* cell = reinterpret_cast<Node*>(NodeSpaceBase + offset);
   FreeListHead = cell->second;
   FreeCellCount--;
+  const int32_t index = static_cast<int32_t>(offset / 8);
+  if (index > HighestCellTaken) HighestCellTaken = index;
   cell->first = first;
   cell->second = second;
   return offset;
@@ -202,6 +205,7 @@ void InitMemory() {
   ChainFreeCells(1, CellCount);
   FreeListHead = CellCount > 0 ? CellOffset(1) : 0;
   FreeCellCount = CellCount;
+  HighestCellTaken = 0;
 
   chainTail = TakeFreeCell(NIL, NIL);
   TempString = IndirectStart;

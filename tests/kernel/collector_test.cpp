@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
@@ -13,6 +14,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/symbol.h"
 #include "tests/support/kernel_fixture.h"
 
 namespace {
@@ -40,6 +42,57 @@ TEST_F(CollectorTest, UnreferencedCellsReturnToTheFreeList) {
   ScrubStack();
   CollectGarbage(true);
   EXPECT_GE(FreeCellCount, freeBefore - 16);  // a stray stack word may keep a few cells
+}
+
+// Every free cell is on the list once, empty, and the cells above the highest one ever taken end
+// it in address order, as they were first chained.
+void ExpectFreeListWhole() {
+  std::vector<bool> seen(static_cast<size_t>(CellCount) + 1);
+  int32_t count = 0;
+  int32_t nextUntaken = HighestCellTaken + 1;
+  for (uint32_t offset = FreeListHead; offset; count++) {
+    const int32_t cell = static_cast<int32_t>(offset / 8);
+    ASSERT_TRUE(offset % 8 == 0 && cell >= 1 && cell <= CellCount) << offset;
+    ASSERT_FALSE(seen[cell]) << cell;
+    seen[cell] = true;
+    const Node* n = reinterpret_cast<const Node*>(NodeSpaceBase + offset);
+    ASSERT_EQ(n->first, NIL) << cell;
+    if (cell > HighestCellTaken)
+      ASSERT_EQ(cell, nextUntaken++);
+    else
+      ASSERT_EQ(nextUntaken, HighestCellTaken + 1) << "cell " << cell << " after an untaken one";
+    offset = n->second;
+  }
+  EXPECT_EQ(nextUntaken, CellCount + 1);
+  EXPECT_EQ(count, FreeCellCount);
+}
+
+// A list of so many cells, held by a symbol only, so that no stray copy on the stack keeps it.
+__attribute__((noinline)) void KeepCells(const char* name, int32_t count) {
+  Value list = NIL;
+  for (int32_t i = 0; i < count; i++) list = Cons(NIL, list);
+  SetSymbolValue(InternSymbol(name), list);
+}
+
+// The sweep walks only the cells ever taken; the list goes on into the others in address order,
+// and the node space's growth follows them.
+TEST_F(CollectorTest, CellsNeverTakenStayChainedAtTheEndOfTheFreeList) {
+  const Value kept = InternSymbol("kept-cells");
+  CollectGarbage(true);
+  const int32_t highest = HighestCellTaken;
+  ASSERT_LT(highest, CellCount);
+  ExpectFreeListWhole();
+  const int32_t freeBelow = FreeCellCount - (CellCount - highest);
+  KeepCells("kept-cells", freeBelow + 1000);
+  EXPECT_EQ(HighestCellTaken, highest + 1000);
+  CollectGarbage(true);
+  ExpectFreeListWhole();
+  EXPECT_EQ(ListLength(GetSymbolValue(kept)), freeBelow + 1000);
+  ASSERT_TRUE(GrowNodes(10));
+  ExpectFreeListWhole();
+  SetSymbolValue(kept, NIL);
+  CollectGarbage(true);
+  ExpectFreeListWhole();
 }
 
 TEST_F(CollectorTest, LongListIsMarkedWithoutDeepRecursion) {
