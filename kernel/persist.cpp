@@ -17,12 +17,15 @@
 #include "kernel/peer_of_kind.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/slots.h"
 #include "kernel/symbol.h"
 
+Value ConfigurationSymbol = NIL;
+
 namespace {
 
-Value configurationSymbol, parentSymbol, pageParentSymbol, constructorListSymbol, configCreatorSymbol,
+Value parentSymbol, pageParentSymbol, constructorListSymbol, configCreatorSymbol,
     configParentCreatorSymbol, inheritConfigurationSymbol, ownersInitedSymbol, standardNameSymbol,
     findPageConstructorSymbol, initOwnersSymbol, resolveStringSymbol, findSelfConfigSymbol, reverseSymbol,
     objPersistenceSymbol, objPageSymbol, objInterfaceSymbol, nameKeyword, initargsKeyword, writeKeyword;
@@ -90,7 +93,7 @@ struct ConstructorList {
 bool IsPersistenceClass(Value cls) { return GetClassName(cls) == objPersistenceSymbol; }
 
 void AddConfiguration(ConstructorList& constructors, Value x, Value object) {
-  Value c = GetSymbolValueIn(x, configurationSymbol);
+  Value c = GetSymbolValueIn(x, ConfigurationSymbol);
   if (!IsTrue(c) || c == constructors.lastConfiguration) return;
   if (!IsTrue(GetSymbolValueIn(x, ownersInitedSymbol))) Send(x, initOwnersSymbol, c, object, END);
   constructors.Add(c);
@@ -126,8 +129,8 @@ Value SetupConstructor(Value self, Value initargs) {
   Value start = self;
   if (IsInstanceValue(self)) {
     start = ClassOf(self);
-    if (GetSymbolValue(configurationSymbol) == GetSymbolValueIn(start, configurationSymbol))
-      SetSymbolValue(configurationSymbol, NIL);
+    if (GetSymbolValue(ConfigurationSymbol) == GetSymbolValueIn(start, ConfigurationSymbol))
+      SetSymbolValue(ConfigurationSymbol, NIL);
     else
       AddConfiguration(constructors, self, self);
   }
@@ -321,9 +324,9 @@ static Value MethodSetupName(Value properties) {
   if (tail != NIL) {
     name = FirstOf(Cdr(tail));
   } else {
-    Value c = GetSymbolValue(configurationSymbol);
+    Value c = GetSymbolValue(ConfigurationSymbol);
     name = IsPair(c) ? HeaderName(Car(c)) : NIL;
-    if (IsInstanceValue(self) && c == GetSymbolValueIn(ClassOf(self), configurationSymbol)) name = NIL;
+    if (IsInstanceValue(self) && c == GetSymbolValueIn(ClassOf(self), ConfigurationSymbol)) name = NIL;
   }
   if (name == NIL) name = GetSymbolValue(standardNameSymbol);
   SetSymbolValue(NameSymbol, name);
@@ -404,7 +407,7 @@ class PersistenceModule : public Module {
 
  private:
   static void InternSymbols() {
-    configurationSymbol = InternSymbol("configuration");
+    ConfigurationSymbol = InternSymbol("configuration");
     parentSymbol = InternSymbol("parent");
     pageParentSymbol = InternSymbol("page-parent");
     constructorListSymbol = InternSymbol("constructor-list");

@@ -18,6 +18,7 @@
 #include "kernel/vector.h"
 #include "storage/application_creator.h"
 #include "storage/database.h"
+#include "storage/obj_file.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr uint32_t kWordBytes = 4;
 constexpr uint32_t kMaxRecordSize = INT32_MAX;
 
 Value creatorKeyword = NIL, typeKeyword = NIL, modeKeyword = NIL;
-Value inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
 
 // --- arguments ---
 
@@ -162,9 +162,9 @@ Value PrimIsDatabase(Value x) {
 Value PrimOpenDatabase(Value pathname, Value* rest) {
   Value mode = GetKeywordArg(modeKeyword, rest, NIL);
   bool writable;
-  if (mode == NIL || mode == inputSymbol)
+  if (mode == NIL || mode == openModeSymbols.input)
     writable = false;
-  else if (mode == outputSymbol || mode == inputOutputSymbol)
+  else if (mode == openModeSymbols.output || mode == openModeSymbols.inputOutput)
     writable = true;
   else
     RaiseError(kErrBadArgument, mode);
@@ -437,9 +437,6 @@ void DefineDatabasePrimitives(Module& m) {
   creatorKeyword = InternKeyword(":creator");
   typeKeyword = InternKeyword(":type");
   modeKeyword = InternKeyword(":mode");
-  inputSymbol = InternSymbol("input");
-  outputSymbol = InternSymbol("output");
-  inputOutputSymbol = InternSymbol("input-output");
   m.DefinePrimitive1Rest("create-database", PrimCreateDatabase);
   m.DefinePrimitive1Rest("create-database-in", PrimCreateDatabaseIn);
   m.DefinePrimitive1("database?", PrimIsDatabase);
