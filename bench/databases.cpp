@@ -65,7 +65,7 @@ Handle NewRecordData(const Record& r) {
   return h;
 }
 
-const uint8_t* Counted(const std::string& name) { return CStrToPStr(name.c_str()); }
+CountedString Counted(const std::string& name) { return CountedString(name.c_str()); }
 
 uint32_t FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -112,7 +112,7 @@ int main() {
   for (int i = 0; i < kRecords; i++) {
     const Record& r = records[i];
     Handle h = NewRecordData(r);
-    AddRecord(h, r.type, r.id, Counted(r.name), db);
+    AddRecord(h, r.type, r.id, Counted(r.name).Bytes(), db);
     batch.push_back(h);
     if (batch.size() == kBatch) {
       UpdateDatabase(db);
@@ -125,7 +125,7 @@ int main() {
   for (int i = kRecords; i < kRecords + kInterleaved; i++) {
     const Record& r = records[i];
     Handle h = NewRecordData(r);
-    AddRecord(h, r.type, r.id, Counted(r.name), db);
+    AddRecord(h, r.type, r.id, Counted(r.name).Bytes(), db);
     batch.push_back(h);
   }
   UpdateDatabase(db);
@@ -175,7 +175,7 @@ int main() {
     if (r.name.empty()) continue;
     std::string shouted = r.name;
     for (char& c : shouted) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
-    Handle h = GetNamedRecord(r.type, Counted(shouted), db, RecordLoad::kNoLoad);
+    Handle h = GetNamedRecord(r.type, Counted(shouted).Bytes(), db, RecordLoad::kNoLoad);
     if (!h) printf("missing name %s\n", r.name.c_str());
     ReleaseRecord(h, RecordRelease::kDispose);
     named++;

@@ -1,6 +1,6 @@
 // Times drawing pictures into a 24-bit offscreen, at their own size and at twice it: an 8-bit
 // 640 × 480 PackBitsRect, 16-bit and 32-bit DirectBitsRects of that size and a picture of 10,000
-// vector opcodes; then the walk alone over each with PictDepthProcs. Prints milliseconds per
+// vector opcodes; then the walk alone over each, finding its depth. Prints milliseconds per
 // picture and megabytes per second (of destination pixels drawn, or of picture data walked).
 #include <windows.h>
 
@@ -160,10 +160,17 @@ double Now() {
   return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Milliseconds per walk of the picture into the destination with the table.
-double Time(Bytes& data, const RECT& destination, const PictProcs& procs) {
+// Milliseconds per walk of the picture: drawn into the destination, or, with no destination, walked
+// alone for its depth.
+double Time(Bytes& data, const RECT* destination) {
+  const int32_t size = static_cast<int32_t>(data.size());
   const double start = Now();
-  for (int i = 0; i < kRepeats; i++) PlayPicture(data.data(), static_cast<int32_t>(data.size()), destination, procs);
+  for (int i = 0; i < kRepeats; i++) {
+    if (destination)
+      DrawPicture(data.data(), size, *destination, -1, RGBColor{0, 0, 0});
+    else
+      GetPictDepth(data.data(), size);
+  }
   GdiFlush();
   return (Now() - start) / kRepeats;
 }
@@ -189,9 +196,10 @@ int main() {
     PortSaver saver(offscreen);
     for (Picture& p : pictures) {
       const double pixels = 3.0 * kWidth * kHeight / kMegabyte;
-      const double unscaled = Time(p.data, RECT{0, 0, kWidth, kHeight}, PictDrawProcs);
-      const double doubled = Time(p.data, RECT{0, 0, 2 * kWidth, 2 * kHeight}, PictDrawProcs);
-      const double walk = Time(p.data, RECT{0, 0, kWidth, kHeight}, PictDepthProcs);
+      const RECT own{0, 0, kWidth, kHeight}, twice{0, 0, 2 * kWidth, 2 * kHeight};
+      const double unscaled = Time(p.data, &own);
+      const double doubled = Time(p.data, &twice);
+      const double walk = Time(p.data, nullptr);
       printf("%-24s %9.2f %12.1f %9.2f %12.1f %9.3f %12.1f\n", p.name, unscaled, pixels * 1000 / unscaled, doubled,
              4 * pixels * 1000 / doubled, walk, p.data.size() / kMegabyte * 1000 / walk);
     }

@@ -12,7 +12,6 @@
 #include "graphics/offscreen.h"
 #include "graphics/pen.h"
 #include "graphics/perspective.h"
-#include "graphics/pict_draw.h"
 #include "graphics/picture.h"
 #include "kernel/error.h"
 #include "kernel/frame.h"

@@ -7,9 +7,6 @@
 #include "graphics/pict_reader.h"
 #include "kernel/value.h"
 
-PictFrameMapping PictMapping;
-int16_t PictureMode = -1;
-
 namespace {
 
 constexpr int32_t kMinPictureSize = 13;  // size word, frame, version-1 opening, one opcode
@@ -38,8 +35,7 @@ bool Opens(const uint8_t* data, int32_t length, const uint8_t* opening, int32_t 
 }
 
 // Sets the scaling of the mapping from a picture size onto the destination rect.
-void ScalePictMapping(int32_t pictWidth, int32_t pictHeight, const RECT& destination) {
-  PictFrameMapping& m = PictMapping;
+void ScalePictMapping(PictFrameMapping& m, int32_t pictWidth, int32_t pictHeight, const RECT& destination) {
   const int32_t destWidth = destination.right - destination.left;
   const int32_t destHeight = destination.bottom - destination.top;
   m.scaled = pictWidth != destWidth || pictHeight != destHeight;
@@ -50,16 +46,15 @@ void ScalePictMapping(int32_t pictWidth, int32_t pictHeight, const RECT& destina
   m.pictHeight = sameHeight ? 1 : pictHeight;
 }
 
-void UpdateOffsetFlag() {
-  PictFrameMapping& m = PictMapping;
+void UpdateOffsetFlag(PictFrameMapping& m) {
   m.offset = m.pictLeft != m.destLeft || m.pictTop != m.destTop;
 }
 
 class PictWalk {
  public:
   PictWalk(uint8_t* data, int32_t length, int32_t start, bool version2, const RECT& destination,
-           const PictProcs& procs)
-      : in_(data, length, start), version2_(version2), destination_(destination), procs_(procs) {}
+           const PictProcs& procs, PictWalkState& state)
+      : in_(data, length, start), version2_(version2), destination_(destination), procs_(procs), state_(state) {}
 
   void Run() {
     for (;;) {
@@ -74,19 +69,20 @@ class PictWalk {
     int32_t v = in_.S16();
     return POINT{in_.S16(), v};
   }
-  POINT Mapped(POINT p) const { return POINT{MapPictH(p.x), MapPictV(p.y)}; }
+  POINT Mapped(POINT p) const { return POINT{state_.mapping.H(p.x), state_.mapping.V(p.y)}; }
   RECT ReadPictRect() {
-    RECT r = in_.Rect();
-    return RECT{MapPictH(r.left), MapPictV(r.top), MapPictH(r.right), MapPictV(r.bottom)};
+    const RECT r = in_.Rect();
+    const PictFrameMapping& m = state_.mapping;
+    return RECT{m.H(r.left), m.V(r.top), m.H(r.right), m.V(r.bottom)};
   }
   bool CanDrawLines() const { return procs_.MoveToProc && procs_.LineProc; }
   void LineTo() {
     POINT p = Mapped(pen_);
-    procs_.LineProc(p.x, p.y);
+    procs_.LineProc(state_, p.x, p.y);
   }
   void MoveTo(POINT p) {
     p = Mapped(p);
-    procs_.MoveToProc(p.x, p.y);
+    procs_.MoveToProc(state_, p.x, p.y);
   }
   // A length word and that many bytes; version 2 keeps them even.
   void SkipCounted() {
@@ -97,16 +93,17 @@ class PictWalk {
   void Clip() {
     int16_t size = in_.ShapeSize();
     lastRect_ = ReadPictRect();
-    if (procs_.ClipProc) procs_.ClipProc(lastRect_, destination_);
+    if (procs_.ClipProc) procs_.ClipProc(state_, lastRect_, destination_);
     in_.Skip(size - kShapeHeaderSize);
   }
 
   void Origin() {
     int32_t dh = in_.S16();
     int32_t dv = in_.S16();
-    PictMapping.pictLeft = Wrap(int64_t{PictMapping.pictLeft} + dh);
-    PictMapping.pictTop = Wrap(int64_t{PictMapping.pictTop} + dv);
-    UpdateOffsetFlag();
+    PictFrameMapping& m = state_.mapping;
+    m.pictLeft = Wrap(int64_t{m.pictLeft} + dh);
+    m.pictTop = Wrap(int64_t{m.pictTop} + dv);
+    UpdateOffsetFlag(m);
   }
 
   void Poly(int verb) {
@@ -120,7 +117,7 @@ class PictWalk {
     in_.Need(int32_t{count} * kPolyPointSize);
     std::vector<POINT> points(count);
     for (POINT& p : points) p = Mapped(ReadPoint());
-    procs_.PolyProc(verb, count, points.data());
+    procs_.PolyProc(state_, verb, count, points.data());
   }
 
   void Header() {
@@ -130,14 +127,16 @@ class PictWalk {
     const RECT source = in_.Rect();
     in_.Skip(kHeaderReservedSize);
     if (procs_.ErrorProc) {
-      if (version != kHeaderExtended && version != kHeaderPlain) procs_.ErrorProc(kHeaderVersionError, static_cast<int32_t>(NIL));
+      if (version != kHeaderExtended && version != kHeaderPlain)
+        procs_.ErrorProc(state_, kHeaderVersionError, static_cast<int32_t>(NIL));
       if (version == kHeaderExtended && !(procs_.flags & kPictAnyResolution) &&
           (hRes >> 16 != kScreenResolution || vRes >> 16 != kScreenResolution))
-        procs_.ErrorProc(kHeaderResolutionError, static_cast<int32_t>(NIL));
+        procs_.ErrorProc(state_, kHeaderResolutionError, static_cast<int32_t>(NIL));
     }
     // A source rect of no size cannot scale anything: the frame's size stays.
     const int32_t width = source.right - source.left, height = source.bottom - source.top;
-    if (version == kHeaderExtended && width > 0 && height > 0) ScalePictMapping(width, height, destination_);
+    if (version == kHeaderExtended && width > 0 && height > 0)
+      ScalePictMapping(state_.mapping, width, height, destination_);
   }
 
   // Line, LineFrom, ShortLine, ShortLineFrom: a line from a point or the pen to a point or by an offset.
@@ -162,6 +161,7 @@ class PictWalk {
   const bool version2_;
   const RECT destination_;
   const PictProcs& procs_;
+  PictWalkState& state_;
   POINT pen_{0, 0};           // picture coordinates
   int16_t ovalWidth_ = 0;
   int16_t ovalHeight_ = 0;
@@ -180,18 +180,18 @@ void PictWalk::Step(uint16_t opcode) {
     case 0x1F: in_.Skip(6); return;
     case 0x07: {
       POINT size = ReadPoint();
-      if (procs_.PenSizeProc) procs_.PenSizeProc(static_cast<int16_t>(size.x), static_cast<int16_t>(size.y));
+      if (procs_.PenSizeProc) procs_.PenSizeProc(state_, static_cast<int16_t>(size.x), static_cast<int16_t>(size.y));
       return;
     }
     case 0x08: {
       int16_t mode = in_.S16();
-      if (procs_.PenModeProc) procs_.PenModeProc(mode);
+      if (procs_.PenModeProc) procs_.PenModeProc(state_, mode);
       return;
     }
     case 0x09: case 0x0A: {
       const uint8_t* pattern = in_.Take(kPatternSize);
       auto proc = opcode == 0x09 ? procs_.PenPatProc : procs_.FillPatProc;
-      if (proc) proc(pattern);
+      if (proc) proc(state_, pattern);
       return;
     }
     case 0x0B: {
@@ -204,33 +204,33 @@ void PictWalk::Step(uint16_t opcode) {
     case 0x1A: case 0x1B: {
       RGBColor color = in_.Color();
       auto proc = opcode == 0x1A ? procs_.ForeColorProc : procs_.BackColorProc;
-      if (proc) proc(color);
+      if (proc) proc(state_, color);
       return;
     }
     case 0x20: case 0x21: case 0x22: case 0x23: Line(opcode); return;
     case 0x2C: case 0x2D: case 0x2E: case 0x2F: SkipCounted(); return;
     case 0x30: case 0x31: case 0x32: case 0x33: case 0x34: lastRect_ = ReadPictRect(); [[fallthrough]];
     case 0x38: case 0x39: case 0x3A: case 0x3B: case 0x3C:
-      if (procs_.RectProc) procs_.RectProc(verb, lastRect_);
+      if (procs_.RectProc) procs_.RectProc(state_, verb, lastRect_);
       return;
     case 0x40: case 0x41: case 0x42: lastRect_ = ReadPictRect(); [[fallthrough]];
     case 0x48: case 0x49: case 0x4A:
-      if (procs_.RRectProc) procs_.RRectProc(verb, lastRect_, ovalWidth_, ovalHeight_);
+      if (procs_.RRectProc) procs_.RRectProc(state_, verb, lastRect_, ovalWidth_, ovalHeight_);
       return;
     case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: lastRect_ = ReadPictRect(); [[fallthrough]];
     case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C:
-      if (procs_.OvalProc) procs_.OvalProc(verb, lastRect_);
+      if (procs_.OvalProc) procs_.OvalProc(state_, verb, lastRect_);
       return;
     case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: lastRect_ = ReadPictRect(); [[fallthrough]];
     case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: {
       int16_t start = in_.S16(), arc = in_.S16();
-      if (procs_.ArcProc) procs_.ArcProc(verb, lastRect_, start, arc);
+      if (procs_.ArcProc) procs_.ArcProc(state_, verb, lastRect_, start, arc);
       return;
     }
     case 0x70: case 0x71: Poly(verb); return;
     case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: in_.SkipRegion(); return;
     case 0x90: case 0x98: case 0x99: case 0x9A:
-      ReadBitsOpcode(in_, opcode & 0x0F, procs_);
+      ReadBitsOpcode(in_, opcode & 0x0F, procs_, state_);
       if (version2_) in_.AlignEven();
       return;
     case 0xA1:
@@ -244,26 +244,25 @@ void PictWalk::Step(uint16_t opcode) {
 
 }  // namespace
 
-int32_t MapPictH(int32_t x) {
-  const PictFrameMapping& m = PictMapping;
-  if (m.scaled) return Wrap((int64_t{x} - m.pictLeft) * m.destWidth / m.pictWidth + m.destLeft);
-  return m.offset ? Wrap(int64_t{x} + m.destLeft - m.pictLeft) : x;
+int32_t PictFrameMapping::H(int32_t x) const {
+  if (scaled) return Wrap((int64_t{x} - pictLeft) * destWidth / pictWidth + destLeft);
+  return offset ? Wrap(int64_t{x} + destLeft - pictLeft) : x;
 }
 
-int32_t MapPictV(int32_t y) {
-  const PictFrameMapping& m = PictMapping;
-  if (m.scaled) return Wrap((int64_t{y} - m.pictTop) * m.destHeight / m.pictHeight + m.destTop);
-  return m.offset ? Wrap(int64_t{y} + m.destTop - m.pictTop) : y;
-}
-
-void ResetPictMapping() {
-  PictMapping.scaled = false;
-  PictMapping.offset = false;
+int32_t PictFrameMapping::V(int32_t y) const {
+  if (scaled) return Wrap((int64_t{y} - pictTop) * destHeight / pictHeight + destTop);
+  return offset ? Wrap(int64_t{y} + destTop - pictTop) : y;
 }
 
 void PlayPicture(uint8_t* data, int32_t length, const RECT& destination, const PictProcs& procs) {
-  auto failOpening = [&procs] {
-    if (procs.ErrorProc) procs.ErrorProc(kPictDataEnd, 0);
+  PictWalkState walk;
+  PlayPicture(data, length, destination, procs, walk);
+}
+
+void PlayPicture(uint8_t* data, int32_t length, const RECT& destination, const PictProcs& procs,
+                 PictWalkState& walk) {
+  auto failOpening = [&procs, &walk] {
+    if (procs.ErrorProc) procs.ErrorProc(walk, kPictDataEnd, 0);
   };
   if (!data || length < kMinPictureSize) return failOpening();
   PictReader header(data, length, kPictFrameOffset);
@@ -271,30 +270,30 @@ void PlayPicture(uint8_t* data, int32_t length, const RECT& destination, const P
   const int32_t frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
   if (frameWidth <= 0 || frameHeight <= 0) return failOpening();
 
-  PictFrameMapping& m = PictMapping;
+  PictFrameMapping& m = walk.mapping;
   m.pictLeft = frame.left;
   m.pictTop = frame.top;
   m.destLeft = destination.left;
   m.destTop = destination.top;
-  ScalePictMapping(frameWidth, frameHeight, destination);
-  UpdateOffsetFlag();
+  ScalePictMapping(m, frameWidth, frameHeight, destination);
+  UpdateOffsetFlag(m);
 
   const bool version2 = Opens(data, length, kVersion2Opening, sizeof kVersion2Opening);
   if (!version2 && !Opens(data, length, kVersion1Opening, sizeof kVersion1Opening)) return failOpening();
   const int32_t start = kOpeningOffset + (version2 ? sizeof kVersion2Opening : sizeof kVersion1Opening);
 
-  PictWalk walk(data, length, start, version2, destination, procs);
-  if (procs.BeginProc) procs.BeginProc();
+  PictWalk opcodes(data, length, start, version2, destination, procs, walk);
+  if (procs.BeginProc) procs.BeginProc(walk);
   try {
-    walk.Run();
+    opcodes.Run();
   } catch (const KEr_Picture& e) {
-    if (procs.ErrorProc) procs.ErrorProc(e.code, e.value);
+    if (procs.ErrorProc) procs.ErrorProc(walk, e.code, e.value);
   } catch (const ByteDataEnd&) {
-    if (procs.ErrorProc) procs.ErrorProc(kPictDataEnd, 0);
+    if (procs.ErrorProc) procs.ErrorProc(walk, kPictDataEnd, 0);
   } catch (...) {
     // A language error from a procedure travels on, after the walk has been closed.
-    if (procs.EndProc) procs.EndProc();
+    if (procs.EndProc) procs.EndProc(walk);
     throw;
   }
-  if (procs.EndProc) procs.EndProc();
+  if (procs.EndProc) procs.EndProc(walk);
 }

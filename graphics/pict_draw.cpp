@@ -1,4 +1,4 @@
-// Drawing pictures over GDI: the procedures of PictDrawProcs and their drawing state for one walk.
+// Drawing pictures over GDI: the table of procedures that draws a walk, and its drawing state for one walk.
 #include "graphics/pict_draw.h"
 
 #include <cstdlib>
@@ -16,8 +16,6 @@
 #include "graphics/transparent_draw.h"
 #include "kernel/heap.h"
 
-RGBColor PictureForeColor = {0, 0, 0};
-
 namespace {
 
 constexpr int kModeBits = 0x3F;      // the mode without its dither bit
@@ -30,9 +28,10 @@ constexpr uint8_t kNoWhiteIndex = 255;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-// The state of the walk in progress: the picture's pattern, pen and pattern background colour,
-// and what the DC had at the start.
-struct DrawState {
+// The state of one drawing walk: the fore colour its pixel images' black takes, the picture's
+// pattern, pen and pattern background colour, and what the DC had at the start.
+struct DrawWalk : PictWalkState {
+  RGBColor imageForeColor;
   PatternBrush* pattern;
   LOGPEN pen;
   COLORREF patternBackground;
@@ -40,7 +39,10 @@ struct DrawState {
   RECT clipBox;    // logical coordinates
   HRGN entryClip;  // device coordinates; null when the DC had no clip region
   int entryRop;
-} State;
+};
+
+// The drawing table is only ever given a DrawWalk.
+DrawWalk& Drawing(PictWalkState& walk) { return static_cast<DrawWalk&>(walk); }
 
 HDC DC() { return CurrentDC(); }
 HGDIOBJ Stock(int object) { return GetStockObject(object); }
@@ -49,13 +51,13 @@ bool PatternIs(const PatternBrush* pattern, const PatternBrush* builtIn) {
   return memcmp(pattern->pattern, builtIn->pattern, kPatternBytes) == 0;
 }
 
-void FreePattern() {
-  if (State.pattern != BlackPattern) DisposePatternBrush(State.pattern);
-  State.pattern = BlackPattern;
+void FreePattern(DrawWalk& state) {
+  if (state.pattern != BlackPattern) DisposePatternBrush(state.pattern);
+  state.pattern = BlackPattern;
 }
 
 // A pen of width 0 draws nothing whatever its pattern.
-bool PenHidden() { return State.pen.lopnWidth.x == 0 || State.pen.lopnWidth.y == 0; }
+bool PenHidden(const LOGPEN& pen) { return pen.lopnWidth.x == 0 || pen.lopnWidth.y == 0; }
 
 // The pen, the brush (null for the DC's own) and the raster operation (0 for the DC's own) a verb
 // fills a shape with.
@@ -65,13 +67,13 @@ struct Fill {
   int rop;
 };
 
-Fill FillOf(int verb) {
+Fill FillOf(const DrawWalk& state, int verb) {
   switch (verb) {
     case kPictFrame: return Fill{nullptr, Stock(NULL_BRUSH), 0};
     case kPictPaint: return Fill{nullptr, nullptr, 0};
     case kPictErase: return Fill{Stock(NULL_PEN), WhitePattern->brush, 0};
     case kPictInvert: return Fill{Stock(NULL_PEN), Stock(BLACK_BRUSH), R2_NOT};
-    default: return Fill{Stock(NULL_PEN), State.pattern->brush, 0};
+    default: return Fill{Stock(NULL_PEN), state.pattern->brush, 0};
   }
 }
 
@@ -89,36 +91,38 @@ void DrawFilled(const Fill& fill, Draw draw) {
 
 // --- the procedures ---
 
-void Begin() {
+void Begin(PictWalkState& walk) {
+  DrawWalk& state = Drawing(walk);
   HDC dc = DC();
-  State.pattern = BlackPattern;
-  State.pen = LOGPEN{PS_INSIDEFRAME, {1, 1}, kBlack};
-  State.patternBackground = kWhite;
-  State.clipSet = false;
-  GetClipBox(dc, &State.clipBox);
-  State.entryClip = CreateRectRgn(0, 0, 0, 0);
-  if (State.entryClip && GetClipRgn(dc, State.entryClip) != 1) {
-    DeleteObject(State.entryClip);
-    State.entryClip = nullptr;
+  state.pattern = BlackPattern;
+  state.pen = LOGPEN{PS_INSIDEFRAME, {1, 1}, kBlack};
+  state.patternBackground = kWhite;
+  state.clipSet = false;
+  GetClipBox(dc, &state.clipBox);
+  state.entryClip = CreateRectRgn(0, 0, 0, 0);
+  if (state.entryClip && GetClipRgn(dc, state.entryClip) != 1) {
+    DeleteObject(state.entryClip);
+    state.entryClip = nullptr;
   }
-  State.entryRop = SetROP2(dc, R2_COPYPEN);
+  state.entryRop = SetROP2(dc, R2_COPYPEN);
   SelectObject(dc, BlackPattern->brush);
 }
 
-void End() {
+void End(PictWalkState& walk) {
+  DrawWalk& state = Drawing(walk);
   HDC dc = DC();
-  SetROP2(dc, State.entryRop);
-  if (State.clipSet) SelectClipRgn(dc, State.entryClip);
-  if (State.entryClip) DeleteObject(State.entryClip);
-  State.entryClip = nullptr;
+  SetROP2(dc, state.entryRop);
+  if (state.clipSet) SelectClipRgn(dc, state.entryClip);
+  if (state.entryClip) DeleteObject(state.entryClip);
+  state.entryClip = nullptr;
   SelectObject(dc, BlackPattern->brush);
-  FreePattern();
+  FreePattern(state);
 }
 
-void MoveTo(int32_t x, int32_t y) { MoveToEx(DC(), x, y, nullptr); }
-void Line(int32_t x, int32_t y) { LineTo(DC(), x, y); }
+void MoveTo(PictWalkState&, int32_t x, int32_t y) { MoveToEx(DC(), x, y, nullptr); }
+void Line(PictWalkState&, int32_t x, int32_t y) { LineTo(DC(), x, y); }
 
-void RectShape(int verb, const RECT& r) {
+void RectShape(PictWalkState& walk, int verb, const RECT& r) {
   HDC dc = DC();
   switch (verb) {
     case kPictFrame: {
@@ -132,33 +136,33 @@ void RectShape(int verb, const RECT& r) {
       return;
     }
     case kPictInvert: InvertRect(dc, &r); return;
-    default: FillRect(dc, &r, State.pattern->brush);
+    default: FillRect(dc, &r, Drawing(walk).pattern->brush);
   }
 }
 
-void RoundRectShape(int verb, const RECT& r, int16_t ovalWidth, int16_t ovalHeight) {
+void RoundRectShape(PictWalkState& walk, int verb, const RECT& r, int16_t ovalWidth, int16_t ovalHeight) {
   if (verb == kPictInvert || verb == kPictFill) return;
-  Fill fill = verb == kPictErase ? Fill{nullptr, WhitePattern->brush, R2_COPYPEN} : FillOf(verb);
+  Fill fill = verb == kPictErase ? Fill{nullptr, WhitePattern->brush, R2_COPYPEN} : FillOf(Drawing(walk), verb);
   DrawFilled(fill, [&](HDC dc) { RoundRect(dc, r.left, r.top, r.right, r.bottom, ovalWidth, ovalHeight); });
 }
 
-void OvalShape(int verb, const RECT& r) {
-  DrawFilled(FillOf(verb), [&](HDC dc) { Ellipse(dc, r.left, r.top, r.right, r.bottom); });
+void OvalShape(PictWalkState& walk, int verb, const RECT& r) {
+  DrawFilled(FillOf(Drawing(walk), verb), [&](HDC dc) { Ellipse(dc, r.left, r.top, r.right, r.bottom); });
 }
 
-void ArcShape(int verb, const RECT& r, int16_t start, int16_t arc) {
+void ArcShape(PictWalkState& walk, int verb, const RECT& r, int16_t start, int16_t arc) {
   if (arc == 0) return;
   const ArcRays rays = ArcGeometry(r, start, arc);
   if (verb == kPictFrame) {
     Arc(DC(), r.left, r.top, r.right, r.bottom, rays.from.x, rays.from.y, rays.to.x, rays.to.y);
     return;
   }
-  DrawFilled(FillOf(verb), [&](HDC dc) {
+  DrawFilled(FillOf(Drawing(walk), verb), [&](HDC dc) {
     Pie(dc, r.left, r.top, r.right, r.bottom, rays.from.x, rays.from.y, rays.to.x, rays.to.y);
   });
 }
 
-void PolyShape(int verb, int16_t count, const POINT* points) {
+void PolyShape(PictWalkState&, int verb, int16_t count, const POINT* points) {
   if (verb != kPictFrame && verb != kPictPaint) return;
   Fill fill = verb == kPictFrame ? Fill{nullptr, Stock(NULL_BRUSH), 0} : Fill{Stock(NULL_PEN), nullptr, 0};
   DrawFilled(fill, [&](HDC dc) { Polygon(dc, points, count); });
@@ -166,64 +170,68 @@ void PolyShape(int verb, int16_t count, const POINT* points) {
 
 // The first clip that equals the destination changes nothing. Any clip stays within the DC's clip
 // at the start of the walk, its region included.
-void Clip(RECT clip, RECT destination) {
-  if (!State.clipSet && EqualRect(&clip, &destination)) return;
-  State.clipSet = true;
+void Clip(PictWalkState& walk, RECT clip, RECT destination) {
+  DrawWalk& state = Drawing(walk);
+  if (!state.clipSet && EqualRect(&clip, &destination)) return;
+  state.clipSet = true;
   RECT r;
-  if (!IntersectRect(&r, &State.clipBox, &clip) || !IntersectRect(&r, &r, &destination)) SetRectEmpty(&r);
+  if (!IntersectRect(&r, &state.clipBox, &clip) || !IntersectRect(&r, &r, &destination)) SetRectEmpty(&r);
   HDC dc = DC();
   POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
   LPtoDP(dc, corners, 2);
   HRGN region = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
-  if (State.entryClip) CombineRgn(region, region, State.entryClip, RGN_AND);
+  if (state.entryClip) CombineRgn(region, region, state.entryClip, RGN_AND);
   SelectClipRgn(dc, region);
   DeleteObject(region);
 }
 
-void PenSize(int16_t width, int16_t height) {
-  State.pen.lopnWidth = POINT{width, height};
-  State.pen.lopnStyle = PenHidden()                                                               ? PS_NULL
-                        : PatternIs(State.pattern, BlackPattern) || PatternIs(State.pattern, WhitePattern) ? PS_INSIDEFRAME
+void PenSize(PictWalkState& walk, int16_t width, int16_t height) {
+  DrawWalk& state = Drawing(walk);
+  state.pen.lopnWidth = POINT{width, height};
+  state.pen.lopnStyle = PenHidden(state.pen)                                                      ? PS_NULL
+                        : PatternIs(state.pattern, BlackPattern) || PatternIs(state.pattern, WhitePattern) ? PS_INSIDEFRAME
                                                                                                            : PS_DOT;
-  SelectNewPen(DC(), State.pen);
+  SelectNewPen(DC(), state.pen);
 }
 
-void PenMode(int16_t mode) {
+void PenMode(PictWalkState&, int16_t mode) {
   SetROP2(DC(), mode == kPatternOr ? R2_MASKPEN : mode == kPatternXor ? R2_NOTXORPEN : R2_COPYPEN);
 }
 
 // A new pattern becomes current; the pen follows it when asked.
-void SetPattern(const uint8_t* bytes, bool penFollows) {
+void SetPattern(DrawWalk& state, const uint8_t* bytes, bool penFollows) {
   HDC dc = DC();
   SelectObject(dc, BlackPattern->brush);
-  FreePattern();
-  State.pattern = NewPatternBrush(bytes);
+  FreePattern(state);
+  state.pattern = NewPatternBrush(bytes);
   if (penFollows) {
-    LOGPEN& pen = State.pen;
-    const bool white = PatternIs(State.pattern, WhitePattern);
-    pen.lopnStyle = white || PatternIs(State.pattern, BlackPattern) ? PS_INSIDEFRAME : PS_DOT;
+    LOGPEN& pen = state.pen;
+    const bool white = PatternIs(state.pattern, WhitePattern);
+    pen.lopnStyle = white || PatternIs(state.pattern, BlackPattern) ? PS_INSIDEFRAME : PS_DOT;
     if (white)
-      pen.lopnColor = GetNearestColor(dc, State.patternBackground);
+      pen.lopnColor = GetNearestColor(dc, state.patternBackground);
     else if (pen.lopnColor == kWhite)
       pen.lopnColor = kBlack;
-    if (PenHidden()) pen.lopnStyle = PS_NULL;
+    if (PenHidden(pen)) pen.lopnStyle = PS_NULL;
     SelectNewPen(dc, pen);
   }
-  SelectObject(dc, State.pattern->brush);
+  SelectObject(dc, state.pattern->brush);
 }
 
-void PenPat(const uint8_t* pattern) { SetPattern(pattern, true); }
-void FillPat(const uint8_t* pattern) { SetPattern(pattern, false); }
+void PenPat(PictWalkState& walk, const uint8_t* pattern) { SetPattern(Drawing(walk), pattern, true); }
+void FillPat(PictWalkState& walk, const uint8_t* pattern) { SetPattern(Drawing(walk), pattern, false); }
 
-void ForeColor(const RGBColor& colour) {
-  State.pen.lopnColor = RGBColorToColorRef(colour);
-  SelectNewPen(DC(), State.pen);
-  SetTextColor(DC(), State.pen.lopnColor);
+void ForeColor(PictWalkState& walk, const RGBColor& colour) {
+  LOGPEN& pen = Drawing(walk).pen;
+  pen.lopnColor = RGBColorToColorRef(colour);
+  SelectNewPen(DC(), pen);
+  SetTextColor(DC(), pen.lopnColor);
 }
 
-void BackColor(const RGBColor& colour) {
-  State.patternBackground = RGBColorToColorRef(colour);
-  SetBkColor(DC(), State.patternBackground);
+void BackColor(PictWalkState& walk, const RGBColor& colour) {
+  DrawWalk& state = Drawing(walk);
+  state.patternBackground = RGBColorToColorRef(colour);
+  SetBkColor(DC(), state.patternBackground);
 }
 
 // --- pixel images ---
@@ -277,10 +285,10 @@ int64_t FirstEntry(const ImageInfo& info, uint32_t count, COLORREF colour) {
   return FindColorEntry(info.colors, count, colour);
 }
 
-// The black pixels of 8-bit and deeper images take PictureForeColor: in indexed images the
+// The black pixels of 8-bit and deeper images take the walk's fore colour: in indexed images the
 // first black entry's pixels take the nearest entry to it.
-void SubstituteForeColor(uint8_t* block, const PictBits& bits, const ImageInfo& info, int32_t bitCount) {
-  const RGBColor& c = PictureForeColor;
+void SubstituteForeColor(const RGBColor& c, uint8_t* block, const PictBits& bits, const ImageInfo& info,
+                         int32_t bitCount) {
   if (bitCount < 8 || (c.red == 0 && c.green == 0 && c.blue == 0)) return;
   const uint8_t red = c.red >> 8, green = c.green >> 8, blue = c.blue >> 8;
   if (bitCount == 8) {
@@ -310,7 +318,9 @@ void SubstituteForeColor(uint8_t* block, const PictBits& bits, const ImageInfo& 
 // Pixel images are drawn at their bounds size (times the picture's scale) from the destination's
 // top-left corner. The DIB's width follows the stride so that its rows are the buffer's; the
 // source is the bounds' width, so that no padding column is drawn.
-void Bits(const PictBits& bits) {
+void Bits(PictWalkState& walk, const PictBits& bits) {
+  const DrawWalk& state = Drawing(walk);
+  const PictFrameMapping& mapping = state.mapping;
   const int mode = bits.mode & kModeBits;
   const int32_t bitCount = BitCountOf(bits);
   ImageInfo info;
@@ -320,9 +330,9 @@ void Bits(const PictBits& bits) {
     info.colors[i] = RGBQUAD{static_cast<BYTE>(bits.colors[i].blue >> 8), static_cast<BYTE>(bits.colors[i].green >> 8),
                              static_cast<BYTE>(bits.colors[i].red >> 8), 0};
   const RECT& d = bits.destRect;
-  const RECT destination{MapPictH(d.left), MapPictV(d.top), MapPictH(d.right), MapPictV(d.bottom)};
+  const RECT destination{mapping.H(d.left), mapping.V(d.top), mapping.H(d.right), mapping.V(d.bottom)};
   const GrafPort* owner = CurrentPortState.dcOwner;
-  if (!PictMapping.scaled && owner && owner->IsOffscreen() &&
+  if (!mapping.scaled && owner && owner->IsOffscreen() &&
       (bitCount == 32 || (bitCount == 8 && mode == kModeColourise))) {
     CompositeIntoOffscreen(bits, info, destination, mode);
     return;
@@ -333,13 +343,13 @@ void Bits(const PictBits& bits) {
     memcpy(block.get() + static_cast<size_t>(bits.height - 1 - y) * bits.stride,
            bits.rows + static_cast<size_t>(y) * bits.stride, static_cast<size_t>(bits.stride));
   info.header.biHeight = bits.height;
-  SubstituteForeColor(block.get(), bits, info, bitCount);
+  SubstituteForeColor(state.imageForeColor, block.get(), bits, info, bitCount);
 
   HDC dc = DC();
-  const bool scaled = PictMapping.scaled;
-  const int32_t width = scaled ? static_cast<int32_t>(int64_t{bits.width} * PictMapping.destWidth / PictMapping.pictWidth)
+  const bool scaled = mapping.scaled;
+  const int32_t width = scaled ? static_cast<int32_t>(int64_t{bits.width} * mapping.destWidth / mapping.pictWidth)
                                : bits.width;
-  const int32_t height = scaled ? static_cast<int32_t>(int64_t{bits.height} * PictMapping.destHeight / PictMapping.pictHeight)
+  const int32_t height = scaled ? static_cast<int32_t>(int64_t{bits.height} * mapping.destHeight / mapping.pictHeight)
                                 : bits.height;
   DWORD rop = mode == kSourceBic ? NOTSRCERASE : mode == kModeTransparent ? SRCAND : SRCCOPY;
   if (mode == kModeTransparent) {
@@ -382,6 +392,13 @@ PictProcs DrawingTable() {
   return p;
 }
 
+const PictProcs kDrawProcs = DrawingTable();
+
 }  // namespace
 
-const PictProcs PictDrawProcs = DrawingTable();
+void DrawPicture(uint8_t* data, int32_t length, const RECT& destination, int16_t mode, const RGBColor& foreColor) {
+  DrawWalk state{};
+  state.pictureMode = mode;
+  state.imageForeColor = foreColor;
+  PlayPicture(data, length, destination, kDrawProcs, state);
+}

@@ -1,12 +1,12 @@
-// Drawing pictures over GDI: the table of procedures that draws a PICT walk on the current port's
-// DC, and the fore colour that replaces the black of pixel images.
+// Drawing pictures over GDI: a walk whose procedures draw on the current port's DC.
 #pragma once
+
+#include <cstdint>
 
 #include "graphics/pict.h"
 #include "graphics/rgb_color.h"
 
-// Draws on the DC of the current PortState; shapes and pixel images arrive mapped by the walk.
-extern const PictProcs PictDrawProcs;
-
-// The colour that the black pixels of 8-, 16-, 24- and 32-bit images take; black changes nothing.
-extern RGBColor PictureForeColor;
+// Draws the picture data mapped onto the destination on the DC of the current PortState. A mode
+// other than -1 replaces the mode of every pixel image; the black pixels of 8-, 16-, 24- and 32-bit
+// images take the fore colour, which changes nothing when black.
+void DrawPicture(uint8_t* data, int32_t length, const RECT& destination, int16_t mode, const RGBColor& foreColor);

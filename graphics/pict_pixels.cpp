@@ -65,9 +65,9 @@ bool ValidPixelSize(int16_t size) {
   return size == 1 || size == 2 || size == 4 || size == 8 || size == 16 || size == 32;
 }
 
-void SkipMaskRegion(PictReader& in, int kind, const PictProcs& procs) {
+void SkipMaskRegion(PictReader& in, int kind, const PictProcs& procs, PictWalkState& walk) {
   if (kind != kPackBitsRgn) return;
-  if (procs.ErrorProc) procs.ErrorProc(kPictBadOpcode, kPackBitsRgnValue);
+  if (procs.ErrorProc) procs.ErrorProc(walk, kPictBadOpcode, kPackBitsRgnValue);
   in.SkipRegion();
 }
 
@@ -93,7 +93,7 @@ void ReadPixMapFields(PictReader& in, PixelHeader& h) {
   if (h.pixelSize <= 8) ReadColorTable(in, h);
 }
 
-PixelHeader ReadHeader(PictReader& in, int kind, const PictProcs& procs) {
+PixelHeader ReadHeader(PictReader& in, int kind, const PictProcs& procs, PictWalkState& walk) {
   PixelHeader h;
   if (kind == kDirectBitsRect) in.Skip(kBaseAddressSize);
   uint16_t rowWord = in.U16();
@@ -114,7 +114,7 @@ PixelHeader ReadHeader(PictReader& in, int kind, const PictProcs& procs) {
   h.destRect = in.Rect();
   h.modeOffset = static_cast<int32_t>(in.Position());
   h.mode = in.S16();
-  SkipMaskRegion(in, kind, procs);
+  SkipMaskRegion(in, kind, procs, walk);
   return h;
 }
 
@@ -146,12 +146,12 @@ void CheckHeader(PixelHeader& h) {
   if (Stride(h) * h.height > INT32_MAX) BadPixMap();
 }
 
-void ApplyModes(PictReader& in, PixelHeader& h, const PictProcs& procs) {
+void ApplyModes(PictReader& in, PixelHeader& h, const PictProcs& procs, const PictWalkState& walk) {
   if (h.pixMap && procs.modeOverride != -1) {
     h.mode = static_cast<int16_t>((h.mode & kModeKeepBit) | procs.modeOverride);
     WriteBig16(in.WritableAt(h.modeOffset), static_cast<uint16_t>(h.mode));
   }
-  if (PictureMode != -1) h.mode = PictureMode;
+  if (walk.pictureMode != -1) h.mode = walk.pictureMode;
 }
 
 bool Packed(const PixelHeader& h) { return h.packType != kPackNone; }
@@ -256,10 +256,10 @@ int32_t UnpackRow(const uint8_t* source, uint8_t* destination, int32_t byteCount
   return produced;
 }
 
-void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs) {
-  PixelHeader h = ReadHeader(in, kind, procs);
+void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs, PictWalkState& walk) {
+  PixelHeader h = ReadHeader(in, kind, procs, walk);
   CheckHeader(h);
-  ApplyModes(in, h, procs);
+  ApplyModes(in, h, procs, walk);
   NeedRows(in, h);
   if (!procs.BitsProc) {
     SkipRows(in, h);
@@ -271,6 +271,6 @@ void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs) {
   memset(pixels.Bytes(), 0, byteCount);
   ReadRows(in, h, pixels.Bytes(), stride);
   const int16_t components = h.pixelSize == 32 ? h.componentCount : h.pixelSize == 16 ? 3 : 1;
-  procs.BitsProc(PictBits{h.mode, h.destRect, stride, byteCount, h.pixelSize, pixels.Bytes(), h.width,
+  procs.BitsProc(walk, PictBits{h.mode, h.destRect, stride, byteCount, h.pixelSize, pixels.Bytes(), h.width,
                           h.height, h.colorCount, h.colors, components});
 }

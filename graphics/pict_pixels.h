@@ -8,10 +8,10 @@
 #include "graphics/pict_reader.h"
 
 // Reads one pixel image that starts at the reader's position (just after the opcode); `kind` is the
-// opcode's low four bits (0, 8, 9 or 10). Calls the table's BitsProc with the converted rows and
-// leaves the reader after the image. Raises ByteDataEnd for data that ends early, KEr_Picture with
-// code 5 or 8.
-void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs);
+// opcode's low four bits (0, 8, 9 or 10). Calls the table's BitsProc with the walk and the converted
+// rows and leaves the reader after the image. Raises ByteDataEnd for data that ends early,
+// KEr_Picture with code 5 or 8.
+void ReadBitsOpcode(PictReader& in, int kind, const PictProcs& procs, PictWalkState& walk);
 
 // Expands one PackBits row of `byteCount` bytes into at most `rowBytes` bytes; a unit is two bytes
 // for 16-bit pixels, else one. Answers the bytes produced.

@@ -8,30 +8,33 @@ namespace {
 constexpr RECT kDepthRect = {0, 0, 100, 100};  // any rect will do: depth does not depend on it
 constexpr int16_t kModeKeepBit = 0x40;
 
-struct {
-  int16_t depth;
-  bool found;
-  RECT rect;
-  int32_t mode;
-} Found;
+// What one inspecting walk has found so far.
+struct Findings : PictWalkState {
+  int16_t depth = 0;
+  bool found = false;
+  RECT rect{};
+  int32_t mode = -1;
+};
 
-constexpr PictProcs TableWithBits(void (*bits)(const PictBits&)) {
+Findings& Found(PictWalkState& walk) { return static_cast<Findings&>(walk); }
+
+constexpr PictProcs TableWithBits(void (*bits)(PictWalkState&, const PictBits&)) {
   PictProcs procs;
   procs.BitsProc = bits;
   return procs;
 }
 
-void KeepDepth(const PictBits& bits) {
+void KeepDepth(PictWalkState& walk, const PictBits& bits) {
   int16_t depth = bits.pixelSize == 32 && bits.componentCount < 4 ? 24 : bits.pixelSize;
-  if (depth > Found.depth) Found.depth = depth;
+  if (depth > Found(walk).depth) Found(walk).depth = depth;
 }
 
-void KeepRect(const PictBits& bits) {
-  Found.found = true;
-  Found.rect = bits.destRect;
+void KeepRect(PictWalkState& walk, const PictBits& bits) {
+  Found(walk).found = true;
+  Found(walk).rect = bits.destRect;
 }
 
-void KeepMode(const PictBits& bits) { Found.mode = bits.mode & ~kModeKeepBit; }
+void KeepMode(PictWalkState& walk, const PictBits& bits) { Found(walk).mode = bits.mode & ~kModeKeepBit; }
 
 // The picture's own frame, so that the walk maps nothing.
 RECT OwnFrame(uint8_t* data, int32_t length) {
@@ -39,30 +42,29 @@ RECT OwnFrame(uint8_t* data, int32_t length) {
   return PictReader(data, length, kPictFrameOffset).Rect();
 }
 
+const PictProcs kDepthProcs = TableWithBits(KeepDepth);   // the greatest pixel depth
 const PictProcs kBoundsProcs = TableWithBits(KeepRect);  // the destination rect of the last pixel image
 const PictProcs kModeProcs = TableWithBits(KeepMode);    // the transfer mode of the last pixel image
 
 }  // namespace
 
-const PictProcs PictDepthProcs = TableWithBits(KeepDepth);
-
 int16_t GetPictDepth(uint8_t* data, int32_t length) {
-  Found.depth = 0;
-  PlayPicture(data, length, kDepthRect, PictDepthProcs);
-  return Found.depth;
+  Findings findings;
+  PlayPicture(data, length, kDepthRect, kDepthProcs, findings);
+  return findings.depth;
 }
 
 bool GetPictBitsRect(uint8_t* data, int32_t length, RECT* rect) {
-  Found.found = false;
-  PlayPicture(data, length, OwnFrame(data, length), kBoundsProcs);
-  if (Found.found) *rect = Found.rect;
-  return Found.found;
+  Findings findings;
+  PlayPicture(data, length, OwnFrame(data, length), kBoundsProcs, findings);
+  if (findings.found) *rect = findings.rect;
+  return findings.found;
 }
 
 int32_t GetPictBitsMode(uint8_t* data, int32_t length) {
-  Found.mode = -1;
-  PlayPicture(data, length, OwnFrame(data, length), kModeProcs);
-  return Found.mode;
+  Findings findings;
+  PlayPicture(data, length, OwnFrame(data, length), kModeProcs, findings);
+  return findings.mode;
 }
 
 void SetPictBitsMode(uint8_t* data, int32_t length, int16_t mode) {

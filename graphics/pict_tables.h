@@ -5,8 +5,6 @@
 
 #include "graphics/pict.h"
 
-extern const PictProcs PictDepthProcs;  // the walk that keeps the greatest pixel depth
-
 // The greatest pixel depth of the picture's images (32 with fewer than 4 components counts as 24);
 // 0 when it has none.
 int16_t GetPictDepth(uint8_t* data, int32_t length);

@@ -9,7 +9,6 @@
 #include "graphics/image.h"
 #include "graphics/image_convert.h"
 #include "graphics/jpeg_codec.h"
-#include "graphics/pict.h"
 #include "graphics/pict_draw.h"
 #include "graphics/pict_tables.h"
 #include "graphics/png_codec.h"
@@ -20,8 +19,9 @@
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
-#include "kernel/restore.h"
 #include "kernel/symbol.h"
+
+RGBColor PictureForeColor = {0, 0, 0};
 
 namespace {
 constexpr int kDefaultQuality = 75;
@@ -38,13 +38,13 @@ FormatKeywords formats;
 
 // Decodes PNG or JPEG data and draws the DIB it gives; data that does not decode leaves no DIB to
 // lock, kernel error 60.
-void DrawDecoded(Handle (*decode)(ObjInputHandle&), const uint8_t* data, size_t size, const Rect& r) {
+void DrawDecoded(Handle (*decode)(ObjInputHandle&), const uint8_t* data, size_t size, const Rect& r, int16_t mode) {
   ObjInputHandle stream;
   stream.FromPointer(data, static_cast<uint32_t>(size));
   OwnedHandle dib(decode(stream));
   if (!dib.Get()) RaiseError(kErrPurgedHandle, NIL);
   HandleLock lock(dib.Get());
-  DrawPackedDib(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(GetHandleSize(dib.Get())), r);
+  DrawPackedDib(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(GetHandleSize(dib.Get())), r, mode);
 }
 
 struct LockedImage {
@@ -79,12 +79,11 @@ Handle ValueToImageHandle(Value image) {
 void DrawImage(Handle image, const Rect& r, int16_t mode, RGBColor foreColor) {
   LockedImage locked(image);
   PictureForeColor = foreColor;
-  Restore<int16_t> pictureMode(PictureMode, mode);
   switch (GetImageKind(locked.data, locked.size)) {
-    case ImageKind::kPng: DrawDecoded(DecodePng, locked.data, locked.size, r); break;
-    case ImageKind::kJpeg: DrawDecoded(DecodeJpeg, locked.data, locked.size, r); break;
-    case ImageKind::kPackedDib: DrawPackedDib(locked.data, locked.size, r); break;
-    case ImageKind::kPicture: PlayPicture(locked.data, static_cast<int32_t>(locked.size), r, PictDrawProcs); break;
+    case ImageKind::kPng: DrawDecoded(DecodePng, locked.data, locked.size, r, mode); break;
+    case ImageKind::kJpeg: DrawDecoded(DecodeJpeg, locked.data, locked.size, r, mode); break;
+    case ImageKind::kPackedDib: DrawPackedDib(locked.data, locked.size, r, mode); break;
+    case ImageKind::kPicture: DrawPicture(locked.data, static_cast<int32_t>(locked.size), r, mode, foreColor); break;
     case ImageKind::kNone: break;
   }
 }

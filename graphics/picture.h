@@ -11,10 +11,14 @@
 
 class GrafPort;
 
+// The fore colour of the last image drawn, which picture->offscreen draws in; black at start.
+extern RGBColor PictureForeColor;
+
 // Draws the image into the rect of the current DC: PNG and JPEG decoded first (nothing when they
 // do not decode), packed DIBs that lie within their handle, pictures up to their first bad opcode;
-// data of no kind draws nothing. PictureMode is the mode (-1 none) and PictureForeColor the fore
-// colour for the drawing; the mode and the handle's lock are given back however it ends.
+// data of no kind draws nothing. The mode (-1 none) replaces the transfer mode of the image's
+// pixels; the black of a picture's deeper pixel images takes the fore colour, which is kept in
+// PictureForeColor. The handle's lock is given back however it ends.
 void DrawImage(Handle image, const Rect& r, int16_t mode, RGBColor foreColor);
 // At the frame's size times numerator / denominator with its top-left corner at (h, v), in the
 // port's picture mode.

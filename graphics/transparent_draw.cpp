@@ -9,7 +9,6 @@
 #include "graphics/dc_state.h"
 #include "graphics/dib.h"
 #include "graphics/grafport.h"
-#include "graphics/pict.h"
 #include "kernel/heap.h"
 
 namespace {
@@ -74,7 +73,7 @@ int64_t FindColorEntry(const RGBQUAD* table, uint32_t count, COLORREF colour) {
   return kNoTransparentKey;
 }
 
-void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect) {
+void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect, int16_t pictureMode) {
   PackedDibLayout layout;
   if (!ReadPackedDibLayout(dib, size, &layout) || layout.rowsSize > kMaxDibBytes) return;
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib);
@@ -83,10 +82,9 @@ void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect) {
   HDC dc = CurrentDC();
   DWORD rop = SRCCOPY;
   std::unique_ptr<uint8_t, PtrDisposer> whitened;
-  if (PictureMode == kModeTransparent) {
+  if (pictureMode == kModeTransparent) {
     const COLORREF background = GetBkColor(dc);
     const int64_t key = layout.bitCount <= 8 ? FindColorEntry(table, layout.colours, background) : background;
-    ResetPictMapping();
     DrawTransparentMask(DibRows{bits, layout.width, layout.height, static_cast<int32_t>(layout.stride),
                                 layout.bitCount, layout.bottomUp},
                         key, rect);

@@ -32,6 +32,6 @@ void DrawTransparentMask(const DibRows& image, int64_t key, const Rect& destinat
 int64_t FindColorEntry(const RGBQUAD* table, uint32_t count, COLORREF colour);
 
 // Draws a packed DIB (a 40-byte header, its colour table, its rows) stretched into the rect; in
-// the transparent mode the pixels of the DC's background colour let the destination show. The
-// size bounds every read: a DIB that does not fit in it draws nothing.
-void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect);
+// the transparent picture mode the pixels of the DC's background colour let the destination show.
+// The size bounds every read: a DIB that does not fit in it draws nothing.
+void DrawPackedDib(const uint8_t* dib, size_t size, const Rect& rect, int16_t pictureMode = -1);

@@ -9,11 +9,11 @@
 #include "kernel/module.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 
 namespace {
 
-Value lambdaSymbol = NIL;
 
 bool CarriesNoNode(Value tag) {
   switch (tag >> 24) {
@@ -81,7 +81,7 @@ static Value PrimDefine(Value forms) {
   if (CurrentSelf != ROOT_CLASS && !IsClassRecord(CurrentSelf)) RaiseError(kErrBadArgument, CurrentSelf);
   Value value;
   if (IsPair(head)) {
-    value = Eval(Cons(lambdaSymbol, Cons(Cdr(head), Cdr(forms))));
+    value = Eval(Cons(formSymbols.lambda, Cons(Cdr(head), Cdr(forms))));
     MakePermanent(value);
   } else {
     value = Cdr(forms) == NIL ? NO_VALUE : Eval(Car(Cdr(forms)));
@@ -103,7 +103,6 @@ class DefineModule : public Module {
   DefineModule() : Module("Kernel/Define") {}
   void Init() override {
     Module::Init();
-    lambdaSymbol = InternSymbol("lambda");
     DefineSpecialForm("define", PrimDefine);
   }
 };

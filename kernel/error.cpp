@@ -17,10 +17,13 @@
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 
 ErrorRecord LastError = {0, 0, NIL};
 char ErrorMessage[1024];
+
+Value ToplevelSymbol = NIL, CancelSymbol = NIL;
 
 namespace {
 
@@ -30,8 +33,6 @@ constexpr int16_t kQuitButton = 2;
 constexpr int16_t kDetailsButton = 3;
 constexpr size_t kCulpritTextLimit = 799;
 
-Value toplevelSymbol = NIL;
-Value cancelSymbol = NIL;
 Value errorTrapSymbol = NIL;
 Value errorHandlerSymbol = NIL;
 bool errorPrinting = false;
@@ -106,7 +107,7 @@ void Throw(Value tag, Value value) {
   throw KEr_Thrower{tag, value};
 }
 
-void ThrowCancel() { Throw(cancelSymbol, NIL); }
+void ThrowCancel() { Throw(CancelSymbol, NIL); }
 
 void ThrowToToplevel() {
   Value toplevel = InternSymbol("toplevel");
@@ -149,7 +150,7 @@ static Value PrimCatched(Value tag) { return Bool(IsTagCaught(tag)); }
 
 static Value PrimThrow(Value tag, Value value) { Throw(tag, value); }
 
-static Value PrimToplevel() { Throw(toplevelSymbol, NIL); }
+static Value PrimToplevel() { Throw(ToplevelSymbol, NIL); }
 
 static Value PrimQuit() { throw KEr_Quit(); }
 
@@ -169,8 +170,8 @@ class ErrorModule : public Module {
   void Init() override {
     Module::Init();
     errorHandlerSymbol = InternSymbolValue("Error-Handler", NIL);
-    toplevelSymbol = InternSymbol("toplevel");
-    cancelSymbol = InternSymbol("cancel");
+    ToplevelSymbol = InternSymbol("toplevel");
+    CancelSymbol = InternSymbol("cancel");
     errorTrapSymbol = InternSymbol("error-trap");
     DefineSpecialForm("catch", PrimCatch);
     DefineSpecialForm("unwind-protect", PrimUnwindProtect);

@@ -22,10 +22,6 @@ constexpr size_t kFormatBufferSize = 256;  // formatted text that fits needs no 
 constexpr uint8_t kFirstHighByte = 0x80;   // bytes from here on are outside ASCII
 constexpr Value kTagUnused = 0x01000000;   // the tag no value uses; its text is its payload
 
-static uint8_t pstrOfString[kPStrBufferSize];
-static uint8_t pstrOfCString[kPStrBufferSize];
-static char cstrOfPStr[kPStrBufferSize];
-
 // --- native operations ---
 
 // A request of UINT32_MAX would wrap to 0 bytes: it is passed on as is, and no heap holds it.
@@ -101,25 +97,19 @@ const char* StringText(Value string) {
 
 uint32_t StringLength(Value string) { return static_cast<uint32_t>(strlen(StringText(string))); }
 
-// Text over 255 bytes is cut, so the buffer is never overrun.
-static const uint8_t* CopyToPStr(const char* text, uint8_t* buffer) {
+// Text over 255 bytes is cut, so the bytes are never overrun.
+CountedString::CountedString(const char* text) {
   size_t length = strnlen(text, kMaxPStrLength);
-  memmove(buffer + 1, text, length);
-  buffer[0] = static_cast<uint8_t>(length);
-  return buffer;
+  memcpy(bytes_ + 1, text, length);
+  bytes_[0] = static_cast<uint8_t>(length);
 }
 
-const uint8_t* StringToPStr(Value string) {
-  return CopyToPStr(StringText(StringArgument(string)), pstrOfString);
-}
+CountedString StringToPStr(Value string) { return CountedString(StringText(StringArgument(string))); }
 
-const char* PStrToCStr(const uint8_t* pstr) {
-  memmove(cstrOfPStr, pstr + 1, pstr[0]);
-  cstrOfPStr[pstr[0]] = 0;
-  return cstrOfPStr;
+std::string PStrText(const uint8_t* pstr) {
+  const char* text = reinterpret_cast<const char*>(pstr + 1);
+  return std::string(text, strnlen(text, pstr[0]));
 }
-
-const uint8_t* CStrToPStr(const char* text) { return CopyToPStr(text, pstrOfCString); }
 
 // The text and its zero take length + 1 bytes, exactly what the counted form needs.
 uint8_t* C2PStr(char* buffer) {
@@ -134,10 +124,6 @@ char* P2CStr(uint8_t* buffer) {
   memmove(buffer, buffer + 1, length);
   buffer[length] = 0;
   return reinterpret_cast<char*>(buffer);
-}
-
-void CopyPStr(const uint8_t* source, uint8_t* destination) {
-  memmove(destination, source, source[0] + 1u);
 }
 
 // The one table through which both texts are compared when a flag is off.

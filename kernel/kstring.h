@@ -30,17 +30,23 @@ Value StringArgument(Value v);
 // A string argument's native copy (as NativeText); kernel error 2 with it when it is no string.
 std::string StringArgumentText(Value v);
 
-// Counted strings. The results of StringToPStr, PStrToCStr and CStrToPStr lie in a buffer of
-// each, valid until its next call; text over 255 bytes is cut at 255. StringToPStr takes a string
-// argument.
-const uint8_t* StringToPStr(Value string);
-const char* PStrToCStr(const uint8_t* pstr);
-const uint8_t* CStrToPStr(const char* text);
+// A counted string held by value, so that every result has bytes of its own for as long as it
+// lives; text over 255 bytes is cut at 255.
+class CountedString {
+ public:
+  explicit CountedString(const char* text);
+  const uint8_t* Bytes() const { return bytes_; }
+
+ private:
+  uint8_t bytes_[kPStrBufferSize] = {};
+};
+// A string argument as a counted string; kernel error 2 with it when it is no string.
+CountedString StringToPStr(Value string);
+// A counted string's text, up to a zero byte among its bytes.
+std::string PStrText(const uint8_t* pstr);
 // In place: C2PStr stores the length modulo 256 in front of the text; P2CStr ends the text with a zero.
 uint8_t* C2PStr(char* buffer);
 char* P2CStr(uint8_t* buffer);
-// Copies the length byte and the text; the destination holds kPStrBufferSize bytes.
-void CopyPStr(const uint8_t* source, uint8_t* destination);
 
 // Equality with or without regard to case and to accents.
 bool EqualCString(const char* a, const char* b, bool caseSensitive, bool diacriticSensitive);

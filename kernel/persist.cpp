@@ -17,18 +17,18 @@
 #include "kernel/peer_of_kind.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/slots.h"
 #include "kernel/symbol.h"
 
+Value ConfigurationSymbol = NIL;
+
 namespace {
 
-Value configurationSymbol, parentSymbol, pageParentSymbol, constructorListSymbol, configCreatorSymbol,
+Value parentSymbol, pageParentSymbol, constructorListSymbol, configCreatorSymbol,
     configParentCreatorSymbol, inheritConfigurationSymbol, ownersInitedSymbol, standardNameSymbol,
     findPageConstructorSymbol, initOwnersSymbol, resolveStringSymbol, findSelfConfigSymbol, reverseSymbol,
     objPersistenceSymbol, objPageSymbol, objInterfaceSymbol, nameKeyword, initargsKeyword, writeKeyword;
-
-// The constructor list being computed and the configuration added to it last.
-Value constructorList = NIL, lastConfiguration = NIL;
 
 // The classes the init hook makes, kept alive whatever happens to their names.
 Value persistClasses[5] = {NIL, NIL, NIL, NIL, NIL};
@@ -80,50 +80,40 @@ void AddProperty(Value key, Value value, Value configuration) {
 
 // --- constructor lists ---
 
-void AddToConstructorList(Value configuration) {
-  constructorList = NConc(constructorList, Cons(configuration, NIL));
-}
+// The constructor list one setup-constructor computes and the configuration added to it last. A
+// list computed meanwhile (by an init-owners method) is another; both live on the native stack,
+// which the collector scans.
+struct ConstructorList {
+  Value list = NIL;
+  Value lastConfiguration = NIL;
+
+  void Add(Value configuration) { list = NConc(list, Cons(configuration, NIL)); }
+};
 
 bool IsPersistenceClass(Value cls) { return GetClassName(cls) == objPersistenceSymbol; }
 
-void AddConfiguration(Value x, Value object) {
-  Value c = GetSymbolValueIn(x, configurationSymbol);
-  if (!IsTrue(c) || c == lastConfiguration) return;
+void AddConfiguration(ConstructorList& constructors, Value x, Value object) {
+  Value c = GetSymbolValueIn(x, ConfigurationSymbol);
+  if (!IsTrue(c) || c == constructors.lastConfiguration) return;
   if (!IsTrue(GetSymbolValueIn(x, ownersInitedSymbol))) Send(x, initOwnersSymbol, c, object, END);
-  AddToConstructorList(c);
-  lastConfiguration = c;
+  constructors.Add(c);
+  constructors.lastConfiguration = c;
 }
 
 // The class nearest the root comes first.
-void AddConfigurationsFromRoot(Value x, Value object) {
+void AddConfigurationsFromRoot(ConstructorList& constructors, Value x, Value object) {
   if (IsPersistenceClass(x)) return;
   Value superclass = GetSuperclass(x);
-  if (superclass != NIL) AddConfigurationsFromRoot(superclass, object);
-  AddConfiguration(x, object);
+  if (superclass != NIL) AddConfigurationsFromRoot(constructors, superclass, object);
+  AddConfiguration(constructors, x, object);
 }
 
-// A constructor list computed while another is (by an init-owners method) leaves the outer one intact.
-class ConstructorListScope {
- public:
-  ConstructorListScope() : savedList_(constructorList), savedLast_(lastConfiguration) {}
-  ~ConstructorListScope() {
-    constructorList = savedList_;
-    lastConfiguration = savedLast_;
-  }
-  ConstructorListScope(const ConstructorListScope&) = delete;
-  ConstructorListScope& operator=(const ConstructorListScope&) = delete;
-
- private:
-  Value savedList_, savedLast_;
-};
-
 Value SetupConstructor(Value self, Value initargs) {
-  ConstructorListScope scope;
-  constructorList = NIL;
+  ConstructorList constructors;
   if (initargs != NIL) {
     Value c = NewConfiguration(initargsKeyword);
     for (Value l = initargs; IsPair(l); l = RestOf(Cdr(l))) AddProperty(Car(l), FirstOf(Cdr(l)), c);
-    AddToConstructorList(c);
+    constructors.Add(c);
   }
   Value parent = GetSymbolValue(parentSymbol);
   if (!ObjectIsA(self, objPageSymbol) && IsObjectValue(parent)) {
@@ -133,27 +123,27 @@ Value SetupConstructor(Value self, Value initargs) {
                      : GetSymbolValueIn(parent, constructorListSymbol);
     for (; IsPair(list); list = Cdr(list)) {
       Value found = Send(self, findSelfConfigSymbol, ConfigChildren(Car(list)), END);
-      if (IsTrue(found)) AddToConstructorList(found);
+      if (IsTrue(found)) constructors.Add(found);
     }
   }
-  lastConfiguration = NIL;
   Value start = self;
   if (IsInstanceValue(self)) {
     start = ClassOf(self);
-    if (GetSymbolValue(configurationSymbol) == GetSymbolValueIn(start, configurationSymbol))
-      SetSymbolValue(configurationSymbol, NIL);
+    if (GetSymbolValue(ConfigurationSymbol) == GetSymbolValueIn(start, ConfigurationSymbol))
+      SetSymbolValue(ConfigurationSymbol, NIL);
     else
-      AddConfiguration(self, self);
+      AddConfiguration(constructors, self, self);
   }
   Value inherit = GetSymbolValue(inheritConfigurationSymbol);
   if (inherit == reverseSymbol) {
-    AddConfigurationsFromRoot(start, self);
+    AddConfigurationsFromRoot(constructors, start, self);
   } else if (IsTrue(inherit)) {
-    for (Value x = start; x != NIL && !IsPersistenceClass(x); x = GetSuperclass(x)) AddConfiguration(x, self);
+    for (Value x = start; x != NIL && !IsPersistenceClass(x); x = GetSuperclass(x))
+      AddConfiguration(constructors, x, self);
   } else {
-    AddConfiguration(start, self);
+    AddConfiguration(constructors, start, self);
   }
-  return constructorList;
+  return constructors.list;
 }
 
 Value FindSelfConfig(Value configurations) {
@@ -334,9 +324,9 @@ static Value MethodSetupName(Value properties) {
   if (tail != NIL) {
     name = FirstOf(Cdr(tail));
   } else {
-    Value c = GetSymbolValue(configurationSymbol);
+    Value c = GetSymbolValue(ConfigurationSymbol);
     name = IsPair(c) ? HeaderName(Car(c)) : NIL;
-    if (IsInstanceValue(self) && c == GetSymbolValueIn(ClassOf(self), configurationSymbol)) name = NIL;
+    if (IsInstanceValue(self) && c == GetSymbolValueIn(ClassOf(self), ConfigurationSymbol)) name = NIL;
   }
   if (name == NIL) name = GetSymbolValue(standardNameSymbol);
   SetSymbolValue(NameSymbol, name);
@@ -388,7 +378,6 @@ class PersistenceModule : public Module {
   PersistenceModule() : Module("Persist") {}
   void Init() override {
     Module::Init();
-    constructorList = lastConfiguration = NIL;
     InternSymbols();
     DefineClasses();
     DefineMethods();
@@ -413,14 +402,12 @@ class PersistenceModule : public Module {
     DestroyLivePeers();
   }
   void MarkRoots() override {
-    MarkValue(constructorList);
-    MarkValue(lastConfiguration);
     for (Value cls : persistClasses) MarkValue(cls);
   }
 
  private:
   static void InternSymbols() {
-    configurationSymbol = InternSymbol("configuration");
+    ConfigurationSymbol = InternSymbol("configuration");
     parentSymbol = InternSymbol("parent");
     pageParentSymbol = InternSymbol("page-parent");
     constructorListSymbol = InternSymbol("constructor-list");

@@ -13,6 +13,7 @@
 #include "kernel/object.h"
 #include "kernel/printer.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "kernel/type_printer.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 
 Value cutSymbol = NIL;
-Value newClauseSymbol = NIL;
 
 // What a query needs when it succeeds: where its bindings begin on the trail, where its own
 // frames begin on the LispStack, and the end of the slots of the enclosing query's clause (null
@@ -209,7 +209,7 @@ bool Solve(const GoalRecord& record) {
 Value DefineClause(Value definition) {
   Value head = FirstOf(definition);
   Value name = FirstOf(head);
-  Value clause = Eval(Cons(newClauseSymbol, Cons(RestOf(head), RestOf(definition))));
+  Value clause = Eval(Cons(formSymbols.newClause, Cons(RestOf(head), RestOf(definition))));
   if (!IsPair(RestOf(clause)) || !IsPair(FirstOf(RestOf(clause)))) RaiseError(kErrBadArgument, definition);
   SetCar(FirstOf(RestOf(clause)), name);
   DeclareSelector(CurrentSelf, name, false);
@@ -275,7 +275,6 @@ class PrologModule : public Module {
   void Init() override {
     Module::Init();
     cutSymbol = InternSymbol("cut");
-    newClauseSymbol = InternSymbol("new-clause");
     SetTypePrinter(TAG_PREDICATE, &predicatePrinter);
     DefineSpecialForm("defclause", PrimDefclause);
     DefinePrimitive1("asserte", PrimAsserte);

@@ -9,14 +9,11 @@
 #include "kernel/number.h"
 #include "kernel/reader.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 
 namespace {
 
-Value quoteSymbol = NIL;
-Value quasiquoteSymbol = NIL;
-Value unquoteSymbol = NIL;
-Value unquoteSplicingSymbol = NIL;
 Value currentLocaleSymbol = NIL;
 Value keywordSymbol = NIL;
 Value featuresSymbol = NIL;
@@ -25,7 +22,6 @@ Value orSymbol = NIL;
 Value notSymbol = NIL;
 Value macSymbol = NIL;
 Value machineSymbol = NIL;
-Value loadedFileSymbol = NIL;
 
 struct CharacterName {
   const char* name;
@@ -152,10 +148,6 @@ Value ReadFeatureConditional(CppObject* stream) {
 }  // namespace
 
 void InitReaderMacros() {
-  quoteSymbol = InternSymbol("quote");
-  quasiquoteSymbol = InternSymbol("quasiquote");
-  unquoteSymbol = InternSymbol("unquote");
-  unquoteSplicingSymbol = InternSymbol("unquote-splicing");
   currentLocaleSymbol = InternSymbol("Current-Locale");
   keywordSymbol = InternSymbol("keyword");
   featuresSymbol = InternSymbol("Features");
@@ -164,7 +156,6 @@ void InitReaderMacros() {
   notSymbol = InternSymbol("not");
   macSymbol = InternSymbol("mac");
   machineSymbol = InternSymbol("Machine");
-  loadedFileSymbol = InternSymbol("Loaded-File");
 }
 
 // A function set for the byte is sent to the stream's language object, when it has one.
@@ -175,12 +166,12 @@ Value ReadMacroCharacter(CppObject* stream, uint8_t byte) {
   switch (byte) {
     case '#': return ReadDispatch(stream);
     case '&': return ReadFeatureConditional(stream);
-    case '\'': return Wrap(quoteSymbol, ReadRequired(stream));
-    case '`': return Wrap(quasiquoteSymbol, ReadRequired(stream));
-    case '@': return Wrap(unquoteSplicingSymbol, ReadRequired(stream));
+    case '\'': return Wrap(formSymbols.quote, ReadRequired(stream));
+    case '`': return Wrap(formSymbols.quasiquote, ReadRequired(stream));
+    case '@': return Wrap(formSymbols.unquoteSplicing, ReadRequired(stream));
     case ',': {
       Value x = ReadRequired(stream);
-      return IsPair(x) && Car(x) == unquoteSplicingSymbol ? x : Wrap(unquoteSymbol, x);
+      return IsPair(x) && Car(x) == formSymbols.unquoteSplicing ? x : Wrap(formSymbols.unquote, x);
     }
     case ':':
       ReadToken(stream, token);
@@ -194,7 +185,7 @@ Value ReadMacroCharacter(CppObject* stream, uint8_t byte) {
 
 // { ... }: (name loaded-file start . end), the positions of the two braces in the stream.
 Value ReadLocatedDefinition(CppObject* stream) {
-  Value file = GetSymbolValue(loadedFileSymbol);
+  Value file = GetSymbolValue(LoadedFileSymbol);
   if (!IsTrue(file)) RaiseError(kErrBadArgument, NIL);
   uint32_t start = stream->GetStreamPos();
   Value body = ReadList(stream, kTokenCloseBrace);

@@ -10,7 +10,10 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
+
+Value LoadedFileSymbol = NIL;
 
 namespace {
 
@@ -34,7 +37,7 @@ SlotOption slotOptions[] = {
 };
 
 Value defaultOption = NIL, allocateOption = NIL, typeOption = NIL;
-Value configurationSymbol = NIL, configPathnameSymbol = NIL, loadedFileSymbol = NIL;
+Value configPathnameSymbol = NIL;
 Value autoInitializeSymbol = NIL;
 
 const SlotOption* FindOption(Value keyword) {
@@ -80,9 +83,8 @@ void InitSlots() {
   defaultOption = InternKeyword(":default");
   allocateOption = InternKeyword(":allocate?");
   typeOption = InternKeyword(":type");
-  configurationSymbol = InternSymbol("configuration");
   configPathnameSymbol = InternSymbol("config-pathname");
-  loadedFileSymbol = InternSymbol("Loaded-File");
+  LoadedFileSymbol = InternSymbol("Loaded-File");
   autoInitializeSymbol = InternSymbol("auto-initialize?");
 }
 
@@ -218,11 +220,11 @@ Value DefineSlot(Value cls, Value name, Value options) {
   if (FindSlotEntry(cls, name) == END) SetSlotOption(cls, name, defaultOption, NO_VALUE, NIL, NIL, 4);
   Value entry = FindSlotEntry(cls, name);
   if (SlotHasFlag(entry, kSlotAllocate)) SetClassEntry(cls, name, SlotField(entry, kSlotDefault), NIL, 4);
-  if (name == configurationSymbol) {
+  if (name == ConfigurationSymbol) {
     SelfFrame frame;
     frame.MakeCurrent();
     SetSelf(cls);
-    SetSymbolValue(configPathnameSymbol, GetSymbolValue(loadedFileSymbol));
+    SetSymbolValue(configPathnameSymbol, GetSymbolValue(LoadedFileSymbol));
     if (GetSymbolValue(autoInitializeSymbol) != NIL) {
       if (IsObjectOpened(cls)) CallFunction(CloseSymbol, END);
       CallFunction(InitializeSymbol, END);

@@ -10,14 +10,16 @@
 #include "kernel/logical.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/object.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "kernel/type.h"
 #include "kernel/walker.h"
 
 namespace {
 
-Value elseSymbol, unquoteSymbol, unquoteSplicingSymbol, closeSymbol;
+Value elseSymbol;
 
 // In these forms true means anything but NIL: no-value counts as true.
 inline bool Holds(Value v) { return v != NIL; }
@@ -176,9 +178,9 @@ Value ExpandQuasiquote(Value x) {
   Value e = Car(x);
   Value rest = Cdr(x);
   Value element = e;
-  if (IsPair(e) && Car(e) == unquoteSymbol) {
+  if (IsPair(e) && Car(e) == formSymbols.unquote) {
     element = Cdr(e) == NIL ? NIL : Eval(Second(e));
-  } else if (IsPair(e) && Car(e) == unquoteSplicingSymbol) {
+  } else if (IsPair(e) && Car(e) == formSymbols.unquoteSplicing) {
     Value r = ExpandQuasiquote(rest);
     if (Cdr(e) == NIL) return r;
     return NConc(CopyList(Eval(Second(e))), r);
@@ -205,7 +207,7 @@ void CloseBoundValues(Value values) {
   for (; values != NIL; values = Cdr(values)) {
     Value v = Car(values);
     Value tag = GetTag(v);
-    if ((tag == TAG_INSTANCE || tag == TAG_CLASS) && v != ROOT_CLASS) Send(v, closeSymbol, END);
+    if ((tag == TAG_INSTANCE || tag == TAG_CLASS) && v != ROOT_CLASS) Send(v, CloseSymbol, END);
     else if (tag == TAG_POINTER) PointerTypeOf(v).DisposePointer(v);
   }
 }
@@ -323,11 +325,8 @@ SpecialWordFunction SpecialWordHandler(Value word) {
 
 void RegisterSpecialForms(Module& module) {
   for (const WordName& w : kSpecialWords) InternSymbolValue(w.name, w.word);
-  unquoteSymbol = InternSymbol("unquote");
-  unquoteSplicingSymbol = InternSymbol("unquote-splicing");
   elseSymbol = InternSymbol("else");
   InternSymbol("name");
-  closeSymbol = InternSymbol("close");
   module.DefineSpecialForm("unless", Unless);
   module.DefineSpecialForm("prog1", Prog1);
   module.DefineSpecialForm("try", Try);

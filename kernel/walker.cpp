@@ -5,12 +5,14 @@
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
+
+FormSymbols formSymbols;
 
 namespace {
 
-Value lambdaSymbol, syntaxSymbol, gammaSymbol, newClauseSymbol, quoteSymbol, quasiquoteSymbol,
-    unquoteSymbol, unquoteSplicingSymbol;
+Value syntaxSymbol, gammaSymbol;
 
 // A walk gives either the environment, a list of (symbol . (depth . index)) newest first, or a
 // compiled value that replaces the form walked.
@@ -152,11 +154,11 @@ WalkResult FormWalk::CompileClause(Value form, int depth, Value environment) {
 WalkResult FormWalk::WalkCompound(Value list, int depth, Value environment, bool resolving) {
   Value head = Car(list);
   if (resolving) {
-    if (head == lambdaSymbol) return CompileLambda(list, depth, environment, TAG_FUNCTION);
+    if (head == formSymbols.lambda) return CompileLambda(list, depth, environment, TAG_FUNCTION);
     if (head == syntaxSymbol) return CompileLambda(list, depth, environment, TAG_SYNTAX);
     if (head == gammaSymbol) return CompileGamma(list, depth, environment, TAG_GAMMA);
-    if (head == newClauseSymbol) return CompileClause(list, depth, environment);
-    if (head == quoteSymbol) return {environment, false};
+    if (head == formSymbols.newClause) return CompileClause(list, depth, environment);
+    if (head == formSymbols.quote) return {environment, false};
   }
   return {WalkList(list, depth, environment, resolving), false};
 }
@@ -164,11 +166,11 @@ WalkResult FormWalk::WalkCompound(Value list, int depth, Value environment, bool
 // Elements are walked in order; a nested function replaces its form in place and drops its
 // entries. Inside a quasiquote template only what follows unquote or unquote-splicing resolves.
 Value FormWalk::WalkList(Value list, int depth, Value environment, bool resolving) {
-  if (Car(list) == quasiquoteSymbol) resolving = false;
+  if (Car(list) == formSymbols.quasiquote) resolving = false;
   Value p = list;
   for (; IsPair(p); p = Cdr(p)) {
     Value element = Car(p);
-    if (!resolving && (element == unquoteSymbol || element == unquoteSplicingSymbol)) resolving = true;
+    if (!resolving && (element == formSymbols.unquote || element == formSymbols.unquoteSplicing)) resolving = true;
     WalkResult r = WalkForm(element, depth, environment, resolving);
     if (ReplacesElement(r)) SetCar(p, r.value);
     else if (!r.compiled) environment = r.value;
@@ -211,14 +213,14 @@ class WalkerModule : public Module {
   WalkerModule() : Module("Kernel/Walker") {}
   void Init() override {
     Module::Init();
-    lambdaSymbol = InternSymbol("lambda");
+    formSymbols.lambda = InternSymbol("lambda");
     syntaxSymbol = InternSymbol("syntax");
     gammaSymbol = InternSymbol("gamma");
-    newClauseSymbol = InternSymbol("new-clause");
-    quoteSymbol = InternSymbol("quote");
-    quasiquoteSymbol = InternSymbol("quasiquote");
-    unquoteSymbol = InternSymbol("unquote");
-    unquoteSplicingSymbol = InternSymbol("unquote-splicing");
+    formSymbols.newClause = InternSymbol("new-clause");
+    formSymbols.quote = InternSymbol("quote");
+    formSymbols.quasiquote = InternSymbol("quasiquote");
+    formSymbols.unquote = InternSymbol("unquote");
+    formSymbols.unquoteSplicing = InternSymbol("unquote-splicing");
     InternSymbol("syntax-gamma");
   }
 };

@@ -24,7 +24,7 @@ T* LiveLexerPeer(Value object) {
 
 // The selectors sent to handlers and the options read when transitions are opened.
 struct LexerSymbols {
-  Value handleCallback, endOfParse, outcome, move, callback, trigger, charset, predicate, targetString;
+  Value handleCallback, endOfParse, outcome, move, callback, trigger, charset, predicate;
 };
 extern LexerSymbols lexerSymbols;
 

@@ -70,7 +70,7 @@ void LexerTransCharset::OpenKind() {
 void LexerTransPred::OpenKind() { SetPredicate(Option(*this, lexerSymbols.predicate)); }
 
 void LexerTransString::OpenKind() {
-  Value option = Option(*this, lexerSymbols.targetString);
+  Value option = Option(*this, TargetStringSlot);
   if (option == NIL) return;
   StringArgument(option);
   target.assign(StringText(option), StringLength(option));
@@ -327,7 +327,6 @@ class LexInterfaceModule : public Module {
     lexerSymbols.trigger = InternSymbol("trigger");
     lexerSymbols.charset = InternSymbol("charset");
     lexerSymbols.predicate = InternSymbol("predicate");
-    lexerSymbols.targetString = InternSymbol("target-string");
     InternSymbol("handler");
   }
   void DefineClasses() {

@@ -26,7 +26,10 @@ const char kMessagingKey[] = "SOFTWARE\\Microsoft\\Windows Messaging Subsystem";
 
 enum Entry { kLogon, kLogoff, kSendMail };
 
-Value mailTo, mailFrom, subject, content, attachments;
+// The keywords of send-mail's arguments, interned with the module.
+struct MailKeywords {
+  Value mailTo, mailFrom, subject, content, attachments;
+} keywords;
 
 // A mail system is there: win.ini [MAIL] MAPI set and the library on the search path, else the
 // registry value MAPI equal to "1".
@@ -136,13 +139,13 @@ std::string AttachmentTypeText(uint32_t type, uint32_t creator) {
 bool SendMail(Value* arguments) {
   MapiLoader loader;
   if (!loader.Loaded() || !loader.Logon()) return false;
-  std::string subjectText = TextArgument(KeywordValue(arguments, subject));
-  std::string noteText = TextArgument(KeywordValue(arguments, content));
-  std::string fromText = TextArgument(KeywordValue(arguments, mailFrom));
-  Value to = KeywordValue(arguments, mailTo);
+  std::string subjectText = TextArgument(KeywordValue(arguments, keywords.subject));
+  std::string noteText = TextArgument(KeywordValue(arguments, keywords.content));
+  std::string fromText = TextArgument(KeywordValue(arguments, keywords.mailFrom));
+  Value to = KeywordValue(arguments, keywords.mailTo);
   std::string toText = StringArgumentText(to);
   std::vector<Attachment> files;
-  Value list = KeywordValue(arguments, attachments);
+  Value list = KeywordValue(arguments, keywords.attachments);
   for (int i = 0; i < kMaxAttachments && IsPair(list); i++, list = Cdr(list)) {
     FileSpec file = FileSpec::FromValue(Car(list));
     Attachment attachment;
@@ -174,11 +177,11 @@ void InternMailKeywords() {
   InternKeyword(":smtp-host");
   InternKeyword(":mail-account");
   InternKeyword(":mail-password");
-  mailTo = InternKeyword(":mail-to");
-  mailFrom = InternKeyword(":mail-from");
-  subject = InternKeyword(":subject");
-  content = InternKeyword(":content");
-  attachments = InternKeyword(":attachments");
+  keywords.mailTo = InternKeyword(":mail-to");
+  keywords.mailFrom = InternKeyword(":mail-from");
+  keywords.subject = InternKeyword(":subject");
+  keywords.content = InternKeyword(":content");
+  keywords.attachments = InternKeyword(":attachments");
   InternKeyword(":attachments-extention");
   InternKeyword(":call-back");
 }

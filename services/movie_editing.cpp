@@ -21,12 +21,6 @@ namespace {
 
 constexpr int16_t kSystemScript = -2;  // the script of new movie files: the system's own
 
-// A name as QuickTime's counted string, cut at 255 characters.
-struct CountedName {
-  explicit CountedName(Value name) { CopyPStr(StringToPStr(name), text); }
-  uint8_t text[kPStrBufferSize];
-};
-
 // The file of a pathname as QuickTime's record; a file not there yet is no error, since these
 // methods make it.
 QuickTimeFileRecord FileRecord(Value pathname) {
@@ -66,8 +60,8 @@ Value MethodCloseMovieFile(Value reference) {
 Value MethodAddMovieResource(Value reference, Value resourceId, Value name) {
   QTMovie movie = SelfWithMovie()->movie;
   int16_t id = static_cast<int16_t>(ValueToLong(resourceId));
-  CountedName counted(name);
-  CheckQuickTime(QuickTime.AddMovieResource(movie, static_cast<int16_t>(ValueToLong(reference)), &id, counted.text));
+  const CountedString counted = StringToPStr(name);
+  CheckQuickTime(QuickTime.AddMovieResource(movie, static_cast<int16_t>(ValueToLong(reference)), &id, counted.Bytes()));
   return NO_VALUE;
 }
 
@@ -75,9 +69,9 @@ Value MethodFlattenMovie(Value flags, Value pathname, Value creator, Value fileF
   QTMovie movie = SelfWithMovie()->movie;
   const QuickTimeFileRecord record = FileRecord(pathname);
   int16_t id = static_cast<int16_t>(ValueToLong(resourceId));
-  CountedName counted(name);
+  const CountedString counted = StringToPStr(name);
   QuickTime.FlattenMovie(movie, ValueToLong(flags), &record, StringToOSType(creator), kSystemScript,
-                         ValueToLong(fileFlags), &id, counted.text);
+                         ValueToLong(fileFlags), &id, counted.Bytes());
   CheckMoviesError();
   return NO_VALUE;
 }

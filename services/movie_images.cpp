@@ -273,13 +273,12 @@ void AddImageToContainer(QTHandle container, Value picture, Value keyColour, int
     key = QTRGBColor{colour.red, colour.green, colour.blue};
   }
   Handle h = PictureHandle(picture);
-  uint8_t counted[kPStrBufferSize];
-  CopyPStr(StringToPStr(name), counted);
+  const CountedString counted = StringToPStr(name);
   int16_t code;
   {
     TemporaryHandles handles;
     code = RecompressedImageData(h, keyColour != NIL ? &key : nullptr, handles);
-    if (code == 0) code = InsertImageAtoms(container, imageId, handles.combined, point, counted);
+    if (code == 0) code = InsertImageAtoms(container, imageId, handles.combined, point, counted.Bytes());
   }
   CheckQuickTime(code);
 }

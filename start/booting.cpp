@@ -19,6 +19,7 @@
 #include "kernel/number.h"
 #include "kernel/program.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "kernel/trace.h"
 #include "start/splash_window.h"
@@ -52,8 +53,6 @@ struct Splash {
 Splash splash;
 
 Value quitSymbol = NIL;
-Value toplevelSymbol = NIL;
-Value cancelSymbol = NIL;
 
 
 // The resource's first bytes, when it exists and holds at least `size` of them.
@@ -146,9 +145,9 @@ uint32_t NextDeadline() {
 // One pass of the main loop inside its catches for toplevel and cancel; the first pass opens the
 // documents of the command line, so that a throw out of start-appl ends only that pass.
 void MainLoopPass(const char*& commandLine) {
-  CatchFrame toplevel(toplevelSymbol);
+  CatchFrame toplevel(ToplevelSymbol);
   toplevel.MakeCurrent();
-  CatchFrame cancel(cancelSymbol);
+  CatchFrame cancel(CancelSymbol);
   cancel.MakeCurrent();
   EventLockCount = 1;
   if (commandLine) {
@@ -265,8 +264,6 @@ class BootingModule : public Module {
   void Init() override {
     Module::Init();
     quitSymbol = InternSymbol("quit");
-    toplevelSymbol = InternSymbol("toplevel");
-    cancelSymbol = InternSymbol("cancel");
     DefinePrimitive0("test-wait-dlg", PrimTestWaitDlg);
     DefinePrimitive1("wait-boot-time", PrimWaitBootTime);
   }

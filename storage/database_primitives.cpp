@@ -18,6 +18,7 @@
 #include "kernel/vector.h"
 #include "storage/application_creator.h"
 #include "storage/database.h"
+#include "storage/obj_file.h"
 
 namespace {
 
@@ -30,17 +31,13 @@ constexpr uint32_t kWordBytes = 4;
 constexpr uint32_t kMaxRecordSize = INT32_MAX;
 
 Value creatorKeyword = NIL, typeKeyword = NIL, modeKeyword = NIL;
-Value inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
 
 // --- arguments ---
 
 OSType TypeArgument(Value type) { return StringToOSType(type); }
 
 // A name may be left out: nil is the empty name.
-const uint8_t* NameArgument(Value name) {
-  static const uint8_t empty[1] = {0};
-  return name == NIL ? empty : StringToPStr(name);
-}
+CountedString NameArgument(Value name) { return name == NIL ? CountedString("") : StringToPStr(name); }
 
 RecordLoad LoadArgument(Value noLoad) { return IsTrue(noLoad) ? RecordLoad::kNoLoad : RecordLoad::kLoad; }
 
@@ -130,7 +127,7 @@ void PutTypedRecord(uint64_t size, Value type, Value id, Value database, Fill fi
   } else {
     h = NewHandleOrError(static_cast<int32_t>(size));
     try {
-      AddRecord(h, code, number, NameArgument(NIL), db);
+      AddRecord(h, code, number, NameArgument(NIL).Bytes(), db);
     } catch (...) {
       DisposeHandle(h);
       throw;
@@ -165,9 +162,9 @@ Value PrimIsDatabase(Value x) {
 Value PrimOpenDatabase(Value pathname, Value* rest) {
   Value mode = GetKeywordArg(modeKeyword, rest, NIL);
   bool writable;
-  if (mode == NIL || mode == inputSymbol)
+  if (mode == NIL || mode == openModeSymbols.input)
     writable = false;
-  else if (mode == outputSymbol || mode == inputOutputSymbol)
+  else if (mode == openModeSymbols.output || mode == openModeSymbols.inputOutput)
     writable = true;
   else
     RaiseError(kErrBadArgument, mode);
@@ -226,7 +223,8 @@ Value PrimGetIndexedRecord(Value type, Value index, Value database, Value noLoad
 Value PrimGetRecord(Value type, Value id, Value database, Value noLoad) {
   OSType code = TypeArgument(type);
   Database* db = DatabaseOfValue(database);
-  if (GetTag(id) == TAG_STRING) return RecordOrNil(GetNamedRecord(code, StringToPStr(id), db, LoadArgument(noLoad)));
+  if (GetTag(id) == TAG_STRING)
+    return RecordOrNil(GetNamedRecord(code, StringToPStr(id).Bytes(), db, LoadArgument(noLoad)));
   return RecordOrNil(GetRecord(code, ValueToLong(id), db, LoadArgument(noLoad)));
 }
 
@@ -277,7 +275,7 @@ Value PrimGetRecordPurgeable(Value record) {
 Value PrimSetRecordInfo(Value record, Value id, Value name) {
   Handle h = HandleOfValue(record);
   int32_t number = ValueToLong(id);
-  SetRecordInfo(h, number, NameArgument(name));
+  SetRecordInfo(h, number, NameArgument(name).Bytes());
   return NO_VALUE;
 }
 
@@ -299,14 +297,13 @@ Value PrimChangedRecord(Value record) {
 Value PrimAddRecord(Value source, Value type, Value id, Value name, Value database, Value progress) {
   OSType code = TypeArgument(type);
   int32_t number = ValueToLong(id);
-  uint8_t counted[kPStrBufferSize];
-  CopyPStr(NameArgument(name), counted);
+  const CountedString counted = NameArgument(name);
   Database* db = DatabaseOfValue(database);
   if (GetTag(source) == TAG_POINTER) {
-    AddRecord(GetRawHandle(source), code, number, counted, db);
+    AddRecord(GetRawHandle(source), code, number, counted.Bytes(), db);
     PointerTypeAt(kRecordType).Adopt(source);
   } else {
-    AddRecordFromFile(source, code, number, counted, db, progress);
+    AddRecordFromFile(source, code, number, counted.Bytes(), db, progress);
   }
   return NO_VALUE;
 }
@@ -440,9 +437,6 @@ void DefineDatabasePrimitives(Module& m) {
   creatorKeyword = InternKeyword(":creator");
   typeKeyword = InternKeyword(":type");
   modeKeyword = InternKeyword(":mode");
-  inputSymbol = InternSymbol("input");
-  outputSymbol = InternSymbol("output");
-  inputOutputSymbol = InternSymbol("input-output");
   m.DefinePrimitive1Rest("create-database", PrimCreateDatabase);
   m.DefinePrimitive1Rest("create-database-in", PrimCreateDatabaseIn);
   m.DefinePrimitive1("database?", PrimIsDatabase);

@@ -17,6 +17,7 @@
 #include "kernel/reader.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "kernel/unit_coding.h"
 #include "storage/obj_file.h"
@@ -28,7 +29,6 @@ constexpr int32_t kCountBytes = 2;  // 'SYMB': a big-endian signed 16-bit count 
 constexpr char kKeywordMark = ':';
 
 Value* symbolTable = nullptr;  // the NewPtr block of the table in force, or null
-Value loadedFileSymbol = NIL;
 
 void DropSymbolsTable() {
   SetUnitSymbolTable(nullptr, 0);
@@ -53,10 +53,10 @@ int32_t CheckedNameCount(const uint8_t* bytes, int32_t size) {
 // Loaded-File holds the unit for the life of the scope, however it is left.
 class LoadedFileBinding {
  public:
-  explicit LoadedFileBinding(Value unit) : saved_(GetSymbolValue(loadedFileSymbol)) {
-    SetSymbolValue(loadedFileSymbol, unit);
+  explicit LoadedFileBinding(Value unit) : saved_(GetSymbolValue(LoadedFileSymbol)) {
+    SetSymbolValue(LoadedFileSymbol, unit);
   }
-  ~LoadedFileBinding() { SetSymbolValue(loadedFileSymbol, saved_); }
+  ~LoadedFileBinding() { SetSymbolValue(LoadedFileSymbol, saved_); }
   LoadedFileBinding(const LoadedFileBinding&) = delete;
   LoadedFileBinding& operator=(const LoadedFileBinding&) = delete;
 
@@ -164,7 +164,6 @@ class KLoadModule : public Module {
   KLoadModule() : Module("Interfac/KLoad") {}
   void Init() override {
     Module::Init();
-    loadedFileSymbol = InternSymbol("Loaded-File");
     DefinePrimitive1("load", PrimLoad);
     DefinePrimitive2("load-from-handle", PrimLoadFromHandle);
   }

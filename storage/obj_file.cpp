@@ -18,13 +18,15 @@
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 
+OpenModeSymbols openModeSymbols;
+
 namespace {
 
 ObjFile* openFileStreams = nullptr;  // the newest open file stream
 
 constexpr int16_t kEndOfStream = -1;
 
-Value modeSlot = NIL, pathnameSlot = NIL, inputSymbol = NIL, outputSymbol = NIL, inputOutputSymbol = NIL;
+Value modeSlot = NIL, pathnameSlot = NIL;
 Value objFileClass = NIL;  // kept alive whatever happens to its name
 
 }  // namespace
@@ -94,11 +96,11 @@ void ObjFile::Open() {
   CppObject::Open();
   Value mode = GetSymbolValue(modeSlot);
   OpenMode openMode;
-  if (mode == NIL || mode == inputSymbol)
+  if (mode == NIL || mode == openModeSymbols.input)
     openMode = OpenMode::kRead;
-  else if (mode == outputSymbol)
+  else if (mode == openModeSymbols.output)
     openMode = OpenMode::kReplace;
-  else if (mode == inputOutputSymbol)
+  else if (mode == openModeSymbols.inputOutput)
     openMode = OpenMode::kReadWrite;
   else
     RaiseError(kErrBadArgument, mode);
@@ -297,9 +299,9 @@ class FileStreamModule : public Module {
     Module::Init();
     modeSlot = InternSymbol("mode");
     pathnameSlot = InternSymbol("pathname");
-    inputSymbol = InternSymbol("input");
-    outputSymbol = InternSymbol("output");
-    inputOutputSymbol = InternSymbol("input-output");
+    openModeSymbols.input = InternSymbol("input");
+    openModeSymbols.output = InternSymbol("output");
+    openModeSymbols.inputOutput = InternSymbol("input-output");
     objFileClass = DefineClass("obj-file", CreatePeer<ObjFile>, GetSymbolValue(InternSymbol("obj-kernel-class")));
     DefineClassPrimitive1(objFileClass, "set-length", MethodSetLength);
     DefineClassPrimitive0(objFileClass, "read-only?", MethodIsReadOnly);

@@ -114,6 +114,13 @@ class ObjFile : public CppObject {
 // The newest open file stream whose spec equals this one (Pathname::Equal), or null.
 ObjFile* FindObjFileBySpec(FileSpec& spec);
 
+// The symbols that name the mode a file or a database is opened in, interned at the KLS_File
+// module's init.
+struct OpenModeSymbols {
+  Value input, output, inputOutput;
+};
+extern OpenModeSymbols openModeSymbols;
+
 // Renames a file to a new path; false when the system refuses. Every open stream of the file lets
 // its handle go first and opens the file again where it then is, the new path or, when the rename
 // failed, the old one, as writable as before and at the same position. Resource files and record

@@ -47,10 +47,12 @@ uint8_t Byte(Value v) { return static_cast<uint8_t>(ValueToLong(v) & 0xFF); }
 Handle ResourceArgument(Value v) { return GetRawHandle(PointerArgument(v)); }
 
 // A name argument as a counted string; nil is no name.
-const uint8_t* NameArgument(Value v) {
-  if (v == NIL) return nullptr;
+std::optional<CountedString> NameArgument(Value v) {
+  if (v == NIL) return std::nullopt;
   return StringToPStr(v);
 }
+
+const uint8_t* BytesOrNull(const std::optional<CountedString>& name) { return name ? name->Bytes() : nullptr; }
 
 Value StringOfPStr(const uint8_t* pstr) { return NewStringFromPStr(pstr); }
 
@@ -305,7 +307,7 @@ static Value PrimGetResAttrs(Value resource) { return MakeFixnum(GetResAttrs(Res
 static Value PrimSizeResource(Value resource) { return LongToValue(SizeResource(ResourceArgument(resource))); }
 
 static Value PrimSetResInfo(Value resource, Value id, Value name) {
-  SetResInfo(ResourceArgument(resource), Word(id), NameArgument(name));
+  SetResInfo(ResourceArgument(resource), Word(id), BytesOrNull(NameArgument(name)));
   return NO_VALUE;
 }
 
@@ -326,11 +328,9 @@ static Value PrimRmveResource(Value resource) {
 static Value PrimAddResource(Value handleOrPathname, Value type, Value id, Value name) {
   OSType code = StringToOSType(type);
   int16_t n = Word(id);
-  const uint8_t* counted = NameArgument(name);
-  uint8_t nameCopy[kPStrBufferSize] = {};
-  if (counted) CopyPStr(counted, nameCopy);
+  const std::optional<CountedString> counted = NameArgument(name);
   if (GetTag(handleOrPathname) == TAG_POINTER) {
-    AddResource(HandleArgument(handleOrPathname), code, n, counted ? nameCopy : nullptr);
+    AddResource(HandleArgument(handleOrPathname), code, n, BytesOrNull(counted));
     RaiseResError();
     ResourceKind().Adopt(handleOrPathname);
     return NO_VALUE;
@@ -341,7 +341,7 @@ static Value PrimAddResource(Value handleOrPathname, Value type, Value id, Value
   std::optional<CopyBuffer> buffer;
   if (length > 0) buffer.emplace();
   bool sourceShort = false;
-  AddResourceFrom(source, length, buffer ? &*buffer : nullptr, code, n, counted ? nameCopy : nullptr, &sourceShort);
+  AddResourceFrom(source, length, buffer ? &*buffer : nullptr, code, n, BytesOrNull(counted), &sourceShort);
   if (sourceShort) RaiseError(kErrInputOutput, MakeFixnum(-1));
   RaiseResError();
   return NO_VALUE;

@@ -16,7 +16,6 @@
 #include "graphics/image_convert.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/pict.h"
-#include "graphics/pict_draw.h"
 #include "graphics/pict_writer.h"
 #include "graphics/picture.h"
 #include "graphics/png_codec.h"
@@ -164,7 +163,6 @@ class ImageFixtures : public GraphicsTest {
     resources_.Add(kColorTableResource, 501, ScreenPaletteClut());
   }
   void TearDown() override {
-    PictureMode = -1;
     PictureForeColor = RGBColor{0, 0, 0};
     GraphicsTest::TearDown();
   }

@@ -22,14 +22,7 @@ const RECT kFrame{0, 0, 10, 10};
 const RECT kDest{2, 2, 12, 12};  // the frame two pixels in, in a 14 × 14 offscreen
 constexpr int kSide = 14;
 
-class PictDrawTest : public GraphicsTest {
- protected:
-  void TearDown() override {
-    PictureMode = -1;
-    PictureForeColor = RGBColor{0, 0, 0};
-    GraphicsTest::TearDown();
-  }
-};
+class PictDrawTest : public GraphicsTest {};
 
 // Version 2 picture data over the frame, with the fore colour set first.
 PictBuilder Picture(COLORREF fore, RECT frame = kFrame) {
@@ -38,11 +31,13 @@ PictBuilder Picture(COLORREF fore, RECT frame = kFrame) {
   return p;
 }
 
-void Play(Bytes& data, RECT dest) { PlayPicture(data.data(), static_cast<int32_t>(data.size()), dest, PictDrawProcs); }
+void Play(Bytes& data, RECT dest, RGBColor foreColor = RGBColor{0, 0, 0}) {
+  DrawPicture(data.data(), static_cast<int32_t>(data.size()), dest, -1, foreColor);
+}
 
-void DrawInto(TestOffscreen& offscreen, Bytes data, RECT dest = kDest) {
+void DrawInto(TestOffscreen& offscreen, Bytes data, RECT dest = kDest, RGBColor foreColor = RGBColor{0, 0, 0}) {
   PortSaver saver(offscreen.Get());
-  Play(data, dest);
+  Play(data, dest, foreColor);
 }
 
 // Pixels of the rect that are not the colour, and pixels outside it that are not white.
@@ -237,10 +232,9 @@ TEST_F(PictDrawTest, ForeColourReplacesBlackIn8BitAndDirectImagesOnly) {
       {"1 bit: unchanged", IndexedImage(1, 2, 4, {kWhite, kBlack}), {0x90, 0}, {kBlack, kWhite, kWhite, kBlack}},
   };
   cases[4].spec.pixMap = false;
-  PictureForeColor = Colour(kRed);
   for (const ImageCase& c : cases) {
     TestOffscreen offscreen(4, 1, 24);
-    DrawInto(offscreen, ImagePicture(c.spec, c.row), RECT{0, 0, 10, 1});
+    DrawInto(offscreen, ImagePicture(c.spec, c.row), RECT{0, 0, 10, 1}, Colour(kRed));
     EXPECT_EQ(Row(offscreen, 4), c.expected) << c.name;
   }
 }
@@ -313,11 +307,10 @@ TEST_F(PictDrawTest, PackedDibsStretchIntoTheRectAndKeyOutTheBackground) {
   EXPECT_EQ(Row(offscreen, 4, 3), (std::vector<COLORREF>{kBlue, kBlue, kWhite, kWhite}));
 
   offscreen.Fill(kGreen);
-  PictureMode = 36;
   {
     PortSaver saver(offscreen.Get());
     SetBkColor(CurrentDC(), kBlue);
-    DrawPackedDib(dib.data(), dib.size(), Rect{0, 0, 2, 2});
+    DrawPackedDib(dib.data(), dib.size(), Rect{0, 0, 2, 2}, 36);
   }
   EXPECT_EQ(Row(offscreen, 2, 0), (std::vector<COLORREF>{kRed, kGreen}));
   EXPECT_EQ(Row(offscreen, 2, 1), (std::vector<COLORREF>{kGreen, kWhite}));

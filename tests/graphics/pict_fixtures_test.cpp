@@ -77,7 +77,7 @@ Image Decoded;
 uint8_t High(uint16_t channel) { return static_cast<uint8_t>(channel >> 8); }
 
 // Turns the rows that BitsProc receives into plain RGB.
-void DecodeToRgb(const PictBits& bits) {
+void DecodeToRgb(PictWalkState&, const PictBits& bits) {
   Decoded.width = bits.width;
   Decoded.height = bits.height;
   Decoded.rgb.clear();
@@ -106,7 +106,7 @@ Image Decode(Bytes data) {
   Decoded = Image{};
   PictProcs procs;
   procs.BitsProc = DecodeToRgb;
-  procs.ErrorProc = [](int16_t code, int32_t value) {
+  procs.ErrorProc = [](PictWalkState&, int16_t code, int32_t value) {
     // ImageMagick writes resolutions of 0, which the walk reports without stopping.
     if (code != 2) ADD_FAILURE() << "picture error " << code << " " << value;
   };
@@ -160,7 +160,8 @@ Bytes Drawn(Bytes data, int width, int height, int scale) {
   offscreen.Fill(RGB(255, 255, 255));
   {
     PortSaver saver(offscreen.Get());
-    PlayPicture(data.data(), static_cast<int32_t>(data.size()), RECT{0, 0, width * scale, height * scale}, PictDrawProcs);
+    DrawPicture(data.data(), static_cast<int32_t>(data.size()), RECT{0, 0, width * scale, height * scale}, -1,
+                RGBColor{0, 0, 0});
   }
   Bytes rgb;
   for (int y = 0; y < height; y++)

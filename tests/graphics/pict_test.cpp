@@ -240,7 +240,7 @@ TEST(PictWalk, AnErrorFromAProcedureClosesTheWalkAndTravelsOn) {
   PictBuilder pict(1, kFrame);
   pict.Op(0x30).Rect(RECT{1, 2, 3, 4}).End();
   PictProcs procs = RecordingProcs();
-  procs.RectProc = [](int, const RECT&) { throw 7; };
+  procs.RectProc = [](PictWalkState&, int, const RECT&) { throw 7; };
   ClearPictLog();
   EXPECT_THROW(PlayPicture(pict.Data().data(), pict.Size(), kFrame, procs), int);
   EXPECT_EQ(PictLog(), Log({"begin", "end"}));
@@ -275,11 +275,37 @@ TEST(PictWalk, SetModeWritesIntoPixelMapsOnly) {
 TEST(PictWalk, PictureModeReplacesEveryModeWithoutWritingIt) {
   std::vector<uint8_t> data = TwoImagePicture();
   const std::vector<uint8_t> before = data;
-  PictureMode = 36;
-  Log log = Play(data);
-  PictureMode = -1;
-  EXPECT_EQ(log, Log({"begin", "bits 36 8 8 1", "bits 36 1 8 1", "end"}));
+  PictWalkState walk;
+  walk.pictureMode = 36;
+  ClearPictLog();
+  PlayPicture(data.data(), static_cast<int32_t>(data.size()), kFrame, RecordingProcs(), walk);
+  EXPECT_EQ(PictLog(), Log({"begin", "bits 36 8 8 1", "bits 36 1 8 1", "end"}));
   EXPECT_EQ(data, before);
+  EXPECT_EQ(Play(data), Log({"begin", "bits 65 8 8 1", "bits 3 1 8 1", "end"})) << "the next walk has its own mode";
+}
+
+// A walk begun inside a procedure of another (an inspection, a nested drawing) keeps its mapping
+// and mode to itself: the outer walk's next shape and image are still mapped and moded as its own.
+TEST(PictWalk, AWalkInsideAProcedureLeavesTheOuterWalkItsState) {
+  static std::vector<uint8_t> inner;
+  inner = PictBuilder(2, RECT{5, 5, 105, 105}).Op(0x30).Rect(RECT{5, 5, 15, 15}).End().Data();
+  PictBuilder outer(2, kFrame);
+  outer.Op(0x30).Rect(RECT{10, 10, 20, 20}).Op(0x30).Rect(RECT{30, 30, 40, 40});
+  std::vector<uint8_t> data = outer.End().Data();
+  PictProcs procs = RecordingProcs();
+  procs.RectProc = [](PictWalkState& walk, int, const RECT& r) {
+    PictLog().push_back("rect " + std::to_string(r.left) + " " + std::to_string(r.top) + " mode " +
+                        std::to_string(walk.pictureMode));
+    PictWalkState nested;
+    nested.pictureMode = 3;
+    PlayPicture(inner.data(), static_cast<int32_t>(inner.size()), RECT{0, 0, 10, 10}, RecordingProcs(), nested);
+  };
+  PictWalkState walk;
+  walk.pictureMode = 36;
+  ClearPictLog();
+  PlayPicture(data.data(), static_cast<int32_t>(data.size()), RECT{0, 0, 200, 200}, procs, walk);
+  EXPECT_EQ(PictLog(), Log({"begin", "rect 20 20 mode 36", "begin", "rect 0 0 0 1 1", "end", "rect 60 60 mode 36",
+                            "begin", "rect 0 0 0 1 1", "end", "end"}));
 }
 
 TEST(PictWalk, InspectionTablesFindDepthRectAndMode) {

@@ -15,7 +15,6 @@
 #include "graphics/jpeg_codec.h"
 #include "graphics/offscreen.h"
 #include "graphics/pict.h"
-#include "graphics/pict_draw.h"
 #include "graphics/pict_writer.h"
 #include "graphics/picture.h"
 #include "graphics/resource_data.h"
@@ -57,7 +56,6 @@ class PictureTest : public GraphicsTest {
     resources_.Add(kColorTableResource, 501, ScreenPaletteClut());
   }
   void TearDown() override {
-    PictureMode = kNoMode;
     PictureForeColor = kBlackColour;
     GraphicsTest::TearDown();
   }
@@ -152,7 +150,6 @@ TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack
       ExpectKernelErrorCode(draw, c.error);
     }
     EXPECT_EQ(Coverage(offscreen, kRed), Expected(8, 8, RECT{0, 0, 0, 0})) << c.name;
-    EXPECT_EQ(PictureMode, kNoMode) << c.name;
     EXPECT_EQ(LockCount(h), 0u) << c.name;
     if (c.error != kSilent) {
       Bind("damaged", c.data);
@@ -162,7 +159,7 @@ TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack
   }
 }
 
-TEST_F(PictureTest, TheModeAndTheLockComeBackWhenAnErrorPassesThroughTheDrawing) {
+TEST_F(PictureTest, TheLockComesBackWhenAnErrorPassesThroughTheDrawing) {
   Handle png = ToHandle(MakePng(4, 4, 2, std::vector<Bytes>(4, Bytes(12, 9))));
   TestOffscreen offscreen(8, 8, 24);
   std::vector<Handle> filler;
@@ -175,7 +172,6 @@ TEST_F(PictureTest, TheModeAndTheLockComeBackWhenAnErrorPassesThroughTheDrawing)
     DrawImage(png, MakeRect(0, 0, 8, 8), kTransparent, kBlackColour);
   }, kErrMemory);
   for (Handle h : filler) DisposeHandle(h);
-  EXPECT_EQ(PictureMode, kNoMode);
   EXPECT_EQ(LockCount(png), 0u);
   DisposeHandle(png);
 }

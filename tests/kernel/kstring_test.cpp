@@ -109,23 +109,27 @@ TEST(KStringMovingHeap, TextFromTheHeapSurvivesTheRoomMadeForItsCopy) {
 
 TEST_F(KStringTest, CountedStringsOfLongTextAreCutAt255) {
   const std::string longText(300, 'w');
-  const uint8_t* fromString = StringToPStr(NewStringCopy(longText.c_str()));
-  EXPECT_EQ(PStr(fromString), longText.substr(0, 255));
-  const uint8_t* fromText = CStrToPStr(longText.c_str());
-  EXPECT_EQ(PStr(fromText), longText.substr(0, 255));
-  EXPECT_EQ(PStr(StringToPStr(NewStringCopy("name"))), "name");
-  EXPECT_EQ(PStr(CStrToPStr("")), "");
+  const CountedString fromString = StringToPStr(NewStringCopy(longText.c_str()));
+  EXPECT_EQ(PStr(fromString.Bytes()), longText.substr(0, 255));
+  const CountedString fromText(longText.c_str());
+  EXPECT_EQ(PStr(fromText.Bytes()), longText.substr(0, 255));
+  EXPECT_EQ(PStr(StringToPStr(NewStringCopy("name")).Bytes()), "name");
+  EXPECT_EQ(PStr(CountedString("").Bytes()), "");
 }
 
-TEST_F(KStringTest, EachCountedStringResultKeepsItsOwnBuffer) {
-  const uint8_t* p = StringToPStr(NewStringCopy("first"));
-  const uint8_t* q = CStrToPStr("second");
-  const uint8_t third[] = {5, 't', 'h', 'i', 'r', 'd'};
-  const char* c = PStrToCStr(third);
-  EXPECT_EQ(PStr(p), "first");
-  EXPECT_EQ(PStr(q), "second");
-  EXPECT_STREQ(c, "third");
-  EXPECT_STREQ(PStrToCStr(CStrToPStr("round trip")), "round trip");
+// Every result holds its own bytes: a later conversion changes no earlier one.
+TEST_F(KStringTest, EachCountedStringResultKeepsItsOwnBytes) {
+  const CountedString p = StringToPStr(NewStringCopy("first"));
+  const CountedString q = StringToPStr(NewStringCopy("second"));
+  const CountedString r("third");
+  const CountedString s("fourth");
+  EXPECT_EQ(PStr(p.Bytes()), "first");
+  EXPECT_EQ(PStr(q.Bytes()), "second");
+  EXPECT_EQ(PStr(r.Bytes()), "third");
+  EXPECT_EQ(PStr(s.Bytes()), "fourth");
+  EXPECT_EQ(PStrText(CountedString("round trip").Bytes()), "round trip");
+  const uint8_t withZero[] = {5, 'a', 'b', 0, 'c', 'd'};
+  EXPECT_EQ(PStrText(withZero), "ab");
 }
 
 TEST_F(KStringTest, StringToPStrRefusesAValueThatIsNotAString) {
@@ -150,12 +154,6 @@ TEST(CountedStrings, InPlaceConversionsStayInsideTheText) {
   EXPECT_EQ(static_cast<uint8_t>(longText[0]), 300 % 256);
   EXPECT_EQ(longText.substr(1, 300), std::string(300, 'x'));
   EXPECT_EQ(longText[301], 'S');
-
-  uint8_t destination[8] = {0, 0, 0, 0, 'S', 'S', 'S', 'S'};
-  const uint8_t source[] = {3, 'x', 'y', 'z', 'Q'};
-  CopyPStr(source, destination);
-  EXPECT_EQ(PStr(destination), "xyz");
-  EXPECT_EQ(destination[4], 'S');
 }
 
 // --- equality and order ---

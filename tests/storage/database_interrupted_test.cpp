@@ -38,9 +38,9 @@ const Operation kOperations[] = {
     {"update", [](Database* db, const std::string&) {
        Change(Record(db, "TEXT", 1), std::string(700, 'g'));  // grown: moves to the end
        Change(Record(db, "DATA", 2), "shrunk");
-       AddRecord(HandleWith("added"), Code("NEWT"), 9, CStrToPStr("new"), db);
+       AddRecord(HandleWith("added"), Code("NEWT"), 9, CountedString("new").Bytes(), db);
        RemoveRecord(Record(db, "PICT", 3));
-       SetRecordInfo(Record(db, "DATA", 4), 40, CStrToPStr("renamed and longer"));
+       SetRecordInfo(Record(db, "DATA", 4), 40, CountedString("renamed and longer").Bytes());
        UpdateDatabase(db);
      }},
     {"compaction", [](Database* db, const std::string&) {
@@ -49,8 +49,8 @@ const Operation kOperations[] = {
        CompactDatabase(db);
      }},
     {"add-record from a file", [](Database* db, const std::string& folder) {
-       AddRecordFromFile(NewStringCopy((folder + "source.bin").c_str()), Code("FILE"), 1, CStrToPStr("from a file"),
-                         db, NIL);
+       AddRecordFromFile(NewStringCopy((folder + "source.bin").c_str()), Code("FILE"), 1,
+                         CountedString("from a file").Bytes(), db, NIL);
      }},
     {"write-record of a grown record", [](Database* db, const std::string&) {
        Handle h = Record(db, "DATA", 2);
@@ -66,10 +66,10 @@ class DatabaseInterrupted : public KernelTest {
     std::string path = scratch.File("base.db");
     CreateDatabaseFile(NewStringCopy(path.c_str()), Code("LISP"), Code("TEXT"));
     Database* db = OpenDatabase(NewStringCopy(path.c_str()), true);
-    AddRecord(HandleWith(std::string(300, 't')), Code("TEXT"), 1, CStrToPStr("first"), db);
-    AddRecord(HandleWith(std::string(2000, 'd')), Code("DATA"), 2, CStrToPStr(""), db);
-    AddRecord(HandleWith(std::string(500, 'p')), Code("PICT"), 3, CStrToPStr("picture"), db);
-    AddRecord(HandleWith("four"), Code("DATA"), 4, CStrToPStr("four"), db);
+    AddRecord(HandleWith(std::string(300, 't')), Code("TEXT"), 1, CountedString("first").Bytes(), db);
+    AddRecord(HandleWith(std::string(2000, 'd')), Code("DATA"), 2, CountedString("").Bytes(), db);
+    AddRecord(HandleWith(std::string(500, 'p')), Code("PICT"), 3, CountedString("picture").Bytes(), db);
+    AddRecord(HandleWith("four"), Code("DATA"), 4, CountedString("four").Bytes(), db);
     CloseDatabase(db, CloseUpdate::kUpdate);
     WriteWholeFile(scratch.File("source.bin"), std::string(1500, 's'));
     return ReadWholeFile(path);
@@ -84,7 +84,7 @@ class DatabaseInterrupted : public KernelTest {
       for (int32_t i = 0; i < CountRecords(type, db); i++) {
         Handle h = GetIndexedRecord(type, i, db, RecordLoad::kLoad);
         RecordInfo info = GetRecordInfo(h);
-        contents += std::to_string(info.id) + " " + PStrToCStr(info.name) + ": " + HandleBytes(h) + ";";
+        contents += std::to_string(info.id) + " " + PStrText(info.name) + ": " + HandleBytes(h) + ";";
       }
     }
     CloseDatabase(db, CloseUpdate::kSkip);

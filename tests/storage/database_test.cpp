@@ -20,7 +20,7 @@ TEST_F(DatabaseTest, PurgedRecordsAreLoadedAgainByTheirOwner) {
   Handle h = NewHandle(3);
   memcpy(HLock(h), "abc", 3);
   HUnlock(h);
-  AddRecord(h, FourCharCode("DATA"), 1, CStrToPStr("one"), db);
+  AddRecord(h, FourCharCode("DATA"), 1, CountedString("one").Bytes(), db);
   UpdateDatabase(db);
   SetRecordPurgeable(h);
   CompactMem(UINT32_MAX);

@@ -129,21 +129,21 @@ std::vector<uint8_t> PackLiteral(const std::vector<uint8_t>& bytes, int unit) {
 // "back r g b", "error code value".
 PictProcs RecordingProcs() {
   PictProcs p;
-  p.LineProc = [](int32_t x, int32_t y) { Add("line " + std::to_string(x) + " " + std::to_string(y)); };
-  p.RectProc = [](int verb, const RECT& r) { Add("rect " + std::to_string(verb) + " " + RectText(r)); };
-  p.RRectProc = [](int verb, const RECT& r, int16_t w, int16_t h) {
+  p.LineProc = [](PictWalkState&, int32_t x, int32_t y) { Add("line " + std::to_string(x) + " " + std::to_string(y)); };
+  p.RectProc = [](PictWalkState&, int verb, const RECT& r) { Add("rect " + std::to_string(verb) + " " + RectText(r)); };
+  p.RRectProc = [](PictWalkState&, int verb, const RECT& r, int16_t w, int16_t h) {
     Add("rrect " + std::to_string(verb) + " " + RectText(r) + " " + std::to_string(w) + " " + std::to_string(h));
   };
-  p.OvalProc = [](int verb, const RECT& r) { Add("oval " + std::to_string(verb) + " " + RectText(r)); };
-  p.ArcProc = [](int verb, const RECT& r, int16_t start, int16_t arc) {
+  p.OvalProc = [](PictWalkState&, int verb, const RECT& r) { Add("oval " + std::to_string(verb) + " " + RectText(r)); };
+  p.ArcProc = [](PictWalkState&, int verb, const RECT& r, int16_t start, int16_t arc) {
     Add("arc " + std::to_string(verb) + " " + RectText(r) + " " + std::to_string(start) + " " + std::to_string(arc));
   };
-  p.PolyProc = [](int verb, int16_t count, const POINT* points) {
+  p.PolyProc = [](PictWalkState&, int verb, int16_t count, const POINT* points) {
     std::string line = "poly " + std::to_string(verb) + " " + std::to_string(count);
     for (int i = 0; i < count; i++) line += " " + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
     Add(line);
   };
-  p.BitsProc = [](const PictBits& bits) {
+  p.BitsProc = [](PictWalkState&, const PictBits& bits) {
     Add("bits " + std::to_string(bits.mode) + " " + std::to_string(bits.pixelSize) + " " +
         std::to_string(bits.width) + " " + std::to_string(bits.height));
     Last.bits = bits;
@@ -152,17 +152,23 @@ PictProcs RecordingProcs() {
     Last.bits.rows = nullptr;
     Last.bits.colors = nullptr;
   };
-  p.BeginProc = [] { Add("begin"); };
-  p.EndProc = [] { Add("end"); };
-  p.MoveToProc = [](int32_t x, int32_t y) { Add("moveto " + std::to_string(x) + " " + std::to_string(y)); };
-  p.ClipProc = [](RECT clip, RECT dest) { Add("clip " + RectText(clip) + " / " + RectText(dest)); };
-  p.PenSizeProc = [](int16_t w, int16_t h) { Add("pensize " + std::to_string(w) + " " + std::to_string(h)); };
-  p.PenModeProc = [](int16_t mode) { Add("penmode " + std::to_string(mode)); };
-  p.PenPatProc = [](const uint8_t* pattern) { Add("penpat " + PatternText(pattern)); };
-  p.FillPatProc = [](const uint8_t* pattern) { Add("fillpat " + PatternText(pattern)); };
-  p.ForeColorProc = [](const RGBColor& c) { Add("fore " + ColorText(c)); };
-  p.BackColorProc = [](const RGBColor& c) { Add("back " + ColorText(c)); };
-  p.ErrorProc = [](int16_t code, int32_t value) { Add("error " + std::to_string(code) + " " + std::to_string(value)); };
+  p.BeginProc = [](PictWalkState&) { Add("begin"); };
+  p.EndProc = [](PictWalkState&) { Add("end"); };
+  p.MoveToProc = [](PictWalkState&, int32_t x, int32_t y) {
+    Add("moveto " + std::to_string(x) + " " + std::to_string(y));
+  };
+  p.ClipProc = [](PictWalkState&, RECT clip, RECT dest) { Add("clip " + RectText(clip) + " / " + RectText(dest)); };
+  p.PenSizeProc = [](PictWalkState&, int16_t w, int16_t h) {
+    Add("pensize " + std::to_string(w) + " " + std::to_string(h));
+  };
+  p.PenModeProc = [](PictWalkState&, int16_t mode) { Add("penmode " + std::to_string(mode)); };
+  p.PenPatProc = [](PictWalkState&, const uint8_t* pattern) { Add("penpat " + PatternText(pattern)); };
+  p.FillPatProc = [](PictWalkState&, const uint8_t* pattern) { Add("fillpat " + PatternText(pattern)); };
+  p.ForeColorProc = [](PictWalkState&, const RGBColor& c) { Add("fore " + ColorText(c)); };
+  p.BackColorProc = [](PictWalkState&, const RGBColor& c) { Add("back " + ColorText(c)); };
+  p.ErrorProc = [](PictWalkState&, int16_t code, int32_t value) {
+    Add("error " + std::to_string(code) + " " + std::to_string(value));
+  };
   return p;
 }
 
@@ -189,7 +195,7 @@ namespace {
 
 int Begins, Ends;
 
-void CheckBits(const PictBits& bits) {
+void CheckBits(PictWalkState&, const PictBits& bits) {
   EXPECT_GT(bits.width, 0);
   EXPECT_GT(bits.height, 0);
   EXPECT_EQ(bits.stride % 4, 0);
@@ -206,16 +212,16 @@ void CheckBits(const PictBits& bits) {
 
 PictProcs CheckingProcs() {
   PictProcs p;
-  p.BeginProc = [] {
+  p.BeginProc = [](PictWalkState&) {
     EXPECT_EQ(Begins, Ends);
     Begins++;
   };
-  p.EndProc = [] {
+  p.EndProc = [](PictWalkState&) {
     Ends++;
     EXPECT_EQ(Begins, Ends);
   };
   p.BitsProc = CheckBits;
-  p.ErrorProc = [](int16_t, int32_t) {};
+  p.ErrorProc = [](PictWalkState&, int16_t, int32_t) {};
   return p;
 }
 
@@ -242,10 +248,6 @@ void WalkWithEveryTable(const std::vector<uint8_t>& data) {
   // pixel image transparent and its black replaced.
   auto word = [bytes](int at) { return static_cast<int16_t>(bytes[at] << 8 | bytes[at + 1]); };
   const RECT frame = length >= 10 ? RECT{0, 0, word(8) - word(4), word(6) - word(2)} : RECT{0, 0, 0, 0};
-  PlayPicture(bytes, length, frame, PictDrawProcs);
-  PictureMode = 36;
-  PictureForeColor = RGBColor{0xFFFF, 0, 0};
-  PlayPicture(bytes, length, scaled, PictDrawProcs);
-  PictureMode = -1;
-  PictureForeColor = RGBColor{0, 0, 0};
+  DrawPicture(bytes, length, frame, -1, RGBColor{0, 0, 0});
+  DrawPicture(bytes, length, scaled, 36, RGBColor{0xFFFF, 0, 0});
 }
