@@ -46,12 +46,12 @@ int main() {
   double keystroke = KeystrokeMilliseconds(text, kKeystrokes);
 
   start = Now();
-  text->SetCaret(text->length);
+  text->SetCaret(text->buffer.Length());
   text->AutoScrollToSelection();
   Repaint();
   double scroll = Now() - start;
 
-  printf("%u bytes, %u lines\n", text->length, text->lineCount);
+  printf("%u bytes, %u lines\n", text->buffer.Length(), text->lines.Count());
   printf("%-40s %10.2f ms\n", "set-text", setText);
   printf("%-40s %10.2f ms\n", "one keystroke mid-text, repainted", keystroke);
   printf("%-40s %10.2f ms\n", "scroll to the end, repainted", scroll);

@@ -92,14 +92,14 @@ int main() {
   double keystroke = KeystrokeMilliseconds(text, kKeystrokes);
 
   start = Now();
-  Handle resource = text->WriteStyleResourceOf(0, text->length, true);
+  Handle resource = text->WriteStyleResourceOf(0, text->buffer.Length(), true);
   double writing = Now() - start;
   auto* copy = static_cast<ObjText*>(ValueToWindow(GetSymbolValue(InternSymbol("t2"))));
   std::string characters;
-  for (uint32_t i = 0; i < text->length; i++) characters += static_cast<char>(text->CharAt(i));
+  for (uint32_t i = 0; i < text->buffer.Length(); i++) characters += static_cast<char>(text->CharAt(i));
   copy->SetText(reinterpret_cast<const uint8_t*>(characters.data()), static_cast<uint32_t>(characters.size()));
   start = Now();
-  copy->ApplyStyleResource(resource, 0, copy->length);
+  copy->ApplyStyleResource(resource, 0, copy->buffer.Length());
   copy->LayoutFrom(0);
   double applying = Now() - start;
   const bool same = copy->RunCount() == text->RunCount();
@@ -108,7 +108,7 @@ int main() {
 
   int entries = 0;
   for (Value s = text->styleTable; IsPair(s); s = Cdr(s)) entries++;
-  printf("%u bytes, %u lines, %u runs\n", text->length, text->lineCount, text->RunCount());
+  printf("%u bytes, %u lines, %u runs\n", text->buffer.Length(), text->lines.Count(), text->RunCount());
   printf("%-40s %10.2f ms\n", "styles set, line updates off", styling);
   printf("%-40s %10.2f ms\n", "full layout (update-lines)", layout);
   printf("%-40s %10.2f ms\n", "one keystroke mid-text, repainted", keystroke);

@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
   auto* text = static_cast<ObjPlainText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
   const std::string bytes = LinesOfLetters(kTextBytes);
   text->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-  text->SetCaret(text->length / 2);
+  text->SetCaret(text->buffer.Length() / 2);
   text->AutoScrollToSelection();
   EvaluateAll("(keep-bar)");
   PumpUntilIdle();
 
-  printf("%u bytes, %u lines\n", text->length, text->lineCount);
+  printf("%u bytes, %u lines\n", text->buffer.Length(), text->lines.Count());
   fflush(stdout);
   Report("typed character", TimeKeys(text->hwnd, WM_CHAR, 'x', count));
   Report("line move down", TimeKeys(text->hwnd, WM_KEYDOWN, VK_DOWN, count));

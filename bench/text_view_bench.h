@@ -90,7 +90,7 @@ inline void Repaint() {
 // Milliseconds a keystroke takes in the middle of the text until the view is repainted, averaged
 // over `count` of them.
 inline double KeystrokeMilliseconds(ObjPlainText* text, int count) {
-  text->SetCaret(text->length / 2);
+  text->SetCaret(text->buffer.Length() / 2);
   Repaint();
   const double start = Now();
   for (int i = 0; i < count; i++) {

@@ -14,72 +14,71 @@
 #include "kernel/send.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
-#include "text/view_field_restore.h"
 #include "windows/event.h"
 
 namespace {
 
-constexpr uint32_t kInitialCapacity = 16;
-constexpr uint32_t kFastGrowthLimit = 2048;  // below it the buffer grows by half, above by 1024
-constexpr uint32_t kSlowGrowth = 1024;
-constexpr uint32_t kHandleSlack = 2;         // the text handle keeps two bytes beyond the capacity
 constexpr int32_t kAnchorLow = -32658;       // invalidation keeps anchors within these
 constexpr int32_t kAnchorHigh = 32657;
 constexpr uint32_t kMaxX = 65535;            // x positions are 16-bit; longer lines stop there
 
 uint16_t ClampX(int64_t x) { return static_cast<uint16_t>(std::min<int64_t>(std::max<int64_t>(x, 0), kMaxX)); }
 
+// A layout walk's depth for its scope, put back after unless a handler destroyed the view.
+class WalkDepthScope {
+ public:
+  WalkDepthScope(const ViewAlive& alive, LineTable& lines, uint32_t depth)
+      : alive_(alive), lines_(lines), saved_(lines.EnterWalks(depth)) {}
+  ~WalkDepthScope() {
+    if (!alive_.Gone()) lines_.LeaveWalks(saved_);
+  }
+  WalkDepthScope(const WalkDepthScope&) = delete;
+  WalkDepthScope& operator=(const WalkDepthScope&) = delete;
+
+ private:
+  const ViewAlive& alive_;
+  LineTable& lines_;
+  uint32_t saved_;
+};
+
 }  // namespace
 
 // --- life cycle ---
 
-ObjPlainText::ObjPlainText() { lines.assign(2, LineRecord{}); }
+ObjPlainText::ObjPlainText() = default;
 
-ObjPlainText::~ObjPlainText() {
-  DropPendingOutput();
-  if (textHandle) {
-    HUnlock(textHandle);
-    DisposeHandle(textHandle);
-  }
-}
+ObjPlainText::~ObjPlainText() { DropPendingOutput(); }
 
 void ObjPlainText::Mark() {
   ObjWindow::Mark();
   MarkValue(styleTable);
-  for (TextUndo* r = undoChain; r; r = r->next) MarkValue(r->boundInstance);
+  for (TextUndo* r = undo.Chain(); r; r = r->next) MarkValue(r->boundInstance);
   for (CloneTextWindow* clone = firstClone; clone; clone = clone->nextClone) MarkValue(clone->boundInstance);
 }
 
 void ObjPlainText::Open() {
   ObjWindow::Open();
   fullLineOnly = IsTrue(SearchProperty(plainTextSymbols.fullLineOnly));
-  saveUndo = IsTrue(SearchProperty(plainTextSymbols.saveUndoProperty));
-  width = static_cast<int16_t>(viewRect.right - viewRect.left);
-  mouseTracking = hasFocus = caretMade = false;
+  undo.Record(IsTrue(SearchProperty(plainTextSymbols.saveUndoProperty)));
+  lines.SetWidth(static_cast<int16_t>(viewRect.right - viewRect.left));
+  selection.EndDrag();
+  caret.ForgetOnOpen();
   passwordChar = 0;
   autoScroll = redrawEnabled = lineUpdate = true;
-  capacity = kInitialCapacity;
-  length = 0;
-  textHandle = NewHandleOrError(static_cast<int32_t>(capacity + kHandleSlack));
-  text = static_cast<uint8_t*>(HLock(textHandle));
-  lines.reserve(40);
-  caretLine = measuredLine = -1;
+  buffer.Open();
+  lines.Reserve();
+  positions.Drop();
   ResetText();
 }
 
 void ObjPlainText::ResetText() {
-  gapSize = gapAtActionStart = 0;
+  buffer.Empty();
   scroll.Set(0, 0);
-  actionKind = 0;
-  caretHeight = 0;
-  caretShown = false;
-  anchorAtStart = true;
-  selStart = selEnd = 0;
-  lineCount = 1;
-  length = 0;
-  lines.assign(2, LineRecord{});
-  lines[0].kind = lines[1].kind = kLineEndsParagraph;
-  editCount++;
+  undo.CloseAction();
+  caret.ForgetShape();
+  selection.Reset();
+  lines.Reset(kLineEndsParagraph);
+  lines.CountEdit();
   DropCaches();
   ClearStyleTable();
   BuildDefaultStyle();
@@ -89,55 +88,29 @@ void ObjPlainText::ResetText() {
 
 // --- the buffer ---
 
-void ObjPlainText::GrowText(uint32_t newCapacity) {
-  HUnlock(textHandle);
-  if (SetHandleSize(textHandle, static_cast<int32_t>(newCapacity + kHandleSlack))) {
-    text = static_cast<uint8_t*>(HLock(textHandle));
-    RaiseError(kErrMemory, NIL);
-  }
-  text = static_cast<uint8_t*>(HLock(textHandle));
-  uint32_t growth = newCapacity - capacity;
-  if (gapAtActionStart) {
-    uint32_t after = selStart + gapSize;
-    memmove(text + after + growth, text + after, length + gapSize - after);
-    gapSize += growth;
-    gapAtActionStart += growth;
-  }
-  capacity = newCapacity;
-}
-
-void ObjPlainText::EnsureGapRoom(uint32_t n) {
-  if (static_cast<uint64_t>(length) + n < capacity) return;
-  uint32_t growth = capacity < kFastGrowthLimit ? std::max(n, capacity / 2) : std::max(n, kSlowGrowth);
-  if (static_cast<uint64_t>(capacity) + growth > 0x7FFFFFF0u - kHandleSlack) RaiseError(kErrMemory, NIL);
-  GrowText(capacity + growth);
-}
+void ObjPlainText::EnsureGapRoom(uint32_t n) { buffer.EnsureGapRoom(n, selection.Start()); }
 
 void ObjPlainText::OpenGapAtCaret(uint32_t n) {
   EnsureGapRoom(n);
-  LoadCaretLineCache(FindLineOfOffset(selStart));
-  gapSize = gapAtActionStart = capacity - length;
-  memmove(text + selStart + gapSize, text + selStart, length - selStart);
-  TextEdit edit{EditStep::kActionOpens, selStart, 0, 0};
+  LoadCaretLineCache(FindLineOfOffset(selection.Start()));
+  buffer.OpenGap(selection.Start());
+  TextEdit edit{EditStep::kActionOpens, selection.Start(), 0, 0};
   OnEdit(edit);
 }
 
-void ObjPlainText::CloseGap() {
-  if (gapSize) memmove(text + selStart, text + selStart + gapSize, length - selStart);
-  gapSize = gapAtActionStart = 0;
-}
+void ObjPlainText::CloseGap() { buffer.CloseGap(selection.Start()); }
 
 uint8_t* ObjPlainText::GetTextPointer() {
   EndEdit();
   CloseGap();
-  return text;
+  return buffer.LanguageStorage();
 }
 
 // --- lines ---
 
 uint32_t ObjPlainText::FindLineOfOffset(uint32_t offset) const {
-  if (offset >= length) return lineCount - 1;
-  uint32_t low = 0, high = lineCount - 1;
+  if (offset >= buffer.Length()) return lines.Count() - 1;
+  uint32_t low = 0, high = lines.Count() - 1;
   while (low < high) {
     uint32_t middle = (low + high + 1) / 2;
     if (static_cast<uint32_t>(lines[middle].start) <= offset) low = middle;
@@ -152,7 +125,7 @@ void ObjPlainText::LineColumnOfOffset(uint32_t offset, uint32_t* line, uint32_t*
 }
 
 uint32_t ObjPlainText::LineLength(uint32_t line) const {
-  if (line + 1 >= lineCount) return length - lines[line].start;
+  if (line + 1 >= lines.Count()) return buffer.Length() - lines[line].start;
   uint32_t n = lines[line + 1].start - lines[line].start;
   if (n > 0 && lines[line].kind == kLineEndsParagraph) n--;
   return n;
@@ -160,7 +133,7 @@ uint32_t ObjPlainText::LineLength(uint32_t line) const {
 
 int32_t ObjPlainText::SumLineHeights(int64_t first, int64_t last) const {
   int32_t sum = 0;
-  for (int64_t i = std::max<int64_t>(first, 0); i <= last && i < lineCount; i++) sum += lines[i].height;
+  for (int64_t i = std::max<int64_t>(first, 0); i <= last && i < lines.Count(); i++) sum += lines[i].height;
   return sum;
 }
 
@@ -169,20 +142,14 @@ int32_t ObjPlainText::LineAscent(uint32_t line) const {
   return r.spaceAbove + r.extraAbove + r.ascent;
 }
 
-void ObjPlainText::InsertLineRecord(uint32_t i) {
-  lines.insert(lines.begin() + i, LineRecord{});
-  lineCount++;
-}
+void ObjPlainText::InsertLineRecord(uint32_t i) { lines.InsertRecord(i); }
 
-void ObjPlainText::DeleteLineRecord(uint32_t i) {
-  lines.erase(lines.begin() + i);
-  lineCount--;
-}
+void ObjPlainText::DeleteLineRecord(uint32_t i) { lines.DeleteRecord(i); }
 
 void ObjPlainText::MoveTextAfter(uint32_t offset, uint32_t removed, uint32_t inserted) {
   const int32_t delta = static_cast<int32_t>(inserted) - static_cast<int32_t>(removed);
-  editCount++;
-  for (uint32_t i = FindLineOfOffset(offset + removed) + 1; i <= lineCount; i++) lines[i].start += delta;
+  lines.CountEdit();
+  lines.ShiftStartsFrom(FindLineOfOffset(offset + removed) + 1, delta);
   TextEdit edit{EditStep::kMoved, offset, removed, inserted};
   OnEdit(edit);
 }
@@ -194,7 +161,7 @@ uint32_t ObjPlainText::MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity
   uint32_t offset = lines[line].start;
   int64_t pen = style->alineaMargin;
   if (x && capacityX > 0) x[0] = ClampX(pen);
-  for (uint32_t j = 1; offset < length; j++) {
+  for (uint32_t j = 1; offset < buffer.Length(); j++) {
     uint8_t c = CharAt(offset++);
     if (IsLineEnd(c)) break;
     pen += style->widths[c];
@@ -204,11 +171,12 @@ uint32_t ObjPlainText::MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity
 }
 
 void ObjPlainText::SetLineMetrics(uint32_t line, uint32_t, bool) {
-  LineRecord& record = lines[line];
+  LineRecord record = lines[line];
   record.spaceAbove = record.extraAbove = record.extraBelow = record.leading = record.spaceBelow = 0;
   record.ascent = 10;
   record.descent = 3;
   record.height = 13;
+  lines.SetRecord(line, record);
 }
 
 int32_t ObjPlainText::GetLineWidth(uint32_t line) {
@@ -218,16 +186,16 @@ int32_t ObjPlainText::GetLineWidth(uint32_t line) {
 
 int32_t ObjPlainText::GetNeededWidth() {
   int32_t widest = 0;
-  for (uint32_t i = 0; i < lineCount; i++) widest = std::max(widest, GetLineWidth(i));
+  for (uint32_t i = 0; i < lines.Count(); i++) widest = std::max(widest, GetLineWidth(i));
   return widest + (rect.right - rect.left) - (viewRect.right - viewRect.left);
 }
 
 int32_t ObjPlainText::GetNeededHeight(bool trimDescent) {
-  int32_t height = SumLineHeights(0, lineCount - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
+  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
   if (trimDescent) {
-    uint32_t last = lineCount - 1;
+    uint32_t last = lines.Count() - 1;
     bool descends = false;
-    for (uint32_t o = lines[last].start; o < length && !descends; o++)
+    for (uint32_t o = lines[last].start; o < buffer.Length() && !descends; o++)
       descends = strchr("$(),[]gjpqy", CharAt(o)) != nullptr && CharAt(o) != 0;
     if (!descends) height -= lines[last].descent;
   }
@@ -236,37 +204,29 @@ int32_t ObjPlainText::GetNeededHeight(bool trimDescent) {
 
 void ObjPlainText::SetWidth(int16_t value) {
   HideTextCaret();
-  width = value;
+  lines.SetWidth(value);
   LayoutFrom(0);
   InvalAllText();
 }
 
 // --- x positions ---
 
-void ObjPlainText::DropCaches() {
-  caretLine = -1;
-  measuredLine = -1;
-}
+void ObjPlainText::DropCaches() { positions.Drop(); }
 
 void ObjPlainText::LoadCaretLineCache(uint32_t line) {
   uint32_t n = LineLength(line);
-  if (caretLineX.size() < n + 1) caretLineX.resize((n / 256 + 1) * 256);
-  MeasureLine(line, caretLineX.data(), n + 1);
-  caretLineChars = n;
-  caretLine = static_cast<int32_t>(line);
+  MeasureLine(line, positions.CaretLineRoom(n + 1), n + 1);
+  positions.CaretLineMeasured(line, n);
 }
 
 const uint16_t* ObjPlainText::GetLinePositions(uint32_t line) {
   uint32_t n = LineLength(line);
   // A cache is used only while it holds as many characters as the line: every column read
   // through it stays within what was measured.
-  if (static_cast<int32_t>(line) == caretLine && caretLineChars == n) return caretLineX.data();
-  if (static_cast<int32_t>(line) != measuredLine || measuredX.size() < n + 1) {
-    if (measuredX.size() < n + 1) measuredX.resize((n / 256 + 1) * 256);
-    MeasureLine(line, measuredX.data(), n + 1);
-    measuredLine = static_cast<int32_t>(line);
-  }
-  return measuredX.data();
+  if (const uint16_t* x = positions.CaretLine(line, n)) return x;
+  if (const uint16_t* x = positions.Measured(line, n + 1)) return x;
+  MeasureLine(line, positions.MeasuredRoom(n + 1), n + 1);
+  return positions.LineMeasured(line);
 }
 
 // --- layout ---
@@ -274,16 +234,16 @@ const uint16_t* ObjPlainText::GetLinePositions(uint32_t line) {
 template <typename Walk>
 void ObjPlainText::RunLayoutWalk(Walk&& walk) {
   ViewAlive alive(this);
-  const bool outermost = layoutDepth == 0;
-  const uint32_t edits = editCount;
+  const bool outermost = lines.WalkDepth() == 0;
+  const uint32_t edits = lines.Edits();
   std::exception_ptr thrown;
   try {
-    RestoreIfAlive<uint32_t> depth(alive, layoutDepth, layoutDepth + 1);
+    WalkDepthScope depth(alive, lines, lines.WalkDepth() + 1);
     walk(edits);
   } catch (...) {
     thrown = std::current_exception();
   }
-  if (outermost && !alive.Gone() && editCount != edits) RelayoutWhole();
+  if (outermost && !alive.Gone() && lines.Edits() != edits) RelayoutWhole();
   if (thrown) std::rethrow_exception(thrown);
 }
 
@@ -292,8 +252,8 @@ void ObjPlainText::RunLayoutWalk(Walk&& walk) {
 void ObjPlainText::RelayoutWhole() {
   ViewAlive alive(this);
   {
-    RestoreIfAlive<uint32_t> depth(alive, layoutDepth, 1);
-    LayoutWalk(0, true, editCount);
+    WalkDepthScope depth(alive, lines, 1);
+    LayoutWalk(0, true, lines.Edits());
   }
   InvalAllText();
 }
@@ -303,58 +263,52 @@ void ObjPlainText::LayoutFrom(uint32_t line) {
 }
 
 void ObjPlainText::LayoutWalk(uint32_t line, bool measure, uint32_t edits) {
-  // The table always holds the record after line l, which keeps the start of the next line.
-  const auto keepRecordAfter = [this](uint32_t l) {
-    if (l + 1 >= lines.size()) lines.resize(l + 2, LineRecord{});
-  };
-  uint32_t l = std::min(line, lineCount - 1);
+  uint32_t l = std::min(line, lines.Count() - 1);
   uint32_t start = lines[l].start;
-  measuredLine = -1;
-  while (start < length) {
-    keepRecordAfter(l);
-    lines[l].start = static_cast<int32_t>(start);
+  positions.DropMeasured();
+  while (start < buffer.Length()) {
+    lines.KeepRecordAfter(l);
+    lines.SetStart(l, start);
     uint32_t end;
     if (measure) {
       end = MeasureLine(l, nullptr, 0);
-      lines[l].kind = EndsParagraph(start, end) ? kLineEndsParagraph : kLineContinues;
+      lines.SetKind(l, EndsParagraph(start, end) ? kLineEndsParagraph : kLineContinues);
       SetLineMetrics(l, end, end > start && CharAt(end - 1) == 13);
-      if (editCount != edits) return;
+      if (lines.Edits() != edits) return;
       // A handler's own layout (without an edit) may have cut the table short.
-      keepRecordAfter(l);
+      lines.KeepRecordAfter(l);
     } else {
       end = start;
-      while (end < length && !IsLineEnd(CharAt(end))) end++;
-      if (end < length) end++;
-      lines[l].kind = kLineEndsParagraph;
+      while (end < buffer.Length() && !IsLineEnd(CharAt(end))) end++;
+      if (end < buffer.Length()) end++;
+      lines.SetKind(l, kLineEndsParagraph);
     }
-    lineCount = std::max(lineCount, l + 1);
-    lines[l + 1].start = static_cast<int32_t>(end);
+    lines.CountAtLeast(l + 1);
+    lines.SetStart(l + 1, end);
     start = end;
     l++;
   }
-  if (length == 0 || IsLineEnd(CharAt(length - 1))) {
-    keepRecordAfter(l);
-    lines[l].start = static_cast<int32_t>(length);
+  if (buffer.Length() == 0 || IsLineEnd(CharAt(buffer.Length() - 1))) {
+    lines.KeepRecordAfter(l);
+    lines.SetStart(l, buffer.Length());
     MeasureLine(l, nullptr, 0);
-    SetLineMetrics(l, length, false);
-    if (editCount != edits) return;
-    keepRecordAfter(l);
-    lines[l].kind = kLineEndsParagraph;
-    lines[l + 1].start = static_cast<int32_t>(length);
+    SetLineMetrics(l, buffer.Length(), false);
+    if (lines.Edits() != edits) return;
+    lines.KeepRecordAfter(l);
+    lines.SetKind(l, kLineEndsParagraph);
+    lines.SetStart(l + 1, buffer.Length());
     l++;
   }
-  lineCount = l;
-  lines.resize(lineCount + 1);
-  lines[lineCount].start = static_cast<int32_t>(length);
-  caretLine = -1;
-  LoadCaretLineCache(FindLineOfOffset(selStart));
-  measuredLine = -1;
+  lines.EndAt(l, buffer.Length());
+  positions.DropCaretLine();
+  LoadCaretLineCache(FindLineOfOffset(selection.Start()));
+  positions.DropMeasured();
   OnLinesUpdated(0);
 }
 
 // A line left empty (a click zone too narrow for one character) goes on with the next one.
 bool ObjPlainText::EndsParagraph(uint32_t start, uint32_t end) const {
-  if (end >= length) return true;
+  if (end >= buffer.Length()) return true;
   return end > start && IsLineEnd(CharAt(end - 1));
 }
 
@@ -375,22 +329,22 @@ void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   for (bool firstRecord = true;; firstRecord = false, i++) {
     if (!firstRecord && previousOldEnded) {
       InsertLineRecord(i);
-      lines[i].kind = kLineContinues;
+      lines.SetKind(i, kLineContinues);
       changed = true;
     } else {
       lastOldKind = lines[i].kind;
       previousOldEnded = lastOldKind == kLineEndsParagraph;
     }
     if (static_cast<uint32_t>(lines[i].start) != offset) {
-      lines[i].start = static_cast<int32_t>(offset);
+      lines.SetStart(i, offset);
       changed = true;
       if (i > 0 && i - 1 < first) first = i - 1;
     }
     uint32_t end = MeasureLine(i, nullptr, 0);
     bool endsParagraph = EndsParagraph(offset, end);
-    lines[i].kind = endsParagraph ? kLineEndsParagraph : kLineContinues;
+    lines.SetKind(i, endsParagraph ? kLineEndsParagraph : kLineContinues);
     SetLineMetrics(i, end, end > offset && CharAt(end - 1) == 13);
-    if (editCount != edits) return;
+    if (lines.Edits() != edits) return;
     offset = end;
     lastLaidOut = i;
     if (endsParagraph) break;
@@ -398,17 +352,17 @@ void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   if (lastOldKind == kLineContinues && !previousOldEnded) {
     // The paragraph has fewer lines now: the old records left of it go.
     uint32_t next = lastLaidOut + 1;
-    while (next < lineCount) {
+    while (next < lines.Count()) {
       bool ended = lines[next].kind == kLineEndsParagraph;
       DeleteLineRecord(next);
       changed = true;
       if (ended) break;
     }
   }
-  if (lastLaidOut + 1 >= lineCount) lines[lineCount].start = static_cast<int32_t>(length);
-  caretLine = -1;
-  LoadCaretLineCache(FindLineOfOffset(selStart));
-  measuredLine = -1;
+  if (lastLaidOut + 1 >= lines.Count()) lines.SetStart(lines.Count(), buffer.Length());
+  positions.DropCaretLine();
+  LoadCaretLineCache(FindLineOfOffset(selection.Start()));
+  positions.DropMeasured();
   if (changed || lines[first].height != oldHeight)
     InvalFromLine(std::min(first, lastLaidOut));
   else
@@ -421,10 +375,10 @@ void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
     LineUpdateSuspender lineSuspender(this);
     RedrawSuspender redrawSuspender(this, redrawEnabled);
     uint32_t line = FindLineOfOffset(offset);
-    while (line < lineCount && static_cast<uint32_t>(lines[line].start) < endOffset) {
+    while (line < lines.Count() && static_cast<uint32_t>(lines[line].start) < endOffset) {
       RelayoutParagraph(line);
       do line++;
-      while (line < lineCount && lines[line - 1].kind == kLineContinues);
+      while (line < lines.Count() && lines[line - 1].kind == kLineContinues);
     }
   }
   OnLinesUpdated(offset);
@@ -435,7 +389,7 @@ void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
 
 int32_t ObjPlainText::LineAnchorY(uint32_t line, int anchor) const {
   int32_t y = viewRect.top - static_cast<int32_t>(scroll.V()) + SumLineHeights(0, static_cast<int64_t>(line) - 1);
-  if (line >= lineCount) return y;
+  if (line >= lines.Count()) return y;
   const LineRecord& r = lines[line];
   switch (anchor) {
     case kAnchorMiddle: return y + r.spaceAbove + r.extraAbove + (r.ascent + r.descent) / 2;
@@ -479,7 +433,7 @@ void ObjPlainText::LineColumnAtPoint(int32_t x, int32_t y, uint32_t* line, uint3
   }
   int64_t bottom = viewRect.top;
   int64_t target = static_cast<int64_t>(y) + scroll.V();
-  for (uint32_t i = 0; i < lineCount; i++) {
+  for (uint32_t i = 0; i < lines.Count(); i++) {
     bottom += lines[i].height;
     if (bottom > target) {
       *line = i;
@@ -487,7 +441,7 @@ void ObjPlainText::LineColumnAtPoint(int32_t x, int32_t y, uint32_t* line, uint3
       return;
     }
   }
-  *line = lineCount - 1;
+  *line = lines.Count() - 1;
   *column = LineLength(*line);
 }
 

@@ -11,7 +11,7 @@
 //   the one edit notification, OnEdit; the gap-buffer steps themselves are not hooks.
 // - What the layout sends (a styled text's questions to its linked objects) may edit the text: the
 //   walks index the line table, holding no reference into it across a send, stop at the first
-//   edit a handler made (`editCount`), and the outermost walk then lays the whole text out once
+//   edit a handler made (the edit counter), and the outermost walk then lays the whole text out once
 //   more, so no line is left stale, even when the handler threw.
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
@@ -26,6 +26,11 @@
 // - A view destroyed, closed or thrown out of by the handler of something it sends ends the
 //   primitive at once with error 69, never half destroyed and never touched again
 //   (text/view_checks.h).
+// - The view's state sits in parts, each private and changed only through the steps of its own
+//   .cpp: the bytes (`buffer`, text/gap_buffer.h), the lines (`lines`, text/line_table.h), the x
+//   positions (`positions`, text/x_position_cache.h), the selection (`selection`,
+//   text/text_selection.h), the caret and focus (`caret`, text/text_caret.h) and the undo records
+//   (`undo`, text/undo_log.h).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +40,13 @@
 
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "text/gap_buffer.h"
+#include "text/line_table.h"
+#include "text/text_caret.h"
+#include "text/text_selection.h"
+#include "text/undo_log.h"
 #include "text/view_checks.h"
+#include "text/x_position_cache.h"
 #include "windows/window.h"
 
 constexpr int16_t kLineEndsParagraph = 5;  // ends with a line end, or at the end of the text
@@ -49,12 +60,6 @@ constexpr int kAnchorBottom = 8;
 constexpr int kAnchorBaseline = 24;
 
 inline bool IsLineEnd(uint8_t c) { return c == 3 || c == 11 || c == 13; }
-
-struct LineRecord {
-  int32_t start;
-  uint16_t height, spaceAbove, extraAbove, ascent, descent, extraBelow, leading, spaceBelow;
-  int16_t kind;
-};
 
 // A text style with what measuring needs: line height, ascent, vertical shift and the width of
 // each of the 256 characters.
@@ -144,7 +149,7 @@ class ObjPlainText : public ObjWindow {
   void DestroyC() override;
   // --- output stream (plain_text_editing.cpp) ---
   void SetStreamPos(uint32_t position) override { SetCaret(position); }
-  uint32_t GetStreamPos() override { return selStart; }
+  uint32_t GetStreamPos() override { return selection.Start(); }
   bool EndOfStream() override { return true; }
   void WriteChar(uint8_t byte) override;
   void FlushStream() override;
@@ -223,7 +228,7 @@ class ObjPlainText : public ObjWindow {
   void LineColumnOfOffset(uint32_t offset, uint32_t* line, uint32_t* column) const;
   uint32_t OffsetOfLineColumn(uint32_t line, uint32_t column) const { return lines[line].start + column; }
   uint32_t LineLength(uint32_t line) const;
-  uint8_t CharAt(uint32_t offset) const { return text[offset < selStart ? offset : offset + gapSize]; }
+  uint8_t CharAt(uint32_t offset) const { return buffer.At(offset, selection.Start()); }
   int32_t SumLineHeights(int64_t first, int64_t last) const;
   int32_t LineAscent(uint32_t line) const;
   // The x positions of the line: LineLength + 1 entries.
@@ -286,8 +291,8 @@ class ObjPlainText : public ObjWindow {
 
   // --- editing (plain_text_editing.cpp) ---
   bool IsEditable();
-  uint32_t Anchor() const { return anchorAtStart ? selStart : selEnd; }
-  uint32_t MovingEnd() const { return anchorAtStart ? selEnd : selStart; }
+  uint32_t Anchor() const { return selection.Anchor(); }
+  uint32_t MovingEnd() const { return selection.MovingEnd(); }
   void UnhiliteSelection();
   void SelectWord();
   void BeginEdit();
@@ -301,7 +306,7 @@ class ObjPlainText : public ObjWindow {
   void ExecuteUndo(TextUndo* record);
   void RedoUndo(TextUndo* record);
   void ApplyUndoChain(TextUndo* record, bool redo);
-  bool CanUndo() const { return saveUndo && (undoChain || actionKind != 0); }
+  bool CanUndo() const { return undo.Recording() && (undo.Chain() || undo.ActionKind() != 0); }
   Value GroupActions(Value function);
   Value WithoutUndo(Value function);
   void Backspace();
@@ -317,51 +322,22 @@ class ObjPlainText : public ObjWindow {
   void DropPendingOutput();
 
   // --- fields ---
-  int16_t width = 0;
-  bool inGroupActions = false;
-  bool saveUndo = false;
+  UndoLog undo;
   bool autoScroll = true;
-  bool caretMade = false;
-  bool caretShown = false;
-  bool hasFocus = false;
-  bool mouseTracking = false;
+  TextCaret caret;
   bool fullLineOnly = false;
   bool lineUpdate = true;
   bool redrawEnabled = true;
-  bool anchorAtStart = true;
   uint8_t passwordChar = 0;
-  Handle textHandle = 0;
-  uint8_t* text = nullptr;
-  uint32_t length = 0;
-  uint32_t capacity = 0;
-  // Lines 0 .. lineCount - 1, then one record holding the end of the last line.
-  std::vector<LineRecord> lines;
-  uint32_t lineCount = 1;
-  // Bumped by every change of the text; the layout walks stop when a handler's edit changes it.
-  uint32_t editCount = 0;
-  // How many layout walks are running, one inside a handler of another's send.
-  uint32_t layoutDepth = 0;
-  std::vector<uint16_t> caretLineX;
-  int32_t caretLine = -1;
-  uint32_t caretLineChars = 0;
-  std::vector<uint16_t> measuredX;
-  int32_t measuredLine = -1;
-  uint32_t selStart = 0;
-  uint32_t selEnd = 0;
-  uint32_t gapSize = 0;
-  uint32_t gapAtActionStart = 0;
-  bool editing = false;
-  int16_t actionKind = 0;
-  int16_t caretHeight = 0;
+  GapBuffer buffer;
+  LineTable lines;
+  XPositionCache positions;
+  TextSelection selection;
   Value styleTable = NIL;
-  TextUndo* undoChain = nullptr;
   CloneTextWindow* firstClone = nullptr;  // the newest clone showing this text
 
  protected:
   ~ObjPlainText() override;
-
- private:
-  void GrowText(uint32_t newCapacity);
 };
 
 // Saves a flag of a view, clears it, and puts it back when the scope ends unless the view is gone.
@@ -396,9 +372,41 @@ class UndoSuspender {
   bool saved_;
 };
 
+// Records are off for the scope, the open action left as it is; put back unless the view is gone.
+class UndoRecordingPause {
+ public:
+  explicit UndoRecordingPause(ObjPlainText* text) : text_(text), alive_(text), saved_(text->undo.Record(false)) {}
+  ~UndoRecordingPause() {
+    if (!alive_.Gone()) text_->undo.Record(saved_);
+  }
+  UndoRecordingPause(const UndoRecordingPause&) = delete;
+  UndoRecordingPause& operator=(const UndoRecordingPause&) = delete;
+
+ private:
+  ObjPlainText* text_;
+  ViewAlive alive_;
+  bool saved_;
+};
+
+// group-actions holds the edit open for the scope; let go after unless the view is gone.
+class UndoGroupScope {
+ public:
+  UndoGroupScope(const ViewAlive& alive, UndoLog& log) : alive_(alive), log_(log), saved_(log.Group(true)) {}
+  ~UndoGroupScope() {
+    if (!alive_.Gone()) log_.Group(saved_);
+  }
+  UndoGroupScope(const UndoGroupScope&) = delete;
+  UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+
+ private:
+  const ViewAlive& alive_;
+  UndoLog& log_;
+  bool saved_;
+};
+
 class LineUpdateSuspender {
  public:
-  explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text, text->lineUpdate) { text->measuredLine = -1; }
+  explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text, text->lineUpdate) { text->positions.DropMeasured(); }
  private:
   FlagSuspender flag_;
 };

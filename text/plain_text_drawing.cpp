@@ -26,9 +26,9 @@ constexpr int32_t kCaretAway = -10000;  // where a caret outside the view waits
 // --- painting ---
 
 void ObjPlainText::Paint() {
-  if (!textHandle) return;  // not open yet
+  if (!buffer.IsOpen()) return;  // not open yet
   Rect r = GetVisibleViewRect(this);
-  if (SumLineHeights(0, lineCount - 1) < r.bottom - r.top) r.left = r.top = 0;
+  if (SumLineHeights(0, lines.Count() - 1) < r.bottom - r.top) r.left = r.top = 0;
   const PaintRequest* request = CurrentPaintRequest;
   if (request) r = SectRect(r, request->rect);
   SectClipRect(r);
@@ -46,11 +46,11 @@ void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit) {
   LineColumnAtPoint(r.right, r.bottom, &lastLine, &lastColumn);
   bool drawLast = !(fullLineOnly && bottomLimit < ClampedAnchorY(lastLine, kAnchorBottom));
   if (drawLast || lastLine > line) DrawLines(line, column, drawLast ? lastLine : lastLine - 1, 0, 0);
-  if (hasFocus && selStart != selEnd) {
+  if (caret.Focused() && !selection.Empty()) {
     // Within the paint's own clip: a clone paints through this text, whose window may not be
     // the one being updated.
     SectClipRect(SectRect(viewRect, r));
-    HiliteOffsets(selStart, selEnd, true);
+    HiliteOffsets(selection.Start(), selection.End(), true);
   }
   PlaceCaret();
 }
@@ -70,15 +70,16 @@ void ObjPlainText::WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, 
   Point pen = {0, 0};
   bool positionNeeded = true;
   uint32_t hookPlace = 0;
-  while (offset < length && line <= lastLine) {
-    const uint32_t lineEnd = line + 1 < lineCount ? static_cast<uint32_t>(lines[line + 1].start) : length;
+  while (offset < buffer.Length() && line <= lastLine) {
+    const uint32_t lineEnd = line + 1 < lines.Count() ? static_cast<uint32_t>(lines[line + 1].start) : buffer.Length();
     const LineStretch stretch = NextStretch(offset, lineEnd, dx, dy, hookPlace);
     uint32_t end;
     if (stretch.drawnApart) {
       end = stretch.end;
       positionNeeded = true;
     } else {
-      const uint32_t limit = std::min({stretch.end, offset < selStart ? selStart : length, offset + kMaxDrawnRun});
+      const uint32_t gapAt = selection.Start();
+      const uint32_t limit = std::min({stretch.end, offset < gapAt ? gapAt : buffer.Length(), offset + kMaxDrawnRun});
       end = offset;
       bool cut = false;
       while (end < limit && !cut) {
@@ -87,7 +88,7 @@ void ObjPlainText::WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, 
       }
       const uint32_t drawn = end - offset - (cut ? 1 : 0);
       if (drawn) {
-        const uint8_t* bytes = text + (offset < selStart ? offset : offset + gapSize);
+        const uint8_t* bytes = buffer.Address(offset, selection.Start());
         DrawTextRun(bytes, drawn, line, column, dx, dy, pen, positionNeeded);
       }
       if (cut) positionNeeded = true;
@@ -235,54 +236,32 @@ uint32_t ObjPlainText::LineBelowView() {
 // --- the caret ---
 
 void ObjPlainText::ShowCaretIfFocused() {
-  if (caretMade || !hasFocus || selStart != selEnd || !hwnd || !IsEditable()) return;
-  const LineRecord& r = lines[FindLineOfOffset(selStart)];
-  caretHeight = static_cast<int16_t>(r.ascent + r.descent);
-  CreateCaret(hwnd, nullptr, 1, caretHeight);
-  caretMade = true;
-  caretShown = false;
+  if (caret.Made() || !caret.Focused() || !selection.Empty() || !hwnd || !IsEditable()) return;
+  const LineRecord& r = lines[FindLineOfOffset(selection.Start())];
+  caret.Create(hwnd, static_cast<int16_t>(r.ascent + r.descent));
   PlaceCaret();
 }
 
 void ObjPlainText::PlaceCaret() {
-  if (!caretMade) return;
+  if (!caret.Made()) return;
   HideTextCaret();
   uint32_t line, column;
-  LineColumnOfOffset(selStart, &line, &column);
-  if (caretLine != static_cast<int32_t>(line)) LoadCaretLineCache(line);
+  LineColumnOfOffset(selection.Start(), &line, &column);
+  if (!positions.HoldsCaretLine(line)) LoadCaretLineCache(line);
   const LineRecord& r = lines[line];
   Point p = LinePoint(line, column, kAnchorTop);
   p.v += r.spaceAbove + r.extraAbove;
-  if (r.ascent + r.descent != caretHeight) {
-    DestroyCaret();
-    caretHeight = static_cast<int16_t>(r.ascent + r.descent);
-    CreateCaret(hwnd, nullptr, 1, caretHeight);
-  }
+  if (r.ascent + r.descent != caret.Height()) caret.Reshape(hwnd, static_cast<int16_t>(r.ascent + r.descent));
   if (!PointInRect(p.h, p.v, viewRect)) p = {kCaretAway, kCaretAway};
   SetCaretPos(p.h, p.v);
   ShowTextCaret();
 }
 
-void ObjPlainText::HideTextCaret() {
-  if (caretMade && caretShown) {
-    HideCaret(hwnd);
-    caretShown = false;
-  }
-}
+void ObjPlainText::HideTextCaret() { caret.Hide(hwnd); }
 
-void ObjPlainText::ShowTextCaret() {
-  if (caretMade && !caretShown) {
-    ShowCaret(hwnd);
-    caretShown = true;
-  }
-}
+void ObjPlainText::ShowTextCaret() { caret.Show(hwnd); }
 
-void ObjPlainText::DestroyTextCaret() {
-  if (!caretMade) return;
-  HideTextCaret();
-  DestroyCaret();
-  caretMade = false;
-}
+void ObjPlainText::DestroyTextCaret() { caret.Destroy(hwnd); }
 
 void ObjPlainText::StartScroll() { HideTextCaret(); }
 
@@ -315,7 +294,7 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
     amount = std::max(-((-dy + page - 1) / page) * page, -top);
   } else {
     amount = (dy + page - 1) / page * page;
-    if (SumLineHeights(0, lineCount - 1) <= top + amount) amount -= page;
+    if (SumLineHeights(0, lines.Count() - 1) <= top + amount) amount -= page;
   }
   if (amount == 0) return;
   // The start-scroll and end-scroll handlers may destroy the view.
@@ -326,5 +305,5 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
 
 void ObjPlainText::SetClickZone(Value zone) {
   ObjWindow::SetClickZone(zone);
-  if (textHandle) LayoutFrom(0);
+  if (buffer.IsOpen()) LayoutFrom(0);
 }

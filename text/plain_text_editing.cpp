@@ -21,7 +21,6 @@
 #include "services/scrap.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
-#include "text/view_field_restore.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
 #include "windows/scroll.h"
@@ -36,9 +35,6 @@ struct StreamBuffer {
   uint32_t count = 0;
   ObjPlainText* owner = nullptr;
 } TextStreamBuffer;
-
-// Paces scrolling while a drag goes on outside a view.
-uint32_t NextScrollTick = 0;
 
 // While a drag rests outside a view, a one-tick thread timer asks for the mouse to be dispatched
 // again: a recheck posted from inside the dispatch itself would be found by the same pass of the
@@ -86,16 +82,16 @@ void TextUndo::DestroyC() {
   CppObject::DestroyC();
 }
 
-UndoSuspender::UndoSuspender(ObjPlainText* text) : text_(text), alive_(text), saved_(text->saveUndo) {
+UndoSuspender::UndoSuspender(ObjPlainText* text) : text_(text), alive_(text), saved_(text->undo.Recording()) {
   text->CloseUndoAction();
-  text->saveUndo = false;
+  text->undo.Record(false);
 }
 
 // Records are off here: closing the action sends nothing.
 UndoSuspender::~UndoSuspender() {
   if (alive_.Gone()) return;
   text_->CloseUndoAction();
-  text_->saveUndo = saved_;
+  text_->undo.Record(saved_);
 }
 
 // --- life cycle ---
@@ -111,12 +107,12 @@ void ObjPlainText::DestroyC() {
 }
 
 Value ObjPlainText::GetContent() {
-  std::string bytes(length, '\0');
-  for (uint32_t i = 0; i < length; i++) bytes[i] = static_cast<char>(CharAt(i));
+  std::string bytes(buffer.Length(), '\0');
+  for (uint32_t i = 0; i < buffer.Length(); i++) bytes[i] = static_cast<char>(CharAt(i));
   return NewStringCopy(bytes.c_str());
 }
 
-Value ObjPlainText::GetSelection() { return Cons(ULongToValue(selStart), ULongToValue(selEnd)); }
+Value ObjPlainText::GetSelection() { return Cons(ULongToValue(selection.Start()), ULongToValue(selection.End())); }
 
 bool ObjPlainText::IsEditable() {
   const PlainTextSymbols& s = plainTextSymbols;
@@ -130,116 +126,112 @@ void ObjPlainText::SendSetDirty() { SendFromView(this, boundInstance, plainTextS
 
 void ObjPlainText::SetCaretAtLineColumn(uint32_t line, uint32_t column) {
   uint32_t offset = OffsetOfLineColumn(line, column);
-  if (selStart == offset && selEnd == offset) return;
-  anchorAtStart = true;
+  if (selection.Start() == offset && selection.End() == offset) return;
+  selection.AnchorAtStart();
   EndEdit();
   UnhiliteSelection();
-  selStart = selEnd = offset;
+  selection.CollapseTo(offset);
   LoadCaretLineCache(line);
   OnSelectionChanged();
-  if (hasFocus) {
-    if (caretMade) PlaceCaret();
+  if (caret.Focused()) {
+    if (caret.Made()) PlaceCaret();
     else ShowCaretIfFocused();
   }
 }
 
 void ObjPlainText::SetCaret(uint32_t offset) {
-  if (offset > length) RaiseError(kErrBadArgument, ULongToValue(offset));
+  if (offset > buffer.Length()) RaiseError(kErrBadArgument, ULongToValue(offset));
   uint32_t line, column;
   LineColumnOfOffset(offset, &line, &column);
   SetCaretAtLineColumn(line, column);
 }
 
 void ObjPlainText::SelectRange(uint32_t from, uint32_t to) {
-  from = std::min(from, length);
-  to = std::min(to, length);
+  from = std::min(from, buffer.Length());
+  to = std::min(to, buffer.Length());
   if (from == to) return SetCaret(from);
   EndEdit();
   UnhiliteSelection();
   DestroyTextCaret();
-  anchorAtStart = from < to;
-  selStart = std::min(from, to);
-  selEnd = std::max(from, to);
-  if (IsUserVisible() && hasFocus) {
+  selection.Select(from, to);
+  if (IsUserVisible() && caret.Focused()) {
     PortSaver port(this);
     ClipRect(SectRect(viewRect, rect));
-    HiliteOffsets(selStart, selEnd, false);
+    HiliteOffsets(selection.Start(), selection.End(), false);
   }
   OnSelectionChanged();
 }
 
 void ObjPlainText::UnhiliteSelection() {
-  if (selStart != selEnd && IsUserVisible() && hasFocus) {
+  if (!selection.Empty() && IsUserVisible() && caret.Focused()) {
     PortSaver port(this);
     ClipRect(SectRect(viewRect, rect));
-    HiliteOffsets(selStart, selEnd, false);
+    HiliteOffsets(selection.Start(), selection.End(), false);
   }
-  selEnd = selStart;
+  selection.CollapseToStart();
 }
 
 void ObjPlainText::SelectWord() {
-  uint32_t from = selStart, to = selStart;
+  uint32_t from = selection.Start(), to = selection.Start();
   while (from > 0 && IsAlphaNum(CharAt(from - 1))) from--;
-  while (to < length && IsAlphaNum(CharAt(to))) to++;
-  if (from == to && to < length) to++;
+  while (to < buffer.Length() && IsAlphaNum(CharAt(to))) to++;
+  if (from == to && to < buffer.Length()) to++;
   SelectRange(from, to);
 }
 
-void ObjPlainText::SelectAll() { SelectRange(0, length); }
+void ObjPlainText::SelectAll() { SelectRange(0, buffer.Length()); }
 
 // --- edits and actions ---
 
 void ObjPlainText::BeginEdit() {
-  if (editing && !inGroupActions) EndEdit();
-  editing = true;
+  if (undo.Editing() && !undo.Grouping()) EndEdit();
+  undo.BeginEdit();
 }
 
 void ObjPlainText::EndEdit() {
-  if (!editing || inGroupActions) return;
+  if (!undo.Editing() || undo.Grouping()) return;
   CloseUndoAction();
-  editing = false;
-  TextUndo* head = saveUndo ? undoChain : nullptr;
-  undoChain = nullptr;
+  TextUndo* head = undo.EndEdit();
   if (head) SendFromView(this, boundInstance, plainTextSymbols.saveUndo, head->boundInstance);
 }
 
 void ObjPlainText::BeginInsertAction(uint32_t n) {
-  if (!editing) BeginEdit();
-  if (actionKind == kUndoInsertion) return EnsureGapRoom(n);
+  if (!undo.Editing()) BeginEdit();
+  if (undo.ActionKind() == kUndoInsertion) return EnsureGapRoom(n);
   CloseUndoAction();
   OpenGapAtCaret(n);
-  actionKind = kUndoInsertion;
+  undo.OpenAction(kUndoInsertion);
 }
 
 void ObjPlainText::BeginDeleteAction() {
-  if (!editing) BeginEdit();
-  if (actionKind == kUndoDeletion) return;
+  if (!undo.Editing()) BeginEdit();
+  if (undo.ActionKind() == kUndoDeletion) return;
   CloseUndoAction();
   OpenGapAtCaret(1);
-  actionKind = kUndoDeletion;
+  undo.OpenAction(kUndoDeletion);
 }
 
 // The text is whole (its gap closed) before the record's link-object is sent.
 void ObjPlainText::CloseUndoAction() {
-  if (!actionKind) return;
-  const int16_t kind = actionKind;
+  if (!undo.ActionKind()) return;
+  const int16_t kind = undo.ActionKind();
   int32_t n = 0, offset = 0;
   std::vector<uint8_t> bytes;
-  if (saveUndo) {
+  if (undo.Recording()) {
     if (kind == kUndoInsertion) {
-      n = static_cast<int32_t>(gapAtActionStart - gapSize);
-      offset = static_cast<int32_t>(selStart) - n;
+      n = static_cast<int32_t>(buffer.InsertedInAction());
+      offset = static_cast<int32_t>(selection.Start()) - n;
     } else {
-      n = static_cast<int32_t>(gapSize - gapAtActionStart);
-      offset = static_cast<int32_t>(selStart);
+      n = static_cast<int32_t>(buffer.DeletedInAction());
+      offset = static_cast<int32_t>(selection.Start());
     }
     // The inserted bytes end at the caret; the deleted ones lie at the start of the gap.
-    const uint8_t* from = text + (kind == kUndoInsertion ? offset : selStart);
+    const uint8_t* from = buffer.Storage() + (kind == kUndoInsertion ? offset : selection.Start());
     bytes.assign(from, from + n);
   }
   CloseGap();
-  actionKind = 0;
-  if (!saveUndo) {
+  undo.CloseAction();
+  if (!undo.Recording()) {
     OnUndoActionClosed(nullptr);
     return;
   }
@@ -254,8 +246,7 @@ void ObjPlainText::CloseUndoAction() {
     memcpy(HLock(record->saved), bytes.data(), n);
     HUnlock(record->saved);
   }
-  record->next = undoChain;
-  undoChain = record;
+  undo.Push(record);
   OnUndoActionClosed(record);
 }
 
@@ -265,20 +256,21 @@ void ObjPlainText::InsertText(const uint8_t* bytes, uint32_t count, bool redraw)
   // The bytes may lie in a block that the record of a closing action moves: copy them first.
   std::vector<uint8_t> copy(bytes, bytes + count);
   BeginInsertAction(count);
-  uint32_t oldCaret = selStart;
-  uint32_t line = FindLineOfOffset(selStart);
-  uint32_t n = 0;
+  uint32_t oldCaret = selection.Start();
+  uint32_t line = FindLineOfOffset(selection.Start());
+  std::vector<uint8_t> kept;
+  kept.reserve(copy.size());
   bool lineEnd = false;
   for (uint8_t c : copy) {
     if (c == 10 || c == 0) continue;
-    text[selStart + n++] = c;
+    kept.push_back(c);
     lineEnd = lineEnd || IsLineEnd(c);
   }
+  const uint32_t n = static_cast<uint32_t>(kept.size());
+  buffer.WriteIntoGap(selection.Start(), kept.data(), n);
   MoveTextAfter(oldCaret, 0, n);
-  selStart += n;
-  selEnd = selStart;
-  gapSize -= n;
-  length += n;
+  selection.CollapseTo(selection.Start() + n);
+  buffer.CommitInsertion(n);
   TextEdit edit{EditStep::kInserted, oldCaret, 0, n};
   OnEdit(edit);
   if (!redraw) return;
@@ -300,17 +292,16 @@ void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
   BeginDeleteAction();
   uint32_t line = FindLineOfOffset(from);
   bool deleted = false;
-  while (line + 1 < lineCount && (to == length || to >= static_cast<uint32_t>(lines[line + 1].start))) {
-    lines[line].kind = lines[line + 1].kind;
+  while (line + 1 < lines.Count() && (to == buffer.Length() || to >= static_cast<uint32_t>(lines[line + 1].start))) {
+    lines.SetKind(line, lines[line + 1].kind);
     DeleteLineRecord(line + 1);
     deleted = true;
   }
   if (deleted) InvalFromLine(line);
   MoveTextAfter(from, to - from, 0);
-  selStart = selEnd = from;
-  gapSize += to - from;
-  length -= to - from;
-  uint32_t caretLineNow = FindLineOfOffset(selStart);
+  selection.CollapseTo(from);
+  buffer.CommitDeletion(to - from);
+  uint32_t caretLineNow = FindLineOfOffset(selection.Start());
   LoadCaretLineCache(caretLineNow);
   RelayoutParagraph(caretLineNow);
   ShowCaretIfFocused();
@@ -319,13 +310,13 @@ void ObjPlainText::DeleteRange(uint32_t from, uint32_t to) {
 }
 
 void ObjPlainText::DeleteSelection() {
-  if (selStart != selEnd) DeleteRange(selStart, selEnd);
+  if (!selection.Empty()) DeleteRange(selection.Start(), selection.End());
 }
 
 // --- the clipboard ---
 
 void ObjPlainText::Cut() {
-  if (!IsEditable() || selStart == selEnd) return;
+  if (!IsEditable() || selection.Empty()) return;
   BeginEdit();
   Copy();
   DeleteSelection();
@@ -335,10 +326,10 @@ void ObjPlainText::Cut() {
 }
 
 void ObjPlainText::Copy() {
-  if (selStart == selEnd) return;
+  if (selection.Empty()) return;
   std::vector<uint8_t> bytes;
-  bytes.reserve(selEnd - selStart);
-  for (uint32_t offset = selStart; offset < selEnd; offset++) bytes.push_back(CharAt(offset));
+  bytes.reserve(selection.End() - selection.Start());
+  for (uint32_t offset = selection.Start(); offset < selection.End(); offset++) bytes.push_back(CharAt(offset));
   ZeroScrap();
   PutScrap(kScrapText, static_cast<uint32_t>(bytes.size()), bytes.data());
 }
@@ -363,16 +354,16 @@ void ObjPlainText::Paste() {
 }
 
 void ObjPlainText::Clear() {
-  if (selStart == selEnd) return;
+  if (selection.Empty()) return;
   DeleteSelection();
   SendAdjustScrollFromView(this);
   SendSetDirty();
 }
 
 void ObjPlainText::ReplaceChar(uint32_t offset, uint8_t byte) {
-  if (offset >= length) RaiseError(kErrBadArgument, ULongToValue(offset));
-  text[offset < selStart ? offset : offset + gapSize] = byte;
-  editCount++;
+  if (offset >= buffer.Length()) RaiseError(kErrBadArgument, ULongToValue(offset));
+  buffer.Replace(offset, selection.Start(), byte);
+  lines.CountEdit();
   RelayoutParagraph(FindLineOfOffset(offset));
 }
 
@@ -381,8 +372,9 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
   EndEdit();
   ResetText();
   OnTextReset();
-  if (capacity < count) GrowText(count + 1);
-  uint32_t n = 0;
+  buffer.Reserve(count);
+  std::vector<uint8_t> kept;
+  kept.reserve(count);
   bool clean = true;
   for (uint32_t i = 0; i < count; i++) {
     uint8_t c = copy[i];
@@ -391,20 +383,22 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
       continue;
     }
     if (c == 10) {
-      if (n > 0 && text[n - 1] == 13 && i > 0 && copy[i - 1] == 13) continue;
+      if (!kept.empty() && kept.back() == 13 && i > 0 && copy[i - 1] == 13) continue;
       c = 13;
     }
-    text[n++] = c;
+    kept.push_back(c);
   }
-  caretLine = -1;
+  const uint32_t n = static_cast<uint32_t>(kept.size());
+  buffer.WriteAtStart(kept.data(), n);
+  positions.DropCaretLine();
   MoveTextAfter(0, 0, n);
-  length = n;
+  buffer.AdoptWritten(n);
   LayoutFrom(0);
   SetCaret(0);
   // The reset left the selection at (0, 0) already, so SetCaret moved nothing: the caret goes to
   // the start here, whatever paints follow.
-  if (hasFocus) {
-    if (caretMade) PlaceCaret();
+  if (caret.Focused()) {
+    if (caret.Made()) PlaceCaret();
     else ShowCaretIfFocused();
   }
   InvalAllText();
@@ -479,7 +473,7 @@ void ObjPlainText::RedoUndo(TextUndo* record) { ApplyUndoChain(record, true); }
 
 void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   std::vector<TextUndo*> chain = ChainOrder(record, redo);
-  CheckChain(chain, length, redo, record->boundInstance);
+  CheckChain(chain, buffer.Length(), redo, record->boundInstance);
   const std::vector<UndoStep> steps = ChainSteps(chain, redo);
   UndoSuspender suspender(this);
   for (const UndoStep& step : steps) {
@@ -504,7 +498,7 @@ Value ObjPlainText::GroupActions(Value function) {
   ViewAlive alive(this);
   Value result;
   {
-    RestoreIfAlive<bool> grouping(alive, inGroupActions, true);
+    UndoGroupScope grouping(alive, undo);
     result = CallFunction(function, END);
   }
   if (!alive.Gone()) EndEdit();
@@ -520,10 +514,10 @@ Value ObjPlainText::WithoutUndo(Value function) {
 
 void ObjPlainText::TypeCharacter(uint8_t c) {
   if (c == 127 || (c < 32 && c != 3 && c != 9 && c != 11 && c != 13)) return;
-  if (selStart != selEnd) {
+  if (!selection.Empty()) {
     BeginEdit();
     DeleteSelection();
-  } else if (actionKind != kUndoInsertion) {
+  } else if (undo.ActionKind() != kUndoInsertion) {
     BeginEdit();
   }
   InsertText(&c, 1, true);
@@ -534,13 +528,13 @@ void ObjPlainText::TypeCharacter(uint8_t c) {
 }
 
 void ObjPlainText::Backspace() {
-  if (selStart != selEnd) {
+  if (!selection.Empty()) {
     BeginEdit();
     DeleteSelection();
     EndEdit();
-  } else if (selStart > 0) {
-    if (actionKind != kUndoDeletion) BeginEdit();
-    DeleteRange(selStart - 1, selStart);
+  } else if (selection.Start() > 0) {
+    if (undo.ActionKind() != kUndoDeletion) BeginEdit();
+    DeleteRange(selection.Start() - 1, selection.Start());
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
@@ -549,11 +543,11 @@ void ObjPlainText::Backspace() {
 }
 
 void ObjPlainText::ForwardDelete() {
-  if (selStart != selEnd) {
+  if (!selection.Empty()) {
     DeleteSelection();
-  } else if (selStart < length) {
-    if (actionKind != kUndoDeletion) BeginEdit();
-    DeleteRange(selStart, selStart + 1);
+  } else if (selection.Start() < buffer.Length()) {
+    if (undo.ActionKind() != kUndoDeletion) BeginEdit();
+    DeleteRange(selection.Start(), selection.Start() + 1);
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
@@ -578,7 +572,7 @@ void ObjPlainText::MoveLine(bool down, bool extend) {
   uint32_t target;
   if (!down && line == 0) {
     target = 0;
-  } else if (down && line + 1 >= lineCount) {
+  } else if (down && line + 1 >= lines.Count()) {
     target = lines[line].start + LineLength(line);
   } else {
     int32_t x = ColumnX(line, column);
@@ -593,7 +587,7 @@ void ObjPlainText::MoveLine(bool down, bool extend) {
 void ObjPlainText::MoveChar(bool right, bool extend) {
   if (!extend && !IsEditable()) return;
   uint32_t end = MovingEnd();
-  if (right ? end >= length : end == 0) return;
+  if (right ? end >= buffer.Length() : end == 0) return;
   // Offsets are contiguous across line ends: one step left or right wraps lines by itself.
   uint32_t target = right ? end + 1 : end - 1;
   if (extend) SelectRange(Anchor(), target);
@@ -612,30 +606,26 @@ void ObjPlainText::MouseDownC(int32_t x, int32_t y) {
     SetCaret(p);
     DestroyTextCaret();
   }
-  mouseTracking = true;
+  selection.BeginDrag();
 }
 
 void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
-  if (!mouseTracking) return;
+  if (!selection.Dragging()) return;
   uint32_t q = OffsetAtPoint(x, y);
   uint32_t moving = MovingEnd();
   if (q != moving) {
-    if (selStart == selEnd) EndEdit();
+    if (selection.Empty()) EndEdit();
     uint32_t anchor = Anchor();
-    if (hasFocus && IsUserVisible()) {
+    if (caret.Focused() && IsUserVisible()) {
       PortSaver port(this);
       ClipRect(SectRect(viewRect, rect));
       HiliteOffsets(moving, q, false);
     }
-    anchorAtStart = anchor < q;
-    selStart = std::min(anchor, q);
-    selEnd = std::max(anchor, q);
+    selection.Select(anchor, q);
     OnSelectionChanged();
   }
   if (autoScroll && !PointInRect(x, y, viewRect)) {
-    uint32_t now = TickCount();
-    if (now > NextScrollTick) {
-      NextScrollTick = now + 1;
+    if (selection.DragScrollDue(TickCount())) {
       int32_t w = 0, h = 0;
       if (x < viewRect.left || x >= viewRect.right)
         w = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineWidth));
@@ -650,10 +640,10 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
 }
 
 void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
-  if (!mouseTracking) return;
+  if (!selection.Dragging()) return;
   MouseDragC(x, y);
-  mouseTracking = false;
-  if (selStart == selEnd) ShowCaretIfFocused();
+  selection.EndDrag();
+  if (selection.Empty()) ShowCaretIfFocused();
   Send(boundInstance, plainTextSymbols.select, NIL, END);
 }
 
@@ -663,13 +653,13 @@ void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
   int32_t viewHeight = viewRect.bottom - viewRect.top;
   int32_t viewWidth = viewRect.right - viewRect.left;
   int64_t v = scroll.V(), h = scroll.H();
-  const uint32_t followed = followMovingEnd ? MovingEnd() : selStart;
+  const uint32_t followed = followMovingEnd ? MovingEnd() : selection.Start();
   uint32_t line = FindLineOfOffset(followed);
   int64_t above = SumLineHeights(0, static_cast<int64_t>(line) - 1);
   int64_t below = above + lines[line].height;
   if (below >= viewHeight + v) v = below - viewHeight;
   if (above < v) v = above;
-  for (uint32_t offset : {selStart + selEnd - followed, followed}) {
+  for (uint32_t offset : {selection.Start() + selection.End() - followed, followed}) {
     uint32_t l, c;
     LineColumnOfOffset(offset, &l, &c);
     int64_t x = GetLinePositions(l)[std::min(c, LineLength(l))];
@@ -687,8 +677,8 @@ void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
 
 static void InvalSelectionArea(ObjPlainText* text) {
   uint32_t fromLine, fromColumn, toLine, toColumn;
-  text->LineColumnOfOffset(text->selStart, &fromLine, &fromColumn);
-  text->LineColumnOfOffset(text->selEnd, &toLine, &toColumn);
+  text->LineColumnOfOffset(text->selection.Start(), &fromLine, &fromColumn);
+  text->LineColumnOfOffset(text->selection.End(), &toLine, &toColumn);
   if (fromLine == toLine) {
     Point a = text->LinePoint(fromLine, fromColumn, kAnchorTop);
     Point b = text->LinePoint(toLine, toColumn, kAnchorBottom);
@@ -700,14 +690,14 @@ static void InvalSelectionArea(ObjPlainText* text) {
 }
 
 void ObjPlainText::ActivateTextFocus() {
-  if (IsUserVisible() && !hasFocus && selStart != selEnd) InvalSelectionArea(this);
-  hasFocus = true;
+  if (IsUserVisible() && !caret.Focused() && !selection.Empty()) InvalSelectionArea(this);
+  caret.Focus();
   ShowCaretIfFocused();
 }
 
 void ObjPlainText::DeactivateTextFocus() {
-  if (hasFocus && selStart != selEnd) InvalSelectionArea(this);
-  hasFocus = false;
+  if (caret.Focused() && !selection.Empty()) InvalSelectionArea(this);
+  caret.Unfocus();
   DestroyTextCaret();
 }
 

@@ -38,12 +38,12 @@ Value Int(int64_t n) { return Int64ToValue(n); }
 // An offset within the text, its end included.
 uint32_t Offset(ObjPlainText* text, Value v) {
   uint32_t n = Count(v);
-  if (n > text->length) RaiseError(kErrBadArgument, v);
+  if (n > text->buffer.Length()) RaiseError(kErrBadArgument, v);
   return n;
 }
 uint32_t Line(ObjPlainText* text, Value v) {
   uint32_t n = Count(v);
-  if (n >= text->lineCount) RaiseError(kErrBadArgument, v);
+  if (n >= text->lines.Count()) RaiseError(kErrBadArgument, v);
   return n;
 }
 
@@ -56,6 +56,12 @@ Value SetFlag(Value v) {
   Self()->*flag = IsTrue(v);
   return NO_VALUE;
 }
+
+Value MethodSetSaveUndo(Value v) {
+  Self()->undo.Record(IsTrue(v));
+  return NO_VALUE;
+}
+Value MethodGetSaveUndo() { return Bool(Self()->undo.Recording()); }
 
 template <void (ObjPlainText::*operation)()>
 Value Operation() {
@@ -77,7 +83,7 @@ Value MethodGetLineOffset(Value line) {
 Value MethodGetHeight(Value from, Value to) {
   ObjPlainText* t = Self();
   uint32_t a = Count(from), b = Count(to);
-  if (b > t->lineCount) RaiseError(kErrBadArgument, to);
+  if (b > t->lines.Count()) RaiseError(kErrBadArgument, to);
   if (a == 0 || b == 0) return Int(0);
   return Int(t->SumLineHeights(static_cast<int64_t>(a) - 1, static_cast<int64_t>(b) - 1));
 }
@@ -85,7 +91,7 @@ Value MethodGetAscent(Value line) {
   ObjPlainText* t = Self();
   return Int(t->LineAscent(Line(t, line)));
 }
-Value MethodGetNbLines() { return Int(Self()->lineCount); }
+Value MethodGetNbLines() { return Int(Self()->lines.Count()); }
 Value MethodUpdateLines() {
   Self()->LayoutFrom(0);
   return NO_VALUE;
@@ -105,15 +111,15 @@ Value MethodGetBoundsRect(Value from, Value to, Value part) {
   Rect r = t->BoundsRect(Offset(t, from), Offset(t, to));
   return GetRectPart(r.left, r.top, r.right, r.bottom, part);
 }
-Value MethodGetWidth() { return Int(Self()->width); }
+Value MethodGetWidth() { return Int(Self()->lines.Width()); }
 Value MethodSetWidth(Value w) {
   Self()->SetWidth(static_cast<int16_t>(Count(w)));
   return NO_VALUE;
 }
 Value MethodGetNeededWidth() { return Int(Self()->GetNeededWidth()); }
 Value MethodGetNeededHeight(Value flag) { return Int(Self()->GetNeededHeight(IsTrue(flag))); }
-Value MethodGetStart() { return Int(Self()->selStart); }
-Value MethodGetEnd() { return Int(Self()->selEnd); }
+Value MethodGetStart() { return Int(Self()->selection.Start()); }
+Value MethodGetEnd() { return Int(Self()->selection.End()); }
 Value MethodInvertBounds(Value a, Value b) {
   ObjPlainText* t = Self();
   uint32_t from = Offset(t, a), to = Offset(t, b);
@@ -154,11 +160,11 @@ Value MethodWithoutAutoScroll(Value function) {
   return CallFunction(function, END);
 }
 Value MethodGetText() { return NewGenericPointer(Self()->GetTextPointer()); }
-Value MethodGetLength() { return Int(Self()->length); }
+Value MethodGetLength() { return Int(Self()->buffer.Length()); }
 Value MethodGetChar(Value offset) {
   ObjPlainText* t = Self();
   uint32_t n = Count(offset);
-  if (n >= t->length) RaiseError(kErrBadArgument, offset);
+  if (n >= t->buffer.Length()) RaiseError(kErrBadArgument, offset);
   return Int(t->CharAt(n));
 }
 // The count bytes of a string or pointer value, copied before the text changes.
@@ -264,8 +270,8 @@ class PlainTextModule : public Module {
     DefineClassPrimitive1(c, "redo-undo", MethodRedoUndo);
     DefineClassPrimitive0(c, "can-undo?", MethodCanUndo);
     DefineClassPrimitive0(c, "stop-current-undo", Operation<&ObjPlainText::EndEdit>);
-    DefineClassPrimitive1(c, "set-save-undo?", SetFlag<&ObjPlainText::saveUndo>);
-    DefineClassPrimitive0(c, "get-save-undo?", GetFlag<&ObjPlainText::saveUndo>);
+    DefineClassPrimitive1(c, "set-save-undo?", MethodSetSaveUndo);
+    DefineClassPrimitive0(c, "get-save-undo?", MethodGetSaveUndo);
     DefineClassPrimitive1(c, "without-undo", MethodWithoutUndo);
     DefineClassPrimitive1(c, "without-auto-scroll", MethodWithoutAutoScroll);
     DefineClassPrimitive0(c, "get-text", MethodGetText);

@@ -1,13 +1,11 @@
 // The styled-text engine: style runs kept in step with every insertion and deletion, the shared
 // style table, style changes over ranges and at the caret, and the linked-object records.
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/list.h"
-#include "kernel/memory.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
@@ -32,15 +30,14 @@ constexpr uint32_t kParagraphProperties = kSetInterline | kSetJustification | kS
 void ObjText::Mark() {
   ObjPlainText::Mark();
   for (const StyleRun& r : runs) MarkValue(r.style);
-  MarkValue(pendingStyle);
-  MarkValue(linkedBuffer);
-  for (uint32_t i = 0; i < linkedCount; i++) MarkValue(LinkedRecord(i).object);
+  MarkValue(pendingStyle_);
+  linked.Mark();
 }
 
 void ObjText::Open() {
   ObjPlainText::Open();
   runs.reserve(2);
-  linkedCount = 0;
+  linked.ForgetOnOpen();
   OnTextReset();
 }
 
@@ -52,7 +49,7 @@ void ObjText::DestroyC() {
   RemoveAllLinkedRecords();
   ClearStyleTable();
   runs.clear();
-  pendingStyle = NIL;
+  pendingStyle_ = NIL;
   DisposeUndoStyles(deletedStyles);
   ObjPlainText::DestroyC();
 }
@@ -66,13 +63,13 @@ void ObjText::PositionUpdate(int32_t h, int32_t v) {
 
 void ObjText::OnTextReset() {
   // The text's pictures leave the picture file with their records.
-  while (linkedCount) RemoveLinkedRecord(linkedCount - 1);
+  while (linked.Count()) RemoveLinkedRecord(linked.Count() - 1);
   RemoveAllLinkedRecords();
-  pendingStyle = NIL;
+  pendingStyle_ = NIL;
   Value head = Car(styleTable);
   runs.assign({StyleRun{0, head}, StyleRun{0, NIL}});
   Entry(head)->useCount = 1;
-  lines[0].start = 0;
+  lines.SetStart(0, 0);
   MeasureLine(0, nullptr, 0);
   SetLineMetrics(0, 0, false);
 }
@@ -82,7 +79,7 @@ void ObjText::OnSelectionChanged() { SetPendingStyle(NIL); }
 void ObjText::OnEdit(TextEdit& edit) {
   switch (edit.step) {
     case EditStep::kActionOpens:
-      if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
+      if (pendingStyle_ == NIL) SetPendingStyle(runs[CurrentRun()].style);
       break;
     case EditStep::kDeleting:
       BeforeDeletion(edit);
@@ -110,7 +107,7 @@ void ObjText::MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t ins
     for (StyleRun& r : runs)
       if (r.start > 0 && static_cast<uint32_t>(r.start) >= caret) r.start += delta;
   }
-  for (uint32_t i = 0; i < linkedCount; i++) {
+  for (uint32_t i = 0; i < linked.Count(); i++) {
     LinkedObjectRecord r = LinkedRecord(i);
     if (static_cast<uint32_t>(r.start) >= caret) r.start += delta;
     if (delta > 0 && static_cast<uint32_t>(r.end) > caret) r.end += delta;
@@ -121,22 +118,22 @@ void ObjText::MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t ins
 }
 
 void ObjText::StyleInsertedText(uint32_t start) {
-  if (pendingStyle == NIL) return;
-  if (start == selStart) {
+  if (pendingStyle_ == NIL) return;
+  if (start == selection.Start()) {
     // Nothing was inserted: an empty text takes the pending style.
-    if (length == 0) SetRunStyle(0, pendingStyle);
+    if (buffer.Length() == 0) SetRunStyle(0, pendingStyle_);
     return;
   }
   // Text inserted at a paragraph's start joins the paragraph that follows it: it takes that
   // paragraph's properties, not those of the line end before it.
-  if ((start == 0 || IsLineEnd(CharAt(start - 1))) && selStart < length) {
+  if ((start == 0 || IsLineEnd(CharAt(start - 1))) && selection.Start() < buffer.Length()) {
     TextStyle paragraph;
-    paragraph.CopyStyleFrom(*RunStyle(RunOfOffset(selStart)));
+    paragraph.CopyStyleFrom(*RunStyle(RunOfOffset(selection.Start())));
     paragraph.setBits |= kParagraphProperties;
-    pendingStyle = FindOrMakeStyle(pendingStyle, paragraph, kMergeParagraph);
+    pendingStyle_ = FindOrMakeStyle(pendingStyle_, paragraph, kMergeParagraph);
   }
-  uint32_t first = SplitRunAt(start), last = SplitRunAt(selStart);
-  for (uint32_t i = first; i < last; i++) SetRunStyle(i, pendingStyle);
+  uint32_t first = SplitRunAt(start), last = SplitRunAt(selection.Start());
+  for (uint32_t i = first; i < last; i++) SetRunStyle(i, pendingStyle_);
   MergeEqualRuns();
 }
 
@@ -144,7 +141,7 @@ void ObjText::StyleInsertedText(uint32_t start) {
 // style of the range's start.
 void ObjText::BeforeDeletion(TextEdit& edit) {
   const uint32_t from = edit.offset, to = edit.offset + edit.removed;
-  edit.removedStyles = saveUndo && from < to ? WriteStyleResourceOf(from, to, true) : 0;
+  edit.removedStyles = undo.Recording() && from < to ? WriteStyleResourceOf(from, to, true) : 0;
   edit.caretStyle = runs[RunOfOffset(from)].style;
   RetainStyle(edit.caretStyle);
   // Runs wholly inside the range go, though never the last one left; a run that begins inside
@@ -156,7 +153,7 @@ void ObjText::BeforeDeletion(TextEdit& edit) {
   for (uint32_t i = 0; i < RunCount(); i++)
     if (RunStart(i) > from && RunStart(i) < to) runs[i].start = static_cast<int32_t>(to);
   runs[0].start = 0;
-  for (uint32_t i = 0; i < linkedCount;) {
+  for (uint32_t i = 0; i < linked.Count();) {
     LinkedObjectRecord r = LinkedRecord(i);
     if (static_cast<uint32_t>(r.start) >= from && static_cast<uint32_t>(r.start) < to) RemoveLinkedRecord(i);
     else i++;
@@ -165,15 +162,15 @@ void ObjText::BeforeDeletion(TextEdit& edit) {
 
 void ObjText::AfterDeletion(TextEdit& edit) {
   const uint32_t from = edit.offset, to = edit.offset + edit.removed;
-  if (edit.removedStyles && actionKind == kUndoDeletion) {
+  if (edit.removedStyles && undo.ActionKind() == kUndoDeletion) {
     deletedStyles.push_back(UndoStyles{static_cast<int32_t>(from), static_cast<int32_t>(to), edit.removedStyles});
     edit.removedStyles = 0;
   }
   if (RunCount() == 1) runs[0].start = 0;
   MergeEqualRuns();
-  OnLinesUpdated(selStart);
+  OnLinesUpdated(selection.Start());
   OnSelectionChanged();
-  pendingStyle = edit.caretStyle;
+  pendingStyle_ = edit.caretStyle;
 }
 
 void ObjText::OnUndoActionClosed(TextUndo* record) {
@@ -207,12 +204,12 @@ void ObjText::OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::v
 void ObjText::OnLinesUpdated(uint32_t offset) {
   if (!lineUpdate) return;
   // A handler's edit laid the text out again and placed the objects itself.
-  const uint32_t edits = editCount;
-  for (uint32_t i = 0; i < linkedCount && editCount == edits; i++) {
+  const uint32_t edits = lines.Edits();
+  for (uint32_t i = 0; i < linked.Count() && lines.Edits() == edits; i++) {
     LinkedObjectRecord r = LinkedRecord(i);
     if (!(r.flags & kLinkedNoPicture) || r.object == NIL || static_cast<uint32_t>(r.start) < offset) continue;
     Point p = LinkedObjectPosition(r, true);
-    if (editCount != edits) break;
+    if (lines.Edits() != edits) break;
     SendFromView(this, r.object, styledTextSymbols.setLinkedObjectPosition, boundInstance, PointToValue(p));
   }
 }
@@ -221,7 +218,7 @@ void ObjText::OnLinesUpdated(uint32_t offset) {
 
 uint32_t ObjText::RunOfOffset(uint32_t offset) const {
   if (offset == 0) return 0;
-  if (offset >= length) return RunCount() - 1;
+  if (offset >= buffer.Length()) return RunCount() - 1;
   int64_t low = -1, high = RunCount();
   while (high - low > 1) {
     int64_t middle = (low + high) / 2;
@@ -245,7 +242,7 @@ void ObjText::RemoveRuns(uint32_t index, uint32_t n) {
 }
 
 uint32_t ObjText::SplitRunAt(uint32_t offset) {
-  if (offset >= length) return RunCount();
+  if (offset >= buffer.Length()) return RunCount();
   uint32_t i = RunOfOffset(offset);
   if (RunStart(i) == offset) return i;
   InsertRuns(i, 1);
@@ -340,23 +337,25 @@ void ObjText::ApplyStyleToRange(const TextStyle& changes, uint32_t from, uint32_
   MergeEqualRuns();
 }
 
-Value ObjText::CaretStyle() const { return pendingStyle != NIL ? pendingStyle : runs[CurrentRun()].style; }
+Value ObjText::CaretStyle() const { return pendingStyle_ != NIL ? pendingStyle_ : runs[CurrentRun()].style; }
 
 void ObjText::SetPendingStyle(Value entry) {
-  if (entry == pendingStyle) return;
+  if (entry == pendingStyle_) return;
   RetainStyle(entry);
-  Value old = pendingStyle;
-  pendingStyle = entry;
+  Value old = pendingStyle_;
+  pendingStyle_ = entry;
   ReleaseStyle(old);
 }
+
+void ObjText::AdoptPendingStyle(Value entry) { pendingStyle_ = entry; }
 
 void ObjText::ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32_t* end) const {
   uint32_t first = FindLineOfOffset(from);
   while (first > 0 && lines[first - 1].kind == kLineContinues) first--;
   uint32_t last = FindLineOfOffset(to);
-  while (last + 1 < lineCount && lines[last].kind == kLineContinues) last++;
+  while (last + 1 < lines.Count() && lines[last].kind == kLineContinues) last++;
   *start = lines[first].start;
-  *end = last + 1 < lineCount ? static_cast<uint32_t>(lines[last + 1].start) : length;
+  *end = last + 1 < lines.Count() ? static_cast<uint32_t>(lines[last + 1].start) : buffer.Length();
 }
 
 namespace {
@@ -386,9 +385,9 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   RelayoutRange(from, std::max(to, from + 1));
   // The line after the range starts a paragraph whose space above the change may have moved.
   uint32_t after = FindLineOfOffset(to);
-  if (to < length && after > 0) SetLineMetrics(after, lines[after + 1].start, false);
+  if (to < buffer.Length() && after > 0) SetLineMetrics(after, lines[after + 1].start, false);
   SendAdjustScrollFromView(this);
-  if (selStart == selEnd) PlaceCaret();
+  if (selection.Empty()) PlaceCaret();
 }
 
 void ObjText::RelayoutAll() {
@@ -397,27 +396,27 @@ void ObjText::RelayoutAll() {
   LayoutFrom(0);
   InvalAllText();
   SendAdjustScrollFromView(this);
-  if (selStart == selEnd) PlaceCaret();
+  if (selection.Empty()) PlaceCaret();
 }
 
 void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
   std::vector<TextStyle*> list = StyleList(styles);
   const bool bounds = fromValue != NIL || toValue != NIL;
-  if (!bounds && selStart == selEnd) {
-    if (length == 0) {
+  if (!bounds && selection.Empty()) {
+    if (buffer.Length() == 0) {
       for (TextStyle* s : list) {
         runs[0].style = FindOrMakeStyle(runs[0].style, *s, kMergeParagraph | kMergeCharacter);
-        if (pendingStyle != NIL) pendingStyle = FindOrMakeStyle(pendingStyle, *s, kMergeParagraph | kMergeCharacter);
+        if (pendingStyle_ != NIL) pendingStyle_ = FindOrMakeStyle(pendingStyle_, *s, kMergeParagraph | kMergeCharacter);
       }
       RelayoutAll();
       return;
     }
-    if (pendingStyle == NIL) SetPendingStyle(runs[CurrentRun()].style);
-    for (TextStyle* s : list) pendingStyle = FindOrMakeStyle(pendingStyle, *s, kMergeParagraph | kMergeCharacter);
+    if (pendingStyle_ == NIL) SetPendingStyle(runs[CurrentRun()].style);
+    for (TextStyle* s : list) pendingStyle_ = FindOrMakeStyle(pendingStyle_, *s, kMergeParagraph | kMergeCharacter);
     return;
   }
-  uint32_t from = bounds ? std::min(Bound(fromValue), length) : selStart;
-  uint32_t to = bounds ? std::min(Bound(toValue), length) : selEnd;
+  uint32_t from = bounds ? std::min(Bound(fromValue), buffer.Length()) : selection.Start();
+  uint32_t to = bounds ? std::min(Bound(toValue), buffer.Length()) : selection.End();
   if (from > to) std::swap(from, to);
   uint32_t start, end;
   ParagraphRange(from, to, &start, &end);
@@ -431,7 +430,7 @@ void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
 
 void ObjText::ApplyStyleRuns(uint32_t from, uint32_t to,
                              const std::vector<std::pair<uint32_t, const TextStyle*>>& styled) {
-  to = std::min(to, length);
+  to = std::min(to, buffer.Length());
   for (size_t k = 0; k < styled.size(); k++) {
     uint32_t a = std::max(styled[k].first, from);
     uint32_t b = k + 1 < styled.size() ? std::min(styled[k + 1].first, to) : to;
@@ -452,41 +451,12 @@ void ObjText::ApplyStyleRuns(uint32_t from, uint32_t to,
 
 // --- linked-object records ---
 
-LinkedObjectRecord ObjText::LinkedRecord(uint32_t i) const {
-  const uint8_t* p = DataOf(linkedBuffer) + 4 + i * kLinkedRecordSize;
-  LinkedObjectRecord r;
-  memcpy(&r.start, p, 4);
-  memcpy(&r.end, p + 4, 4);
-  memcpy(&r.object, p + 8, 4);
-  memcpy(&r.pictureId, p + 12, 4);
-  memcpy(&r.height, p + 16, 2);
-  memcpy(&r.width, p + 18, 2);
-  r.alignment = p[20];
-  r.flags = p[21];
-  return r;
-}
-
-void ObjText::SetLinkedRecord(uint32_t i, const LinkedObjectRecord& r) {
-  uint8_t* p = DataOf(linkedBuffer) + 4 + i * kLinkedRecordSize;
-  memcpy(p, &r.start, 4);
-  memcpy(p + 4, &r.end, 4);
-  memcpy(p + 8, &r.object, 4);
-  memcpy(p + 12, &r.pictureId, 4);
-  memcpy(p + 16, &r.height, 2);
-  memcpy(p + 18, &r.width, 2);
-  p[20] = r.alignment;
-  p[21] = r.flags;
-}
-
 void ObjText::RemoveLinkedRecord(uint32_t i) {
-  const LinkedObjectRecord removed = LinkedRecord(i);
-  uint8_t* data = DataOf(linkedBuffer) + 4;
-  memmove(data + i * kLinkedRecordSize, data + (i + 1) * kLinkedRecordSize, (linkedCount - i - 1) * kLinkedRecordSize);
-  linkedCount--;
-  InvalFromLine(FindLineOfOffset(std::min<uint32_t>(removed.start, length)));
+  const LinkedObjectRecord removed = linked.Remove(i);
+  InvalFromLine(FindLineOfOffset(std::min<uint32_t>(removed.start, buffer.Length())));
   if (!(removed.flags & kLinkedNoPicture)) {
     bool shared = false;
-    for (uint32_t k = 0; k < linkedCount && !shared; k++) {
+    for (uint32_t k = 0; k < linked.Count() && !shared; k++) {
       const LinkedObjectRecord other = LinkedRecord(k);
       shared = !(other.flags & kLinkedNoPicture) && other.pictureId == removed.pictureId;
     }
@@ -496,8 +466,4 @@ void ObjText::RemoveLinkedRecord(uint32_t i) {
   }
 }
 
-void ObjText::RemoveAllLinkedRecords() {
-  linkedCount = 0;
-  linkedCapacity = 0;
-  linkedBuffer = NIL;
-}
+void ObjText::RemoveAllLinkedRecords() { linked.Clear(); }

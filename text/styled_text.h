@@ -22,31 +22,13 @@
 #include <vector>
 
 #include "kernel/heap.h"
+#include "text/linked_records.h"
 #include "text/plain_text.h"
 
 struct StyleRun {
   int32_t start;
   Value style;  // a StyleTableEntry's "cpp object" value; NIL for the sentinel
 };
-
-// Flags of a linked-object record.
-constexpr uint8_t kLinkedNoPicture = 1;    // a language object or a blank space
-constexpr uint8_t kLinkedTextVisible = 2;  // takes no room: its characters are laid out as text
-
-// One entry of the linked-object buffer: the characters [start, end) that an embedded picture,
-// blank space or language object occupies.
-struct LinkedObjectRecord {
-  int32_t start;
-  int32_t end;
-  Value object;     // NIL for pictures and blank spaces
-  int32_t pictureId;  // of the picture's 'PICT' record; 0 when not a picture
-  int16_t height;
-  int16_t width;
-  uint8_t alignment;  // vertical alignment kind: 0 top, 1 centred, 2 bottom, 3 base line
-  uint8_t flags;
-};
-// Bytes of a record in the buffer, after the buffer's 4-byte size word.
-constexpr uint32_t kLinkedRecordSize = 22;
 
 class ObjText : public ObjPlainText {
  public:
@@ -95,7 +77,7 @@ class ObjText : public ObjPlainText {
   // The run holding an offset: run 0 for 0, the last run at or past the length.
   uint32_t RunOfOffset(uint32_t offset) const;
   // The run holding the character before the caret; 0 with the caret at 0.
-  uint32_t CurrentRun() const { return selStart == 0 ? 0 : RunOfOffset(selStart - 1); }
+  uint32_t CurrentRun() const { return selection.Start() == 0 ? 0 : RunOfOffset(selection.Start() - 1); }
   // Makes a run start at the offset (splitting the run holding it); answers its index.
   uint32_t SplitRunAt(uint32_t offset);
   // Removes empty runs and every run whose style is its predecessor's.
@@ -122,7 +104,10 @@ class ObjText : public ObjPlainText {
   void ApplyStyleRuns(uint32_t from, uint32_t to, const std::vector<std::pair<uint32_t, const TextStyle*>>& styled);
   // The pending style, else the style of the run holding the caret.
   Value CaretStyle() const;
+  Value PendingStyle() const { return pendingStyle_; }
   void SetPendingStyle(Value entry);
+  // The pending style becomes `entry`, whose use the caller hands over.
+  void AdoptPendingStyle(Value entry);
   // The paragraph range around [from, to): whole lines, soft breaks followed both ways.
   void ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32_t* end) const;
   // Lays out the lines of [from, to) again after a style change and redraws what moved.
@@ -131,11 +116,11 @@ class ObjText : public ObjPlainText {
   void RelayoutAll();
 
   // --- linked-object records ---
-  uint16_t LinkedCount() const { return linkedCount; }
-  LinkedObjectRecord LinkedRecord(uint32_t i) const;
-  void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record);
+  uint16_t LinkedCount() const { return linked.Count(); }
+  LinkedObjectRecord LinkedRecord(uint32_t i) const { return linked.At(i); }
+  void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record) { linked.Set(i, record); }
   // Inserts a record in start order, before the first record ending after its start; answers its index.
-  uint32_t InsertLinkedRecord(const LinkedObjectRecord& record);
+  uint32_t InsertLinkedRecord(const LinkedObjectRecord& record) { return linked.Insert(record); }
   // A picture record over [start, end), its picture stored in the picture file (an equal picture of
   // this text shared); a null handle makes a blank space record of no size.
   LinkedObjectRecord PictureRecord(Handle picture, uint32_t start, uint32_t end, uint8_t kind);
@@ -169,10 +154,7 @@ class ObjText : public ObjPlainText {
 
   // --- fields ---
   std::vector<StyleRun> runs;
-  uint16_t linkedCount = 0;
-  uint16_t linkedCapacity = 0;
-  Value linkedBuffer = NIL;
-  Value pendingStyle = NIL;
+  LinkedRecords linked;
   // The styles of what the open deletion action removed so far, for its undo record.
   std::vector<UndoStyles> deletedStyles;
 
@@ -189,6 +171,8 @@ class ObjText : public ObjPlainText {
   void RemoveRuns(uint32_t index, uint32_t n);
   // The x after each character of the line being measured.
   std::vector<int32_t> lineX_;
+  // The style the next typed characters take; NIL to take the caret's run's.
+  Value pendingStyle_ = NIL;
 };
 
 // Symbols the styled text sends, interned by its module's init hook.

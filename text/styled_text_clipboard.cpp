@@ -31,10 +31,10 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
   const bool styled = GetHandleSize(styles) > 0;
   BeginEdit();
   DeleteSelection();
-  const uint32_t before = selStart;
+  const uint32_t before = selection.Start();
   InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !styled);
   if (styled) {
-    ApplyStyleResource(styles, before, selStart);
+    ApplyStyleResource(styles, before, selection.Start());
     if (lineUpdate) {
       const uint32_t line = FindLineOfOffset(before);
       HideTextCaret();
@@ -48,11 +48,11 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
 }
 
 void ObjText::Copy() {
-  if (selStart == selEnd) return;
-  if (selEnd - selStart == 1) {
-    for (uint32_t i = 0; i < linkedCount; i++) {
+  if (selection.Empty()) return;
+  if (selection.End() - selection.Start() == 1) {
+    for (uint32_t i = 0; i < linked.Count(); i++) {
       const LinkedObjectRecord r = LinkedRecord(i);
-      if (static_cast<uint32_t>(r.start) != selStart || (r.flags & kLinkedNoPicture)) continue;
+      if (static_cast<uint32_t>(r.start) != selection.Start() || (r.flags & kLinkedNoPicture)) continue;
       const std::vector<uint8_t> picture = BytesOf(StoredPictureData(r.pictureId));
       ZeroScrap();
       PutScrap(kScrapPicture, static_cast<uint32_t>(picture.size()), picture.data());
@@ -61,7 +61,7 @@ void ObjText::Copy() {
   }
   ObjPlainText::Copy();
   if (!GlobalFlag("accept-style?")) return;
-  OwnedHandle styles(WriteStyleResourceOf(selStart, selEnd, GlobalFlag("copy-color?")));
+  OwnedHandle styles(WriteStyleResourceOf(selection.Start(), selection.End(), GlobalFlag("copy-color?")));
   const std::vector<uint8_t> bytes = BytesOf(styles.Get());
   if (!bytes.empty()) PutScrap(kScrapStyles, static_cast<uint32_t>(bytes.size()), bytes.data());
 }

@@ -28,10 +28,10 @@ void ObjText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, int32
 // record not ended before the offset.
 ObjPlainText::LineStretch ObjText::NextStretch(uint32_t offset, uint32_t lineEnd, int32_t dx, int32_t dy,
                                                uint32_t& place) {
-  while (place < linkedCount && static_cast<uint32_t>(LinkedRecord(place).end) <= offset) place++;
+  while (place < linked.Count() && static_cast<uint32_t>(LinkedRecord(place).end) <= offset) place++;
   LinkedObjectRecord next = {};
   bool hasRecord = false;
-  for (uint32_t i = place; i < linkedCount && !hasRecord; i++) {
+  for (uint32_t i = place; i < linked.Count() && !hasRecord; i++) {
     next = LinkedRecord(i);
     hasRecord = !(next.flags & kLinkedTextVisible);
   }
@@ -65,7 +65,7 @@ void ObjText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, u
   ApplyTextStyle(style);
   int32_t shift = style->shift;
   if (shift < 0 && column > 0) {
-    for (uint32_t i = 0; i < linkedCount; i++) {
+    for (uint32_t i = 0; i < linked.Count(); i++) {
       LinkedObjectRecord r = LinkedRecord(i);
       if (static_cast<uint32_t>(r.end) != offset || (r.flags & kLinkedTextVisible)) continue;
       const int32_t v = LinkedObjectPosition(r, false).v;

@@ -74,7 +74,7 @@ LineZone ZoneOfLine(const ObjText& text, uint32_t line, const StyleTableEntry* f
   LineZone zone;
   const bool paragraphStart = line == 0 || text.lines[line - 1].kind == kLineEndsParagraph;
   zone.x = paragraphStart ? first->alineaMargin : first->leftMargin;
-  zone.limit = static_cast<int64_t>(text.width) - first->rightMargin;
+  zone.limit = static_cast<int64_t>(text.lines.Width()) - first->rightMargin;
   zone.polygon = IsPolygonZone(text.clickZone);
   if (!zone.polygon) return zone;
   const int32_t viewHeight = text.viewRect.bottom - text.viewRect.top;
@@ -152,8 +152,8 @@ int64_t TabStop(LineScan& scan, const StyleTableEntry* s) {
 bool BlankBreaks(const ObjText& text, uint8_t blank, uint32_t offset) {
   if (blank == kTab) return true;
   const uint8_t before = offset >= 2 ? text.CharAt(offset - 2) : 0;
-  const uint8_t next = offset < text.length ? text.CharAt(offset) : 13;
-  const uint8_t afterNext = offset + 1 < text.length ? text.CharAt(offset + 1) : 13;
+  const uint8_t next = offset < text.buffer.Length() ? text.CharAt(offset) : 13;
+  const uint8_t afterNext = offset + 1 < text.buffer.Length() ? text.CharAt(offset + 1) : 13;
   const bool punctuation = IsBreakPunctuation(next) && (afterNext == ' ' || afterNext == kTab || IsLineEnd(afterNext));
   return before != kOpeningGuillemet && !punctuation;
 }
@@ -167,7 +167,7 @@ void ScanLine(const ObjText& text, uint32_t start, int64_t limit, LineScan& scan
   const std::vector<LinkedObjectRecord> records = RecordsIn(&text, start, UINT32_MAX);
   size_t record = 0;
   uint32_t offset = start;
-  while (offset < text.length) {
+  while (offset < text.buffer.Length()) {
     const uint8_t c = text.CharAt(offset);
     const int64_t before = scan.x;
     const bool inRecord = record < records.size() && static_cast<uint32_t>(records[record].start) <= offset;
@@ -275,7 +275,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
   scan.x = scan.xs[kept.visible];
   if (scan.align.on && scan.align.from <= kept.visible) CompleteAlignment(scan);
   if (positions) WritePositions(*this, start, kept.visible, zone.limit, first, scan.xs, positions, maxCount);
-  return std::min(start + kept.count, length);
+  return std::min(start + kept.count, buffer.Length());
 }
 
 // --- heights ---
@@ -284,7 +284,7 @@ uint32_t ObjText::MeasureLine(uint32_t line, uint16_t* positions, uint32_t maxCo
 // not at all once a handler edited the text (its edit laid the lines out).
 void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
   if (runs.empty()) return ObjPlainText::SetLineMetrics(line, end, endsWith13);
-  const uint32_t edits = editCount;
+  const uint32_t edits = lines.Edits();
   const uint32_t start = lines[line].start;
   LineRecord r = lines[line];
   const uint32_t firstRun = RunOfOffset(start);
@@ -313,7 +313,7 @@ void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
     }
   }
   const bool startsParagraph = line == 0 || start == 0 || CharAt(start - 1) == 13;
-  const bool endsParagraph = endsWith13 || end >= length;
+  const bool endsParagraph = endsWith13 || end >= buffer.Length();
   r.ascent = static_cast<uint16_t>(ascent);
   r.descent = static_cast<uint16_t>(descent);
   r.spaceAbove = startsParagraph ? first->topMargin : 0;
@@ -326,7 +326,7 @@ void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
     const int16_t bits = RunStyle(RunOfOffset(rec.start))->StyleBits();
     if (bits & (kRaised | kLowered) || rec.alignment == 1) {
       int32_t centre = LinkedObjectCentre(rec);
-      if (editCount != edits) return;
+      if (lines.Edits() != edits) return;
       const StyleTableEntry* s = RunStyle(RunOfOffset(rec.start));
       if (bits & kRaised) centre = rec.height + rec.height / 2 - s->ascent;
       else if (bits & kLowered) centre = s->ascent - rec.height / 2;
@@ -338,7 +338,7 @@ void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
       above = std::max(above, rec.height - e);
     } else if (rec.alignment == 3) {
       const int32_t base = LinkedObjectBase(rec);
-      if (editCount != edits) return;
+      if (lines.Edits() != edits) return;
       above = std::max(above, base - ascent);
       below = std::max(below, rec.height - base - descent);
     }
@@ -354,7 +354,7 @@ void ObjText::SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) {
   r.extraBelow = static_cast<uint16_t>(below);
   r.height = static_cast<uint16_t>(r.spaceAbove + r.extraAbove + r.ascent + r.descent + r.extraBelow + r.leading +
                                    r.spaceBelow);
-  lines[line] = r;
+  lines.SetRecord(line, r);
 }
 
 int32_t ObjText::GetLineWidth(uint32_t line) {
@@ -366,13 +366,14 @@ int32_t ObjText::GetLineWidth(uint32_t line) {
 }
 
 int32_t ObjText::GetNeededHeight(bool dropLastDescent) {
-  int32_t height = SumLineHeights(0, lineCount - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
+  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
   if (!dropLastDescent) return height;
-  const uint32_t last = lineCount - 1;
+  const uint32_t last = lines.Count() - 1;
   const uint32_t from = lines[last].start;
   bool keeps = false;
-  for (uint32_t o = from; o < length && !keeps; o++) keeps = CharAt(o) != 0 && strchr("$(),[]gjpqy", CharAt(o));
-  for (uint32_t i = 0; i < linkedCount && !keeps; i++) keeps = static_cast<uint32_t>(LinkedRecord(i).start) >= from;
+  for (uint32_t o = from; o < buffer.Length() && !keeps; o++)
+    keeps = CharAt(o) != 0 && strchr("$(),[]gjpqy", CharAt(o));
+  for (uint32_t i = 0; i < linked.Count() && !keeps; i++) keeps = static_cast<uint32_t>(LinkedRecord(i).start) >= from;
   for (uint32_t i = RunOfOffset(from); i < RunCount() && !keeps; i++)
     keeps = (RunStyle(i)->StyleBits() & kLowered) != 0;
   return keeps ? height : height - lines[last].descent;
@@ -412,7 +413,7 @@ Point ObjText::LinkedObjectPosition(const LinkedObjectRecord& r, bool withMargin
   if (r.alignment == 1 || (bits & (kRaised | kLowered))) centre = LinkedObjectCentre(r);
   else if (r.alignment == 3) base = LinkedObjectBase(r);
   uint32_t line, column;
-  LineColumnOfOffset(std::min<uint32_t>(r.start, length), &line, &column);
+  LineColumnOfOffset(std::min<uint32_t>(r.start, buffer.Length()), &line, &column);
   Point p = {ColumnX(line, column), LineAnchorY(line, 5)};
   if (withMargins) {
     if (!(r.flags & kLinkedNoPicture)) {

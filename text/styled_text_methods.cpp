@@ -59,8 +59,10 @@ Value MethodGetRunColor(Value index) {
 Value MethodWithoutLineUpdate(Value function) {
   ObjText* t = Self();
   SendFromView(t, t->boundInstance, plainTextSymbols.resetUndo);
-  FlagSuspender lines(t, t->lineUpdate), redraw(t, t->redrawEnabled), undo(t, t->saveUndo), scroll(t, t->autoScroll);
-  t->measuredLine = -1;
+  FlagSuspender lines(t, t->lineUpdate), redraw(t, t->redrawEnabled);
+  UndoRecordingPause undo(t);
+  FlagSuspender scroll(t, t->autoScroll);
+  t->positions.DropMeasured();
   return CallFunction(function, END);
 }
 
@@ -103,14 +105,14 @@ Value MethodGetTextStyle(Value target, Value offset) {
 // The old pending style comes back however the function ends, unless it destroyed the view.
 Value MethodWithTextStyle(Value styles, Value function) {
   ObjText* t = Self();
-  if (t->pendingStyle == NIL) t->SetPendingStyle(t->runs[t->CurrentRun()].style);
-  Value saved = t->pendingStyle;
+  if (t->PendingStyle() == NIL) t->SetPendingStyle(t->runs[t->CurrentRun()].style);
+  Value saved = t->PendingStyle();
   t->RetainStyle(saved);
   const ViewAlive alive(t);
   auto restore = [t, saved, &alive]() {
     if (alive.Gone()) return;
     t->OnSelectionChanged();
-    t->pendingStyle = saved;
+    t->AdoptPendingStyle(saved);
     t->MergeEqualRuns();
   };
   Value result;
@@ -148,14 +150,14 @@ Value DefaultTab(const StyleTableEntry* s) { return Unsigned(s->defaultTab); }
 
 // The runs [first, last] of a range; both bounds NIL for the selection.
 void RunsOfRange(ObjText* t, Value from, Value to, uint32_t* first, uint32_t* last) {
-  uint32_t a = t->selStart, b = t->selEnd;
+  uint32_t a = t->selection.Start(), b = t->selection.End();
   if (from != NIL || to != NIL) a = Count(from), b = Count(to);
   if (a > b) std::swap(a, b);
   *first = t->RunOfOffset(a);
   *last = b > a ? t->RunOfOffset(b - 1) : *first;
 }
 
-bool AtCaret(ObjText* t, Value from, Value to) { return from == NIL && to == NIL && t->selStart == t->selEnd; }
+bool AtCaret(ObjText* t, Value from, Value to) { return from == NIL && to == NIL && t->selection.Empty(); }
 
 template <Value (*property)(const StyleTableEntry*), bool paragraph>
 Value Query(Value from, Value to) {
@@ -189,32 +191,32 @@ bool IsLineEndByte(uint8_t c) { return c == 13 || c == 10 || c == 11; }
 
 Value MethodEdLineStart(Value offset) {
   ObjText* t = Self();
-  uint32_t o = std::min(Count(offset), t->length);
+  uint32_t o = std::min(Count(offset), t->buffer.Length());
   while (o > 0 && !IsLineEndByte(t->CharAt(o - 1))) o--;
   return ULongToValue(o);
 }
 
 Value MethodEdLineEnd(Value offset, Value byLines) {
   ObjText* t = Self();
-  uint32_t o = std::min(Count(offset), t->length);
+  uint32_t o = std::min(Count(offset), t->buffer.Length());
   if (byLines == NIL) {
-    while (o < t->length && !IsLineEndByte(t->CharAt(o))) o++;
+    while (o < t->buffer.Length() && !IsLineEndByte(t->CharAt(o))) o++;
     return ULongToValue(o);
   }
   uint32_t line = t->FindLineOfOffset(o);
-  return ULongToValue(line + 1 < t->lineCount ? t->lines[line + 1].start - 1 : t->length);
+  return ULongToValue(line + 1 < t->lines.Count() ? t->lines[line + 1].start - 1 : t->buffer.Length());
 }
 
 // --- style resources and pictures ---
 
 Value MethodGetStyleRes() {
   ObjText* t = Self();
-  return NewHandleValue(t->WriteStyleResourceOf(0, t->length, true));
+  return NewHandleValue(t->WriteStyleResourceOf(0, t->buffer.Length(), true));
 }
 
 Value MethodSetStyleRes(Value resource) {
   ObjText* t = Self();
-  t->ApplyStyleResource(HandleArgument(resource), 0, t->length);
+  t->ApplyStyleResource(HandleArgument(resource), 0, t->buffer.Length());
   t->RelayoutAll();
   return NO_VALUE;
 }
@@ -225,8 +227,8 @@ Value MethodSetOldEditRes(Value resource) {
 }
 
 void RangeArguments(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
-  *a = std::min(Count(from), t->length);
-  *b = std::min(Count(to), t->length);
+  *a = std::min(Count(from), t->buffer.Length());
+  *b = std::min(Count(to), t->buffer.Length());
   if (*a > *b) std::swap(*a, *b);
 }
 
@@ -309,13 +311,13 @@ void LinkedObjectSize(ObjText* t, Value object, bool onlyPositive, int16_t* widt
 // Lays out from the line holding the offset (one more above after a soft break) and redraws.
 void RelayoutFromOffset(ObjText* t, uint32_t offset) {
   if (!t->lineUpdate) return;
-  uint32_t line = t->FindLineOfOffset(std::min(offset, t->length));
+  uint32_t line = t->FindLineOfOffset(std::min(offset, t->buffer.Length()));
   if (line > 0 && t->lines[line - 1].kind == kLineContinues) line--;
   t->HideTextCaret();
   t->LayoutFrom(line);
   t->InvalFromLine(line);
   SendAdjustScrollFromView(t);
-  if (t->selStart == t->selEnd) t->PlaceCaret();
+  if (t->selection.Empty()) t->PlaceCaret();
 }
 
 Value MethodAddLinkedObject(Value object, Value from, Value to) {
@@ -352,7 +354,7 @@ void UpdateLinkedObject(ObjText* t, uint32_t i) {
   t->HideTextCaret();
   t->RelayoutParagraph(t->FindLineOfOffset(r.start));
   SendAdjustScrollFromView(t);
-  if (t->selStart == t->selEnd) t->PlaceCaret();
+  if (t->selection.Empty()) t->PlaceCaret();
 }
 
 Value MethodUpdateLinkedObject(Value object) {
@@ -410,8 +412,8 @@ Value MethodGetAllLinkedObjects() {
 // The bounds of a justification range: both NIL for the selection.
 void JustificationRange(ObjText* t, Value from, Value to, uint32_t* a, uint32_t* b) {
   if (from == NIL && to == NIL) {
-    *a = t->selStart;
-    *b = t->selEnd;
+    *a = t->selection.Start();
+    *b = t->selection.End();
     return;
   }
   RangeArguments(t, from, to, a, b);

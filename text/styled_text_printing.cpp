@@ -33,7 +33,7 @@ void WalkColumns(ObjText* t, const Rect& body, const PrintColumns& columns, cons
   Point heights = {0, 0};
   uint32_t line = 0;
   const ViewAlive alive(t);
-  while (line < t->lineCount) {
+  while (line < t->lines.Count()) {
     if (column == 1) {
       heights = headers(page);
       alive.Check();
@@ -41,15 +41,16 @@ void WalkColumns(ObjText* t, const Rect& body, const PrintColumns& columns, cons
     const int32_t room = body.bottom - body.top - heights.h - heights.v;
     uint32_t last = line;
     int32_t height = t->lines[line].height;
-    while (last + 1 < t->lineCount && height + t->lines[last + 1].height <= room) height += t->lines[++last].height;
+    while (last + 1 < t->lines.Count() && height + t->lines[last + 1].height <= room) height += t->lines[++last].height;
     for (uint32_t l = line + 1; l <= last; l++) {
       if (t->CharAt(static_cast<uint32_t>(t->lines[l].start) - 1) == kPageBreak) {
         last = l - 1;
         break;
       }
     }
-    const uint32_t end = last + 1 < t->lineCount ? static_cast<uint32_t>(t->lines[last + 1].start) : t->length;
-    if (end < t->length && KeptTogether(t, t->RunOfOffset(end))) {
+    const uint32_t end =
+        last + 1 < t->lines.Count() ? static_cast<uint32_t>(t->lines[last + 1].start) : t->buffer.Length();
+    if (end < t->buffer.Length() && KeptTogether(t, t->RunOfOffset(end))) {
       uint32_t run = t->RunOfOffset(end);
       while (run > 0 && KeptTogether(t, run)) run--;
       const uint32_t held = t->FindLineOfOffset(t->RunEnd(run));
@@ -76,13 +77,13 @@ PrintColumns ColumnsFor(const Rect& body) {
 // a handler destroyed it meanwhile; what the layout's questions throw then waits for the primitive's end.
 class ColumnLayout {
  public:
-  ColumnLayout(ObjText* t, int32_t columnWidth) : t_(t), alive_(t), saved_(t->width) {
-    t->width = static_cast<int16_t>(std::min<int32_t>(columnWidth, INT16_MAX));
+  ColumnLayout(ObjText* t, int32_t columnWidth) : t_(t), alive_(t), saved_(t->lines.Width()) {
+    t->lines.SetWidth(static_cast<int16_t>(std::min<int32_t>(columnWidth, INT16_MAX)));
     t->LayoutFrom(0);
   }
   ~ColumnLayout() {
     if (alive_.Gone()) return;
-    t_->width = saved_;
+    t_->lines.SetWidth(saved_);
     HeldThrow().Run([this] { t_->LayoutFrom(0); });
     if (!alive_.Gone()) t_->InvalAllText();
   }
@@ -98,7 +99,8 @@ class ColumnLayout {
 // Sends print-window to the linked views of the lines, each with its rect at its place on the page.
 void PrintLinkedViews(ObjText* t, uint32_t firstLine, uint32_t lastLine, int32_t dx, int32_t dy) {
   const uint32_t from = static_cast<uint32_t>(t->lines[firstLine].start);
-  const uint32_t to = lastLine + 1 < t->lineCount ? static_cast<uint32_t>(t->lines[lastLine + 1].start) : t->length + 1;
+  const uint32_t to =
+      lastLine + 1 < t->lines.Count() ? static_cast<uint32_t>(t->lines[lastLine + 1].start) : t->buffer.Length() + 1;
   for (uint32_t i = 0; i < t->LinkedCount(); i++) {
     const LinkedObjectRecord r = t->LinkedRecord(i);
     const uint32_t start = static_cast<uint32_t>(r.start);

@@ -26,14 +26,14 @@ Handle CopyOutOf(Handle source, int32_t offset, int32_t size) {
 }  // namespace
 
 Handle ObjText::WriteStyleResourceOf(uint32_t start, uint32_t end, bool withColour) {
-  end = std::min(end, length);
+  end = std::min(end, buffer.Length());
   start = std::min(start, end);
   const uint32_t first = RunOfOffset(start), last = end > start ? RunOfOffset(end - 1) : first;
   std::vector<StyleElement> elements;
   for (uint32_t i = first; i <= last; i++)
     elements.push_back(StyleElementOf(*RunStyle(i), RunStart(i) > start ? RunStart(i) - start : 0, withColour));
   std::vector<StyleResourcePicture> pictures;
-  for (uint32_t i = 0; i < linkedCount; i++) {
+  for (uint32_t i = 0; i < linked.Count(); i++) {
     const LinkedObjectRecord r = LinkedRecord(i);
     const uint32_t at = static_cast<uint32_t>(r.start);
     if (!(r.flags & kLinkedNoPicture) && at >= start && at < end)
@@ -53,7 +53,7 @@ Handle ObjText::WriteStyleResourceOf(uint32_t start, uint32_t end, bool withColo
 }
 
 void ObjText::ApplyStyleResource(Handle resource, uint32_t start, uint32_t end) {
-  end = std::min(end, length);
+  end = std::min(end, buffer.Length());
   start = std::min(start, end);
   const StyleResourceContents contents = ReadStyleResource(resource, end - start);
   if (contents.elements.empty()) return;
@@ -92,12 +92,13 @@ void ObjText::ApplyStyleResource(Handle resource, uint32_t start, uint32_t end) 
     }
     made[k] = record;
     uint32_t replaced = 0;
-    while (replaced < linkedCount && !(LinkedRecord(replaced).start == record.start && LinkedRecord(replaced).object == NIL))
+    while (replaced < linked.Count() &&
+           !(LinkedRecord(replaced).start == record.start && LinkedRecord(replaced).object == NIL))
       replaced++;
     // The new record goes in before the one it replaces, which then goes: a picture both show
     // stays stored.
     InsertLinkedRecord(record);
-    if (replaced + 1 < linkedCount) RemoveLinkedRecord(replaced + 1);
+    if (replaced + 1 < linked.Count()) RemoveLinkedRecord(replaced + 1);
   }
   if (lineUpdate) InvalFromLine(FindLineOfOffset(start));
 }
@@ -115,7 +116,8 @@ void ObjText::ApplyOldEditResource(Handle resource) {
     OwnedHandle copy(CopyOutOf(resource, entry.dataOffset, entry.dataSize));
     LinkedObjectRecord record = PictureRecord(copy.Get(), 0, 0, 0);
     const uint32_t caret =
-        OldEditCaret(contents, k, length, lineCount, [this](uint32_t line) { return static_cast<uint32_t>(lines[line].start); });
+        OldEditCaret(contents, k, buffer.Length(), lines.Count(),
+                     [this](uint32_t line) { return static_cast<uint32_t>(lines[line].start); });
     SetCaret(caret);
     BeginEdit();
     InsertTabHolding(record);

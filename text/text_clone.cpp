@@ -81,7 +81,7 @@ ObjPlainText* CloneTextWindow::Target() const {
 
 ObjPlainText* CloneTextWindow::OpenTarget() const {
   ObjPlainText* text = Target();
-  return text && text->textHandle ? text : nullptr;
+  return text && text->buffer.IsOpen() ? text : nullptr;
 }
 
 void CloneTextWindow::Unlink() {
@@ -132,7 +132,7 @@ void CloneTextWindow::Paint() {
   {
     ScrollLend lent(text, this);
     Rect r = GetVisibleViewRect(this);
-    if (text->SumLineHeights(0, text->lineCount - 1) < r.bottom - r.top) r.left = r.top = 0;
+    if (text->SumLineHeights(0, text->lines.Count() - 1) < r.bottom - r.top) r.left = r.top = 0;
     if (request) r = SectRect(r, request->rect);
     SectClipRect(r);
     PortState outer = CurrentPortState;

@@ -30,16 +30,16 @@ std::string RunFaults(const ObjText* t) {
   const std::vector<StyleRun>& runs = t->runs;
   if (runs.size() < 2) return "no run";
   if (runs[0].start != 0) faults += "run 0 at " + std::to_string(runs[0].start) + "; ";
-  if (runs.back().style != NIL || runs.back().start != static_cast<int32_t>(t->length))
+  if (runs.back().style != NIL || runs.back().start != static_cast<int32_t>(t->buffer.Length()))
     faults += "sentinel at " + std::to_string(runs.back().start) + "; ";
   std::map<Value, int32_t> uses;
   for (size_t i = 0; i + 1 < runs.size(); i++) {
     if (runs[i].style == NIL) faults += "run " + std::to_string(i) + " without style; ";
-    if (runs[i + 1].start < runs[i].start || (t->length && runs[i + 1].start == runs[i].start))
+    if (runs[i + 1].start < runs[i].start || (t->buffer.Length() && runs[i + 1].start == runs[i].start))
       faults += "run " + std::to_string(i) + " not before the next; ";
     uses[runs[i].style]++;
   }
-  if (t->pendingStyle != NIL) uses[t->pendingStyle]++;
+  if (t->PendingStyle() != NIL) uses[t->PendingStyle()]++;
   std::map<Value, bool> inTable;
   for (Value s = t->styleTable; IsPair(s); s = Cdr(s)) {
     const StyleTableEntry* e = ObjText::Entry(Car(s));
@@ -52,7 +52,7 @@ std::string RunFaults(const ObjText* t) {
   int32_t previous = 0;
   for (uint32_t i = 0; i < t->LinkedCount(); i++) {
     const LinkedObjectRecord r = t->LinkedRecord(i);
-    if (r.start < previous || r.end <= r.start || r.end > static_cast<int32_t>(t->length))
+    if (r.start < previous || r.end <= r.start || r.end > static_cast<int32_t>(t->buffer.Length()))
       faults += "record " + std::to_string(i) + " at " + std::to_string(r.start) + " to " + std::to_string(r.end) + "; ";
     previous = r.start;
   }

@@ -150,7 +150,7 @@ TEST_F(CloneTextTest, TheFocusedTargetsCaretStaysInItsOwnPlace) {
   Run("(c1 (pixel-scroll 0 26 t))");
   Run("(set-focus t1)");
   Settle();
-  ASSERT_TRUE(Text()->hasFocus);
+  ASSERT_TRUE(Text()->caret.Focused());
   Run("(t1 (set-selection 18 18))");
   POINT caret;
   GetCaretPos(&caret);

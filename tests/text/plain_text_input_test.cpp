@@ -64,7 +64,7 @@ class PlainTextInputTest : public PaintTest {
 
 TEST_F(PlainTextInputTest, TypingAndTheEditingKeys) {
   ObjPlainText* t = Text();
-  ASSERT_TRUE(t->hasFocus);
+  ASSERT_TRUE(t->caret.Focused());
   Type("Hello world");
   EXPECT_EQ(State(), "(Hello world 11 11)");
   POINT caret;

@@ -86,10 +86,10 @@ TEST_F(PlainTextTest, TheBufferGrowsByHalfThenByKilobytes) {
     ObjPlainText* t = Text("t3");
     std::string bytes(c.textLength, 'a');
     t->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), c.textLength);
-    EXPECT_EQ(t->capacity, c.textLength ? static_cast<uint32_t>(c.textLength + 1) : 16u);
+    EXPECT_EQ(t->buffer.Capacity(), c.textLength ? static_cast<uint32_t>(c.textLength + 1) : 16u);
     Run("(t3 (insert-string (make-string " + std::to_string(c.inserted) + ")))");
-    EXPECT_EQ(t->capacity, c.capacity) << c.textLength << " + " << c.inserted;
-    EXPECT_EQ(t->length, static_cast<uint32_t>(c.textLength + c.inserted));
+    EXPECT_EQ(t->buffer.Capacity(), c.capacity) << c.textLength << " + " << c.inserted;
+    EXPECT_EQ(t->buffer.Length(), static_cast<uint32_t>(c.textLength + c.inserted));
     Run("(t3 (destroy))");
   }
 }
@@ -108,12 +108,12 @@ TEST_F(PlainTextTest, LineTables) {
     Run(c.setup);
     ObjPlainText* t = Text();
     std::string lines = "(";
-    for (uint32_t i = 0; i < t->lineCount; i++)
+    for (uint32_t i = 0; i < t->lines.Count(); i++)
       lines += std::string(i ? " " : "") + "(" + std::to_string(t->lines[i].start) + " " +
                std::to_string(t->LineLength(i)) + ")";
     EXPECT_EQ(lines + ")", c.answers) << c.setup;
     EXPECT_EQ(Run("(list (t1 (get-nb-lines)) (t1 (get-height 1 (t1 (get-nb-lines)))))"),
-              "(" + std::to_string(t->lineCount) + " " + std::to_string(13 * t->lineCount) + ")");
+              "(" + std::to_string(t->lines.Count()) + " " + std::to_string(13 * t->lines.Count()) + ")");
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(PlainTextTest, AnchorsAreClampedForInvalidation) {
   t->SetText(reinterpret_cast<const uint8_t*>(returns.data()), 3000);
   EXPECT_EQ(t->ClampedAnchorY(2999, kAnchorBottom), 32657);
   EXPECT_EQ(t->LineAnchorY(2999, kAnchorBottom), 3000 * 13);
-  EXPECT_EQ(t->lineCount, 3001u);
+  EXPECT_EQ(t->lines.Count(), 3001u);
 }
 
 TEST_F(PlainTextTest, PointsAndOffsets) {
@@ -334,8 +334,8 @@ TEST_F(PlainTextTest, ACaretScrolledOutWaitsAway) {
   Run("(set-focus t1)");
   Pump();
   ObjPlainText* t = Text();
-  ASSERT_TRUE(t->hasFocus);
-  ASSERT_TRUE(t->caretMade);
+  ASSERT_TRUE(t->caret.Focused());
+  ASSERT_TRUE(t->caret.Made());
   POINT p;
   GetCaretPos(&p);
   EXPECT_EQ(p.x, t->viewRect.left);

@@ -135,12 +135,12 @@ TEST_F(StyledTextLinkedTest, PagesInColumns) {
   ObjText* t = Text();
   const int32_t lineHeight = t->lines[0].height;
   const Rect page = {0, 0, 300, 5 * lineHeight + lineHeight / 2};  // five lines a column
-  const int16_t width = t->width;
+  const int16_t width = t->lines.Width();
   Run("(define print-column 1)");
   EXPECT_EQ(t->GetNbPages(page), 7) << "31 lines, the last one empty";
   Run("(define print-column 2)");
   EXPECT_EQ(t->GetNbPages(page), 4) << "the last page half filled counts";
-  EXPECT_EQ(t->width, width) << "the layout width comes back";
+  EXPECT_EQ(t->lines.Width(), width) << "the layout width comes back";
   Run("(s1 (set-text (string-append \"ab\" (string (char 3)) \"cd\") 5)) (define print-column 1)");
   EXPECT_EQ(t->GetNbPages(page), 2);
   Run("(define print-column 2)");

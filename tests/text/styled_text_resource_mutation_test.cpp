@@ -56,7 +56,7 @@ class StyledTextResourceMutationTest : public PaintTest {
       const LinkedObjectRecord r = t->LinkedRecord(i);
       out += "[" + std::to_string(r.start) + " " + std::to_string(r.pictureId) + " " + std::to_string(r.alignment) + "]";
     }
-    return out + std::to_string(t->length);
+    return out + std::to_string(t->buffer.Length());
   }
   ScratchFolder scratch;
 };
@@ -79,7 +79,7 @@ TEST_F(StyledTextResourceMutationTest, MutantsApplyOrLeaveTheTextAlone) {
     Handle h = HandleWith(bytes);
     const ErrorRecord error = QuietErrorOf([&] {
       if (oldEdit) t->ApplyOldEditResource(h);
-      else t->ApplyStyleResource(h, 0, t->length);
+      else t->ApplyStyleResource(h, 0, t->buffer.Length());
     });
     DisposeHandle(h);
     ASSERT_EQ(RunFaults(t), "");

@@ -119,7 +119,7 @@ TEST_F(StyledTextResourceTest, EqualStartsLeaveTheLaterAndRefusedVersionsNothing
   for (int16_t version : {13, 15, 17, 1, -1}) {
     Handle h = HandleWith(StyleResourceBytes(16, {a, b}).replace(0, 2, Big16(static_cast<uint16_t>(version))));
     ObjText* t = Text();
-    EXPECT_EQ(QuietErrorOf([&] { t->ApplyStyleResource(h, 0, t->length); }).code, 13) << version;
+    EXPECT_EQ(QuietErrorOf([&] { t->ApplyStyleResource(h, 0, t->buffer.Length()); }).code, 13) << version;
     EXPECT_EQ(Runs(), before) << version;
     DisposeHandle(h);
   }

@@ -124,8 +124,8 @@ TEST_F(TextTypingTest, TheClickedFieldOfAnInactiveWindowKeepsTheFocus) {
   EXPECT_EQ(Content("tb"), "bbbB");
   EXPECT_EQ(Content("ta"), "aaa");
   EXPECT_EQ(Run("(eq? (get-focus) tb)"), "t");
-  EXPECT_TRUE(Text("tb")->hasFocus);
-  EXPECT_FALSE(Text("ta")->hasFocus);
+  EXPECT_TRUE(Text("tb")->caret.Focused());
+  EXPECT_FALSE(Text("ta")->caret.Focused());
   POINT caret;
   GetCaretPos(&caret);
   EXPECT_EQ(caret.x, Text("tb")->ColumnX(0, 4));
@@ -300,7 +300,7 @@ TEST_F(TextTypingTest, SetTextPlacesTheCaret) {
   // The same from a selection.
   Run("(t1 (set-selection 2 6)) (t1 (set-text \"third\" 5))");
   GetCaretPos(&caret);
-  EXPECT_TRUE(Text("t1")->caretMade);
+  EXPECT_TRUE(Text("t1")->caret.Made());
   EXPECT_EQ(caret.x, 0);
   Type("X");
   EXPECT_EQ(Content("t1"), "Xthird");
