@@ -282,7 +282,7 @@ void ObjMovie::DoIdle() {
   const bool plays = IsPlaying();
   if (!plays && playing) {
     playing = false;
-    if (offscreenOwner && !transparent) {
+    if (offscreenOwner && !appearance.IsTransparent()) {
       OffscreenPort* top = offscreenOwner->rootOffscreen;
       const bool wasClean = !top || EmptyRect(top->dirtyRect);
       AddOffscreenDirtyRect(this, rect, nullptr, false);
@@ -338,7 +338,7 @@ void ObjMovie::DrawNativeContent() {
 // --- the offscreen world ---
 
 void ObjMovie::MakeMovieWorld() {
-  if (!offscreenOwner || EmptyRect(rect) || (transparent && !editMode)) return;
+  if (!offscreenOwner || EmptyRect(rect) || (appearance.IsTransparent() && !editMode)) return;
   FreeMovieWorld();
   HDC screen = GetDC(nullptr);
   const int bits = GetDeviceCaps(screen, BITSPIXEL) < 8 ? 8 : GetDeviceCaps(screen, BITSPIXEL);

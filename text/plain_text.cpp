@@ -60,7 +60,7 @@ void ObjPlainText::Open() {
   ObjWindow::Open();
   fullLineOnly = IsTrue(SearchProperty(plainTextSymbols.fullLineOnly));
   undo.Record(IsTrue(SearchProperty(plainTextSymbols.saveUndoProperty)));
-  lines.SetWidth(static_cast<int16_t>(viewRect.right - viewRect.left));
+  lines.SetWidth(static_cast<int16_t>(rects.ViewRect().right - rects.ViewRect().left));
   selection.EndDrag();
   caret.ForgetOnOpen();
   passwordChar = 0;
@@ -187,11 +187,11 @@ int32_t ObjPlainText::GetLineWidth(uint32_t line) {
 int32_t ObjPlainText::GetNeededWidth() {
   int32_t widest = 0;
   for (uint32_t i = 0; i < lines.Count(); i++) widest = std::max(widest, GetLineWidth(i));
-  return widest + (rect.right - rect.left) - (viewRect.right - viewRect.left);
+  return widest + (rect.right - rect.left) - (rects.ViewRect().right - rects.ViewRect().left);
 }
 
 int32_t ObjPlainText::GetNeededHeight(bool trimDescent) {
-  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
+  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (rects.ViewRect().bottom - rects.ViewRect().top);
   if (trimDescent) {
     uint32_t last = lines.Count() - 1;
     bool descends = false;
@@ -388,7 +388,7 @@ void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
 // --- anchors and points ---
 
 int32_t ObjPlainText::LineAnchorY(uint32_t line, int anchor) const {
-  int32_t y = viewRect.top - static_cast<int32_t>(scroll.V()) + SumLineHeights(0, static_cast<int64_t>(line) - 1);
+  int32_t y = rects.ViewRect().top - static_cast<int32_t>(scroll.V()) + SumLineHeights(0, static_cast<int64_t>(line) - 1);
   if (line >= lines.Count()) return y;
   const LineRecord& r = lines[line];
   switch (anchor) {
@@ -409,7 +409,7 @@ int32_t ObjPlainText::ClampedAnchorY(uint32_t line, int anchor) const {
 
 int32_t ObjPlainText::ColumnX(uint32_t line, uint32_t column) {
   const uint16_t* x = GetLinePositions(line);
-  return x[std::min(column, LineLength(line))] + viewRect.left - scroll.H();
+  return x[std::min(column, LineLength(line))] + rects.ViewRect().left - scroll.H();
 }
 
 Point ObjPlainText::LinePoint(uint32_t line, uint32_t column, int anchor) {
@@ -419,7 +419,7 @@ Point ObjPlainText::LinePoint(uint32_t line, uint32_t column, int anchor) {
 uint32_t ObjPlainText::ColumnAtX(int32_t x, uint32_t line) {
   const uint16_t* positions = GetLinePositions(line);
   uint32_t n = LineLength(line);
-  int32_t tx = x + scroll.H() - viewRect.left;
+  int32_t tx = x + scroll.H() - rects.ViewRect().left;
   for (uint32_t i = 0; i < n; i++) {
     if (tx < positions[i + 1]) return tx - positions[i] > positions[i + 1] - tx ? i + 1 : i;
   }
@@ -427,11 +427,11 @@ uint32_t ObjPlainText::ColumnAtX(int32_t x, uint32_t line) {
 }
 
 void ObjPlainText::LineColumnAtPoint(int32_t x, int32_t y, uint32_t* line, uint32_t* column) {
-  if (y < viewRect.top && scroll.V() == 0) {
+  if (y < rects.ViewRect().top && scroll.V() == 0) {
     *line = *column = 0;
     return;
   }
-  int64_t bottom = viewRect.top;
+  int64_t bottom = rects.ViewRect().top;
   int64_t target = static_cast<int64_t>(y) + scroll.V();
   for (uint32_t i = 0; i < lines.Count(); i++) {
     bottom += lines[i].height;
@@ -508,10 +508,10 @@ void ObjPlainText::BuildDefaultStyle() {
   styleTable = Cons(value, styleTable);
   entry->SetColor({0, 0, 0});
   entry->SetBackgroundColor({0xFFFF, 0xFFFF, 0xFFFF});
-  if (textStyle) {
-    entry->Merge(*textStyle, kMergeCharacter | kMergeParagraph);
+  if (appearance.SingleTextStyle()) {
+    entry->Merge(*appearance.SingleTextStyle(), kMergeCharacter | kMergeParagraph);
   } else {
-    for (Value s = windowStyle; s != NIL; s = IsPair(s) ? Cdr(s) : NIL) {
+    for (Value s = appearance.WindowStyle(); s != NIL; s = IsPair(s) ? Cdr(s) : NIL) {
       TextStyle* named = ResolveTextStyle(IsPair(s) ? Car(s) : s);
       if (named) entry->Merge(*named, kMergeCharacter | kMergeParagraph);
     }

@@ -32,7 +32,7 @@ void ObjPlainText::Paint() {
   const PaintRequest* request = CurrentPaintRequest;
   if (request) r = SectRect(r, request->rect);
   SectClipRect(r);
-  DrawRange(r, viewRect.bottom);
+  DrawRange(r, rects.ViewRect().bottom);
   if (request && request->stop)
     ClipToView(this, request->rect, request->stop, false, false);
   else
@@ -49,7 +49,7 @@ void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit) {
   if (caret.Focused() && !selection.Empty()) {
     // Within the paint's own clip: a clone paints through this text, whose window may not be
     // the one being updated.
-    SectClipRect(SectRect(viewRect, r));
+    SectClipRect(SectRect(rects.ViewRect(), r));
     HiliteOffsets(selection.Start(), selection.End(), true);
   }
   PlaceCaret();
@@ -147,8 +147,8 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
                                bool force) {
   if (!redrawEnabled) return;
   uint32_t topLine, topColumn, bottomLine, bottomColumn;
-  LineColumnAtPoint(viewRect.left, viewRect.top, &topLine, &topColumn);
-  LineColumnAtPoint(viewRect.right, viewRect.bottom, &bottomLine, &bottomColumn);
+  LineColumnAtPoint(rects.ViewRect().left, rects.ViewRect().top, &topLine, &topColumn);
+  LineColumnAtPoint(rects.ViewRect().right, rects.ViewRect().bottom, &bottomLine, &bottomColumn);
   if (fromLine < topLine) {
     fromLine = topLine - 1;
     fromColumn = LineLength(fromLine);
@@ -166,9 +166,9 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
       if (set) text->ResetClip();
     }
   } zoneClip{this};
-  if ((adjustScroll || force) && clickZone != NIL) {
+  if ((adjustScroll || force) && appearance.ClickZone() != NIL) {
     if (HRGN zone = ClickZoneRegion()) {
-      RegionOwner view{CreateRectRgnIndirect(&viewRect)};
+      RegionOwner view{CreateRectRgnIndirect(&rects.ViewRect())};
       CombineRgn(zone, zone, view.Get(), RGN_AND);
       ClipRegion(zone);
       zoneClip.set = true;
@@ -189,16 +189,16 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
     apply(MakeRect(a.h, a.v, b.h, b.v));
     return;
   }
-  apply(MakeRect(a.h, a.v, viewRect.right, LineAnchorY(fromLine, kAnchorBottom)));
+  apply(MakeRect(a.h, a.v, rects.ViewRect().right, LineAnchorY(fromLine, kAnchorBottom)));
   if (toLine > fromLine + 1)
-    apply(MakeRect(viewRect.left, LineAnchorY(fromLine + 1, kAnchorTop), viewRect.right,
+    apply(MakeRect(rects.ViewRect().left, LineAnchorY(fromLine + 1, kAnchorTop), rects.ViewRect().right,
                    LineAnchorY(toLine - 1, kAnchorBottom)));
   Point b = LinePoint(toLine, std::min(toColumn, LineLength(toLine)), kAnchorBottom);
-  apply(MakeRect(viewRect.left, LineAnchorY(toLine, kAnchorTop), b.h, b.v));
+  apply(MakeRect(rects.ViewRect().left, LineAnchorY(toLine, kAnchorTop), b.h, b.v));
 }
 
 HRGN ObjPlainText::ClickZoneRegion() const {
-  Value zone = clickZone;
+  Value zone = appearance.ClickZone();
   if (IsInteger(Car(zone))) {
     Rect oval = ValueToRect(zone);
     return CreateEllipticRgnIndirect(&oval);
@@ -211,7 +211,7 @@ HRGN ObjPlainText::ClickZoneRegion() const {
 
 void ObjPlainText::InvalTextRect(const Rect& r) {
   InvalidateClones(this, r);
-  InvalRect(SectRect(r, viewRect), true);
+  InvalRect(SectRect(r, rects.ViewRect()), true);
 }
 
 void ObjPlainText::InvalLine(uint32_t line) {
@@ -229,7 +229,7 @@ void ObjPlainText::InvalAllText() {
 
 uint32_t ObjPlainText::LineBelowView() {
   uint32_t line, column;
-  LineColumnAtPoint(viewRect.left, viewRect.bottom + 1, &line, &column);
+  LineColumnAtPoint(rects.ViewRect().left, rects.ViewRect().bottom + 1, &line, &column);
   return line;
 }
 
@@ -252,7 +252,7 @@ void ObjPlainText::PlaceCaret() {
   Point p = LinePoint(line, column, kAnchorTop);
   p.v += r.spaceAbove + r.extraAbove;
   if (r.ascent + r.descent != caret.Height()) caret.Reshape(hwnd, static_cast<int16_t>(r.ascent + r.descent));
-  if (!PointInRect(p.h, p.v, viewRect)) p = {kCaretAway, kCaretAway};
+  if (!PointInRect(p.h, p.v, rects.ViewRect())) p = {kCaretAway, kCaretAway};
   SetCaretPos(p.h, p.v);
   ShowTextCaret();
 }
@@ -280,13 +280,13 @@ void ObjPlainText::EndUpdate() {
 // --- scrolling ---
 
 void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
-  if (clickZone == NIL) {
+  if (appearance.ClickZone() == NIL) {
     if (fullLineOnly) InvalLine(LineBelowView());
     return PixelScroll(dx, dy, update);
   }
   if (dy == 0) return;
   // A view with a click zone shows whole pages.
-  int32_t page = viewRect.bottom - viewRect.top;
+  int32_t page = rects.ViewRect().bottom - rects.ViewRect().top;
   if (page <= 0) return;
   int32_t top = static_cast<int32_t>(scroll.V());
   int32_t amount;

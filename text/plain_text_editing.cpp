@@ -156,7 +156,7 @@ void ObjPlainText::SelectRange(uint32_t from, uint32_t to) {
   selection.Select(from, to);
   if (IsUserVisible() && caret.Focused()) {
     PortSaver port(this);
-    ClipRect(SectRect(viewRect, rect));
+    ClipRect(SectRect(rects.ViewRect(), rect));
     HiliteOffsets(selection.Start(), selection.End(), false);
   }
   OnSelectionChanged();
@@ -165,7 +165,7 @@ void ObjPlainText::SelectRange(uint32_t from, uint32_t to) {
 void ObjPlainText::UnhiliteSelection() {
   if (!selection.Empty() && IsUserVisible() && caret.Focused()) {
     PortSaver port(this);
-    ClipRect(SectRect(viewRect, rect));
+    ClipRect(SectRect(rects.ViewRect(), rect));
     HiliteOffsets(selection.Start(), selection.End(), false);
   }
   selection.CollapseToStart();
@@ -618,21 +618,21 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
     uint32_t anchor = Anchor();
     if (caret.Focused() && IsUserVisible()) {
       PortSaver port(this);
-      ClipRect(SectRect(viewRect, rect));
+      ClipRect(SectRect(rects.ViewRect(), rect));
       HiliteOffsets(moving, q, false);
     }
     selection.Select(anchor, q);
     OnSelectionChanged();
   }
-  if (autoScroll && !PointInRect(x, y, viewRect)) {
+  if (autoScroll && !PointInRect(x, y, rects.ViewRect())) {
     if (selection.DragScrollDue(TickCount())) {
       int32_t w = 0, h = 0;
-      if (x < viewRect.left || x >= viewRect.right)
+      if (x < rects.ViewRect().left || x >= rects.ViewRect().right)
         w = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineWidth));
-      if (y < viewRect.top || y >= viewRect.bottom)
+      if (y < rects.ViewRect().top || y >= rects.ViewRect().bottom)
         h = AnswerAsShort(SendFromView(this, boundInstance, plainTextSymbols.lineHeight));
-      int32_t dx = x < viewRect.left ? -w : x >= viewRect.right ? w : 0;
-      int32_t dy = y < viewRect.top ? -h : y >= viewRect.bottom ? h : 0;
+      int32_t dx = x < rects.ViewRect().left ? -w : x >= rects.ViewRect().right ? w : 0;
+      int32_t dy = y < rects.ViewRect().top ? -h : y >= rects.ViewRect().bottom ? h : 0;
       if (dx || dy) ThenCheck(this, [&] { SendScrollWindow(this, dx, dy); });
     }
     if (topWindow) RecheckMouseSoon(topWindow->hwnd);
@@ -650,8 +650,8 @@ void ObjPlainText::MouseUpC(int32_t x, int32_t y) {
 // --- automatic scrolling ---
 
 void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
-  int32_t viewHeight = viewRect.bottom - viewRect.top;
-  int32_t viewWidth = viewRect.right - viewRect.left;
+  int32_t viewHeight = rects.ViewRect().bottom - rects.ViewRect().top;
+  int32_t viewWidth = rects.ViewRect().right - rects.ViewRect().left;
   int64_t v = scroll.V(), h = scroll.H();
   const uint32_t followed = followMovingEnd ? MovingEnd() : selection.Start();
   uint32_t line = FindLineOfOffset(followed);

@@ -75,14 +75,15 @@ LineZone ZoneOfLine(const ObjText& text, uint32_t line, const StyleTableEntry* f
   const bool paragraphStart = line == 0 || text.lines[line - 1].kind == kLineEndsParagraph;
   zone.x = paragraphStart ? first->alineaMargin : first->leftMargin;
   zone.limit = static_cast<int64_t>(text.lines.Width()) - first->rightMargin;
-  zone.polygon = IsPolygonZone(text.clickZone);
+  const Value shape = text.appearance.ClickZone();
+  zone.polygon = IsPolygonZone(shape);
   if (!zone.polygon) return zone;
-  const int32_t viewHeight = text.viewRect.bottom - text.viewRect.top;
+  const int32_t viewHeight = text.rects.ViewRect().bottom - text.rects.ViewRect().top;
   int64_t y = text.SumLineHeights(0, static_cast<int64_t>(line) - 1);
   if (viewHeight > 0) y %= viewHeight;
   const int32_t y0 = static_cast<int32_t>(y), y1 = static_cast<int32_t>(y + first->lineHeight);
-  zone.x += std::max(PolyLeftAt(text.clickZone, y0), PolyLeftAt(text.clickZone, y1));
-  zone.limit = std::min(PolyRightAt(text.clickZone, y0), PolyRightAt(text.clickZone, y1)) - first->rightMargin;
+  zone.x += std::max(PolyLeftAt(shape, y0), PolyLeftAt(shape, y1));
+  zone.limit = std::min(PolyRightAt(shape, y0), PolyRightAt(shape, y1)) - first->rightMargin;
   // A line may stay empty where the zone is too narrow, but not for more than a view's height
   // of lines in a row: a zone narrower than a character everywhere still lays out the text.
   int64_t emptyHeight = 0;
@@ -366,7 +367,7 @@ int32_t ObjText::GetLineWidth(uint32_t line) {
 }
 
 int32_t ObjText::GetNeededHeight(bool dropLastDescent) {
-  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (viewRect.bottom - viewRect.top);
+  int32_t height = SumLineHeights(0, lines.Count() - 1) + (rect.bottom - rect.top) - (rects.ViewRect().bottom - rects.ViewRect().top);
   if (!dropLastDescent) return height;
   const uint32_t last = lines.Count() - 1;
   const uint32_t from = lines[last].start;

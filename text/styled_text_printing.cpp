@@ -137,7 +137,7 @@ Value ObjText::PrintWindow(const Rect& page, bool, Value range) {
     if (c.page > printed.to) return false;
     if (c.page >= printed.from) {
       const int32_t x = columns.Left(body.left, c.column), y = body.top + c.header;
-      const int32_t dx = x - (viewRect.left - scroll.H()), dy = y - LineAnchorY(c.firstLine, kAnchorTop);
+      const int32_t dx = x - (rects.ViewRect().left - scroll.H()), dy = y - LineAnchorY(c.firstLine, kAnchorTop);
       DrawLines(c.firstLine, 0, c.lastLine, dx, dy);
       PrintLinkedViews(this, c.firstLine, c.lastLine, dx, dy);
       if (c.column == 1) PrintFooter(c.page, this);

@@ -147,7 +147,7 @@ void CloneTextWindow::Paint() {
       }
       ~TargetAsPort() { CurrentPortState.port = CurrentPortState.renderPort = CurrentPortState.dcOwner = nullptr; }
     } port(text, outer);
-    text->DrawRange(r, viewRect.bottom);
+    text->DrawRange(r, rects.ViewRect().bottom);
   }
   self.Check();
   target.Check();
@@ -163,7 +163,7 @@ void InvalidateClones(ObjPlainText* text, const Rect& r) {
     int32_t dh = static_cast<int32_t>(static_cast<int64_t>(text->scroll.H()) - clone->scroll.H());
     int32_t dv = static_cast<int32_t>(static_cast<int64_t>(text->scroll.V()) - clone->scroll.V());
     Rect moved = MakeRect(r.left + dh, r.top + dv, r.right + dh, r.bottom + dv);
-    clone->InvalRect(SectRect(moved, clone->viewRect), true);
+    clone->InvalRect(SectRect(moved, clone->rects.ViewRect()), true);
   }
 }
 

@@ -39,17 +39,17 @@ class ObjCaption : public ObjWindow {
     if (!self.Get() || !fastUpdate || !IsUserVisible()) return;
     PortSaver port(this);
     EventLock noPolling;
-    PaintView(this, PaintRequest{viewRect, nullptr, false});
+    PaintView(this, PaintRequest{rects.ViewRect(), nullptr, false});
   }
 
   void Paint() override {
     Value text = GetTitle();
     if (text == NIL) return;
-    Rect r = viewRect;
+    Rect r = rects.ViewRect();
     Value alignment = Send(boundInstance, getAlignmentSymbol, END);
     int16_t code = IsInteger(alignment) ? static_cast<int16_t>(ValueToLong(alignment)) : 0;
     bool singleLine = IsTrue(GetSymbolValueIn(boundInstance, singleLineSymbol));
-    if (pushed) r = OffsetRectBy(r, PushOffset(), PushOffset());
+    if (appearance.IsPushed()) r = OffsetRectBy(r, PushOffset(), PushOffset());
     std::string title = NativeText(text);
     if (enabled) {
       TextBox(title.c_str(), r, code, singleLine);
@@ -58,7 +58,7 @@ class ObjCaption : public ObjWindow {
     ForeColorSaver colour(this);
     RGBForeColor(kWhite);
     TextBox(title.c_str(), OffsetRectBy(r, 1, 1), code, singleLine);
-    RGBForeColor(colorDisabled);
+    RGBForeColor(appearance.ColorDisabled());
     TextBox(title.c_str(), r, code, singleLine);
   }
 

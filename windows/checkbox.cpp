@@ -50,7 +50,7 @@ class ObjCheckbox : public TrackedControl {
       RGBForeColor(kWhite);
       MoveTo(left + kBoxSide, ascent + 1);
       DrawString(text.c_str());
-      RGBForeColor(colorDisabled);
+      RGBForeColor(appearance.ColorDisabled());
     }
     Rect box = Box();
     EraseRect(box);

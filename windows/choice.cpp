@@ -49,12 +49,12 @@ class ObjChoice : public TrackedControl {
       RGBForeColor(kWhite);
       MoveTo(kDisabledTitleLeft, ascent + 1);
       DrawString(text.c_str());
-      RGBForeColor(colorDisabled);
+      RGBForeColor(appearance.ColorDisabled());
     }
     Rect circle = Circle();
     EraseOval(circle);
     FrameOval(circle);
-    if (pushed) PaintOval(InflateRectBy(circle, -3, -3), nullptr);
+    if (appearance.IsPushed()) PaintOval(InflateRectBy(circle, -3, -3), nullptr);
     MoveTo(kTitleLeft, ascent);
     DrawString(text.c_str());
     if (tracking && pressedInside) FrameOval(InflateRectBy(circle, -1, -1));
@@ -77,7 +77,7 @@ class ObjChoice : public TrackedControl {
     Send(boundInstance, eventSelectors.select, NIL, END);
   }
 
-  Value GetContent() override { return Bool(pushed); }
+  Value GetContent() override { return Bool(appearance.IsPushed()); }
 
   void SetContent(Value value) override {
     if (value == NIL)
@@ -88,10 +88,10 @@ class ObjChoice : public TrackedControl {
 
   // Chosen, the sibling choices are popped; siblings of other classes are left alone.
   void PushButton() override {
-    if (pushed || !parent) return;
+    if (appearance.IsPushed() || !parent) return;
     for (ObjWindow* sibling = parent->firstChild; sibling; sibling = sibling->nextSibling) {
       if (sibling == this) {
-        pushed = 1;
+        appearance.SetPushed(true);
         InvalRect(InflateRectBy(Circle(), -3, -3), true, false);
       } else if (IsOfType(sibling->boundInstance, choiceSymbol)) {
         sibling->SetContent(NIL);
@@ -100,8 +100,8 @@ class ObjChoice : public TrackedControl {
   }
 
   void PopButton() override {
-    if (!pushed) return;
-    pushed = 0;
+    if (!appearance.IsPushed()) return;
+    appearance.SetPushed(false);
     InvalRect(InflateRectBy(Circle(), -3, -3), true, false);
   }
 

@@ -43,7 +43,7 @@ bool EraseDesktop(HWND client, HDC dc) {
   if (BlackDesktop) {
     brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   } else if (SystemWindow && SystemWindow->visible) {
-    RGBColor c = SystemWindow->background;
+    RGBColor c = SystemWindow->appearance.Background();
     brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
   } else {
     return false;
@@ -256,7 +256,7 @@ void FitSystemWindow() {
   RECT r;
   GetClientRect(MdiClient, &r);
   desktop->rect = MakeRect(r.left, r.top, r.right, r.bottom + menuBar);
-  desktop->lastRect = desktop->viewRect = desktop->rect;
+  desktop->rects.FollowPortRect(desktop->rect);
   HWND hwnd = desktop->hwnd;
   CallWin32([&] { return MoveWindow(hwnd, r.left, r.top - menuBar, r.right - r.left, r.bottom - r.top + menuBar, TRUE); });
   if (SystemWindow == desktop) desktop->Resized();

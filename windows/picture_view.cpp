@@ -68,7 +68,7 @@ void ObjPicture::Paint() {
   }
   Value content = Send(boundInstance, symbols.getContent, END);
   if (!IsTrue(content)) {
-    if (opaque && !erase) PaintRect(viewRect, &background);
+    if (appearance.IsOpaque() && !appearance.Erases()) PaintRect(rects.ViewRect(), &appearance.Background());
     return;
   }
   Handle image = ValueToImageHandle(content);
@@ -78,7 +78,7 @@ void ObjPicture::Paint() {
     const int32_t frame = GetFrameWidth();
     DrawImageAt(this, image, frame - int32_t{scroll.H()}, frame - static_cast<int32_t>(scroll.V()), 1, 1, foreColor);
   } else {
-    DrawImageInRect(this, image, viewRect, foreColor);
+    DrawImageInRect(this, image, rects.ViewRect(), foreColor);
   }
 }
 

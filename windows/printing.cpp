@@ -452,7 +452,7 @@ Value ObjWindow::PrintWindow(const Rect& page, bool bitmap, Value range) {
   PrintHeader(1);
   int32_t result = 0;
   if (!cached)
-    UpdateViewTree(this, UnionRects(virtualRect, viewRect), true, this);
+    UpdateViewTree(this, UnionRects(rects.VirtualRect(), rects.ViewRect()), true, this);
   else if (image.Get())
     DrawPrintImage(image.Get(), rect);
   else

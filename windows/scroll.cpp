@@ -115,12 +115,13 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   WindowRef self(this);
   SendEvent(boundInstance, eventSelectors.startScroll, END);
   if (!self.Get()) return;
-  bool movePixels = adjustScroll && update && !offscreenOwner && (erase || opaque) &&
-                    std::abs(dx) < viewRect.right - viewRect.left && std::abs(dy) < viewRect.bottom - viewRect.top;
+  const Rect& v = rects.ViewRect();
+  bool movePixels = adjustScroll && update && !offscreenOwner && (appearance.Erases() || appearance.IsOpaque()) &&
+                    std::abs(dx) < v.right - v.left && std::abs(dy) < v.bottom - v.top;
   if (movePixels)
-    ScrollContent(-dx, -dy, viewRect, true);
+    ScrollContent(-dx, -dy, v, true);
   else
-    InvalRect(viewRect, true, true);
+    InvalRect(v, true, true);
   ForEachChildWhileSending(this, [dx, dy](ObjWindow* child) {
     child->ScrollChildWithParent(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
   });
@@ -153,7 +154,7 @@ void ObjWindow::ScrollContent(int32_t dx, int32_t dy, const Rect& r, bool invali
   Rect mapped = MapRectTo(topWindow, r);
   {
     PortSaver saver(topWindow);
-    RGBColor c = background;
+    RGBColor c = appearance.Background();
     HBRUSH brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
     HDC dc = CurrentDC();
     int mode = SetROP2(dc, R2_COPYPEN);

@@ -126,7 +126,7 @@ void ClipAnimation(ObjWindow* view, ObjWindow* source) {
   HRGN clip = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
   if (source->parent)
     for (ObjWindow* sibling = source->parent->firstChild; sibling && sibling != source; sibling = sibling->nextSibling) {
-      if (!sibling->visible || !((sibling->erase && sibling->clickZone == NIL) || sibling->opaque)) continue;
+      if (!sibling->visible || !sibling->IsOpaquePainting()) continue;
       const Rect r = sibling->MapRectTo(view, sibling->rect);
       HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
       CombineRgn(clip, clip, part, RGN_DIFF);

@@ -122,7 +122,7 @@ void ObjTable::Open() {
   SetRowProperties(Property(this, s.rowProperties));
   cellProperties = Property(this, s.cellProperties);
 
-  geometry.view = viewRect;
+  geometry.view = rects.ViewRect();
   if (initialContent == NIL) {
     geometry.rows = std::max(boundsPoint.v, 0);
     geometry.columns = !tableMode ? 0 : boundsPoint.h > 0 ? boundsPoint.h : widths == NIL ? 1 : ListLength(widths);
@@ -134,7 +134,7 @@ void ObjTable::Open() {
     geometry.rows = ListLength(content);
   }
   geometry.SetCellWidth(requestedWidth ? requestedWidth : geometry.DefaultCellWidth(geometry.columns));
-  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(windowStyle));
+  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(appearance.WindowStyle()));
   geometry.firstColumn = geometry.firstRow = 0;
   drawingEnabled = true;
   geometry.ComputeVisibleRange();
@@ -145,7 +145,7 @@ void ObjTable::Open() {
 void ObjTable::ResetSelectionShape() { selection.Reset(geometry.columns, geometry.rows, !tableMode); }
 
 void ObjTable::InvalidateView() {
-  if (IsUserVisible() && drawingEnabled) InvalRect(viewRect);
+  if (IsUserVisible() && drawingEnabled) InvalRect(rects.ViewRect());
 }
 
 void ObjTable::CheckContent(Value newContent) const {
@@ -186,7 +186,9 @@ void ObjTable::SetContent(Value newContent) {
   SendAdjustScroll(this);
 }
 
-int32_t ObjTable::VisibleRows() const { return (viewRect.bottom - viewRect.top) / geometry.CellHeight(); }
+int32_t ObjTable::VisibleRows() const {
+  return (rects.ViewRect().bottom - rects.ViewRect().top) / geometry.CellHeight();
+}
 
 int32_t ObjTable::FindRow(Value oldContent, int32_t oldRow, Value key) const {
   Value old = Nth(oldContent, oldRow);
@@ -244,7 +246,7 @@ void ObjTable::ReplaceContent(Value newContent, Value key) {
         Value oldValue = tableMode ? Nth(Nth(oldContent, i), j) : (j == 0 ? Nth(oldContent, i) : NIL);
         bool changed = i >= oldRows || i >= geometry.rows || (found == i && top < 0) ||
                        !EqualValue(oldValue, GetCell(j, i));
-        if (changed) InvalRect(SectRect(geometry.CellRect(j, i), viewRect));
+        if (changed) InvalRect(SectRect(geometry.CellRect(j, i), rects.ViewRect()));
       }
     RedrawOutside();
   }
@@ -253,8 +255,8 @@ void ObjTable::ReplaceContent(Value newContent, Value key) {
 
 void ObjTable::RedrawOutside() {
   Rect last = geometry.CellRect(geometry.lastColumn, geometry.lastRow);
-  InvalRect(Rect{last.right, viewRect.top, viewRect.right, last.bottom});
-  InvalRect(Rect{viewRect.left, last.bottom, last.right, viewRect.bottom});
+  InvalRect(Rect{last.right, rects.ViewRect().top, rects.ViewRect().right, last.bottom});
+  InvalRect(Rect{rects.ViewRect().left, last.bottom, last.right, rects.ViewRect().bottom});
 }
 
 int32_t ObjTable::AddRows(int32_t count, int32_t position) {
@@ -351,7 +353,7 @@ void ObjTable::SetCell(Value value, int32_t column, int32_t row) {
 
 void ObjTable::RedrawCell(int32_t column, int32_t row) {
   if (IsUserVisible() && drawingEnabled && geometry.IsCellVisible(column, row))
-    InvalRect(SectRect(geometry.CellRect(column, row), viewRect));
+    InvalRect(SectRect(geometry.CellRect(column, row), rects.ViewRect()));
 }
 
 Value ObjTable::SetColumnWidths(Value widths, bool force) {
@@ -371,8 +373,8 @@ Value ObjTable::SetColumnWidths(Value widths, bool force) {
 bool ObjTable::SetColumnWidth(int32_t column, int32_t width) {
   if (!geometry.SetColumnWidth(column, width)) return false;
   if (IsUserVisible() && drawingEnabled) {
-    Rect changed = viewRect;
-    changed.left = viewRect.left + geometry.Offset(column) - geometry.Offset(geometry.firstColumn);
+    Rect changed = rects.ViewRect();
+    changed.left = rects.ViewRect().left + geometry.Offset(column) - geometry.Offset(geometry.firstColumn);
     InvalRect(changed);
   }
   return true;
@@ -404,7 +406,7 @@ bool ObjTable::HasPropertyMark(Value lists, int32_t index, Value key) const {
 }
 
 void ObjTable::ViewRectChanged() {
-  geometry.view = viewRect;
+  geometry.view = rects.ViewRect();
   if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
   geometry.ComputeVisibleRange();
   InvalRect(rect);
@@ -412,7 +414,7 @@ void ObjTable::ViewRectChanged() {
 
 void ObjTable::WindowSizeUpdate(int32_t width, int32_t height) {
   ObjWindow::WindowSizeUpdate(width, height);
-  geometry.view = viewRect;
+  geometry.view = rects.ViewRect();
   if (!requestedWidth) geometry.SetCellWidth(geometry.DefaultCellWidth(geometry.columns));
   geometry.ComputeVisibleRange();
   SendAdjustScroll(this);
@@ -425,7 +427,7 @@ void ObjTable::SetWindowStyle(Value style) {
 
 void ObjTable::ApplyCellSize() {
   geometry.SetCellWidth(requestedWidth ? requestedWidth : geometry.DefaultCellWidth(geometry.columns));
-  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(windowStyle));
+  geometry.SetCellHeight(requestedHeight ? requestedHeight : GetStyleLineHeight(appearance.WindowStyle()));
   geometry.ComputeVisibleRange();
   InvalidateView();
 }
@@ -464,14 +466,14 @@ void ObjTable::SelectAll() {
 
 void ObjTable::HandleCellClick(int32_t x, int32_t y) {
   if (!IsUserVisible() || !drawingEnabled) return;
-  bool inside = PointInRect(x, y, viewRect);
+  bool inside = PointInRect(x, y, rects.ViewRect());
   CellAddress cell;
   bool found = inside && geometry.PointToCell(x, y, &cell);
   WithSelectionPort([&] { selection.HandleCellClick(inside, found ? &cell : nullptr); });
 }
 
 void ObjTable::ShowCellSelection(int32_t column, int32_t row) {
-  InvertRect(SectRect(geometry.CellRect(column, row), viewRect));
+  InvertRect(SectRect(geometry.CellRect(column, row), rects.ViewRect()));
 }
 
 void ObjTable::DrawCellSelection(int32_t column, int32_t row, bool now, bool on) {
@@ -487,6 +489,6 @@ void ObjTable::DrawCellSelection(int32_t column, int32_t row, bool now, bool on)
     if (now || !offscreenOwner)
       Send(boundInstance, tableSymbols.showCellSelection, MakeFixnum(c), MakeFixnum(row), Bool(on), END);
     else
-      InvalRect(SectRect(g.CellRect(c, row), viewRect));
+      InvalRect(SectRect(g.CellRect(c, row), rects.ViewRect()));
   }
 }

@@ -23,8 +23,8 @@ constexpr int32_t kLastPageNumber = 65535;
 void ObjTable::Paint() {
   if (!drawingEnabled) return;
   SetBkMode(CurrentDC(), TRANSPARENT);
-  SectClipRect(viewRect);
-  Rect r = CurrentPaintRequest ? SectRect(viewRect, CurrentPaintRequest->rect) : viewRect;
+  SectClipRect(rects.ViewRect());
+  Rect r = CurrentPaintRequest ? SectRect(rects.ViewRect(), CurrentPaintRequest->rect) : rects.ViewRect();
   r = PaintTitleCells(r);
   const TableGeometry& g = geometry;
   CellAddress first = g.FindCell(r.left, r.top, false);
@@ -172,7 +172,7 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
   PrintedPages printed(range, kLastPageNumber);
   Rect body = InitPrintHeader(page);
   TableGeometry saved = geometry;
-  Rect savedView = viewRect;
+  Rect savedView = rects.ViewRect();
   int32_t bottom = 0;
   try {
     PrinterPort port(this, Point{0, 0});
@@ -184,7 +184,8 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
     WalkTablePages(saved, body, rules, [&](const TablePage& p) {
       if (printed.failed) return false;
       if (p.number >= printed.from) {
-        geometry.view = viewRect = p.body;
+        rects.SetViewRect(p.body);
+        geometry.view = p.body;
         geometry.firstColumn = p.firstColumn - geometry.EffectiveTitleColumns();
         geometry.firstRow = p.firstRow - geometry.EffectiveTitleRows();
         geometry.lastColumn = std::min(p.lastColumn, geometry.columns - 1);
@@ -198,10 +199,10 @@ Value ObjTable::PrintWindow(const Rect& page, bool, Value range) {
     });
   } catch (...) {
     geometry = saved;
-    viewRect = savedView;
+    rects.SetViewRect(savedView);
     throw;
   }
   geometry = saved;
-  viewRect = savedView;
+  rects.SetViewRect(savedView);
   return printed.failed ? NIL : MakeFixnum(bottom);
 }

@@ -13,7 +13,7 @@
 Rect ObjTable::GetContentBounds() const {
   // Scroll positions of a long table pass 32767, so the bounds move in 32 bits.
   const int64_t height = std::min<int64_t>(int64_t{geometry.rows} * geometry.CellHeight(), INT32_MAX);
-  const Rect cells = UnionRects(viewRect, MakeRect(0, 0, geometry.TotalWidth(), static_cast<int32_t>(height)));
+  const Rect cells = UnionRects(rects.ViewRect(), MakeRect(0, 0, geometry.TotalWidth(), static_cast<int32_t>(height)));
   const int64_t dh = scroll.H(), dv = scroll.V();
   auto moved = [](int32_t n, int64_t by) { return static_cast<int32_t>(std::max<int64_t>(n - by, INT32_MIN)); };
   return MakeRect(moved(cells.left, dh), moved(cells.top, dv), moved(cells.right, dh), moved(cells.bottom, dv));
@@ -30,7 +30,7 @@ void ObjTable::PixelScroll(int32_t dx, int32_t dy, bool update) {
   WindowRef self(this);
   ForEachChildWhileSending(this, [dx, dy](ObjWindow* child) { child->ScrollChildWithParent(dx, dy); });
   if (!self.Get()) return;
-  const Rect& v = viewRect;
+  const Rect& v = rects.ViewRect();
   bool movePixels = adjustScroll && update && !offscreenOwner && std::abs(dx) < v.right - v.left &&
                     std::abs(dy) < v.bottom - v.top;
   if (movePixels) {

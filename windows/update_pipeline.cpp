@@ -17,7 +17,7 @@ ObjWindow* PaintingView = nullptr;
 
 namespace {
 
-bool IsHiddenTransparent(const ObjWindow* view) { return view->transparent && !view->editMode; }
+bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->editMode; }
 
 // The paint request and the painting view of the scope, put back however it ends.
 class PaintScope {
@@ -64,14 +64,15 @@ bool IsLineZone(Value zone) { return IsPair(Cdr(zone)) && IsInteger(Car(Cdr(zone
 // oval of a rect zone or the polygon of a point list for an erasing view; a line zone erases
 // nothing.
 void EraseView(ObjWindow* view, const Rect& area) {
-  if (view->OwnsOffscreen()) return view->PaintRect(view->rect, &view->background);
-  if (!view->erase) return;
-  Value zone = view->clickZone;
-  if (zone == NIL || view->IsTopLevel()) return view->PaintRect(SectRect(view->rect, area), &view->background);
-  if (IsInteger(Car(zone))) return view->PaintOval(ValueToRect(zone), &view->background);
+  if (view->OwnsOffscreen()) return view->PaintRect(view->rect, &view->appearance.Background());
+  if (!view->appearance.Erases()) return;
+  Value zone = view->appearance.ClickZone();
+  if (zone == NIL || view->IsTopLevel())
+    return view->PaintRect(SectRect(view->rect, area), &view->appearance.Background());
+  if (IsInteger(Car(zone))) return view->PaintOval(ValueToRect(zone), &view->appearance.Background());
   if (IsLineZone(zone)) return;
   ForeColorSaver colour(view);
-  view->RGBForeColor(view->background);
+  view->RGBForeColor(view->appearance.Background());
   view->PaintPoly(zone);
 }
 
@@ -142,7 +143,7 @@ void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
   view->ClipRegion(clip);
   Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
   bool plain = drawingView || view->copyPending || !view->refreshPending ||
-               (view->effect == NIL && !IsTrue(special));
+               (view->appearance.Effect() == NIL && !IsTrue(special));
   if (plain) {
     OffscreenPort* root = view->rootOffscreen;
     CopyBits(root->hdc, root->mask, CurrentDC(), view->MapRectTo(view->offscreenOwner, s), s,
@@ -193,19 +194,19 @@ Rect GetVisibleRect(const ObjWindow* view) {
 
 Rect GetVisibleViewRect(const ObjWindow* view) {
   if (view == SystemWindow) return view->rect;
-  if (view == CurrentPortState.renderPort) return UnionRects(view->virtualRect, view->viewRect);
-  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->viewRect;
+  if (view == CurrentPortState.renderPort) return UnionRects(view->rects.VirtualRect(), view->rects.ViewRect());
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rects.ViewRect();
   const ObjWindow* parent = view->parent;
   Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
-  return SectRect(view->viewRect, parent->MapRectTo(view, outer));
+  return SectRect(view->rects.ViewRect(), parent->MapRectTo(view, outer));
 }
 
 Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
   if (view == SystemWindow) return view->rect;
-  if (view->IsTopLevel()) return view->lastRect;
+  if (view->IsTopLevel()) return view->rects.LastRect();
   if (view->OwnsOffscreen() || view == stop || !view->parent) return view->rect;
   Rect r = view->rect;
-  if (!whole && view->hasFrame && !view->editMode && view->clickZone == NIL) {
+  if (!whole && view->appearance.HasFrame() && !view->editMode && view->appearance.ClickZone() == NIL) {
     int16_t w = view->GetFrameWidth();
     r = InflateRectBy(r, static_cast<int16_t>(-w), static_cast<int16_t>(-w));
   }
@@ -218,7 +219,7 @@ ObjWindow* FindCoveringView(ObjWindow* view, const Rect& r, bool checkOwnOffscre
   if (!RectInRect(r, view->rect)) return nullptr;
   if (checkOwnOffscreen && view->OwnsOffscreen()) return view->GetTransferMode() == SRCCOPY ? view : nullptr;
   for (ObjWindow* child = view->firstChild; child; child = child->nextSibling) {
-    if (!child->visible || (!view->editMode && child->transparent)) continue;
+    if (!child->visible || (!view->editMode && child->appearance.IsTransparent())) continue;
     if (level && child->drawingOffscreen != level && child->offscreenOwner == view->offscreenOwner) continue;
     Rect mapped = view->MapRectTo(child, r);
     if (ObjWindow* found = FindCoveringView(child, mapped, true, level)) return found;
@@ -261,7 +262,7 @@ void PaintView(ObjWindow* view, const PaintRequest& request) {
   if (request.drawNative) view->DrawNativeContent();
   if (view->editMode) SendEvent(ValueOfPeer(view), eventSelectors.editPaint, END);
   if (ThrowPending() || !self.Get()) return;
-  if (!view->hasFrame || view->editMode || view->IsTopLevel()) return;
+  if (!view->appearance.HasFrame() || view->editMode || view->IsTopLevel()) return;
   view->ApplyOwnTextStyle();
   if (request.stop) ClipToView(view, request.rect, request.stop, true, false);
   SendEvent(ValueOfPeer(view), eventSelectors.drawFrame, END);

@@ -1,15 +1,23 @@
 // How a view looks: its window style, click zone, frame and bevel, the pushed look of buttons,
-// the default mark, the background colour and the pixels it shows.
-#include "windows/window.h"
+// the default mark, the background colour and the pixels it shows; the one file that changes a
+// view's appearance state.
+#include "windows/view_appearance.h"
 
+#include <initializer_list>
+
+#include "graphics/color.h"
 #include "graphics/font.h"
 #include "graphics/poly.h"
+#include "graphics/text_style.h"
+#include "kernel/collector.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
 #include "kernel/send.h"
+#include "windows/window.h"
 
 namespace {
 constexpr RGBColor kBlack = {0, 0, 0};
+constexpr RGBColor kWhite = {65535, 65535, 65535};
 
 bool SameColour(const RGBColor& a, const RGBColor& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -31,38 +39,75 @@ void DrawRing(ObjWindow* view, const Rect& r, const RGBColor& bottomRight, const
 
 }  // namespace
 
+// --- the view's appearance ---
+
+void ViewAppearance::Mark() const {
+  for (Value v : {effect_, clickZone_, windowStyle_, colorRef_}) MarkValue(v);
+  if (textStyle_) textStyle_->Mark();
+}
+
+void ViewAppearance::SetEffect(Value effect) { effect_ = effect; }
+
+void ViewAppearance::SetClickZone(Value zone) { clickZone_ = zone; }
+
+void ViewAppearance::SetWindowStyle(Value style) {
+  windowStyle_ = style;
+  ResolveWindowStyle();
+}
+
+void ViewAppearance::ResolveWindowStyle() {
+  textStyle_ = windowStyle_ == NIL || IsPair(windowStyle_) ? nullptr : ResolveTextStyle(windowStyle_);
+}
+
+bool ViewAppearance::SetColour(Value colorRef) {
+  colorRef_ = colorRef;
+  RGBColor c = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
+  if (SameColour(c, background_)) return false;
+  background_ = c;
+  return true;
+}
+
+void ViewAppearance::SetColorHilight(const RGBColor& c) { colorHilight_ = c; }
+void ViewAppearance::SetColorShadow(const RGBColor& c) { colorShadow_ = c; }
+void ViewAppearance::SetColorDisabled(const RGBColor& c) { colorDisabled_ = c; }
+void ViewAppearance::SetFrame(bool flag) { hasFrame_ = flag; }
+void ViewAppearance::SetFrameKind(int16_t kind) { frameKind_ = kind; }
+void ViewAppearance::SetFrameThickness(int16_t thickness) { frameThickness_ = thickness; }
+void ViewAppearance::SetDefault(bool flag) { isDefault_ = flag; }
+void ViewAppearance::SetPushed(bool flag) { pushed_ = flag; }
+void ViewAppearance::SetErase(bool flag) { erase_ = flag; }
+void ViewAppearance::SetOpaque(bool flag) { opaque_ = flag; }
+void ViewAppearance::SetTransparent(bool flag) { transparent_ = flag; }
+
+// --- the view's look ---
+
 void ObjWindow::SetWindowStyle(Value style) {
-  windowStyle = style;
-  if (style == NIL || IsPair(style)) {
-    textStyle = nullptr;
-    for (Value rest = style; IsPair(rest); rest = Cdr(rest)) ResolveTextStyle(Car(rest));
-  } else {
-    textStyle = ResolveTextStyle(style);
-  }
+  appearance.SetWindowStyle(style);
+  for (Value rest = style; IsPair(rest); rest = Cdr(rest)) ResolveTextStyle(Car(rest));
   InvalRect(rect, true, false);
 }
 
 void ObjWindow::SetClickZone(Value zone) {
-  if (zone == clickZone) return;
-  clickZone = zone;
+  if (zone == appearance.ClickZone()) return;
+  appearance.SetClickZone(zone);
   InvalRect(rect, true, false);
 }
 
 int16_t ObjWindow::GetFrameWidth() const {
-  if (!hasFrame) return 0;
-  int16_t width = frameThickness == 0 && isDefault ? 1 : frameThickness;
-  if (frameKind == 1) return static_cast<int16_t>(width + 1);
-  return frameKind == 2 ? static_cast<int16_t>(width + 2) : width;
+  if (!appearance.HasFrame()) return 0;
+  int16_t width = appearance.FramePen();
+  if (appearance.FrameKind() == 1) return static_cast<int16_t>(width + 1);
+  return appearance.FrameKind() == 2 ? static_cast<int16_t>(width + 2) : width;
 }
 
-int16_t ObjWindow::PushOffset() const { return hasFrame && frameKind != 0 ? 1 : 0; }
+int16_t ObjWindow::PushOffset() const { return appearance.HasFrame() && appearance.FrameKind() != 0 ? 1 : 0; }
 
 void ObjWindow::DrawFrame() {
-  int16_t t = frameThickness == 0 && isDefault ? 1 : frameThickness;
-  if (clickZone != NIL) {
+  int16_t t = appearance.FramePen();
+  if (appearance.ClickZone() != NIL) {
     if (t == 0) return;
     PenSize(t);
-    Value zone = clickZone;
+    Value zone = appearance.ClickZone();
     if (IsInteger(Car(zone))) {
       FrameOval(ValueToRect(zone));
     } else if (IsPair(Cdr(zone)) && IsInteger(Car(Cdr(zone)))) {
@@ -80,29 +125,30 @@ void ObjWindow::DrawFrame() {
     FrameRect(rect);
     PenSize(1);
   }
-  if (frameKind == 0) return;
+  if (appearance.FrameKind() == 0) return;
   ForeColorSaver colour(this);
   Rect r = MakeRect(rect.left + t, rect.top + t, rect.right - t - 1, rect.bottom - t - 1);
-  bool thick = frameKind == 2;
+  bool thick = appearance.FrameKind() == 2, pushed = appearance.IsPushed();
+  const RGBColor &hilight = appearance.ColorHilight(), &shadow = appearance.ColorShadow();
   if (thick) {
-    DrawRing(this, r, pushed ? colorHilight : kBlack, pushed ? kBlack : colorHilight);
+    DrawRing(this, r, pushed ? hilight : kBlack, pushed ? kBlack : hilight);
     r = InflateRectBy(r, -1, -1);
   }
-  const RGBColor& light = thick ? background : colorHilight;
-  DrawRing(this, r, pushed ? light : colorShadow, pushed ? colorShadow : light);
+  const RGBColor& light = thick ? appearance.Background() : hilight;
+  DrawRing(this, r, pushed ? light : shadow, pushed ? shadow : light);
 }
 
 void ObjWindow::PushButton() {
-  if (pushed) return;
-  pushed = 1;
+  if (appearance.IsPushed()) return;
+  appearance.SetPushed(true);
   int16_t k = PushOffset();
   PixelScroll(-k, -k, false);
   InvalRect(rect, true, true);
 }
 
 void ObjWindow::PopButton() {
-  if (!pushed) return;
-  pushed = 0;
+  if (!appearance.IsPushed()) return;
+  appearance.SetPushed(false);
   int16_t k = PushOffset();
   PixelScroll(k, k, false);
   InvalRect(rect, true, true);
@@ -110,9 +156,9 @@ void ObjWindow::PopButton() {
 
 // The view's old place in its top-level window is repainted too: its look there may have changed.
 void ObjWindow::SetDefault(bool flag) {
-  if ((isDefault != 0) == flag) return;
-  Rect kept = lastRect;
-  isDefault = flag;
+  if (appearance.IsDefault() == flag) return;
+  Rect kept = rects.LastRect();
+  appearance.SetDefault(flag);
   WindowRef self(this);
   Send(boundInstance, windowSymbols.titleUpdate, GetTitle(), END);
   if (!self.Get()) return;
@@ -121,11 +167,7 @@ void ObjWindow::SetDefault(bool flag) {
 }
 
 void ObjWindow::SetBackground(Value colour) {
-  colorRef = colour;
-  RGBColor c = colour == NIL ? RGBColor{65535, 65535, 65535} : ValueToRGBColor(colour);
-  if (SameColour(c, background)) return;
-  background = c;
-  InvalRect(rect, true, false);
+  if (appearance.SetColour(colour)) InvalRect(rect, true, false);
 }
 
 RGBColor ObjWindow::GetViewPixel(int32_t h, int32_t v) { return GetCPixel(h, v); }

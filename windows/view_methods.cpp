@@ -120,9 +120,9 @@ Value RectGetter(Value part) {
   return RectPart((Self()->*getter)(), part);
 }
 
-template <Rect ObjWindow::*field>
+template <const Rect& (ViewRects::*field)() const>
 Value RectField(Value part) {
-  return RectPart(Self()->*field, part);
+  return RectPart((Self()->rects.*field)(), part);
 }
 
 Value MethodGetWindowRect(Value part) { return RectPart(Self()->rect, part); }
@@ -152,7 +152,7 @@ Value MethodPointInWindow(Value h, Value v) {
 
 Value MethodPointInView(Value h, Value v) {
   Point p = PointArguments(h, v);
-  return Bool(PointInRect(p.h, p.v, Self()->viewRect));
+  return Bool(PointInRect(p.h, p.v, Self()->rects.ViewRect()));
 }
 
 Value MethodTouchRect(Value r) { return Bool(Self()->TouchesRect(ValueToRect(r))); }
@@ -174,14 +174,30 @@ Value SetFlag(Value value) {
   return NO_VALUE;
 }
 
-template <RGBColor ObjWindow::*colour>
-Value ColourGetter() {
-  return RGBColorToValue(Self()->*colour);
+template <bool (ViewAppearance::*flag)() const>
+Value AppearanceFlag() {
+  return Bool((Self()->appearance.*flag)());
 }
 
-template <RGBColor ObjWindow::*colour>
+// Stores the flag and marks the view's rect for repainting.
+template <void (ViewAppearance::*setFlag)(bool)>
+Value SetAppearanceFlag(Value value) {
+  ObjWindow* self = Self();
+  (self->appearance.*setFlag)(IsTrue(value));
+  self->InvalRect(self->rect, true, false);
+  return NO_VALUE;
+}
+
+template <const RGBColor& (ViewAppearance::*colour)() const>
+Value ColourGetter() {
+  return RGBColorToValue((Self()->appearance.*colour)());
+}
+
+// The colour first: a symbolic colour runs the application's code, which may close the view.
+template <void (ViewAppearance::*setColour)(const RGBColor&)>
 Value ColourSetter(Value value) {
-  Self()->*colour = ValueToRGBColor(value);
+  RGBColor colour = ValueToRGBColor(value);
+  (Self()->appearance.*setColour)(colour);
   return NO_VALUE;
 }
 
@@ -190,20 +206,20 @@ Value MethodResetWindowStyle() {
   return NO_VALUE;
 }
 
-Value MethodGetWindowStyle() { return Self()->windowStyle; }
-Value MethodGetColorRef() { return Self()->colorRef; }
-Value MethodGetColor() { return RGBColorToValue(Self()->background); }
-Value MethodGetEffect() { return Self()->effect; }
+Value MethodGetWindowStyle() { return Self()->appearance.WindowStyle(); }
+Value MethodGetColorRef() { return Self()->appearance.ColorRef(); }
+Value MethodGetColor() { return RGBColorToValue(Self()->appearance.Background()); }
+Value MethodGetEffect() { return Self()->appearance.Effect(); }
 
 Value MethodSetEffect(Value effect) {
-  Self()->effect = effect;
+  Self()->appearance.SetEffect(effect);
   return NO_VALUE;
 }
 
 // auto-view runs every time, even when the flag stays.
 Value MethodSetFrame(Value flag) {
   ObjWindow* self = Self();
-  self->hasFrame = IsTrue(flag);
+  self->appearance.SetFrame(IsTrue(flag));
   WindowRef ref(self);
   CallFunction(windowSymbols.autoView, END);
   if ((self = ref.Get())) self->InvalRect(self->rect, true, false);
@@ -211,23 +227,23 @@ Value MethodSetFrame(Value flag) {
 }
 
 Value MethodGetFrameKind() {
-  int16_t kind = Self()->frameKind;
+  int16_t kind = Self()->appearance.FrameKind();
   const WindowSymbols& s = windowSymbols;
   return kind == 2 ? s.thick : kind == 1 ? s.thin : s.plain;
 }
 
 Value MethodSetFrameKind(Value kind) {
   ObjWindow* self = Self();
-  self->frameKind = FrameKindCode(kind);
+  self->appearance.SetFrameKind(FrameKindCode(kind));
   self->InvalRect(self->rect, true, false);
   return NO_VALUE;
 }
 
-Value MethodGetFrameThickness() { return Integer(static_cast<uint16_t>(Self()->frameThickness)); }
+Value MethodGetFrameThickness() { return Integer(static_cast<uint16_t>(Self()->appearance.FrameThickness())); }
 
 Value MethodSetFrameThickness(Value thickness) {
   ObjWindow* self = Self();
-  self->frameThickness = static_cast<int16_t>(ValueToLong(thickness));
+  self->appearance.SetFrameThickness(static_cast<int16_t>(ValueToLong(thickness)));
   self->InvalRect(self->rect, true, false);
   return NO_VALUE;
 }
@@ -244,7 +260,7 @@ Value MethodSetDefault(Value flag) {
   return NO_VALUE;
 }
 
-Value MethodGetClickZone() { return Self()->clickZone; }
+Value MethodGetClickZone() { return Self()->appearance.ClickZone(); }
 
 Value MethodSetPushed(Value flag) {
   ObjWindow* self = Self();
@@ -378,8 +394,8 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "get-parent-rect", RectGetter<&ObjWindow::GetParentRect>);
   module.DefineClassPrimitive1(cls, "get-structure-rect", RectGetter<&ObjWindow::GetStructureRect>);
   module.DefineClassPrimitive1(cls, "get-window-rect", MethodGetWindowRect);
-  module.DefineClassPrimitive1(cls, "get-view-rect", RectField<&ObjWindow::viewRect>);
-  module.DefineClassPrimitive1(cls, "get-virtual-rect", RectField<&ObjWindow::virtualRect>);
+  module.DefineClassPrimitive1(cls, "get-view-rect", RectField<&ViewRects::ViewRect>);
+  module.DefineClassPrimitive1(cls, "get-virtual-rect", RectField<&ViewRects::VirtualRect>);
   module.DefineClassPrimitive1(cls, "set-view-rect", MethodSetViewRect);
   module.DefineClassPrimitive1(cls, "set-virtual-rect", MethodSetVirtualRect);
   module.DefineClassPrimitive1(cls, "get-update-rect", MethodGetUpdateRect);
@@ -395,15 +411,15 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive0(cls, "get-color-ref", MethodGetColorRef);
   module.DefineClassPrimitive0(cls, "get-color", MethodGetColor);
   module.DefineClassPrimitive1(cls, "set-color", ValueOperation<&ObjWindow::SetBackground>);
-  module.DefineClassPrimitive0(cls, "get-color-hilight", ColourGetter<&ObjWindow::colorHilight>);
-  module.DefineClassPrimitive0(cls, "get-color-shadow", ColourGetter<&ObjWindow::colorShadow>);
-  module.DefineClassPrimitive0(cls, "get-color-disabled", ColourGetter<&ObjWindow::colorDisabled>);
-  module.DefineClassPrimitive1(cls, "set-color-hilight", ColourSetter<&ObjWindow::colorHilight>);
-  module.DefineClassPrimitive1(cls, "set-color-shadow", ColourSetter<&ObjWindow::colorShadow>);
-  module.DefineClassPrimitive1(cls, "set-color-disabled", ColourSetter<&ObjWindow::colorDisabled>);
+  module.DefineClassPrimitive0(cls, "get-color-hilight", ColourGetter<&ViewAppearance::ColorHilight>);
+  module.DefineClassPrimitive0(cls, "get-color-shadow", ColourGetter<&ViewAppearance::ColorShadow>);
+  module.DefineClassPrimitive0(cls, "get-color-disabled", ColourGetter<&ViewAppearance::ColorDisabled>);
+  module.DefineClassPrimitive1(cls, "set-color-hilight", ColourSetter<&ViewAppearance::SetColorHilight>);
+  module.DefineClassPrimitive1(cls, "set-color-shadow", ColourSetter<&ViewAppearance::SetColorShadow>);
+  module.DefineClassPrimitive1(cls, "set-color-disabled", ColourSetter<&ViewAppearance::SetColorDisabled>);
   module.DefineClassPrimitive0(cls, "get-effect", MethodGetEffect);
   module.DefineClassPrimitive1(cls, "set-effect", MethodSetEffect);
-  module.DefineClassPrimitive0(cls, "get-frame?", Flag<&ObjWindow::hasFrame>);
+  module.DefineClassPrimitive0(cls, "get-frame?", AppearanceFlag<&ViewAppearance::HasFrame>);
   module.DefineClassPrimitive1(cls, "set-frame?", MethodSetFrame);
   module.DefineClassPrimitive0(cls, "get-frame-kind", MethodGetFrameKind);
   module.DefineClassPrimitive1(cls, "set-frame-kind", MethodSetFrameKind);
@@ -411,15 +427,15 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "set-frame-thickness", MethodSetFrameThickness);
   module.DefineClassPrimitive0(cls, "get-frame-width", MethodGetFrameWidth);
   module.DefineClassPrimitive0(cls, "draw-frame", MethodDrawFrame);
-  module.DefineClassPrimitive0(cls, "get-erase?", Flag<&ObjWindow::erase>);
-  module.DefineClassPrimitive1(cls, "set-erase?", SetFlag<&ObjWindow::erase, true>);
-  module.DefineClassPrimitive0(cls, "get-opaque?", Flag<&ObjWindow::opaque>);
-  module.DefineClassPrimitive1(cls, "set-opaque?", SetFlag<&ObjWindow::opaque, true>);
+  module.DefineClassPrimitive0(cls, "get-erase?", AppearanceFlag<&ViewAppearance::Erases>);
+  module.DefineClassPrimitive1(cls, "set-erase?", SetAppearanceFlag<&ViewAppearance::SetErase>);
+  module.DefineClassPrimitive0(cls, "get-opaque?", AppearanceFlag<&ViewAppearance::IsOpaque>);
+  module.DefineClassPrimitive1(cls, "set-opaque?", SetAppearanceFlag<&ViewAppearance::SetOpaque>);
   module.DefineClassPrimitive0(cls, "get-scroll?", Flag<&ObjWindow::scrollsWithParent>);
   module.DefineClassPrimitive1(cls, "set-scroll?", SetFlag<&ObjWindow::scrollsWithParent, false>);
   module.DefineClassPrimitive0(cls, "get-edit?", Flag<&ObjWindow::editMode>);
   module.DefineClassPrimitive1(cls, "set-edit?", SetFlag<&ObjWindow::editMode, false>);
-  module.DefineClassPrimitive0(cls, "get-default?", Flag<&ObjWindow::isDefault>);
+  module.DefineClassPrimitive0(cls, "get-default?", AppearanceFlag<&ViewAppearance::IsDefault>);
   module.DefineClassPrimitive1(cls, "set-default?", MethodSetDefault);
   module.DefineClassPrimitive0(cls, "get-can-double-click?", Flag<&ObjWindow::canDoubleClick>);
   module.DefineClassPrimitive1(cls, "set-can-double-click?", SetFlag<&ObjWindow::canDoubleClick, false>);
@@ -427,7 +443,7 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "set-click-zone", ValueOperation<&ObjWindow::SetClickZone>);
   module.DefineClassPrimitive0(cls, "push-button", WindowOperation<&ObjWindow::PushButton>);
   module.DefineClassPrimitive0(cls, "pop-button", WindowOperation<&ObjWindow::PopButton>);
-  module.DefineClassPrimitive0(cls, "get-pushed?", Flag<&ObjWindow::pushed>);
+  module.DefineClassPrimitive0(cls, "get-pushed?", AppearanceFlag<&ViewAppearance::IsPushed>);
   module.DefineClassPrimitive1(cls, "set-pushed?", MethodSetPushed);
   module.DefineClassPrimitive0(cls, "get-transfer-mode", MethodGetTransferMode);
   module.DefineClassPrimitive1(cls, "set-transfer-mode", MethodSetTransferMode);

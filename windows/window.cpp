@@ -47,7 +47,6 @@ namespace {
 
 constexpr int32_t kDesktopTop = -20;       // where the desktop window is made, before it is fitted
 constexpr int32_t kDesktopExtent = 10000;  // its size until then
-constexpr RGBColor kWhite = {65535, 65535, 65535};
 
 Value windowClass = NIL;
 
@@ -144,8 +143,8 @@ void ObjWindow::Destroy() {
 
 void ObjWindow::Mark() {
   GrafPort::Mark();
-  for (Value v : {title, effect, clickZone, windowStyle, colorRef}) MarkValue(v);
-  if (textStyle) textStyle->Mark();
+  MarkValue(title);
+  appearance.Mark();
   for (ObjWindow* child = firstChild; child; child = child->nextSibling) MarkValue(child->boundInstance);
   if (parent) MarkValue(parent->boundInstance);
 }
@@ -167,7 +166,7 @@ ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   const WindowSymbols& s = windowSymbols;
   OpenProperties p;
   title = Property(this, s.title);
-  effect = Property(this, s.effect);
+  appearance.SetEffect(Property(this, s.effect));
   Value size = Property(this, s.size);
   SetSymbolValue(s.sizeRef, size);
   p.size = ValueToPoint(size);
@@ -175,29 +174,27 @@ ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   Value position = Property(this, s.position);
   SetSymbolValue(s.positionRef, position);
   p.position = ResolvePosition(position, p.size.h, p.size.v, topLevel ? p.type : NIL);
-  colorRef = Property(this, s.color);
-  background = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
-  windowStyle = Property(this, s.windowStyle);
-  ResetWindowStyle();
+  appearance.SetColour(Property(this, s.color));
+  appearance.SetWindowStyle(Property(this, s.windowStyle));
   p.floating = FlagProperty(this, s.floating);
   p.closeBox = !RefusesCloseBox(p.type) && FlagProperty(this, s.closeBox);
-  hasFrame = FlagProperty(this, s.frame);
-  frameKind = FrameKindCode(Property(this, s.frameKind));
-  frameThickness = ShortProperty(Property(this, s.frameThickness), 0);
-  erase = FlagProperty(this, s.erase);
-  opaque = FlagProperty(this, s.opaque);
+  appearance.SetFrame(FlagProperty(this, s.frame));
+  appearance.SetFrameKind(FrameKindCode(Property(this, s.frameKind)));
+  appearance.SetFrameThickness(ShortProperty(Property(this, s.frameThickness), 0));
+  appearance.SetErase(FlagProperty(this, s.erase));
+  appearance.SetOpaque(FlagProperty(this, s.opaque));
   scrollsWithParent = FlagProperty(this, s.scroll);
   Value mode = Property(this, s.transferMode);
   if (mode != NIL) transferMode = ValueToLong(mode);
-  isDefault = FlagProperty(this, s.isDefault);
+  appearance.SetDefault(FlagProperty(this, s.isDefault));
   canDoubleClick = FlagProperty(this, s.canDoubleClick);
   p.zoomFactor = topLevel ? ShortProperty(Property(this, s.zoomFactor), 1) : 1;
   Value virtualRectValue = Property(this, s.virtualRect);
-  virtualRect = virtualRectValue == NIL ? MakeRect(0, 0, 0, 0) : ValueToRect(virtualRectValue);
-  transparent = IsTrue(GetSymbolValue(s.transparent));
+  rects.SetVirtualRect(virtualRectValue == NIL ? MakeRect(0, 0, 0, 0) : ValueToRect(virtualRectValue));
+  appearance.SetTransparent(IsTrue(GetSymbolValue(s.transparent)));
   closedShapes = IsTrue(GetSymbolValue(s.closedZone));
   enabled = 1;
-  pushed = 0;
+  appearance.SetPushed(false);
   offscreenLevel = 1;
   return p;
 }
@@ -215,7 +212,7 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
   } else {
     LinkInFront();
     if (topLevel) {
-      erase = 1;
+      appearance.SetErase(true);
       topWindow = this;
       floating = p->floating;
       zoomFactor = p->zoomFactor;
@@ -228,7 +225,7 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
   }
   if (zoomFactor != 1) p->size = SetPt(p->size.h * zoomFactor, p->size.v * zoomFactor);
 
-  rect = viewRect = MakeRect(0, 0, p->size.h, p->size.v);
+  rect = MakeRect(0, 0, p->size.h, p->size.v);
   copyPending = 0;
   refreshPending = 1;
   scroll.Set(0, 0);
@@ -236,7 +233,7 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
   ownOffscreen = rootOffscreen = drawingOffscreen = nullptr;
   visible = wasVisible = 0;
   adjustScroll = 1;
-  parentRect = PtSizeRect(p->position, p->size);
+  rects.Open(rect, PtSizeRect(p->position, p->size));
 }
 
 // A native window that cannot be made takes the window out of the tree again: a memory error.
@@ -250,7 +247,7 @@ void ObjWindow::MakeOpenedNativeWindow(const OpenProperties& p) {
     if (SystemWindow == this) SystemWindow = nullptr;
     RaiseError(kErrMemory, boundInstance);
   }
-  lastRect = rect;
+  rects.RememberPortRect(rect);
   SetHwndWindow(hwnd, this);
   if (IsTopLevel()) keepAlive = PinValue(boundInstance);
   // What the handlers of other windows parked while this one was made arrives now that it is
@@ -262,7 +259,8 @@ void ObjWindow::MakeOpenedNativeWindow(const OpenProperties& p) {
 void ObjWindow::CreateDesktopWindow() {
   RECT client = {0, 0, 0, 0};
   if (MdiClient) GetClientRect(MdiClient, &client);
-  rect = viewRect = parentRect = MakeRect(0, 0, client.right, client.bottom + GetMenuBarHeight());
+  rect = MakeRect(0, 0, client.right, client.bottom + GetMenuBarHeight());
+  rects.OpenDesktop(rect);
   visible = BlackDesktop;
   BlackDesktop = 0;
   std::string text = NativeText(GetTitle());
@@ -400,7 +398,7 @@ void ObjWindow::SetTitle(Value newTitle, bool redraw) {
     HWND native = hwnd;
     CallWin32([&] { return SetWindowTextA(native, text.c_str()); });
   } else if (redraw) {
-    InvalRect(viewRect);
+    InvalRect(rects.ViewRect());
   }
 }
 
@@ -415,24 +413,22 @@ void ObjWindow::ParentMoved() {
 }
 
 void ObjWindow::SetViewRect(const Rect& r) {
-  viewRect = r;
+  rects.SetViewRect(r);
   ViewRectChanged();
 }
 
 void ObjWindow::SetVirtualRect(const Rect& r) {
-  virtualRect = r;
+  rects.SetVirtualRect(r);
   SendAdjustScroll(this);
 }
 
-void ObjWindow::ResetWindowStyle() {
-  textStyle = windowStyle == NIL || IsPair(windowStyle) ? nullptr : ResolveTextStyle(windowStyle);
-}
+void ObjWindow::ResetWindowStyle() { appearance.ResolveWindowStyle(); }
 
 void ObjWindow::ApplyOwnTextStyle() {
-  if (textStyle)
-    ApplyTextStyle(textStyle);
+  if (TextStyle* style = appearance.SingleTextStyle())
+    ApplyTextStyle(style);
   else
-    ApplyTextStyles(windowStyle);
+    ApplyTextStyles(appearance.WindowStyle());
 }
 
 void ObjWindow::ShowNativeWindow(bool show) {

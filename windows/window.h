@@ -11,6 +11,8 @@
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
 #include "windows/scroll_position.h"
+#include "windows/view_appearance.h"
+#include "windows/view_rects.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -77,8 +79,10 @@ class ObjWindow : public GrafPort {
   virtual void EndScroll() {}
   virtual int16_t LineWidth() { return 20; }
   virtual int16_t LineHeight() { return 10; }
-  virtual int16_t PageWidth() { return static_cast<int16_t>((viewRect.right - viewRect.left) * 7 / 10); }
-  virtual int16_t PageHeight() { return static_cast<int16_t>(viewRect.bottom - viewRect.top); }
+  virtual int16_t PageWidth() {
+    return static_cast<int16_t>((rects.ViewRect().right - rects.ViewRect().left) * 7 / 10);
+  }
+  virtual int16_t PageHeight() { return static_cast<int16_t>(rects.ViewRect().bottom - rects.ViewRect().top); }
   // Moves the pixels of a rect (view coordinates) on the screen, filling what is uncovered with the
   // background; with `invalidate` the caches and the top-level window repaint the moved rect and
   // the uncovered area, and repaints already pending follow the pixels.
@@ -236,7 +240,9 @@ class ObjWindow : public GrafPort {
   void SetBackground(Value colour);
   RGBColor GetViewPixel(int32_t h, int32_t v);
   // Erases the background (the whole rect, else the click zone's shape).
-  bool IsOpaquePainting() const { return (erase && clickZone == NIL) || opaque; }
+  bool IsOpaquePainting() const {
+    return (appearance.Erases() && appearance.ClickZone() == NIL) || appearance.IsOpaque();
+  }
 
   // --- offscreen caches (view_offscreen.cpp) ---
   bool OwnsOffscreen() const { return offscreenOwner == this; }
@@ -257,20 +263,9 @@ class ObjWindow : public GrafPort {
   ObjWindow* nextSibling = nullptr;  // just behind
   ObjWindow* previousSibling = nullptr;
   ObjWindow* modalWindow = nullptr;  // read on the desktop window only
-  Rect parentRect = {0, 0, 0, 0};
-  Rect viewRect = {0, 0, 0, 0};
-  Rect virtualRect = {0, 0, 0, 0};
-  Rect lastRect = {0, 0, 0, 0};
-  Value effect = NIL;
-  Value clickZone = NIL;
+  ViewRects rects;            // changed through its functions in window_geometry.cpp
+  ViewAppearance appearance;  // changed through its functions in view_appearance.cpp
   ScrollPosition scroll;  // changed through its functions in scroll.cpp
-  Value windowStyle = NIL;
-  TextStyle* textStyle = nullptr;  // the window style when that is a single style
-  RGBColor background = {65535, 65535, 65535};
-  Value colorRef = NIL;
-  RGBColor colorHilight = {65535, 65535, 65535};
-  RGBColor colorShadow = {32768, 32768, 32768};
-  RGBColor colorDisabled = {32768, 32768, 32768};
   ObjWindow* offscreenOwner = nullptr;
   OffscreenPort* ownOffscreen = nullptr;
   OffscreenPort* rootOffscreen = nullptr;
@@ -285,23 +280,15 @@ class ObjWindow : public GrafPort {
   uint8_t canDoubleClick = 1;
   uint8_t floating = 0;
   uint8_t active = 0;
-  uint8_t hasFrame = 0;
-  uint8_t erase = 0;
   uint8_t scrollsWithParent = 0;
   uint8_t editMode = 0;
   uint8_t visible = 0;
   uint8_t wasVisible = 0;
-  uint8_t opaque = 0;
-  uint8_t transparent = 0;
   uint8_t copyPending = 0;
   uint8_t refreshPending = 1;
   uint8_t adjustScroll = 1;
   uint8_t beingDestroyed = 0;
-  uint8_t isDefault = 0;
   uint8_t enabled = 1;
-  uint8_t pushed = 0;
-  int16_t frameKind = 0;
-  int16_t frameThickness = 0;
   uint32_t keepAlive = 0;  // pin of the language object while a native MDI child exists
 
  protected:

@@ -29,6 +29,29 @@ int16_t ClickTolerance() {
 
 }  // namespace
 
+// --- the view's rects ---
+
+void ViewRects::Open(const Rect& port, const Rect& inParent) {
+  view_ = port;
+  parent_ = inParent;
+}
+
+void ViewRects::OpenDesktop(const Rect& port) { view_ = parent_ = port; }
+
+void ViewRects::RememberPortRect(const Rect& port) { last_ = port; }
+
+void ViewRects::FollowPortRect(const Rect& port) { last_ = view_ = port; }
+
+void ViewRects::SetViewRect(const Rect& r) { view_ = r; }
+
+void ViewRects::SetVirtualRect(const Rect& r) { virtual_ = r; }
+
+void ViewRects::MoveInParent(Point position) { parent_ = PtSizeRect(position, GetRectSize(parent_)); }
+
+void ViewRects::SetParentRect(const Rect& r) { parent_ = r; }
+
+// --- the window's geometry ---
+
 Point ObjWindow::MapPointTo(GrafPort* other, Point p) {
   if (!other || !other->IsObjWindow()) return p;
   POINT native = {p.h, p.v};
@@ -46,7 +69,7 @@ Rect ObjWindow::GetParentRect() const { return parent ? MapRectTo(parent, rect) 
 Rect ObjWindow::GetRootRect() const { return MapRectTo(SystemWindow, rect); }
 
 Rect ObjWindow::GetContentBounds() const {
-  return OffsetRectBy(UnionRects(viewRect, virtualRect), static_cast<int16_t>(-scroll.H()),
+  return OffsetRectBy(UnionRects(rects.ViewRect(), rects.VirtualRect()), static_cast<int16_t>(-scroll.H()),
                       static_cast<int16_t>(-static_cast<int16_t>(scroll.V())));
 }
 Rect ObjWindow::GetSystemRect() const { return MapRectTo(topWindow, rect); }
@@ -68,7 +91,7 @@ Point ObjWindow::GetSize() const { return GetRectSize(rect); }
 
 bool ObjWindow::PointInClickZone(int32_t h, int32_t v) {
   if (this == SystemWindow) return true;
-  Value zone = clickZone;
+  Value zone = appearance.ClickZone();
   if (zone == NIL) return PointInRect(h, v, rect);
   int16_t tolerance = ClickTolerance();
   if (IsInteger(Car(zone))) {
@@ -87,8 +110,9 @@ void ObjWindow::SendSizeUpdate(int32_t oldWidth, int32_t oldHeight) {
 void ObjWindow::Moved() {
   Point position = GetPosition();
   WindowRef self(this);
-  SendEvent(boundInstance, eventSelectors.positionUpdate, MakeFixnum(parentRect.left), MakeFixnum(parentRect.top), END);
-  if (self.Get()) parentRect = PtSizeRect(position, GetRectSize(parentRect));
+  const Rect& old = rects.ParentRect();
+  SendEvent(boundInstance, eventSelectors.positionUpdate, MakeFixnum(old.left), MakeFixnum(old.top), END);
+  if (self.Get()) rects.MoveInParent(position);
 }
 
 void ObjWindow::Resized() {
@@ -96,10 +120,11 @@ void ObjWindow::Resized() {
     WindowRef self;
     Rect fitted;
     ~ParentRectFit() {
-      if (ObjWindow* window = self.Get()) window->parentRect = fitted;
+      if (ObjWindow* window = self.Get()) window->rects.SetParentRect(fitted);
     }
-  } fit{WindowRef(this), PtSizeRect(SetPt(parentRect.left, parentRect.top), GetRectSize(rect))};
-  SendSizeUpdate(parentRect.right - parentRect.left, parentRect.bottom - parentRect.top);
+  } fit{WindowRef(this), PtSizeRect(SetPt(rects.ParentRect().left, rects.ParentRect().top), GetRectSize(rect))};
+  const Rect& old = rects.ParentRect();
+  SendSizeUpdate(old.right - old.left, old.bottom - old.top);
 }
 
 Point ObjWindow::GetStructureSize() const {
@@ -117,7 +142,7 @@ bool ObjWindow::TouchesRect(const Rect& r) const { return RectsOverlap(r, GetPar
 // The area a view leaves or takes: what its own cache shows goes to the parent and the parent's
 // cache; any other view marks its rect in the caches that hold it.
 void ObjWindow::InvalidateMovingArea() {
-  if (IsTopLevel() || !visible || (transparent && !editMode)) return;
+  if (IsTopLevel() || !visible || (appearance.IsTransparent() && !editMode)) return;
   if (!OwnsOffscreen()) return InvalRect(rect, true, false);
   Rect inParent = MapRectTo(parent, GetVisibleRect(this));
   parent->InvalRect(inParent, false, false);

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsHiddenTransparent(const ObjWindow* view) { return view->transparent && !view->editMode; }
+bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->editMode; }
 
 // The first visible top-level window, front to back, that wholly holds r (desktop coordinates)
 // gets it; a window whose structure only overlaps r ends the search, and then everything is

@@ -76,7 +76,7 @@ void ObjWindow::ClipRegion(HRGN region) {
 // A view that erases its whole rect, is opaque, or is a top-level window hides what lies behind.
 int32_t ObjWindow::GetTransferMode() {
   if (transferMode != SRCCOPY) return transferMode;
-  if ((erase && clickZone == NIL) || opaque || IsDesktopChild()) return SRCCOPY;
+  if (IsOpaquePainting() || IsDesktopChild()) return SRCCOPY;
   return kTransparentMode;
 }
 

@@ -36,7 +36,7 @@ Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
 
 void OnSize(ObjWindow* view, HWND hwnd) {
   GetClientRect(hwnd, &view->rect);
-  view->lastRect = view->viewRect = view->rect;
+  view->rects.FollowPortRect(view->rect);
   view->Resized();
 }
 

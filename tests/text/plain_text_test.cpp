@@ -204,7 +204,8 @@ TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
   std::string line(70000, 'a');
   t->SetText(reinterpret_cast<const uint8_t*>(line.data()), 70000);
   EXPECT_EQ(t->LineLength(0), 70000u);
-  EXPECT_EQ(Run("(t1 (get-point 70000))"), "(13 . " + std::to_string(65535 + t->viewRect.left - t->scroll.H()) + ")");
+  EXPECT_EQ(Run("(t1 (get-point 70000))"),
+            "(13 . " + std::to_string(65535 + t->rects.ViewRect().left - t->scroll.H()) + ")");
   Run("(t1 (set-selection 70000 70000)) (t1 (text-key-down 98))");
   EXPECT_EQ(Run("(list (t1 (get-length)) (t1 (get-char 70000)) (t1 (get-start)))"), "(70001 98 70001)");
   Run("(t1 (set-selection 0 0)) (t1 (text-key-down 99))");
@@ -338,7 +339,7 @@ TEST_F(PlainTextTest, ACaretScrolledOutWaitsAway) {
   ASSERT_TRUE(t->caret.Made());
   POINT p;
   GetCaretPos(&p);
-  EXPECT_EQ(p.x, t->viewRect.left);
+  EXPECT_EQ(p.x, t->rects.ViewRect().left);
   EXPECT_EQ(p.y, 0);
   Run("(t1 (set-selection 2 2))");
   GetCaretPos(&p);

@@ -243,6 +243,11 @@ TEST_F(ViewGeometryTest, WindowMethodsAnswerAsTheirTableSays) {
       {"(v (right-mouse-up 1 2))", "()"},
       {"(v (set-color '(0 65535 0)))", ""},
       {"(list (v (get-color)) (v (get-color-ref)))", "((0 65535 0) (0 65535 0))"},
+      // A bad colour or window style raises its error with the value kept, the colour it names as it was.
+      {"(v (set-color '(1 2)))", ""},
+      {"(v (set-window-style '(1 2)))", ""},
+      {"(take-log)", "((error 2 (1 2)) (error 69 1))"},
+      {"(list (v (get-color)) (v (get-color-ref)) (v (get-window-style)))", "((0 65535 0) (1 2) (1 2))"},
       {"(v (set-position '(12 . 22)))", ""},
       {"(list (v (get-position)) position-ref)", "((12 . 22) (12 . 22))"},
       {"(v (move-window 1 2))", ""},

@@ -153,9 +153,9 @@ TEST_F(WindowObjectTest, TheWindowStyleIsResolvedAtOpenAndSetsTheWindowsText) {
   Run("(define plain (make-win 'plain desktop '(:position (0 . 0) :size (50 . 50))))");
   Run("(define styled (make-win 'styled desktop (list :position '(0 . 0) :size '(50 . 50) :window-style big)))");
   Run("(define listed (make-win 'listed desktop (list :position '(0 . 0) :size '(50 . 50) :window-style (list big))))");
-  EXPECT_EQ(Window("plain")->textStyle, nullptr);
-  EXPECT_NE(Window("styled")->textStyle, nullptr);
-  EXPECT_EQ(Window("listed")->textStyle, nullptr);
+  EXPECT_EQ(Window("plain")->appearance.SingleTextStyle(), nullptr);
+  EXPECT_NE(Window("styled")->appearance.SingleTextStyle(), nullptr);
+  EXPECT_EQ(Window("listed")->appearance.SingleTextStyle(), nullptr);
   EXPECT_EQ(Run("(list (< (plain (get-text-height \"x\" 100)) (styled (get-text-height \"x\" 100))) "
                 "(= (styled (get-text-height \"x\" 100)) (listed (get-text-height \"x\" 100))))"),
             "(t t)");
@@ -242,9 +242,9 @@ TEST_F(WindowObjectTest, TheTransferModeFollowsHowTheViewCoversWhatLiesBehind) {
   // A view that erases only its click zone shows what lies behind the rest.
   Run("(define v (make-win 'v w '(:position (0 . 0) :size (5 . 5) :erase? t)))");
   Run("(define zone '(0 0 5 5))");
-  Window("v")->clickZone = GetSymbolValue(InternSymbol("zone"));
+  Window("v")->SetClickZone(GetSymbolValue(InternSymbol("zone")));
   EXPECT_EQ(Window("v")->GetTransferMode(), 36);
-  Window("v")->clickZone = NIL;
+  Window("v")->SetClickZone(NIL);
 }
 
 // While its top-level window paints, a view clips to the update region: reset, cut by a rect, or

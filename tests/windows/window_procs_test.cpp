@@ -100,7 +100,7 @@ TEST_F(WindowProcsTest, MovesAndSizesReportTheOldPlaceAndSize) {
   Run("(set! note-geometry t)");
   MoveWindow(Hwnd("v"), 25, 35, 50, 20, FALSE);
   EXPECT_EQ(Log(), "((position-update v 20 10) (size-update v 40 30))");
-  EXPECT_EQ(RectText(Window("v")->parentRect), "25 35 75 55");
+  EXPECT_EQ(RectText(Window("v")->rects.ParentRect()), "25 35 75 55");
   EXPECT_EQ(RectText(Window("v")->rect), "0 0 50 20");
 }
 
