@@ -126,10 +126,10 @@ static Value PrimGetMorvaRect(Value part, Value selector) {
 static Value MethodGetMorvaPicture(Value, Value side, Value darkBackground, Value maskWindow) {
   ObjWindow* view = SelfWindow();
   const int32_t sideCode = ValueToShort(side);
-  const PixelBytes image = EightBitPixels(view->drawingOffscreen, CurrentSelf);
+  const PixelBytes image = EightBitPixels(view->offscreen.Drawing(), CurrentSelf);
   PixelBytes mask;
   const bool masked = IsTrue(maskWindow);
-  if (masked) mask = EightBitPixels(ValueToWindow(maskWindow)->drawingOffscreen, maskWindow);
+  if (masked) mask = EightBitPixels(ValueToWindow(maskWindow)->offscreen.Drawing(), maskWindow);
   const BackgroundRule rule{IsTrue(darkBackground), masked ? &mask : nullptr};
   const PartBounds bounds = FindPartBounds(image, view->rect.right, view->rect.bottom, sideCode, rule);
   const int64_t size = PartByteSize(bounds);
@@ -148,7 +148,7 @@ static Value MethodPutMorvaPicture(Value part, Value mirror, Value layer, Value 
   ObjWindow* view = SelfWindow();
   const Rect frame = ValueToRect(frameValue);
   const bool onLayer = IsTrue(layer);
-  const PixelBytes target = EightBitPixels(onLayer ? view->ownOffscreen : view->rootOffscreen, CurrentSelf);
+  const PixelBytes target = EightBitPixels(onLayer ? view->offscreen.Own() : view->offscreen.Root(), CurrentSelf);
   const PartArgument bitmap(part);
   PlacePart(target, bitmap.Pixels(), bitmap.Bounds(), frame, IsTrue(mirror), onLayer ? 255 : 0);
   return NO_VALUE;
@@ -158,7 +158,7 @@ static Value MethodPutMorvaPicture(Value part, Value mirror, Value layer, Value 
 static Value MethodApplyLineArt(Value rect) {
   ObjWindow* view = SelfWindow();
   const Rect r = SectRect(ValueToRect(rect), view->rect);
-  ApplyLineArt(EightBitPixels(view->drawingOffscreen, CurrentSelf), r);
+  ApplyLineArt(EightBitPixels(view->offscreen.Drawing(), CurrentSelf), r);
   return NO_VALUE;
 }
 
@@ -172,7 +172,7 @@ static Value MethodInitMask(Value mask) {
 // (compute-mask mask window): the spans widened by the window's ink, in its parent's coordinates.
 static Value MethodComputeMask(Value mask, Value window) {
   ObjWindow* part = ValueToWindow(window);
-  const PixelBytes image = EightBitPixels(part->drawingOffscreen, window);
+  const PixelBytes image = EightBitPixels(part->offscreen.Drawing(), window);
   const Rect inParent = part->GetParentRect();
   std::optional<RawAccess> access;
   WidenMask(MaskArgument(mask, access), image, part->rect, inParent);
@@ -181,9 +181,9 @@ static Value MethodComputeMask(Value mask, Value window) {
 
 // (apply-mask mask rect): the image of the view's offscreen owner cleared outside the mask.
 static Value MethodApplyMask(Value mask, Value rect) {
-  ObjWindow* owner = SelfWindow()->offscreenOwner;
+  ObjWindow* owner = SelfWindow()->offscreen.Owner();
   if (!owner) RaiseError(kErrBadArgument, CurrentSelf);
-  const PixelBytes image = EightBitPixels(owner->drawingOffscreen, CurrentSelf);
+  const PixelBytes image = EightBitPixels(owner->offscreen.Drawing(), CurrentSelf);
   const Rect r = SectRect(ValueToRect(rect), owner->rect);
   std::optional<RawAccess> access;
   ApplyMask(image, MaskArgument(mask, access), r);

@@ -282,11 +282,11 @@ void ObjMovie::DoIdle() {
   const bool plays = IsPlaying();
   if (!plays && playing) {
     playing = false;
-    if (offscreenOwner && !appearance.IsTransparent()) {
-      OffscreenPort* top = offscreenOwner->rootOffscreen;
+    if (offscreen.Owner() && !appearance.IsTransparent()) {
+      OffscreenPort* top = offscreen.Owner()->offscreen.Root();
       const bool wasClean = !top || EmptyRect(top->dirtyRect);
       AddOffscreenDirtyRect(this, rect, nullptr, false);
-      if (wasClean) RefreshOffscreensKeepingCopyRequest(offscreenOwner);
+      if (wasClean) RefreshOffscreensKeepingCopyRequest(offscreen.Owner());
     }
     Send(boundInstance, movieSymbols.playingEnd, END);
   } else if (plays && !playing) {
@@ -300,7 +300,7 @@ void ObjMovie::DoIdle() {
 void ObjMovie::BeforePaint() {
   if (posterPicture) QuickTime.KillPicture(posterPicture);
   posterPicture = nullptr;
-  if (!movie || (!offscreenOwner && !CurrentPortState.renderPort)) return;
+  if (!movie || (!offscreen.Owner() && !CurrentPortState.renderPort)) return;
   posterPicture = QuickTime.GetMoviePict(movie, QuickTime.GetMovieTime(movie, nullptr));
   QTRect box;
   QuickTime.GetMovieBox(movie, &box);
@@ -330,7 +330,7 @@ void ObjMovie::AfterPaint() {
 
 void ObjMovie::DrawNativeContent() {
   if (!movie || !controller) return;
-  if (offscreenOwner && !showController && IsDone()) return;
+  if (offscreen.Owner() && !showController && IsDone()) return;
   QuickTime.UpdateMovie(movie);
   QuickTime.MCDraw(controller, port);
 }
@@ -338,7 +338,7 @@ void ObjMovie::DrawNativeContent() {
 // --- the offscreen world ---
 
 void ObjMovie::MakeMovieWorld() {
-  if (!offscreenOwner || EmptyRect(rect) || (appearance.IsTransparent() && !editMode)) return;
+  if (!offscreen.Owner() || EmptyRect(rect) || (appearance.IsTransparent() && !modes.EditMode())) return;
   FreeMovieWorld();
   HDC screen = GetDC(nullptr);
   const int bits = GetDeviceCaps(screen, BITSPIXEL) < 8 ? 8 : GetDeviceCaps(screen, BITSPIXEL);
@@ -384,7 +384,7 @@ LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (ShuttingDown) return defaultProc(hwnd, message, wParam, lParam);
   ObjMovie* view = window && window->IsObjMovie() ? static_cast<ObjMovie*>(window) : nullptr;
   if (view && view->movie && view->controller &&
-      (!view->offscreenOwner || view->showController || view->IsPlaying())) {
+      (!view->offscreen.Owner() || view->showController || view->IsPlaying())) {
     const DWORD position = GetMessagePos();
     MSG native = {hwnd, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()),
                   POINT{static_cast<int16_t>(LOWORD(position)), static_cast<int16_t>(HIWORD(position))}};

@@ -11,7 +11,7 @@
 #include "kernel/kprocess.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
-#include "text/view_field_restore.h"
+#include "windows/scroll.h"
 #include "windows/update_pipeline.h"
 
 namespace {
@@ -166,7 +166,7 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
       if (set) text->ResetClip();
     }
   } zoneClip{this};
-  if ((adjustScroll || force) && appearance.ClickZone() != NIL) {
+  if ((modes.AdjustScroll() || force) && appearance.ClickZone() != NIL) {
     if (HRGN zone = ClickZoneRegion()) {
       RegionOwner view{CreateRectRgnIndirect(&rects.ViewRect())};
       CombineRgn(zone, zone, view.Get(), RGN_AND);
@@ -176,7 +176,7 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
   }
   // A selection change inverted in place repaints the clones, which show the selection too; the
   // inversion of a paint (forced) leaves them alone.
-  bool invert = (adjustScroll && !offscreenOwner) || force;
+  bool invert = (modes.AdjustScroll() && !offscreen.Owner()) || force;
   auto apply = [&](Rect r) {
     if (r.left >= r.right) return;
     if (!invert) return InvalTextRect(r);
@@ -297,9 +297,7 @@ void ObjPlainText::Scroll(int32_t dx, int32_t dy, bool update) {
     if (SumLineHeights(0, lines.Count() - 1) <= top + amount) amount -= page;
   }
   if (amount == 0) return;
-  // The start-scroll and end-scroll handlers may destroy the view.
-  ViewAlive alive(this);
-  RestoreIfAlive<uint8_t> noAdjust(alive, adjustScroll, 0);
+  ScrollWithoutAdjusting noAdjust(this);
   PixelScroll(0, amount, update);
 }
 

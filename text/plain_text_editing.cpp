@@ -116,7 +116,7 @@ Value ObjPlainText::GetSelection() { return Cons(ULongToValue(selection.Start())
 
 bool ObjPlainText::IsEditable() {
   const PlainTextSymbols& s = plainTextSymbols;
-  if (editMode) return GetSymbolValue(s.editorMode) == s.editContent;
+  if (modes.EditMode()) return GetSymbolValue(s.editorMode) == s.editContent;
   return IsTrue(GetSymbolValueIn(boundInstance, s.editable));
 }
 

@@ -192,10 +192,10 @@ Value MethodReplaceChar(Value offset, Value character) {
   Self()->ReplaceChar(Count(offset), static_cast<uint8_t>(ValueToLong(character)));
   return NO_VALUE;
 }
-Value MethodGetDrawing() { return Bool(Self()->adjustScroll); }
+Value MethodGetDrawing() { return Bool(Self()->modes.AdjustScroll()); }
 Value MethodSetDrawing(Value flag) {
   ObjPlainText* t = Self();
-  t->adjustScroll = IsTrue(flag);
+  t->modes.SetAdjustScroll(IsTrue(flag));
   SendAdjustScrollFromView(t);
   return NO_VALUE;
 }

@@ -51,7 +51,7 @@ class ObjCaption : public ObjWindow {
     bool singleLine = IsTrue(GetSymbolValueIn(boundInstance, singleLineSymbol));
     if (appearance.IsPushed()) r = OffsetRectBy(r, PushOffset(), PushOffset());
     std::string title = NativeText(text);
-    if (enabled) {
+    if (modes.Enabled()) {
       TextBox(title.c_str(), r, code, singleLine);
       return;
     }

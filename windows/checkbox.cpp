@@ -46,7 +46,7 @@ class ObjCheckbox : public TrackedControl {
     Value title = GetTitle();
     std::string text = title == NIL ? std::string() : NativeText(title);
     ForeColorSaver colour(this);
-    if (!enabled) {
+    if (!modes.Enabled()) {
       RGBForeColor(kWhite);
       MoveTo(left + kBoxSide, ascent + 1);
       DrawString(text.c_str());

@@ -45,7 +45,7 @@ class ObjChoice : public TrackedControl {
     Value title = GetTitle();
     std::string text = title == NIL ? std::string() : NativeText(title);
     ForeColorSaver colour(this);
-    if (!enabled) {
+    if (!modes.Enabled()) {
       RGBForeColor(kWhite);
       MoveTo(kDisabledTitleLeft, ascent + 1);
       DrawString(text.c_str());

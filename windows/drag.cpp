@@ -218,9 +218,9 @@ Value MethodDragAndDropRelease(Value x, Value y) {
 
 // The bit depth of the cache of the window's top-level window when it is a DIB section, else 0.
 int16_t CacheDepth(const ObjWindow* window) {
-  const ObjWindow* owner = window->topWindow ? window->topWindow->offscreenOwner : nullptr;
-  if (!owner || !owner->drawingOffscreen || !owner->drawingOffscreen->bitmapInfo) return 0;
-  return static_cast<int16_t>(owner->drawingOffscreen->bitmapInfo->bmiHeader.biBitCount);
+  const ObjWindow* owner = window->topWindow ? window->topWindow->offscreen.Owner() : nullptr;
+  if (!owner || !owner->offscreen.Drawing() || !owner->offscreen.Drawing()->bitmapInfo) return 0;
+  return static_cast<int16_t>(owner->offscreen.Drawing()->bitmapInfo->bmiHeader.biBitCount);
 }
 
 class BhvDrag : public ObjBehavior {
@@ -262,10 +262,10 @@ class BhvDrag : public ObjBehavior {
   };
   // Puts the scene back into the cache under the image.
   void RestoreCache(ObjWindow* window) {
-    if (ObjWindow* owner = window->offscreenOwner)
-      if (window->rootOffscreen)
-        CopyBits(saveUnder->hdc, nullptr, window->rootOffscreen->hdc, imageRect, window->MapRectTo(owner, feedbackRect),
-                 SRCCOPY);
+    if (ObjWindow* owner = window->offscreen.Owner())
+      if (window->offscreen.Root())
+        CopyBits(saveUnder->hdc, nullptr, window->offscreen.Root()->hdc, imageRect,
+                 window->MapRectTo(owner, feedbackRect), SRCCOPY);
   }
 
   HRGN region = nullptr;
@@ -325,7 +325,7 @@ void MakeDragImages(BhvDrag* self, ObjWindow* window) {
     CopyBits(CurrentDC(), nullptr, self->image->hdc, self->homeRect, self->imageRect, SRCCOPY);
   }
   self->sourceHidden = 0;
-  const bool refresh = source && source->visible;
+  const bool refresh = source && source->visibility.Shown();
   if (refresh) {
     if (IsTrue(GetSymbolValueIn(self->boundInstance, symbols.hideSource))) {
       self->sourceHidden = 1;
@@ -353,8 +353,8 @@ Value MethodStartDrag(Value x, Value y, Value region) {
   self->region = outline;
   self->startPoint = start;
   self->drawingWindow = ValueOfPeer(window);
-  if (window->topWindow && window->topWindow->offscreenOwner)
-    RefreshOffscreens(window->topWindow->offscreenOwner);
+  if (window->topWindow && window->topWindow->offscreen.Owner())
+    RefreshOffscreens(window->topWindow->offscreen.Owner());
   else
     ProcessEvents(0x0140, 0);
   const Rect bounds = GetRegionBounds(outline);
@@ -435,13 +435,14 @@ Value MethodDragShow() {
   BhvDrag* self = DragSelf();
   ObjWindow* window = RunningDrag(self);
   if (!window) return NO_VALUE;
-  if (self->drawOnDrag && window->offscreenOwner && window->rootOffscreen) RefreshOffscreens(window->offscreenOwner);
+  if (self->drawOnDrag && window->offscreen.Owner() && window->offscreen.Root())
+    RefreshOffscreens(window->offscreen.Owner());
   BhvDrag::Drawing drawing(window);
   if (!self->drawOnDrag) {
     ToggleOutline(self->region);
-  } else if (window->offscreenOwner && window->rootOffscreen) {
-    CopyBits(window->rootOffscreen->hdc, nullptr, self->saveUnder->hdc,
-             window->MapRectTo(window->offscreenOwner, self->feedbackRect), self->imageRect, SRCCOPY);
+  } else if (window->offscreen.Owner() && window->offscreen.Root()) {
+    CopyBits(window->offscreen.Root()->hdc, nullptr, self->saveUnder->hdc,
+             window->MapRectTo(window->offscreen.Owner(), self->feedbackRect), self->imageRect, SRCCOPY);
   } else {
     CopyBits(CurrentDC(), nullptr, self->saveUnder->hdc, self->feedbackRect, self->imageRect, SRCCOPY);
   }

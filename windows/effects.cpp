@@ -42,15 +42,15 @@ ObjWindow* Self() { return SelfWindow(); }
 
 // The offscreen the new image is copied from; kernel error 2 with the view's object without one.
 OffscreenPort* FinalOffscreen(ObjWindow* view) {
-  if (!view->offscreenOwner || !view->rootOffscreen || !view->rootOffscreen->hdc)
+  if (!view->offscreen.Owner() || !view->offscreen.Root() || !view->offscreen.Root()->hdc)
     RaiseError(kErrBadArgument, ValueOfPeer(view));
-  return view->rootOffscreen;
+  return view->offscreen.Root();
 }
 
 // Copies the source rect of the new image (view coordinates) onto the destination on the screen.
 void CopyFromOffscreen(ObjWindow* view, const Rect& source, const Rect& destination) {
   OffscreenPort* final = FinalOffscreen(view);
-  CopyBits(final->hdc, nullptr, CurrentDC(), view->MapRectTo(view->offscreenOwner, source), destination, SRCCOPY);
+  CopyBits(final->hdc, nullptr, CurrentDC(), view->MapRectTo(view->offscreen.Owner(), source), destination, SRCCOPY);
 }
 
 int16_t ShortArgument(Value v) { return v == NIL ? 0 : ValueToShort(v); }
@@ -141,7 +141,7 @@ void RunEffect(ObjWindow* view, Value effect, uint16_t ticks) {
 // Copies 5 x 5 cells of the rect in the dissolve's order, with the cursor hidden meanwhile.
 void DissolveRect(ObjWindow* view, const Rect& asked) {
   OffscreenPort* final = FinalOffscreen(view);
-  const Rect r = view->MapRectTo(view->offscreenOwner, SectRect(asked, view->rect));
+  const Rect r = view->MapRectTo(view->offscreen.Owner(), SectRect(asked, view->rect));
   HDC dc = CurrentDC();
   POINT box[2] = {{r.left, r.top}, {r.right, r.bottom}};
   LPtoDP(dc, box, 2);
@@ -167,8 +167,8 @@ Value MethodCopyBits(Value rect) {
 
 Value MethodCopyBitsFrom(Value window, Value source, Value destination) {
   ObjWindow* other = ValueToWindow(window);
-  if (!other->drawingOffscreen || !other->drawingOffscreen->hdc) RaiseError(kErrBadArgument, window);
-  CopyBits(other->drawingOffscreen->hdc, nullptr, CurrentDC(), ValueToRect(source), ValueToRect(destination),
+  if (!other->offscreen.Drawing() || !other->offscreen.Drawing()->hdc) RaiseError(kErrBadArgument, window);
+  CopyBits(other->offscreen.Drawing()->hdc, nullptr, CurrentDC(), ValueToRect(source), ValueToRect(destination),
            SRCCOPY);
   return NO_VALUE;
 }
@@ -256,6 +256,6 @@ Module& InterfacEffectsModule = module;
 
 void CopyBitsFromOffscreen(ObjWindow* view, const Rect& r) {
   OffscreenPort* final = FinalOffscreen(view);
-  CopyBits(final->hdc, final->mask, CurrentDC(), view->MapRectTo(view->offscreenOwner, r), r,
+  CopyBits(final->hdc, final->mask, CurrentDC(), view->MapRectTo(view->offscreen.Owner(), r), r,
            view->GetTransferMode());
 }

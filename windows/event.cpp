@@ -177,18 +177,18 @@ void RemoveHwndWindow(HWND hwnd) {
 }
 
 void ActivateTree(ObjWindow* view) {
-  if (!view->visible) return;
-  if (!view->active) {
-    view->active = 1;
+  if (!view->visibility.Shown()) return;
+  if (!view->visibility.Active()) {
+    view->visibility.Activate();
     SendToView(view, eventSelectors.activate);
   }
   ForEachChildWhileSending(view, [](ObjWindow* child) { ActivateTree(child); });
 }
 
 void DeactivateTree(ObjWindow* view) {
-  if (!view->visible || !view->active) return;
+  if (!view->visibility.Shown() || !view->visibility.Active()) return;
   WindowRef ref(view);
-  view->active = 0;
+  view->visibility.Deactivate();
   SendToView(view, eventSelectors.deactivate);
   if (!ref.Get()) return;
   ForEachChildWhileSending(view, [](ObjWindow* child) { DeactivateTree(child); });
@@ -339,7 +339,7 @@ class EventModule : public Module {
   // A view whose paint raised an error is never sent paint again; its background is still erased.
   void OnError() override {
     if (!PaintingView) return;
-    PaintingView->paintInterrupted = 1;
+    PaintingView->repaint.InterruptPainting();
     PaintingView = nullptr;
   }
   // From here on the view procedures send no events while the windows go.

@@ -42,7 +42,7 @@ bool EraseDesktop(HWND client, HDC dc) {
   HBRUSH brush;
   if (BlackDesktop) {
     brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  } else if (SystemWindow && SystemWindow->visible) {
+  } else if (SystemWindow && SystemWindow->visibility.Shown()) {
     RGBColor c = SystemWindow->appearance.Background();
     brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
   } else {

@@ -83,7 +83,7 @@ void TryStartDrag(ObjWindow* view, Point p) {
 }
 
 bool IsDoublePress(const ObjWindow* view, Point p, uint32_t time, int kind) {
-  if (!view->canDoubleClick) return false;
+  if (!view->modes.CanDoubleClick()) return false;
   if (!LastPressDouble && kind != 0) return kind & 1;
   return view == LastClickWindow && time - LastClickTime <= GetDoubleClickTime() &&
          std::abs(p.h - LastClickPoint.h) < kDoubleClickSlop && std::abs(p.v - LastClickPoint.v) < kDoubleClickSlop;
@@ -97,7 +97,7 @@ ObjWindow* MoveTarget(Point p) {
   if (CaptureView) return CaptureView;
   if (PressInProgress) return LastClickWindow ? LastClickWindow : SystemWindow;
   ObjWindow* found = SystemWindow->FindViewAt(p.h, p.v);
-  if (!found || (!found->active && !found->topWindow->floating)) return SystemWindow;
+  if (!found || (!found->visibility.Active() && !found->topWindow->modes.Floating())) return SystemWindow;
   return found;
 }
 

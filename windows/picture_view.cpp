@@ -89,20 +89,20 @@ void ObjPicture::Paint() {
 // give pixels of nothing past it); any other view from its top-level window's DC.
 Handle ObjWindow::CaptureViewImage(const Rect& r, int16_t format, bool rotate) {
   EventLock lock;
-  if (!offscreenOwner) {
+  if (!offscreen.Owner()) {
     PortSaver saver(this);
     return CaptureImage(nullptr, r, format, rotate);
   }
   WindowRef self(this);
-  RefreshOffscreens(offscreenOwner);
-  if (!self.Get() || !offscreenOwner) return 0;
-  const Point origin = MapPointTo(offscreenOwner, SetPt(0, 0));
-  PortSaver saver(rootOffscreen, offscreenOwner);
-  const Rect& bounds = rootOffscreen->rect;
+  RefreshOffscreens(offscreen.Owner());
+  if (!self.Get() || !offscreen.Owner()) return 0;
+  const Point origin = MapPointTo(offscreen.Owner(), SetPt(0, 0));
+  PortSaver saver(offscreen.Root(), offscreen.Owner());
+  const Rect& bounds = offscreen.Root()->rect;
   const Rect area = SectRect(MakeRect(r.left + origin.h, r.top + origin.v, r.right + origin.h, r.bottom + origin.v),
                              MakeRect(0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top));
   if (EmptyRect(area)) return 0;
-  return CaptureImage(rootOffscreen, area, format, rotate);
+  return CaptureImage(offscreen.Root(), area, format, rotate);
 }
 
 // --- methods ---

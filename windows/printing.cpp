@@ -307,19 +307,20 @@ bool PrinterState::FinishPrinting() {
   return true;
 }
 
-PrinterPort::PrinterPort(ObjWindow* window, Point offset) : window_(window), savedOffset_(window->drawOffset) {
+PrinterPort::PrinterPort(ObjWindow* window, Point offset)
+    : window_(window), savedOffset_(window->repaint.DrawOffset()) {
   PortState& state = CurrentPortState;
   state.port = state.renderPort = state.dcOwner = window;
   state.releaseDC = 0;
   Point origin = Printer.GetPrintOrigin();
-  window->drawOffset = Point{origin.h + offset.h, origin.v + offset.v};
-  state.originH = window->drawOffset.h;
-  state.originV = window->drawOffset.v;
+  window->repaint.SetDrawOffset(Point{origin.h + offset.h, origin.v + offset.v});
+  state.originH = window->repaint.DrawOffset().h;
+  state.originV = window->repaint.DrawOffset().v;
   state.hdc = Printer.GetPrinterDC();
   window->BeginDrawing();
 }
 
-PrinterPort::~PrinterPort() { window_->drawOffset = savedOffset_; }
+PrinterPort::~PrinterPort() { window_->repaint.SetDrawOffset(savedOffset_); }
 
 Value PrinterState::WithPrinter(ObjWindow* window, Value function) {
   if (!BeginPrinting(window)) return NIL;
@@ -446,7 +447,7 @@ Value ObjWindow::PrintWindow(const Rect& page, bool bitmap, Value range) {
   if (IsPair(range) && ValueToLong(Car(range)) > 1) return MakeFixnum(0);
   Rect body = InitPrintHeader(page);
   // The cache is refreshed and read before the view's offset moves onto the page.
-  const bool cached = bitmap && offscreenOwner;
+  const bool cached = bitmap && offscreen.Owner();
   OwnedHandle image(cached ? CapturePrintImage(this) : 0);
   PrinterPort port(this, Point{body.left, body.top});
   PrintHeader(1);

@@ -107,6 +107,15 @@ ScrollLend::~ScrollLend() {
   if (ObjWindow* view = view_.Get()) view->scroll.Set(own_.H(), own_.V());
 }
 
+ScrollWithoutAdjusting::ScrollWithoutAdjusting(ObjWindow* view)
+    : view_(view), adjusting_(view->modes.AdjustScroll()) {
+  view->modes.SetAdjustScroll(false);
+}
+
+ScrollWithoutAdjusting::~ScrollWithoutAdjusting() {
+  if (ObjWindow* view = view_.Get()) view->modes.SetAdjustScroll(adjusting_);
+}
+
 // --- scrolling of views ---
 
 void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
@@ -116,7 +125,7 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   SendEvent(boundInstance, eventSelectors.startScroll, END);
   if (!self.Get()) return;
   const Rect& v = rects.ViewRect();
-  bool movePixels = adjustScroll && update && !offscreenOwner && (appearance.Erases() || appearance.IsOpaque()) &&
+  bool movePixels = modes.AdjustScroll() && update && !offscreen.Owner() && (appearance.Erases() || appearance.IsOpaque()) &&
                     std::abs(dx) < v.right - v.left && std::abs(dy) < v.bottom - v.top;
   if (movePixels)
     ScrollContent(-dx, -dy, v, true);
@@ -127,14 +136,14 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   });
   if (!self.Get()) return;
   SendEvent(boundInstance, eventSelectors.endScroll, END);
-  if (adjustScroll && update && self.Get() && IsUserVisible() && topWindow && topWindow->hwnd) {
+  if (modes.AdjustScroll() && update && self.Get() && IsUserVisible() && topWindow && topWindow->hwnd) {
     HWND top = topWindow->hwnd;
     CallWin32([&] { return UpdateWindow(top); });
   }
 }
 
 void ObjWindow::ScrollChildWithParent(int32_t dh, int32_t dv) {
-  if (!scrollsWithParent) return;
+  if (!modes.ScrollsWithParent()) return;
   Point p = GetPosition();
   SetPosition(p.h - dh, p.v - dv);
 }
@@ -253,7 +262,7 @@ Value Measure() {
 }
 
 Value MethodUseCopyBits() {
-  if (ObjWindow* owner = Self()->offscreenOwner) owner->copyPending = 1;
+  if (ObjWindow* owner = Self()->offscreen.Owner()) owner->repaint.RequestPlainCopy();
   return NO_VALUE;
 }
 
@@ -352,5 +361,5 @@ ScrollModule module;
 Module& InterfacScrollModule = module;
 
 void SendAdjustScroll(ObjWindow* view) {
-  if (view->adjustScroll) Send(view->boundInstance, eventSelectors.adjustScroll, END);
+  if (view->modes.AdjustScroll()) Send(view->boundInstance, eventSelectors.adjustScroll, END);
 }

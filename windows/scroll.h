@@ -12,7 +12,7 @@
 // tracks itself; its requests go to its parent view as WM_VSCROLL and WM_HSCROLL.
 class ObjScrollSystem : public ObjWindow {
  public:
-  ObjScrollSystem() { selfDrawn = 0; }
+  ObjScrollSystem() { repaint.LeaveDrawingToNativeControl(); }
   bool IsObjScrollSystem() const override { return true; }
   const char* GetNativeClassName() override { return "scrollbar"; }
   DWORD GetNativeStyle(bool, Value, int32_t width, int32_t height, bool) override {
@@ -44,8 +44,23 @@ class ScrollLend {
   ScrollPosition own_;
 };
 
+// For the life of the scope the view's adjust-scroll flag is off (a scroll invalidates rather than
+// moves pixels, and sends no adjust-scroll), then as before unless a start-scroll or end-scroll
+// handler destroyed the view meanwhile.
+class ScrollWithoutAdjusting {
+ public:
+  explicit ScrollWithoutAdjusting(ObjWindow* view);
+  ~ScrollWithoutAdjusting();
+  ScrollWithoutAdjusting(const ScrollWithoutAdjusting&) = delete;
+  ScrollWithoutAdjusting& operator=(const ScrollWithoutAdjusting&) = delete;
+
+ private:
+  WindowRef view_;
+  bool adjusting_;
+};
+
 // Moves the pixels of the rect on the DC by (dx, dy) (16-bit), clipped to the rect.
 void ScrollRect(HDC dc, int32_t dx, int32_t dy, const Rect& r);
-// Sends adjust-scroll to the view's object when its adjustScroll flag is set: what views do after
+// Sends adjust-scroll to the view's object when its AdjustScroll mode is on: what views do after
 // their content or virtual rect changed.
 void SendAdjustScroll(ObjWindow* view);

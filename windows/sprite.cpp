@@ -35,8 +35,8 @@ class SpriteTarget {
   SpriteTarget(ObjWindow* view, const Sprite& sprite)
       : view_(view),
         sprite_(sprite),
-        owner_(view->offscreenOwner && view->rootOffscreen ? view->offscreenOwner : nullptr),
-        dc_(owner_ ? view->rootOffscreen->hdc : CurrentDC()),
+        owner_(view->offscreen.Owner() && view->offscreen.Root() ? view->offscreen.Owner() : nullptr),
+        dc_(owner_ ? view->offscreen.Root()->hdc : CurrentDC()),
         local_(MakeRect(0, 0, Width(sprite.home), Height(sprite.home))) {}
   bool Cached() const { return owner_ != nullptr; }
   Rect Place(const Rect& r) const { return owner_ ? view_->MapRectTo(owner_, r) : r; }
@@ -89,9 +89,9 @@ Rect SmallMove(const SpriteTarget& target, const Rect& current, int32_t dx, int3
 
 // The bit depth of the view's cache when it is a DIB section, else 0 (the screen's).
 int16_t CacheDepth(const ObjWindow* view) {
-  const ObjWindow* owner = view->offscreenOwner;
-  if (!owner || !owner->drawingOffscreen || !owner->drawingOffscreen->bitmapInfo) return 0;
-  return static_cast<int16_t>(owner->drawingOffscreen->bitmapInfo->bmiHeader.biBitCount);
+  const ObjWindow* owner = view->offscreen.Owner();
+  if (!owner || !owner->offscreen.Drawing() || !owner->offscreen.Drawing()->bitmapInfo) return 0;
+  return static_cast<int16_t>(owner->offscreen.Drawing()->bitmapInfo->bmiHeader.biBitCount);
 }
 
 // The scene under the rect: the view that covers it opaquely drawn alone, else blank. A visible
@@ -102,20 +102,19 @@ OffscreenPort* SceneUnder(ObjWindow* view, const Rect& r, ObjWindow* source, int
   const Rect searched = source ? source->MapRectTo(SystemWindow, GetVisibleRect(source)) : view->MapRectTo(SystemWindow, r);
   struct Hidden {
     ObjWindow* window;
-    uint8_t visible;
     ~Hidden() {
       if (!window) return;
-      window->visible = visible;
+      window->visibility.SetShown(true);
       AddOffscreenDirtyRect(window, window->rect, nullptr, false);
     }
-  } hidden{source && source->visible ? source : nullptr, source ? source->visible : uint8_t{0}};
+  } hidden{source && source->visibility.Shown() ? source : nullptr};
   if (hidden.window) {
-    source->visible = 0;
+    source->visibility.SetShown(false);
     AddOffscreenDirtyRect(source, source->rect, nullptr, false);
   }
   ObjWindow* covering = FindCoveringView(SystemWindow, searched, false, nullptr);
   if (!covering) return MakeViewOffscreen(r, depth, nullptr);
-  if (hidden.window && covering->offscreenOwner && covering->topWindow) RefreshOffscreens(covering->topWindow);
+  if (hidden.window && covering->offscreen.Owner() && covering->topWindow) RefreshOffscreens(covering->topWindow);
   return MakeViewOffscreen(view->MapRectTo(covering, r), depth, covering);
 }
 
@@ -126,7 +125,7 @@ void ClipAnimation(ObjWindow* view, ObjWindow* source) {
   HRGN clip = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
   if (source->parent)
     for (ObjWindow* sibling = source->parent->firstChild; sibling && sibling != source; sibling = sibling->nextSibling) {
-      if (!sibling->visible || !sibling->IsOpaquePainting()) continue;
+      if (!sibling->visibility.Shown() || !sibling->IsOpaquePainting()) continue;
       const Rect r = sibling->MapRectTo(view, sibling->rect);
       HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
       CombineRgn(clip, clip, part, RGN_DIFF);
@@ -157,9 +156,9 @@ bool ClickStops(ObjWindow* view, const Rect& current, Value stop, Point* click) 
 Value AnimateRect(ObjWindow* view, const Rect& r, Value path, int16_t step, uint16_t ticks, int32_t mode,
                   ObjWindow* source, Value stop) {
   const int16_t depth = CacheDepth(view);
-  if (view->offscreenOwner && view->rootOffscreen)
-    CopyBits(CurrentDC(), nullptr, view->rootOffscreen->hdc, view->rect, view->MapRectTo(view->offscreenOwner, view->rect),
-             SRCCOPY);
+  if (view->offscreen.Owner() && view->offscreen.Root())
+    CopyBits(CurrentDC(), nullptr, view->offscreen.Root()->hdc, view->rect,
+             view->MapRectTo(view->offscreen.Owner(), view->rect), SRCCOPY);
   OffscreenOwner image(source ? MakeViewOffscreen(view->MapRectTo(source, r), depth, source)
                               : MakeViewOffscreen(r, depth, nullptr),
                        DeleteOffscreen);

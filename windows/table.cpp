@@ -486,7 +486,7 @@ void ObjTable::DrawCellSelection(int32_t column, int32_t row, bool now, bool on)
   int32_t from = selection.selectRow ? g.firstColumn : column;
   int32_t to = selection.selectRow ? g.lastColumn : column;
   for (int32_t c = from; c <= to; ++c) {
-    if (now || !offscreenOwner)
+    if (now || !offscreen.Owner())
       Send(boundInstance, tableSymbols.showCellSelection, MakeFixnum(c), MakeFixnum(row), Bool(on), END);
     else
       InvalRect(SectRect(g.CellRect(c, row), rects.ViewRect()));

@@ -31,7 +31,7 @@ void ObjTable::PixelScroll(int32_t dx, int32_t dy, bool update) {
   ForEachChildWhileSending(this, [dx, dy](ObjWindow* child) { child->ScrollChildWithParent(dx, dy); });
   if (!self.Get()) return;
   const Rect& v = rects.ViewRect();
-  bool movePixels = adjustScroll && update && !offscreenOwner && std::abs(dx) < v.right - v.left &&
+  bool movePixels = modes.AdjustScroll() && update && !offscreen.Owner() && std::abs(dx) < v.right - v.left &&
                     std::abs(dy) < v.bottom - v.top;
   if (movePixels) {
     int32_t titleColumns = geometry.EffectiveTitleColumns(), titleRows = geometry.EffectiveTitleRows();
@@ -53,7 +53,7 @@ void ObjTable::PixelScroll(int32_t dx, int32_t dy, bool update) {
   } else {
     InvalRect(v, true, true);
   }
-  if (adjustScroll && update && IsUserVisible() && topWindow && topWindow->hwnd) {
+  if (modes.AdjustScroll() && update && IsUserVisible() && topWindow && topWindow->hwnd) {
     HWND top = topWindow->hwnd;
     CallWin32([&] { return UpdateWindow(top); });
   }

@@ -10,7 +10,7 @@ class TrackedControl : public ObjWindow {
  public:
   // Presses on a disabled control are ignored.
   void MouseDownC(int32_t, int32_t) override {
-    if (!enabled) return;
+    if (!modes.Enabled()) return;
     tracking = pressedInside = 1;
     DrawFeedback();
   }

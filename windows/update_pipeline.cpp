@@ -17,7 +17,7 @@ ObjWindow* PaintingView = nullptr;
 
 namespace {
 
-bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->editMode; }
+bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->modes.EditMode(); }
 
 // The paint request and the painting view of the scope, put back however it ends.
 class PaintScope {
@@ -79,28 +79,28 @@ void EraseView(ObjWindow* view, const Rect& area) {
 // The owner of the level's chain that the view's parent belongs to: a covering view found inside
 // a nested chain is raised to its ancestor drawn by this owner.
 ObjWindow* RaiseToOwnerChain(ObjWindow* start, const ObjWindow* owner) {
-  while (start != owner && start->parent && start->parent->offscreenOwner != owner) start = start->parent;
+  while (start != owner && start->parent && start->parent->offscreen.Owner() != owner) start = start->parent;
   return start;
 }
 
 void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level) {
   Rect r = SectRect(owner->MapRectTo(view, level->dirtyRect), view->rect);
-  if (EmptyRect(r) || IsHiddenTransparent(view) || (!view->visible && view != owner)) return;
-  if (view->offscreenOwner != owner) {
+  if (EmptyRect(r) || IsHiddenTransparent(view) || (!view->visibility.Shown() && view != owner)) return;
+  if (view->offscreen.Owner() != owner) {
     // A nested owner: its finished image is copied into this level.
     ObjWindow* parent = view->parent;
     Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->topWindow)));
     Rect destination = view->MapRectTo(owner, cut);
     if (view->GetTransferMode() == 45)
-      CopyBitsThroughMask(view->rootOffscreen, view->ownOffscreen, level, cut, destination);
+      CopyBitsThroughMask(view->offscreen.Root(), view->offscreen.Own(), level, cut, destination);
     else
-      CopyOffscreenBits(view->rootOffscreen, level, cut, destination, view->GetTransferMode());
+      CopyOffscreenBits(view->offscreen.Root(), level, cut, destination, view->GetTransferMode());
     return;
   }
   WindowRef self(view);
   SendEvent(ValueOfPeer(view), eventSelectors.beforePaint, END);
   if (!self.Get()) return;
-  if (level == view->drawingOffscreen) {
+  if (level == view->offscreen.Drawing()) {
     PortSaver saver(level, view);
     PaintView(view, PaintRequest{r, view->topWindow, false});
   }
@@ -117,7 +117,7 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
 bool HoldsLevel(const WindowRef& owner, const OffscreenPort* level) {
   ObjWindow* window = owner.Get();
   if (!window || !window->OwnsOffscreen()) return false;
-  for (const OffscreenPort* l = window->ownOffscreen; l; l = l->nextLevel)
+  for (const OffscreenPort* l = window->offscreen.Own(); l; l = l->nextLevel)
     if (l == level) return true;
   return false;
 }
@@ -139,22 +139,22 @@ void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
   Rect s = SectRect(view->rect, r);
   HRGN clip = CreateRectRgnIndirect(&s);
   for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
-    if (child->visible && !child->selfDrawn) SubtractRect(clip, child->GetParentRect());
+    if (child->visibility.Shown() && !child->repaint.SelfDrawn()) SubtractRect(clip, child->GetParentRect());
   view->ClipRegion(clip);
   Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
-  bool plain = drawingView || view->copyPending || !view->refreshPending ||
+  bool plain = drawingView || view->repaint.PlainCopyRequested() || !view->repaint.RefreshPending() ||
                (view->appearance.Effect() == NIL && !IsTrue(special));
   if (plain) {
-    OffscreenPort* root = view->rootOffscreen;
-    CopyBits(root->hdc, root->mask, CurrentDC(), view->MapRectTo(view->offscreenOwner, s), s,
+    OffscreenPort* root = view->offscreen.Root();
+    CopyBits(root->hdc, root->mask, CurrentDC(), view->MapRectTo(view->offscreen.Owner(), s), s,
              view->GetTransferMode());
-    view->copyPending = 0;
+    view->repaint.CancelPlainCopy();
   } else {
     WindowRef self(view);
     SendEvent(ValueOfPeer(view), eventSelectors.copyOffscreen, RectToValue(s), END);
     if (!self.Get()) return;
   }
-  if (!drawingView) view->refreshPending = 0;
+  if (!drawingView) view->repaint.NoteCacheCopied();
   view->ResetClip();
 }
 
@@ -162,16 +162,14 @@ void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
 class WindowPaint {
  public:
   explicit WindowPaint(ObjWindow* window) : window_(window) {
-    if (!window->updateRegion) window->updateRegion = CreateRectRgn(0, 0, 0, 0);
-    GetUpdateRgn(window->hwnd, window->updateRegion, FALSE);
+    GetUpdateRgn(window->hwnd, window->repaint.OpenUpdateRegion(), FALSE);
     BeginPaint(window->hwnd, &paint_);
   }
   // Ends the Win32 paint unless the window was destroyed meanwhile.
   ~WindowPaint() {
     if (ObjWindow* window = window_.Get()) {
       if (window->hwnd) EndPaint(window->hwnd, &paint_);
-      if (window->updateRegion) DeleteObject(window->updateRegion);
-      window->updateRegion = nullptr;
+      window->repaint.CloseUpdateRegion();
     }
   }
   WindowPaint(const WindowPaint&) = delete;
@@ -185,6 +183,37 @@ class WindowPaint {
 
 }  // namespace
 
+// --- the repaint state of a view ---
+
+void RepaintState::ResetCacheCopy() {
+  copyPending_ = 0;
+  refreshPending_ = 1;
+}
+
+void RepaintState::RequestPlainCopy() { copyPending_ = 1; }
+
+void RepaintState::CancelPlainCopy() { copyPending_ = 0; }
+
+void RepaintState::NoteCacheRefreshed() { refreshPending_ = 1; }
+
+void RepaintState::NoteCacheCopied() { refreshPending_ = 0; }
+
+HRGN RepaintState::OpenUpdateRegion() {
+  if (!updateRegion_) updateRegion_ = CreateRectRgn(0, 0, 0, 0);
+  return updateRegion_;
+}
+
+void RepaintState::CloseUpdateRegion() {
+  if (updateRegion_) DeleteObject(updateRegion_);
+  updateRegion_ = nullptr;
+}
+
+void RepaintState::SetDrawOffset(Point offset) { drawOffset_ = offset; }
+
+void RepaintState::InterruptPainting() { paintInterrupted_ = 1; }
+
+void RepaintState::LeaveDrawingToNativeControl() { selfDrawn_ = 0; }
+
 // --- geometry of what may be drawn ---
 
 Rect GetVisibleRect(const ObjWindow* view) {
@@ -197,7 +226,7 @@ Rect GetVisibleViewRect(const ObjWindow* view) {
   if (view == CurrentPortState.renderPort) return UnionRects(view->rects.VirtualRect(), view->rects.ViewRect());
   if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rects.ViewRect();
   const ObjWindow* parent = view->parent;
-  Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
+  Rect outer = view->modes.ScrollsWithParent() ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
   return SectRect(view->rects.ViewRect(), parent->MapRectTo(view, outer));
 }
 
@@ -206,12 +235,12 @@ Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
   if (view->IsTopLevel()) return view->rects.LastRect();
   if (view->OwnsOffscreen() || view == stop || !view->parent) return view->rect;
   Rect r = view->rect;
-  if (!whole && view->appearance.HasFrame() && !view->editMode && view->appearance.ClickZone() == NIL) {
+  if (!whole && view->appearance.HasFrame() && !view->modes.EditMode() && view->appearance.ClickZone() == NIL) {
     int16_t w = view->GetFrameWidth();
     r = InflateRectBy(r, static_cast<int16_t>(-w), static_cast<int16_t>(-w));
   }
   const ObjWindow* parent = view->parent;
-  Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetDrawableRect(parent, whole, stop);
+  Rect outer = view->modes.ScrollsWithParent() ? GetVisibleViewRect(parent) : GetDrawableRect(parent, whole, stop);
   return SectRect(r, parent->MapRectTo(view, outer));
 }
 
@@ -219,8 +248,8 @@ ObjWindow* FindCoveringView(ObjWindow* view, const Rect& r, bool checkOwnOffscre
   if (!RectInRect(r, view->rect)) return nullptr;
   if (checkOwnOffscreen && view->OwnsOffscreen()) return view->GetTransferMode() == SRCCOPY ? view : nullptr;
   for (ObjWindow* child = view->firstChild; child; child = child->nextSibling) {
-    if (!child->visible || (!view->editMode && child->appearance.IsTransparent())) continue;
-    if (level && child->drawingOffscreen != level && child->offscreenOwner == view->offscreenOwner) continue;
+    if (!child->visibility.Shown() || (!view->modes.EditMode() && child->appearance.IsTransparent())) continue;
+    if (level && child->offscreen.Drawing() != level && child->offscreen.Owner() == view->offscreen.Owner()) continue;
     Rect mapped = view->MapRectTo(child, r);
     if (ObjWindow* found = FindCoveringView(child, mapped, true, level)) return found;
     if (RectsOverlap(mapped, child->rect)) break;
@@ -235,13 +264,13 @@ ObjWindow* FindCoveringViewOrSelf(ObjWindow* view, const Rect& r, bool checkOwnO
 
 void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whole, bool siblings) {
   Rect c = SectRect(GetDrawableRect(view, whole, stop), r);
-  if (view->offscreenOwner || whole) return view->ClipRect(c);
+  if (view->offscreen.Owner() || whole) return view->ClipRect(c);
   RegionOwner region{CreateRectRgnIndirect(&c)};
   for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
-    if (child->visible && child->IsOpaquePainting()) SubtractRect(region.region, child->GetParentRect());
+    if (child->visibility.Shown() && child->IsOpaquePainting()) SubtractRect(region.region, child->GetParentRect());
   if (siblings && view->parent)
     for (ObjWindow* s = view->parent->firstChild; s && s != view; s = s->nextSibling)
-      if (s->visible && s->IsOpaquePainting()) SubtractRect(region.region, s->MapRectTo(view, s->rect));
+      if (s->visibility.Shown() && s->IsOpaquePainting()) SubtractRect(region.region, s->MapRectTo(view, s->rect));
   RECT box;
   if (GetRgnBox(region.region, &box) == NULLREGION) return;
   view->ClipRegion(region.Release());
@@ -252,7 +281,7 @@ void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whol
 void PaintView(ObjWindow* view, const PaintRequest& request) {
   if (request.stop) ClipToView(view, request.rect, request.stop, false, false);
   EraseView(view, request.rect);
-  if (view->paintInterrupted) return;
+  if (view->repaint.PaintInterrupted()) return;
   WindowRef self(view);
   TextStateSaver text(view);
   view->ApplyOwnTextStyle();
@@ -260,47 +289,52 @@ void PaintView(ObjWindow* view, const PaintRequest& request) {
   SendEvent(ValueOfPeer(view), eventSelectors.paint, END);
   if (ThrowPending() || !self.Get()) return;
   if (request.drawNative) view->DrawNativeContent();
-  if (view->editMode) SendEvent(ValueOfPeer(view), eventSelectors.editPaint, END);
+  if (view->modes.EditMode()) SendEvent(ValueOfPeer(view), eventSelectors.editPaint, END);
   if (ThrowPending() || !self.Get()) return;
-  if (!view->appearance.HasFrame() || view->editMode || view->IsTopLevel()) return;
+  if (!view->appearance.HasFrame() || view->modes.EditMode() || view->IsTopLevel()) return;
   view->ApplyOwnTextStyle();
   if (request.stop) ClipToView(view, request.rect, request.stop, true, false);
   SendEvent(ValueOfPeer(view), eventSelectors.drawFrame, END);
 }
 
 void RefreshOffscreens(ObjWindow* view) {
-  if (IsHiddenTransparent(view) || (!view->visible && !view->OwnsOffscreen())) return;
+  if (IsHiddenTransparent(view) || (!view->visibility.Shown() && !view->OwnsOffscreen())) return;
   WindowRef self(view);
   ForEachChildWhileSending(view, [](ObjWindow* child) { RefreshOffscreens(child); });
-  if (!self.Get() || !view->OwnsOffscreen() || EmptyRect(view->rootOffscreen->dirtyRect)) return;
+  if (!self.Get() || !view->OwnsOffscreen() || EmptyRect(view->offscreen.Root()->dirtyRect)) return;
   OffscreenPort* previous = nullptr;
-  for (OffscreenPort* level = view->ownOffscreen; level; level = level->nextLevel) {
+  for (OffscreenPort* level = view->offscreen.Own(); level; level = level->nextLevel) {
     if (!EmptyRect(level->dirtyRect)) RefreshLevel(view, level, previous);
     if (!HoldsLevel(self, level)) return;
     if (!view->IsOpaquePainting()) {
-      if (view->rootOffscreen->mask)
-        UpdateOffscreenMask(view->rootOffscreen);
+      if (view->offscreen.Root()->mask)
+        UpdateOffscreenMask(view->offscreen.Root());
       else
-        MakeOffscreenMask(view->rootOffscreen);
+        MakeOffscreenMask(view->offscreen.Root());
     }
     previous = level;
   }
-  view->refreshPending = 1;
+  view->repaint.NoteCacheRefreshed();
 }
 
 void RefreshOffscreensKeepingCopyRequest(ObjWindow* owner) {
-  const uint8_t copyPending = owner->copyPending;
+  const bool requested = owner->repaint.PlainCopyRequested();
   WindowRef self(owner);
   RefreshOffscreens(owner);
-  if (self.Get()) owner->copyPending = copyPending;
+  if (!self.Get()) return;
+  if (requested)
+    owner->repaint.RequestPlainCopy();
+  else
+    owner->repaint.CancelPlainCopy();
 }
 
 void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* drawingView) {
-  if (IsHiddenTransparent(view) || (!view->visible && view != drawingView) || !RectsOverlap(r, view->rect)) return;
+  if (IsHiddenTransparent(view) || (!view->visibility.Shown() && view != drawingView) || !RectsOverlap(r, view->rect))
+    return;
   WindowRef self(view);
   PortSaver saver(view, drawingView);
-  bool cached = view->offscreenOwner != nullptr;
-  if (cached && !behind && ((view->OwnsOffscreen() && !view->parent->offscreenOwner) || drawingView)) {
+  bool cached = view->offscreen.Owner() != nullptr;
+  if (cached && !behind && ((view->OwnsOffscreen() && !view->parent->offscreen.Owner()) || drawingView)) {
     CopyFromCache(view, r, drawingView);
     if (!self.Get()) return;
   }
@@ -328,10 +362,10 @@ OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) 
     WindowRef view;
     Point kept;
     ~OffsetKeeper() {
-      if (ObjWindow* w = view.Get()) w->drawOffset = kept;
+      if (ObjWindow* w = view.Get()) w->repaint.SetDrawOffset(kept);
     }
-  } keeper{WindowRef(view), view->drawOffset};
-  view->drawOffset = SetPt(static_cast<int16_t>(-r.left), static_cast<int16_t>(-r.top));
+  } keeper{WindowRef(view), view->repaint.DrawOffset()};
+  view->repaint.SetDrawOffset(SetPt(static_cast<int16_t>(-r.left), static_cast<int16_t>(-r.top)));
   PortSaver saver;
   PortState& state = CurrentPortState;
   state.port = state.renderPort = state.dcOwner = view;

@@ -156,7 +156,18 @@ Value MethodPointInView(Value h, Value v) {
 }
 
 Value MethodTouchRect(Value r) { return Bool(Self()->TouchesRect(ValueToRect(r))); }
-Value MethodGetZoomFactor() { return Integer(Self()->zoomFactor); }
+Value MethodGetZoomFactor() { return Integer(Self()->modes.ZoomFactor()); }
+
+template <bool (ViewModes::*mode)() const>
+Value Mode() {
+  return Bool((Self()->modes.*mode)());
+}
+
+template <void (ViewModes::*setMode)(bool)>
+Value SetMode(Value value) {
+  (Self()->modes.*setMode)(IsTrue(value));
+  return NO_VALUE;
+}
 
 // --- appearance ---
 
@@ -283,10 +294,10 @@ Value MethodSetTransferMode(Value mode) {
 Value MethodGetPixel(Value h, Value v, Value offscreen, Value own) {
   ObjWindow* self = Self();
   Point p = PointArguments(h, v);
-  if (!IsTrue(offscreen) || !self->offscreenOwner) return RGBColorToValue(self->GetViewPixel(p.h, p.v));
-  ObjWindow* owner = self->offscreenOwner;
+  if (!IsTrue(offscreen) || !self->offscreen.Owner()) return RGBColorToValue(self->GetViewPixel(p.h, p.v));
+  ObjWindow* owner = self->offscreen.Owner();
   Point q = self->MapPointTo(owner, p);
-  OffscreenPort* level = IsTrue(own) ? owner->ownOffscreen : self->drawingOffscreen;
+  OffscreenPort* level = IsTrue(own) ? owner->offscreen.Own() : self->offscreen.Drawing();
   return RGBColorToValue(level->GetCPixel(q.h, q.v));
 }
 
@@ -300,14 +311,14 @@ Value MethodSetOffscreenCount(Value count) {
   return NO_VALUE;
 }
 
-Value MethodGetOffscreenLevel() { return Integer(Self()->offscreenLevel); }
+Value MethodGetOffscreenLevel() { return Integer(Self()->offscreen.Level()); }
 
 Value MethodSetOffscreenLevel(Value level) {
   Self()->SetOffscreenLevel(static_cast<int16_t>(ValueToLong(level)));
   return NO_VALUE;
 }
 
-Value MethodGetOffscreen() { return Object(Self()->offscreenOwner); }
+Value MethodGetOffscreen() { return Object(Self()->offscreen.Owner()); }
 
 Value MethodUpdateOffscreen() {
   RefreshOffscreens(Self());
@@ -315,7 +326,7 @@ Value MethodUpdateOffscreen() {
 }
 
 Value MethodRotateOffscreen() {
-  if (OffscreenPort* level = Self()->drawingOffscreen) RotateOffscreen(level);
+  if (OffscreenPort* level = Self()->offscreen.Drawing()) RotateOffscreen(level);
   return NO_VALUE;
 }
 
@@ -431,14 +442,14 @@ void DefineViewMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "set-erase?", SetAppearanceFlag<&ViewAppearance::SetErase>);
   module.DefineClassPrimitive0(cls, "get-opaque?", AppearanceFlag<&ViewAppearance::IsOpaque>);
   module.DefineClassPrimitive1(cls, "set-opaque?", SetAppearanceFlag<&ViewAppearance::SetOpaque>);
-  module.DefineClassPrimitive0(cls, "get-scroll?", Flag<&ObjWindow::scrollsWithParent>);
-  module.DefineClassPrimitive1(cls, "set-scroll?", SetFlag<&ObjWindow::scrollsWithParent, false>);
-  module.DefineClassPrimitive0(cls, "get-edit?", Flag<&ObjWindow::editMode>);
-  module.DefineClassPrimitive1(cls, "set-edit?", SetFlag<&ObjWindow::editMode, false>);
+  module.DefineClassPrimitive0(cls, "get-scroll?", Mode<&ViewModes::ScrollsWithParent>);
+  module.DefineClassPrimitive1(cls, "set-scroll?", SetMode<&ViewModes::SetScrollsWithParent>);
+  module.DefineClassPrimitive0(cls, "get-edit?", Mode<&ViewModes::EditMode>);
+  module.DefineClassPrimitive1(cls, "set-edit?", SetMode<&ViewModes::SetEditMode>);
   module.DefineClassPrimitive0(cls, "get-default?", AppearanceFlag<&ViewAppearance::IsDefault>);
   module.DefineClassPrimitive1(cls, "set-default?", MethodSetDefault);
-  module.DefineClassPrimitive0(cls, "get-can-double-click?", Flag<&ObjWindow::canDoubleClick>);
-  module.DefineClassPrimitive1(cls, "set-can-double-click?", SetFlag<&ObjWindow::canDoubleClick, false>);
+  module.DefineClassPrimitive0(cls, "get-can-double-click?", Mode<&ViewModes::CanDoubleClick>);
+  module.DefineClassPrimitive1(cls, "set-can-double-click?", SetMode<&ViewModes::SetCanDoubleClick>);
   module.DefineClassPrimitive0(cls, "get-click-zone", MethodGetClickZone);
   module.DefineClassPrimitive1(cls, "set-click-zone", ValueOperation<&ObjWindow::SetClickZone>);
   module.DefineClassPrimitive0(cls, "push-button", WindowOperation<&ObjWindow::PushButton>);

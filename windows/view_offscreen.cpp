@@ -20,27 +20,48 @@ int16_t ShortValue(Value v) { return IsInteger(v) ? static_cast<int16_t>(ValueTo
 
 }  // namespace
 
+// --- the cache state of a view ---
+
+void OffscreenCache::SetLevel(int16_t level) { level_ = level; }
+
+void OffscreenCache::AdoptChain(OffscreenPort* chain) { own_ = drawing_ = chain; }
+
+void OffscreenCache::DeleteChain() {
+  DeleteOffscreen(own_);
+  own_ = nullptr;
+}
+
+void OffscreenCache::Join(ObjWindow* owner, OffscreenPort* root, OffscreenPort* drawing) {
+  owner_ = owner;
+  root_ = root;
+  drawing_ = drawing;
+}
+
+void OffscreenCache::Detach() {
+  owner_ = nullptr;
+  own_ = root_ = drawing_ = nullptr;
+}
+
+void OffscreenCache::ForgetDrawingLevel() { drawing_ = nullptr; }
+
+// --- the caches of a tree ---
+
 int16_t ObjWindow::OffscreenChainLength() const {
   if (!OwnsOffscreen()) return 0;
   int16_t length = 0;
-  for (OffscreenPort* level = ownOffscreen; level; level = level->nextLevel) length++;
+  for (OffscreenPort* level = offscreen.Own(); level; level = level->nextLevel) length++;
   return length;
 }
 
 void ObjWindow::SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner) {
-  if (offscreenOwner != expectedOwner) return;
-  offscreenOwner = newOwner;
+  if (offscreen.Owner() != expectedOwner) return;
   if (!newOwner) {
-    drawingOffscreen = rootOffscreen = nullptr;
+    offscreen.Join(nullptr, nullptr, nullptr);
   } else {
-    if (newOwner == this) {
-      drawingOffscreen = ownOffscreen;
-      rootOffscreen = LastLevel(ownOffscreen);
-    } else {
-      drawingOffscreen = parent->drawingOffscreen;
-      rootOffscreen = parent->rootOffscreen;
-    }
-    drawingOffscreen = Advance(drawingOffscreen, static_cast<int16_t>(offscreenLevel - 1));
+    const bool own = newOwner == this;
+    OffscreenPort* drawing = own ? offscreen.Own() : parent->offscreen.Drawing();
+    OffscreenPort* root = own ? LastLevel(offscreen.Own()) : parent->offscreen.Root();
+    offscreen.Join(newOwner, root, Advance(drawing, static_cast<int16_t>(offscreen.Level() - 1)));
   }
   for (ObjWindow* child = firstChild; child; child = child->nextSibling)
     child->SetOffscreenOwner(newOwner, expectedOwner);
@@ -54,27 +75,25 @@ void ObjWindow::SetOffscreen(int16_t count) {
     int16_t depth = ShortValue(GetSymbolValueIn(object, windowSymbols.offscreenDepth));
     Value palette = GetSymbolValueIn(object, windowSymbols.offscreenPalette);
     if (palette == NO_VALUE) palette = NIL;
-    ownOffscreen = NewOffscreen(rect, depth, this, count, palette);
-    drawingOffscreen = ownOffscreen;
-    SetOffscreenOwner(this, offscreenOwner);
+    offscreen.AdoptChain(NewOffscreen(rect, depth, this, count, palette));
+    SetOffscreenOwner(this, offscreen.Owner());
     InvalRect(rect, true, false);
   } else if (count == 0 && OwnsOffscreen()) {
-    DeleteOffscreen(ownOffscreen);
-    ownOffscreen = nullptr;
-    ObjWindow* enclosing = IsTopLevel() || !parent ? nullptr : parent->offscreenOwner;
+    offscreen.DeleteChain();
+    ObjWindow* enclosing = IsTopLevel() || !parent ? nullptr : parent->offscreen.Owner();
     SetOffscreenOwner(enclosing, this);
     InvalRect(rect, true, false);
   }
 }
 
 void ObjWindow::SetOffscreenLevel(int16_t level) {
-  offscreenLevel = level;
-  if (!offscreenOwner) return;
-  OffscreenPort* start = OwnsOffscreen() ? ownOffscreen : parent->drawingOffscreen;
-  if (Advance(start, static_cast<int16_t>(level - 1)) == drawingOffscreen) return;
-  if (visible) InvalView();
-  SetOffscreenOwner(offscreenOwner, offscreenOwner);
-  if (visible) InvalView();
+  offscreen.SetLevel(level);
+  if (!offscreen.Owner()) return;
+  OffscreenPort* start = OwnsOffscreen() ? offscreen.Own() : parent->offscreen.Drawing();
+  if (Advance(start, static_cast<int16_t>(level - 1)) == offscreen.Drawing()) return;
+  if (visibility.Shown()) InvalView();
+  SetOffscreenOwner(offscreen.Owner(), offscreen.Owner());
+  if (visibility.Shown()) InvalView();
 }
 
 void ObjWindow::WindowSizeUpdate(int32_t, int32_t) {

@@ -133,7 +133,7 @@ bool ObjWindow::IsDesktopChild() const { return parent && parent == SystemWindow
 
 // A tree goes to the collector whole (a view keeps its parent), so the chain goes with its owner.
 void ObjWindow::Destroy() {
-  if (OwnsOffscreen()) DeleteOffscreen(ownOffscreen);
+  if (OwnsOffscreen()) offscreen.DeleteChain();
   if (hwnd && GetHwndWindow(hwnd) == this) RemoveHwndWindow(hwnd);
   UnpinValue(keepAlive);
   keepAlive = 0;
@@ -183,19 +183,19 @@ ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   appearance.SetFrameThickness(ShortProperty(Property(this, s.frameThickness), 0));
   appearance.SetErase(FlagProperty(this, s.erase));
   appearance.SetOpaque(FlagProperty(this, s.opaque));
-  scrollsWithParent = FlagProperty(this, s.scroll);
+  modes.SetScrollsWithParent(FlagProperty(this, s.scroll));
   Value mode = Property(this, s.transferMode);
   if (mode != NIL) transferMode = ValueToLong(mode);
   appearance.SetDefault(FlagProperty(this, s.isDefault));
-  canDoubleClick = FlagProperty(this, s.canDoubleClick);
+  modes.SetCanDoubleClick(FlagProperty(this, s.canDoubleClick));
   p.zoomFactor = topLevel ? ShortProperty(Property(this, s.zoomFactor), 1) : 1;
   Value virtualRectValue = Property(this, s.virtualRect);
   rects.SetVirtualRect(virtualRectValue == NIL ? MakeRect(0, 0, 0, 0) : ValueToRect(virtualRectValue));
   appearance.SetTransparent(IsTrue(GetSymbolValue(s.transparent)));
   closedShapes = IsTrue(GetSymbolValue(s.closedZone));
-  enabled = 1;
+  modes.SetEnabled(true);
   appearance.SetPushed(false);
-  offscreenLevel = 1;
+  offscreen.SetLevel(1);
   return p;
 }
 
@@ -207,32 +207,28 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
   if (!parent) {
     SystemWindow = this;
     topWindow = this;
-    floating = 0;
-    zoomFactor = 1;
+    modes.SetFloatingAndZoom(false, 1);
   } else {
     LinkInFront();
     if (topLevel) {
       appearance.SetErase(true);
       topWindow = this;
-      floating = p->floating;
-      zoomFactor = p->zoomFactor;
+      modes.SetFloatingAndZoom(p->floating, p->zoomFactor);
     } else {
-      floating = 0;
+      modes.SetFloatingAndZoom(false, parent->modes.ZoomFactor());
       topWindow = parent->topWindow;
-      zoomFactor = parent->zoomFactor;
-      if (zoomFactor != 1) p->position = SetPt(p->position.h * zoomFactor, p->position.v * zoomFactor);
+      if (const int16_t zoom = modes.ZoomFactor(); zoom != 1)
+        p->position = SetPt(p->position.h * zoom, p->position.v * zoom);
     }
   }
-  if (zoomFactor != 1) p->size = SetPt(p->size.h * zoomFactor, p->size.v * zoomFactor);
+  if (const int16_t zoom = modes.ZoomFactor(); zoom != 1) p->size = SetPt(p->size.h * zoom, p->size.v * zoom);
 
   rect = MakeRect(0, 0, p->size.h, p->size.v);
-  copyPending = 0;
-  refreshPending = 1;
+  repaint.ResetCacheCopy();
   scroll.Set(0, 0);
-  offscreenOwner = nullptr;
-  ownOffscreen = rootOffscreen = drawingOffscreen = nullptr;
-  visible = wasVisible = 0;
-  adjustScroll = 1;
+  offscreen.Detach();
+  visibility.Reset();
+  modes.SetAdjustScroll(true);
   rects.Open(rect, PtSizeRect(p->position, p->size));
 }
 
@@ -261,13 +257,13 @@ void ObjWindow::CreateDesktopWindow() {
   if (MdiClient) GetClientRect(MdiClient, &client);
   rect = MakeRect(0, 0, client.right, client.bottom + GetMenuBarHeight());
   rects.OpenDesktop(rect);
-  visible = BlackDesktop;
+  visibility.SetShown(BlackDesktop != 0);
   BlackDesktop = 0;
   std::string text = NativeText(GetTitle());
   MDICREATESTRUCTA create = {kDesktopWindowClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
                              kDesktopExtent, kDesktopExtent, WS_CHILD, 0};
   if (MdiClient) hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
-  drawingOffscreen = nullptr;
+  offscreen.ForgetDrawingLevel();
 }
 
 // A top-level window is placed so that its client area, not its frame, has the position and size
@@ -283,7 +279,7 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
   if (held && !self.Get()) RaiseError(kErrNoNativePeer, object);
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
-                               GetNativeStyle(floating, type, width, height, closeBox), 0};
+                               GetNativeStyle(modes.Floating(), type, width, height, closeBox), 0};
     hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
     if (!hwnd) return;
     POINT clientOrigin = {0, 0};
@@ -302,8 +298,8 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
     if (!hwnd) return;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
-  drawingOffscreen = nullptr;
-  if (parent->offscreenOwner) SetOffscreenOwner(parent->offscreenOwner, offscreenOwner);
+  offscreen.ForgetDrawingLevel();
+  if (parent->offscreen.Owner()) SetOffscreenOwner(parent->offscreen.Owner(), offscreen.Owner());
 }
 
 const char* ObjWindow::GetNativeClassName() { return kViewWindowClass; }
@@ -376,16 +372,33 @@ void ObjWindow::UnlinkChild() {
 // --- interface operations ---
 
 void ObjWindow::Enable() {
-  if (enabled) return;
-  enabled = 1;
+  if (modes.Enabled()) return;
+  modes.SetEnabled(true);
   InvalRect(rect);
 }
 
 void ObjWindow::Disable() {
-  if (!enabled) return;
-  enabled = 0;
+  if (!modes.Enabled()) return;
+  modes.SetEnabled(false);
   InvalRect(rect);
 }
+
+// --- the view's modes ---
+
+void ViewModes::SetEnabled(bool enabled) { enabled_ = enabled; }
+
+void ViewModes::SetFloatingAndZoom(bool floating, int16_t zoomFactor) {
+  floating_ = floating;
+  zoomFactor_ = zoomFactor;
+}
+
+void ViewModes::SetCanDoubleClick(bool can) { canDoubleClick_ = can; }
+
+void ViewModes::SetScrollsWithParent(bool scrolls) { scrollsWithParent_ = scrolls; }
+
+void ViewModes::SetEditMode(bool editing) { editMode_ = editing; }
+
+void ViewModes::SetAdjustScroll(bool adjust) { adjustScroll_ = adjust; }
 
 void ObjWindow::SetTitle(Value newTitle, bool redraw) {
   Value oldTitle = GetTitle();

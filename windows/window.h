@@ -10,9 +10,13 @@
 #include "graphics/offscreen.h"
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "windows/offscreen_cache.h"
+#include "windows/repaint_state.h"
 #include "windows/scroll_position.h"
 #include "windows/view_appearance.h"
 #include "windows/view_rects.h"
+#include "windows/view_modes.h"
+#include "windows/view_visibility.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -42,7 +46,7 @@ class ObjWindow : public GrafPort {
   void Hide() override;
   void Enable() override;
   void Disable() override;
-  bool IsEnabled() override { return enabled != 0; }
+  bool IsEnabled() override { return modes.Enabled(); }
   Value GetTitleRef() override { return title; }
   void SetTitle(Value newTitle, bool redraw) override;
 
@@ -245,7 +249,7 @@ class ObjWindow : public GrafPort {
   }
 
   // --- offscreen caches (view_offscreen.cpp) ---
-  bool OwnsOffscreen() const { return offscreenOwner == this; }
+  bool OwnsOffscreen() const { return offscreen.Owner() == this; }
   int16_t OffscreenChainLength() const;
   // A chain of `count` levels made or dropped; 0 gives the tree back to the enclosing owner.
   void SetOffscreen(int16_t count);
@@ -266,29 +270,12 @@ class ObjWindow : public GrafPort {
   ViewRects rects;            // changed through its functions in window_geometry.cpp
   ViewAppearance appearance;  // changed through its functions in view_appearance.cpp
   ScrollPosition scroll;  // changed through its functions in scroll.cpp
-  ObjWindow* offscreenOwner = nullptr;
-  OffscreenPort* ownOffscreen = nullptr;
-  OffscreenPort* rootOffscreen = nullptr;
-  OffscreenPort* drawingOffscreen = nullptr;
-  Point drawOffset = {0, 0};
+  OffscreenCache offscreen;  // changed through its functions in view_offscreen.cpp
+  RepaintState repaint;  // changed through its functions in update_pipeline.cpp
   HWND hwnd = nullptr;
-  int16_t offscreenLevel = 1;
-  int16_t zoomFactor = 1;
-  HRGN updateRegion = nullptr;
-  uint8_t selfDrawn = 1;
-  uint8_t paintInterrupted = 0;
-  uint8_t canDoubleClick = 1;
-  uint8_t floating = 0;
-  uint8_t active = 0;
-  uint8_t scrollsWithParent = 0;
-  uint8_t editMode = 0;
-  uint8_t visible = 0;
-  uint8_t wasVisible = 0;
-  uint8_t copyPending = 0;
-  uint8_t refreshPending = 1;
-  uint8_t adjustScroll = 1;
+  ViewModes modes;  // changed through its functions in window.cpp
+  ViewVisibility visibility;  // changed through its functions in window_tree.cpp
   uint8_t beingDestroyed = 0;
-  uint8_t enabled = 1;
   uint32_t keepAlive = 0;  // pin of the language object while a native MDI child exists
 
  protected:

@@ -142,11 +142,11 @@ bool ObjWindow::TouchesRect(const Rect& r) const { return RectsOverlap(r, GetPar
 // The area a view leaves or takes: what its own cache shows goes to the parent and the parent's
 // cache; any other view marks its rect in the caches that hold it.
 void ObjWindow::InvalidateMovingArea() {
-  if (IsTopLevel() || !visible || (appearance.IsTransparent() && !editMode)) return;
+  if (IsTopLevel() || !visibility.Shown() || (appearance.IsTransparent() && !modes.EditMode())) return;
   if (!OwnsOffscreen()) return InvalRect(rect, true, false);
   Rect inParent = MapRectTo(parent, GetVisibleRect(this));
   parent->InvalRect(inParent, false, false);
-  AddOffscreenDirtyRect(parent, inParent, parent->rootOffscreen, false);
+  AddOffscreenDirtyRect(parent, inParent, parent->offscreen.Root(), false);
 }
 
 void ObjWindow::SetPosition(int32_t h, int32_t v) {

@@ -7,14 +7,14 @@
 
 namespace {
 
-bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->editMode; }
+bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->modes.EditMode(); }
 
 // The first visible top-level window, front to back, that wholly holds r (desktop coordinates)
 // gets it; a window whose structure only overlaps r ends the search, and then everything is
 // repainted with its background.
 void InvalidateDesktopRect(const Rect& r) {
   for (ObjWindow* w = SystemWindow->firstChild; w; w = w->nextSibling) {
-    if (!w->visible || !w->hwnd) continue;
+    if (!w->visibility.Shown() || !w->hwnd) continue;
     if (RectInRect(r, w->GetRootRect())) {
       Rect mapped = SystemWindow->MapRectTo(w, r);
       InvalidateRect(w->hwnd, &mapped, FALSE);
@@ -28,20 +28,20 @@ void InvalidateDesktopRect(const Rect& r) {
 }  // namespace
 
 void AddOffscreenDirtyRect(ObjWindow* view, const Rect& r, OffscreenPort* first, bool flag) {
-  ObjWindow* owner = view->offscreenOwner;
+  ObjWindow* owner = view->offscreen.Owner();
   if (!owner) return;
   if (!flag)
-    owner->copyPending = 0;
-  else if (!owner->copyPending && EmptyRect(owner->rootOffscreen->dirtyRect))
-    owner->copyPending = 1;
-  OffscreenPort* chain = first ? first : view->drawingOffscreen;
+    owner->repaint.CancelPlainCopy();
+  else if (!owner->repaint.PlainCopyRequested() && EmptyRect(owner->offscreen.Root()->dirtyRect))
+    owner->repaint.RequestPlainCopy();
+  OffscreenPort* chain = first ? first : view->offscreen.Drawing();
   while (owner) {
     Rect mapped = view->MapRectTo(owner, r);
     for (OffscreenPort* level = chain; level; level = level->nextLevel)
       level->dirtyRect = EnclosingRect(level->dirtyRect, mapped);
     if (!owner->parent) break;
-    owner = owner->parent->offscreenOwner;
-    if (owner) chain = owner->rootOffscreen;
+    owner = owner->parent->offscreen.Owner();
+    if (owner) chain = owner->offscreen.Root();
   }
 }
 

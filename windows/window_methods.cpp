@@ -26,10 +26,12 @@ Value Link() {
   return Object(Self()->*link);
 }
 
-template <uint8_t ObjWindow::*flag>
-Value Flag() {
-  return Bool(Self()->*flag != 0);
+template <bool (ViewVisibility::*state)() const>
+Value Visibility() {
+  return Bool((Self()->visibility.*state)());
 }
+
+Value MethodIsFloating() { return Bool(Self()->modes.Floating()); }
 
 Value MethodFindHandlesKeys() { return Object(Self()->FindHandlesKeys()); }
 
@@ -80,7 +82,7 @@ Value MethodSetModal(Value window) {
 Value MethodIsUserVisible() { return Bool(Self()->IsUserVisible()); }
 
 Value MethodSetWasVisible(Value flag) {
-  Self()->wasVisible = IsTrue(flag);
+  Self()->visibility.SetWasShown(IsTrue(flag));
   return NO_VALUE;
 }
 
@@ -131,11 +133,11 @@ void DefineWindowMethods(Module& module, Value cls) {
   module.DefineClassPrimitive1(cls, "send-behind", MethodSendBehind);
   module.DefineClassPrimitive0(cls, "get-modal", Link<&ObjWindow::modalWindow>);
   module.DefineClassPrimitive1(cls, "set-modal", MethodSetModal);
-  module.DefineClassPrimitive0(cls, "get-visible?", Flag<&ObjWindow::visible>);
+  module.DefineClassPrimitive0(cls, "get-visible?", Visibility<&ViewVisibility::Shown>);
   module.DefineClassPrimitive0(cls, "user-visible?", MethodIsUserVisible);
-  module.DefineClassPrimitive0(cls, "get-floating?", Flag<&ObjWindow::floating>);
-  module.DefineClassPrimitive0(cls, "active-window?", Flag<&ObjWindow::active>);
-  module.DefineClassPrimitive0(cls, "get-was-visible?", Flag<&ObjWindow::wasVisible>);
+  module.DefineClassPrimitive0(cls, "get-floating?", MethodIsFloating);
+  module.DefineClassPrimitive0(cls, "active-window?", Visibility<&ViewVisibility::Active>);
+  module.DefineClassPrimitive0(cls, "get-was-visible?", Visibility<&ViewVisibility::WasShown>);
   module.DefineClassPrimitive1(cls, "set-was-visible?", MethodSetWasVisible);
   module.DefineClassPrimitive0(cls, "get-syswin", MethodGetSyswin);
   module.DefineClassPrimitive3(cls, "popup-select", MethodPopupSelect);

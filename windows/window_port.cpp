@@ -24,7 +24,10 @@ void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
   PortState& state = CurrentPortState;
   state.port = state.dcOwner = this;
   Point origin = {0, 0};
-  for (const ObjWindow* w = this; w; w = w->parent) origin = SetPt(origin.h + w->drawOffset.h, origin.v + w->drawOffset.v);
+  for (const ObjWindow* w = this; w; w = w->parent) {
+    const Point offset = w->repaint.DrawOffset();
+    origin = SetPt(origin.h + offset.h, origin.v + offset.v);
+  }
   if (this == SystemWindow) origin.v = -GetMenuBarHeight();
   if (drawingView) {
     origin = MapPointTo(drawingView, origin);
@@ -52,24 +55,24 @@ void ObjWindow::ReleaseWindowDC(HDC dc) {
 }
 
 void ObjWindow::ResetClip() {
-  if (topWindow && topWindow->updateRegion)
-    SelectClipRgn(CurrentDC(), topWindow->updateRegion);
+  if (topWindow && topWindow->repaint.UpdateRegion())
+    SelectClipRgn(CurrentDC(), topWindow->repaint.UpdateRegion());
   else
     GrafPort::ResetClip();
 }
 
 void ObjWindow::ClipRect(const Rect& r) {
-  if (!topWindow || !topWindow->updateRegion) return GrafPort::ClipRect(r);
-  SelectClipRgn(CurrentDC(), topWindow->updateRegion);
+  if (!topWindow || !topWindow->repaint.UpdateRegion()) return GrafPort::ClipRect(r);
+  SelectClipRgn(CurrentDC(), topWindow->repaint.UpdateRegion());
   IntersectClipRect(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 // Inside a paint the region is moved into device coordinates and cut to the update region.
 void ObjWindow::ClipRegion(HRGN region) {
-  if (!topWindow || !topWindow->updateRegion) return GrafPort::ClipRegion(region);
+  if (!topWindow || !topWindow->repaint.UpdateRegion()) return GrafPort::ClipRegion(region);
   RegionOwner owner{region};
   OffsetRgn(region, CurrentPortState.originH, CurrentPortState.originV);
-  CombineRgn(region, region, topWindow->updateRegion, RGN_AND);
+  CombineRgn(region, region, topWindow->repaint.UpdateRegion(), RGN_AND);
   SelectClipRgn(CurrentDC(), region);
 }
 
@@ -82,7 +85,7 @@ int32_t ObjWindow::GetTransferMode() {
 
 // Through the cache the view draws into its level; on the screen it is clipped to where it may draw.
 Value ObjWindow::WithDrawing(Value function, bool throughOffscreen) {
-  OffscreenPort* level = throughOffscreen ? drawingOffscreen : nullptr;
+  OffscreenPort* level = throughOffscreen ? offscreen.Drawing() : nullptr;
   PortSaver saver(level ? static_cast<GrafPort*>(level) : this, level ? this : nullptr);
   TextStateSaver text(this);
   ApplyOwnTextStyle();

@@ -72,7 +72,7 @@ void OnWindowPosChanging(ObjWindow* view, WINDOWPOS* pos) {
     if (pos->y + menuBar < workspace.top) pos->y = workspace.top - menuBar;
   }
   ObjWindow* parent = view->parent;
-  if (view->floating || !parent || parent->modalWindow == view) return;
+  if (view->modes.Floating() || !parent || parent->modalWindow == view) return;
   if (parent == SystemWindow) RebuildWindowOrder();
   ObjWindow* windoid = parent->LastWindoid();
   if (windoid && !(pos->flags & SWP_NOZORDER) && pos->hwndInsertAfter == HWND_TOP)
@@ -84,14 +84,14 @@ LRESULT OnNcActivate(WNDPROC defaultProc, ObjWindow* view, HWND hwnd, WPARAM wPa
   if (!view->IsDesktopChild()) return result;
   if (wParam)
     PostMessageA(hwnd, kRebuildOrderMessage, wParam, lParam);
-  else if (!view->floating && ActivationAllowed)
+  else if (!view->modes.Floating() && ActivationAllowed)
     DeactivateTree(view);
   return result;
 }
 
 void OnRebuildOrder(ObjWindow* view) {
   RebuildWindowOrder();
-  if (view->floating || !ActivationAllowed || !SystemWindow) return;
+  if (view->modes.Floating() || !ActivationAllowed || !SystemWindow) return;
   if (view == SystemWindow->FrontWindow()) ActivateTree(view);
 }
 
@@ -213,7 +213,7 @@ LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wP
     case WM_ERASEBKGND:
       return 0;
     case WM_CHILDACTIVATE:
-      if (view->floating) return 0;
+      if (view->modes.Floating()) return 0;
       break;
     case WM_GETMINMAXINFO:
       OnGetMinMaxInfo(view, hwnd, reinterpret_cast<MINMAXINFO*>(lParam));

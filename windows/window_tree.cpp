@@ -34,18 +34,18 @@ void EnableMdiChildren(HWND onlyEnabled) {
     EnableWindow(h, !onlyEnabled || h == onlyEnabled);
 }
 
-bool IsPlainDesktopChild(const ObjWindow* window) { return window->IsDesktopChild() && !window->floating; }
+bool IsPlainDesktopChild(const ObjWindow* window) { return window->IsDesktopChild() && !window->modes.Floating(); }
 
 // After the window hides, the focus goes to the front window (the next one behind this when this
 // was in front) or, from a view, to its top-level window; never to a floating window.
 ObjWindow* FocusAfterHiding(ObjWindow* window) {
   if (!window->IsDesktopChild()) {
     ObjWindow* top = window->topWindow;
-    return top && !top->floating ? top : nullptr;
+    return top && !top->modes.Floating() ? top : nullptr;
   }
   ObjWindow* front = SystemWindow->FrontWindow();
   if (front == window) front = window->NextVisibleSibling();
-  if (!front || front->floating) return nullptr;
+  if (!front || front->modes.Floating()) return nullptr;
   return KeyViewOf(front);
 }
 
@@ -63,13 +63,13 @@ void InsertBehind(ObjWindow* window, ObjWindow* other) {
 
 void MoveInZOrder(HWND hwnd, HWND after) { SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-bool Considered(const ObjWindow* child, bool all) { return all || child->visible; }
+bool Considered(const ObjWindow* child, bool all) { return all || child->visibility.Shown(); }
 
 // The first visible child, plain or floating, counted from the front or from the back.
 ObjWindow* VisibleChild(const ObjWindow* parent, bool isFloating, bool fromBack) {
   for (ObjWindow* c = fromBack ? parent->lastChild : parent->firstChild; c;
        c = fromBack ? c->previousSibling : c->nextSibling)
-    if (c->visible && (c->floating != 0) == isFloating) return c;
+    if (c->visibility.Shown() && c->modes.Floating() == isFloating) return c;
   return nullptr;
 }
 
@@ -83,9 +83,9 @@ bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent) {
 }
 
 bool ObjWindow::IsUserVisible() const {
-  if (this == SystemWindow) return visible;
+  if (this == SystemWindow) return visibility.Shown();
   for (const ObjWindow* w = this; w && w != SystemWindow; w = w->parent)
-    if (!w->visible) return false;
+    if (!w->visibility.Shown()) return false;
   return true;
 }
 
@@ -96,7 +96,7 @@ ObjWindow* ObjWindow::LastWindoid() const { return VisibleChild(this, true, true
 
 ObjWindow* ObjWindow::NextVisibleSibling() const {
   for (ObjWindow* s = nextSibling; s; s = s->nextSibling)
-    if (s->visible) return s;
+    if (s->visibility.Shown()) return s;
   return nullptr;
 }
 
@@ -116,12 +116,12 @@ bool ObjWindow::InClose() const {
 bool ObjWindow::HandlesKeys() { return IsTrue(GetSymbolValueIn(boundInstance, windowSymbols.handlesKeys)); }
 
 bool ObjWindow::HandlesMouse() {
-  Value symbol = editMode ? windowSymbols.editorHandlesMouse : windowSymbols.handlesMouse;
+  Value symbol = modes.EditMode() ? windowSymbols.editorHandlesMouse : windowSymbols.handlesMouse;
   return IsTrue(GetSymbolValueIn(boundInstance, symbol));
 }
 
 ObjWindow* ObjWindow::FindHandlesKeys() {
-  if (!visible) return nullptr;
+  if (!visibility.Shown()) return nullptr;
   if (HandlesKeys()) return this;
   for (ObjWindow* c = lastChild; c; c = c->previousSibling)
     if (ObjWindow* found = c->FindHandlesKeys()) return found;
@@ -144,7 +144,7 @@ ObjWindow* ObjWindow::FindViewAt(int32_t h, int32_t v) {
   if (!IsTrue(Send(boundInstance, windowSymbols.pointInClickZone, MakeFixnum(h), MakeFixnum(v), END))) return nullptr;
   for (ObjWindow* child = firstChild; child;) {
     WindowRef current(child), next(child->nextSibling);
-    if (child->visible) {
+    if (child->visibility.Shown()) {
       Point p = MapPointTo(child, SetPt(h, v));
       if (ObjWindow* found = child->FindViewAt(p.h, p.v)) return found;
       if (this == SystemWindow && current.Get() &&
@@ -154,37 +154,47 @@ ObjWindow* ObjWindow::FindViewAt(int32_t h, int32_t v) {
     child = next.Get();
   }
   if (HandlesMouse()) return this;
-  if (editMode && IsTrue(GetSymbolValueIn(boundInstance, windowSymbols.editorSelectable))) return this;
+  if (modes.EditMode() && IsTrue(GetSymbolValueIn(boundInstance, windowSymbols.editorSelectable))) return this;
   return nullptr;
 }
 
 // --- showing and hiding ---
 
+void ViewVisibility::Reset() { visible_ = wasVisible_ = 0; }
+
+void ViewVisibility::SetShown(bool shown) { visible_ = shown; }
+
+void ViewVisibility::SetWasShown(bool shown) { wasVisible_ = shown; }
+
+void ViewVisibility::Activate() { active_ = 1; }
+
+void ViewVisibility::Deactivate() { active_ = 0; }
+
 // Each native call's parked throw is delivered once the window's own state follows the native one.
 void ObjWindow::Show() {
   const WindowSymbols& s = windowSymbols;
-  if (visible) {
+  if (visibility.Shown()) {
     if (IsDesktopChild()) BringToFront();
     return;
   }
   WindowRef self(this);
   if (this == SystemWindow) {
-    visible = 1;
+    visibility.SetShown(true);
     InvalidateRect(MdiClient, nullptr, TRUE);
   } else {
-    if (IsDesktopChild() && offscreenOwner) RefreshOffscreens(this);
+    if (IsDesktopChild() && offscreen.Owner()) RefreshOffscreens(this);
     if (!self.Get()) return;
     if (IsPlainDesktopChild(this) && !SystemWindow->FrontWindow()) SendTo(SystemWindow, s.deexpose);
     if (!self.Get()) return;
     ShowNativeWindow(true);
-    visible = 1;
+    visibility.SetShown(true);
     DeliverParkedThrow();
     if (IsDesktopChild())
       BringToFront();
     else
       InvalRect(rect);
     if (!self.Get()) return;
-    if (IsUserVisible() && SystemWindow && (topWindow == SystemWindow->FrontWindow() || topWindow->floating))
+    if (IsUserVisible() && SystemWindow && (topWindow == SystemWindow->FrontWindow() || topWindow->modes.Floating()))
       ActivateTree(this);
     if (!self.Get()) return;
   }
@@ -194,10 +204,10 @@ void ObjWindow::Show() {
 
 void ObjWindow::Hide() {
   const WindowSymbols& s = windowSymbols;
-  if (!visible) return;
+  if (!visibility.Shown()) return;
   if (this == SystemWindow) {
     InvalidateRect(MdiClient, nullptr, TRUE);
-    visible = 0;
+    visibility.SetShown(false);
     return;
   }
   WindowRef self(this);
@@ -212,12 +222,12 @@ void ObjWindow::Hide() {
   ObjWindow* successor = nullptr;
   if (parent && parent->FrontWindow() == this)
     for (ObjWindow* w = nextSibling; w && !successor; w = w->nextSibling)
-      if (w->visible && !w->floating) successor = w;
+      if (w->visibility.Shown() && !w->modes.Floating()) successor = w;
   WindowRef successorRef(successor);
   DeactivateTree(this);
   if (!self.Get()) return;
   ShowNativeWindow(false);
-  visible = 0;
+  visibility.SetShown(false);
   DeliverParkedThrow();
   if ((successor = successorRef.Get())) {
     ActivateTree(successor);
@@ -258,8 +268,9 @@ void ObjWindow::ActivateWindow() {
 void ObjWindow::DeactivateWindow() {
   if (!IsDesktopChild()) return;
   WindowRef self(this);
-  if (!floating && FocusView && FocusView->topWindow == this) SetFocusView(nullptr);
-  if (self.Get() && !floating && SystemWindow && !SystemWindow->modalWindow) SendTo(this, windowSymbols.deexpose);
+  if (!modes.Floating() && FocusView && FocusView->topWindow == this) SetFocusView(nullptr);
+  if (self.Get() && !modes.Floating() && SystemWindow && !SystemWindow->modalWindow)
+    SendTo(this, windowSymbols.deexpose);
 }
 
 void ObjWindow::SetModal(ObjWindow* window) {
@@ -282,7 +293,7 @@ void ObjWindow::LinkInFront() {
 void ObjWindow::BringToFront() {
   if (!parent) return;
   ObjWindow* lastWindoid = parent->LastWindoid();
-  if (!floating && SystemWindow && SystemWindow->modalWindow != this && lastWindoid) {
+  if (!modes.Floating() && SystemWindow && SystemWindow->modalWindow != this && lastWindoid) {
     ObjWindow* behind = lastWindoid->NextVisibleSibling();
     if (behind == this) return;
     MoveInZOrder(hwnd, HWND_TOP);
@@ -298,7 +309,7 @@ void ObjWindow::BringToFront() {
     if (!self.Get()) return;
   }
   MoveInZOrder(hwnd, HWND_TOP);
-  bool moved = !IsDesktopChild() && !floating && parent->firstChild != this;
+  bool moved = !IsDesktopChild() && !modes.Floating() && parent->firstChild != this;
   if (moved) LinkInFront();
   DeliverParkedThrow();
   if (moved) InvalView();
@@ -342,7 +353,7 @@ void ObjWindow::SendBackward() {
 Value ObjWindow::ChildObjects(bool all, bool windoids) const {
   Value list = NIL;
   for (ObjWindow* c = lastChild; c; c = c->previousSibling)
-    if (Considered(c, all) && (c->floating != 0) == windoids) list = Cons(c->boundInstance, list);
+    if (Considered(c, all) && c->modes.Floating() == windoids) list = Cons(c->boundInstance, list);
   return list;
 }
 

@@ -34,7 +34,7 @@ class MorvaMethodsTest : public PaintTest {
     Repaint();
   }
 
-  PixelBytes Drawing(const char* view) { return EightBitPixels(Window(view)->drawingOffscreen, NIL); }
+  PixelBytes Drawing(const char* view) { return EightBitPixels(Window(view)->offscreen.Drawing(), NIL); }
 
   static void Fill(const PixelBytes& image, uint8_t value) {
     for (int32_t y = 0; y < image.height; y++) memset(image.Row(y), value, static_cast<size_t>(image.rowBytes));
@@ -166,9 +166,9 @@ TEST_F(MorvaMethodsTest, MirroringReversesWholeRowsWithTheirFillerBytes) {
 TEST_F(MorvaMethodsTest, TheLayerFlagChoosesTheOwnOffscreenOrTheRootOne) {
   OffscreenView("t", 10, 10, 8, 4, 8, 2);
   ObjWindow* view = Window("t");
-  ASSERT_NE(view->ownOffscreen, view->rootOffscreen);
-  const PixelBytes own = EightBitPixels(view->ownOffscreen, NIL);
-  const PixelBytes root = EightBitPixels(view->rootOffscreen, NIL);
+  ASSERT_NE(view->offscreen.Own(), view->offscreen.Root());
+  const PixelBytes own = EightBitPixels(view->offscreen.Own(), NIL);
+  const PixelBytes root = EightBitPixels(view->offscreen.Root(), NIL);
   BindHandle("p", {0, 0, 0, 0, 0, 1, 0, 1, 7});
   Fill(own, 9);
   Fill(root, 9);

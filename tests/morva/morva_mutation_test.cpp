@@ -191,8 +191,8 @@ TEST_F(MorvaMutation, CodesAndRowsEndInPortraitsStringsOrErrorTwo) {
 TEST_F(MorvaMutation, PartsAndFramesEndInPlacedBytesOrErrorTwo) {
   OffscreenView("t", 10, 10, 13, 7, 2);
   ObjWindow* view = Window("t");
-  const PixelBytes own = EightBitPixels(view->ownOffscreen, NIL);
-  const PixelBytes root = EightBitPixels(view->rootOffscreen, NIL);
+  const PixelBytes own = EightBitPixels(view->offscreen.Own(), NIL);
+  const PixelBytes root = EightBitPixels(view->offscreen.Root(), NIL);
   Random random(kSeed);
   int placed = 0, refused = 0;
   const int mutants = MutantCount(kPartMutants);
@@ -267,10 +267,10 @@ TEST_F(MorvaMutation, MaskBlocksRectsAndPositionsEndInSpansOrErrorTwo) {
   OffscreenView("c", 0, 0, 20, 8, 1);
   OffscreenView("v", 30, 30, 24, 12, 1);
   Random random(kSeed);
-  const PixelBytes ink = EightBitPixels(Window("c")->drawingOffscreen, NIL);
+  const PixelBytes ink = EightBitPixels(Window("c")->offscreen.Drawing(), NIL);
   for (int32_t y = 0; y < ink.height; y++)
     for (int32_t x = 0; x < ink.width; x++) ink.Row(y)[x] = random.Below(3) ? 0 : 200;
-  const PixelBytes image = EightBitPixels(Window("v")->drawingOffscreen, NIL);
+  const PixelBytes image = EightBitPixels(Window("v")->offscreen.Drawing(), NIL);
   const int mutants = MutantCount(kMaskMutants);
   const auto start = std::chrono::steady_clock::now();
   int cleared = 0;

@@ -370,6 +370,21 @@ TEST_F(PlainTextTest, AClickZoneViewScrollsByWholePages) {
   EXPECT_EQ(Run("(z (get-scroll-v))"), "0");
 }
 
+// A page scroll runs with drawing off for its time; drawing is then as it was.
+TEST_F(PlainTextTest, APageScrollLeavesDrawingAsItWas) {
+  Run("(define z (text-view 'z w 0 0 100 40))");
+  Run("(z (set-click-zone (list 0 0 100 40)))");
+  const std::string returns(4, '\r');
+  Text("z")->SetText(reinterpret_cast<const uint8_t*>(returns.data()), 4);
+  for (const char* drawing : {"()", "t"}) {
+    SCOPED_TRACE(drawing);
+    Run(std::string("(z (set-drawing? ") + drawing + "))");
+    Run("(z (scroll 0 10 t))");
+    EXPECT_EQ(Run("(z (list (get-scroll-v) (get-drawing?)))"), std::string("(40 ") + drawing + ")");
+    Run("(z (scroll 0 -10 t))");
+  }
+}
+
 // Glyphs are drawn in the font that measured them, with or without a window style: the ink of a
 // line ends where the x positions say it does.
 TEST_F(PlainTextTest, GlyphsAgreeWithTheirMeasure) {

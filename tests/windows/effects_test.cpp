@@ -25,8 +25,7 @@ class EffectsTest : public WindowTest {
     view_ = Window("w");
     image_ = NewOffscreen(view_->rect, 0, view_, 1, NIL);
     FillSolid(image_->hdc, view_->rect, kRed);
-    view_->offscreenOwner = view_;
-    view_->rootOffscreen = view_->drawingOffscreen = image_;
+    view_->offscreen.Join(view_, image_, image_);
     ClearScreen();
     Log();
   }
@@ -35,7 +34,7 @@ class EffectsTest : public WindowTest {
     DeleteOffscreen(image_);
     WindowTest::TearDown();
   }
-  void Detach() { view_->offscreenOwner = nullptr, view_->rootOffscreen = view_->drawingOffscreen = nullptr; }
+  void Detach() { view_->offscreen.Join(nullptr, nullptr, nullptr); }
   void ClearScreen() {
     PortSaver saver(view_);
     FillSolid(CurrentDC(), view_->rect, kWhite);

@@ -69,7 +69,7 @@ TEST_F(ScrollTest, PositionsNeverGoBelowZero) {
   EXPECT_EQ(Run("(list (v (line-width)) (v (line-height)) (v (page-width)) (v (page-height)))"), "(20 10 70 80)");
 }
 
-// The pixels move only when the view scrolls itself (adjustScroll), an update is asked for, no
+// The pixels move only when the view scrolls itself (its AdjustScroll mode), an update is asked for, no
 // cache holds it, it erases or is opaque, and the move is smaller than the view; otherwise the
 // view is repainted. Either way what is uncovered shows the background.
 TEST_F(ScrollTest, PixelsMoveOnlyWhenEveryConditionHolds) {
@@ -90,7 +90,7 @@ TEST_F(ScrollTest, PixelsMoveOnlyWhenEveryConditionHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.props) + " " + c.scroll + (c.adjust ? "" : " without adjust"));
     MakeView(c.props);
-    Window("v")->adjustScroll = c.adjust;
+    Window("v")->modes.SetAdjustScroll(c.adjust);
     DrawMark();
     ASSERT_EQ(ViewPixel(20, 35), kRed);
     Run(c.scroll);

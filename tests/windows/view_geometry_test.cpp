@@ -101,12 +101,12 @@ TEST_F(ViewGeometryTest, APortsOriginLandsWhereItsWindowLies) {
   Run("(w (set-offscreen? t))");
   ObjWindow* window = Window("w");
   {
-    PortSaver saver(window->ownOffscreen, window);
+    PortSaver saver(window->offscreen.Own(), window);
     EXPECT_EQ(CurrentPortState.originH, 0);
     EXPECT_EQ(CurrentPortState.originV, 0);
   }
   {
-    PortSaver saver(window->ownOffscreen, Window("g"));
+    PortSaver saver(window->offscreen.Own(), Window("g"));
     EXPECT_EQ(CurrentPortState.originH, 23);
     EXPECT_EQ(CurrentPortState.originV, 15);
   }

@@ -36,16 +36,16 @@ TEST_F(ViewOffscreenTest, AChainIsMadeForTheViewsRectAndRebuiltAtItsNewSize) {
   Run("(v (set-offscreen? 2))");
   EXPECT_EQ(Run("(list (v (get-offscreen?)) (g (get-offscreen?)) (eq? (g (get-offscreen)) v))"), "(2 0 t)");
   ObjWindow* view = Window("v");
-  EXPECT_EQ(Window("g")->drawingOffscreen, view->ownOffscreen);
-  EXPECT_EQ(Window("g")->rootOffscreen, view->ownOffscreen->nextLevel);
+  EXPECT_EQ(Window("g")->offscreen.Drawing(), view->offscreen.Own());
+  EXPECT_EQ(Window("g")->offscreen.Root(), view->offscreen.Own()->nextLevel);
   Run("(g (set-offscreen-level 2))");
-  EXPECT_EQ(Window("g")->drawingOffscreen, view->ownOffscreen->nextLevel);
+  EXPECT_EQ(Window("g")->offscreen.Drawing(), view->offscreen.Own()->nextLevel);
   Run("(v (set-size '(50 . 60)))");
   Run("(v (window-size-update 60 50))");
   ASSERT_EQ(view->OffscreenChainLength(), 2);
-  for (OffscreenPort* level = view->ownOffscreen; level; level = level->nextLevel)
+  for (OffscreenPort* level = view->offscreen.Own(); level; level = level->nextLevel)
     EXPECT_EQ(RectText(level->rect), "0 0 60 50");
-  EXPECT_EQ(Window("g")->drawingOffscreen, view->ownOffscreen->nextLevel);
+  EXPECT_EQ(Window("g")->offscreen.Drawing(), view->offscreen.Own()->nextLevel);
   Run("(v (set-offscreen? nil))");
   EXPECT_EQ(Run("(list (v (get-offscreen?)) (g (get-offscreen)))"), "(0 ())");
 }
@@ -78,12 +78,12 @@ TEST_F(ViewOffscreenTest, ADirtyRectReachesEveryEnclosingCache) {
   Run("(v (set-offscreen? 2))");
   Repaint();
   ObjWindow* view = Window("v");
-  EXPECT_TRUE(EmptyRect(view->rootOffscreen->dirtyRect));
-  EXPECT_TRUE(EmptyRect(Window("w")->rootOffscreen->dirtyRect));
+  EXPECT_TRUE(EmptyRect(view->offscreen.Root()->dirtyRect));
+  EXPECT_TRUE(EmptyRect(Window("w")->offscreen.Root()->dirtyRect));
   Run("(g (inval-rect 1 2 3 4))");
-  EXPECT_EQ(RectText(view->ownOffscreen->dirtyRect), "6 7 8 9");
-  EXPECT_EQ(RectText(view->ownOffscreen->nextLevel->dirtyRect), "6 7 8 9");
-  EXPECT_EQ(RectText(Window("w")->rootOffscreen->dirtyRect), "26 17 28 19");
+  EXPECT_EQ(RectText(view->offscreen.Own()->dirtyRect), "6 7 8 9");
+  EXPECT_EQ(RectText(view->offscreen.Own()->nextLevel->dirtyRect), "6 7 8 9");
+  EXPECT_EQ(RectText(Window("w")->offscreen.Root()->dirtyRect), "26 17 28 19");
 }
 
 // What each invalidation marks: a hidden view its caches only; a transparent view nothing, also
@@ -97,7 +97,7 @@ TEST_F(ViewOffscreenTest, InvalidationMarksTheCachesAndTheScreenByTheViewsState)
   Run("(w (set-offscreen? t))");
   Repaint();
   HWND hwnd = Hwnd("w");
-  const Rect& dirty = Window("w")->rootOffscreen->dirtyRect;
+  const Rect& dirty = Window("w")->offscreen.Root()->dirtyRect;
   Run("(t1 (inval-rect '(0 0 5 5)))");
   Run("(t1 (set-position '(60 . 60)))");
   EXPECT_FALSE(HasUpdate(hwnd));
@@ -162,7 +162,7 @@ TEST_F(ViewOffscreenTest, AViewsImageHoldsThePixelsItShows) {
   EXPECT_EQ(OffscreenPixel(image, 20, 20), kRed);
   DeleteOffscreen(image);
   EXPECT_EQ(CurrentPortState.port, nullptr);
-  EXPECT_EQ(view->drawOffset.h, 0);
+  EXPECT_EQ(view->repaint.DrawOffset().h, 0);
 }
 
 // with-drawing draws into the view's cache level or on the screen clipped to the view;

@@ -71,7 +71,7 @@ TEST_F(WindowObjectTest, ZoomFactorTwoDoublesSizesAndTheViewsPositions) {
   Run("(define v (make-win 'v w '(:position (7 . 5) :size (10 . 20))))");
   EXPECT_EQ(RectText(ClientRectIn(Hwnd("w"), Hwnd("desktop"))), "40 30 200 150");
   EXPECT_EQ(RectText(ClientRectIn(Hwnd("v"), Hwnd("w"))), "10 14 50 34");
-  EXPECT_EQ(Window("v")->zoomFactor, 2);
+  EXPECT_EQ(Window("v")->modes.ZoomFactor(), 2);
 }
 
 // A view needs an opened parent; a top-level window's parent is the desktop, opened by definition.
@@ -255,7 +255,7 @@ TEST_F(WindowObjectTest, AViewClipsInsideTheUpdateRegionOfItsTopLevelWindow) {
   Run("(define v (make-win 'v w '(:position (20 . 20) :size (30 . 30))))");
   ObjWindow* top = Window("w");
   ObjWindow* view = Window("v");
-  top->updateRegion = CreateRectRgn(10, 10, 50, 50);
+  SetRectRgn(top->repaint.OpenUpdateRegion(), 10, 10, 50, 50);
   auto clipBox = [] {
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
     GetClipRgn(CurrentDC(), clip);
@@ -272,8 +272,7 @@ TEST_F(WindowObjectTest, AViewClipsInsideTheUpdateRegionOfItsTopLevelWindow) {
     view->ClipRegion(CreateRectRgn(-5, -5, 40, 40));
     EXPECT_EQ(clipBox(), "15 15 50 50");
   }
-  DeleteObject(top->updateRegion);
-  top->updateRegion = nullptr;
+  top->repaint.CloseUpdateRegion();
   PortSaver saver(view);
   view->ClipRect(MakeRect(0, 0, 10, 10));
   EXPECT_EQ(clipBox(), "20 20 30 30");

@@ -1,0 +1,48 @@
+// Where a view stands in the update pipeline: what the next copy from its cache does, the update
+// region of a top-level window while it paints, the offset of drawing done elsewhere, and whether
+// the view is painted at all. The state is private and update_pipeline.cpp alone changes it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "graphics/point.h"
+
+class RepaintState {
+ public:
+  // The owner copies its cache to the screen plainly on the next repaint, not through its effect.
+  bool PlainCopyRequested() const { return copyPending_ != 0; }
+  // The cache was refreshed since it was last copied to the screen.
+  bool RefreshPending() const { return refreshPending_ != 0; }
+  // The Win32 update region of a top-level window while it paints; null otherwise.
+  HRGN UpdateRegion() const { return updateRegion_; }
+  // Added to the view's origin while it is drawn into an image or onto a page.
+  Point DrawOffset() const { return drawOffset_; }
+  // The view's paint raised an error: it is never sent paint again.
+  bool PaintInterrupted() const { return paintInterrupted_ != 0; }
+  // False for a view whose native control draws itself: a cache copy leaves its area alone.
+  bool SelfDrawn() const { return selfDrawn_ != 0; }
+
+  // A newly opened view: no plain copy requested, its cache counted as refreshed.
+  void ResetCacheCopy();
+  void RequestPlainCopy();
+  void CancelPlainCopy();
+  void NoteCacheRefreshed();
+  void NoteCacheCopied();
+  // The update region, made empty first when there is none.
+  HRGN OpenUpdateRegion();
+  // The update region deleted.
+  void CloseUpdateRegion();
+  void SetDrawOffset(Point offset);
+  void InterruptPainting();
+  void LeaveDrawingToNativeControl();
+
+ private:
+  HRGN updateRegion_ = nullptr;
+  Point drawOffset_ = {0, 0};
+  uint8_t selfDrawn_ = 1;
+  uint8_t paintInterrupted_ = 0;
+  uint8_t copyPending_ = 0;
+  uint8_t refreshPending_ = 1;
+};
