@@ -235,10 +235,10 @@ uint32_t ObjPlainText::LineBelowView() {
 // --- the caret ---
 
 void ObjPlainText::ShowCaretIfFocused() {
-  if (caretMade || !hasFocus || selStart != selEnd || !hwnd || !IsEditable()) return;
+  if (caretMade || !hasFocus || selStart != selEnd || !nativeWindow.Hwnd() || !IsEditable()) return;
   const LineRecord& r = lines[FindLineOfOffset(selStart)];
   caretHeight = static_cast<int16_t>(r.ascent + r.descent);
-  CreateCaret(hwnd, nullptr, 1, caretHeight);
+  CreateCaret(nativeWindow.Hwnd(), nullptr, 1, caretHeight);
   caretMade = true;
   caretShown = false;
   PlaceCaret();
@@ -256,7 +256,7 @@ void ObjPlainText::PlaceCaret() {
   if (r.ascent + r.descent != caretHeight) {
     DestroyCaret();
     caretHeight = static_cast<int16_t>(r.ascent + r.descent);
-    CreateCaret(hwnd, nullptr, 1, caretHeight);
+    CreateCaret(nativeWindow.Hwnd(), nullptr, 1, caretHeight);
   }
   if (!PointInRect(p.h, p.v, viewRect)) p = {kCaretAway, kCaretAway};
   SetCaretPos(p.h, p.v);
@@ -265,14 +265,14 @@ void ObjPlainText::PlaceCaret() {
 
 void ObjPlainText::HideTextCaret() {
   if (caretMade && caretShown) {
-    HideCaret(hwnd);
+    HideCaret(nativeWindow.Hwnd());
     caretShown = false;
   }
 }
 
 void ObjPlainText::ShowTextCaret() {
   if (caretMade && !caretShown) {
-    ShowCaret(hwnd);
+    ShowCaret(nativeWindow.Hwnd());
     caretShown = true;
   }
 }

@@ -88,8 +88,8 @@ class ObjChoice : public TrackedControl {
 
   // Chosen, the sibling choices are popped; siblings of other classes are left alone.
   void PushButton() override {
-    if (pushed || !parent) return;
-    for (ObjWindow* sibling = parent->firstChild; sibling; sibling = sibling->nextSibling) {
+    if (pushed || !links.Parent()) return;
+    for (ObjWindow* sibling = links.Parent()->links.FirstChild(); sibling; sibling = sibling->links.NextSibling()) {
       if (sibling == this) {
         pushed = 1;
         InvalRect(InflateRectBy(Circle(), -3, -3), true, false);

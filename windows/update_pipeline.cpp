@@ -78,7 +78,7 @@ void EraseView(ObjWindow* view, const Rect& area) {
 // The owner of the level's chain that the view's parent belongs to: a covering view found inside
 // a nested chain is raised to its ancestor drawn by this owner.
 ObjWindow* RaiseToOwnerChain(ObjWindow* start, const ObjWindow* owner) {
-  while (start != owner && start->parent && start->parent->offscreenOwner != owner) start = start->parent;
+  while (start != owner && start->links.Parent() && start->links.Parent()->offscreenOwner != owner) start = start->links.Parent();
   return start;
 }
 
@@ -87,8 +87,8 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
   if (EmptyRect(r) || IsHiddenTransparent(view) || (!view->visible && view != owner)) return;
   if (view->offscreenOwner != owner) {
     // A nested owner: its finished image is copied into this level.
-    ObjWindow* parent = view->parent;
-    Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->topWindow)));
+    ObjWindow* parent = view->links.Parent();
+    Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->links.TopWindow())));
     Rect destination = view->MapRectTo(owner, cut);
     if (view->GetTransferMode() == 45)
       CopyBitsThroughMask(view->rootOffscreen, view->ownOffscreen, level, cut, destination);
@@ -101,7 +101,7 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
   if (!self.Get()) return;
   if (level == view->drawingOffscreen) {
     PortSaver saver(level, view);
-    PaintView(view, PaintRequest{r, view->topWindow, false});
+    PaintView(view, PaintRequest{r, view->links.TopWindow(), false});
   }
   if (!self.Get()) return;
   ForEachChildWhileSending(view, [&](ObjWindow* child) { RenderIntoOffscreen(child, owner, level); }, true);
@@ -137,7 +137,7 @@ void RefreshLevel(ObjWindow* owner, OffscreenPort* level, OffscreenPort* previou
 void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
   Rect s = SectRect(view->rect, r);
   HRGN clip = CreateRectRgnIndirect(&s);
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling())
     if (child->visible && !child->selfDrawn) SubtractRect(clip, child->GetParentRect());
   view->ClipRegion(clip);
   Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
@@ -162,13 +162,13 @@ class WindowPaint {
  public:
   explicit WindowPaint(ObjWindow* window) : window_(window) {
     if (!window->updateRegion) window->updateRegion = CreateRectRgn(0, 0, 0, 0);
-    GetUpdateRgn(window->hwnd, window->updateRegion, FALSE);
-    BeginPaint(window->hwnd, &paint_);
+    GetUpdateRgn(window->nativeWindow.Hwnd(), window->updateRegion, FALSE);
+    BeginPaint(window->nativeWindow.Hwnd(), &paint_);
   }
   // Ends the Win32 paint unless the window was destroyed meanwhile.
   ~WindowPaint() {
     if (ObjWindow* window = window_.Get()) {
-      if (window->hwnd) EndPaint(window->hwnd, &paint_);
+      if (window->nativeWindow.Hwnd()) EndPaint(window->nativeWindow.Hwnd(), &paint_);
       if (window->updateRegion) DeleteObject(window->updateRegion);
       window->updateRegion = nullptr;
     }
@@ -187,15 +187,15 @@ class WindowPaint {
 // --- geometry of what may be drawn ---
 
 Rect GetVisibleRect(const ObjWindow* view) {
-  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rect;
-  return SectRect(view->rect, view->parent->MapRectTo(view, GetVisibleRect(view->parent)));
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->links.Parent()) return view->rect;
+  return SectRect(view->rect, view->links.Parent()->MapRectTo(view, GetVisibleRect(view->links.Parent())));
 }
 
 Rect GetVisibleViewRect(const ObjWindow* view) {
   if (view == SystemWindow) return view->rect;
   if (view == CurrentPortState.renderPort) return UnionRects(view->virtualRect, view->viewRect);
-  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->viewRect;
-  const ObjWindow* parent = view->parent;
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->links.Parent()) return view->viewRect;
+  const ObjWindow* parent = view->links.Parent();
   Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
   return SectRect(view->viewRect, parent->MapRectTo(view, outer));
 }
@@ -203,13 +203,13 @@ Rect GetVisibleViewRect(const ObjWindow* view) {
 Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
   if (view == SystemWindow) return view->rect;
   if (view->IsTopLevel()) return view->lastRect;
-  if (view->OwnsOffscreen() || view == stop || !view->parent) return view->rect;
+  if (view->OwnsOffscreen() || view == stop || !view->links.Parent()) return view->rect;
   Rect r = view->rect;
   if (!whole && view->hasFrame && !view->editMode && view->clickZone == NIL) {
     int16_t w = view->GetFrameWidth();
     r = InflateRectBy(r, static_cast<int16_t>(-w), static_cast<int16_t>(-w));
   }
-  const ObjWindow* parent = view->parent;
+  const ObjWindow* parent = view->links.Parent();
   Rect outer = view->scrollsWithParent ? GetVisibleViewRect(parent) : GetDrawableRect(parent, whole, stop);
   return SectRect(r, parent->MapRectTo(view, outer));
 }
@@ -217,7 +217,7 @@ Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
 ObjWindow* FindCoveringView(ObjWindow* view, const Rect& r, bool checkOwnOffscreen, const OffscreenPort* level) {
   if (!RectInRect(r, view->rect)) return nullptr;
   if (checkOwnOffscreen && view->OwnsOffscreen()) return view->GetTransferMode() == SRCCOPY ? view : nullptr;
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling) {
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling()) {
     if (!child->visible || (!view->editMode && child->transparent)) continue;
     if (level && child->drawingOffscreen != level && child->offscreenOwner == view->offscreenOwner) continue;
     Rect mapped = view->MapRectTo(child, r);
@@ -236,10 +236,10 @@ void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whol
   Rect c = SectRect(GetDrawableRect(view, whole, stop), r);
   if (view->offscreenOwner || whole) return view->ClipRect(c);
   RegionOwner region{CreateRectRgnIndirect(&c)};
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling())
     if (child->visible && child->IsOpaquePainting()) SubtractRect(region.region, child->GetParentRect());
-  if (siblings && view->parent)
-    for (ObjWindow* s = view->parent->firstChild; s && s != view; s = s->nextSibling)
+  if (siblings && view->links.Parent())
+    for (ObjWindow* s = view->links.Parent()->links.FirstChild(); s && s != view; s = s->links.NextSibling())
       if (s->visible && s->IsOpaquePainting()) SubtractRect(region.region, s->MapRectTo(view, s->rect));
   RECT box;
   if (GetRgnBox(region.region, &box) == NULLREGION) return;
@@ -299,7 +299,7 @@ void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* draw
   WindowRef self(view);
   PortSaver saver(view, drawingView);
   bool cached = view->offscreenOwner != nullptr;
-  if (cached && !behind && ((view->OwnsOffscreen() && !view->parent->offscreenOwner) || drawingView)) {
+  if (cached && !behind && ((view->OwnsOffscreen() && !view->links.Parent()->offscreenOwner) || drawingView)) {
     CopyFromCache(view, r, drawingView);
     if (!self.Get()) return;
   }
@@ -308,7 +308,7 @@ void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* draw
     if (covering != view) return UpdateViewTree(covering, view->MapRectTo(covering, r), behind, drawingView);
   }
   if (!cached || behind) {
-    PaintView(view, PaintRequest{r, drawingView ? drawingView : view->topWindow, !drawingView});
+    PaintView(view, PaintRequest{r, drawingView ? drawingView : view->links.TopWindow(), !drawingView});
   } else if (!drawingView) {
     TextStateSaver text(view);
     view->ApplyOwnTextStyle();
@@ -339,7 +339,7 @@ OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) 
   state.originH = state.originV = 0;
   view->BeginDrawing();
   bool behind;
-  if (!RectInRect(view->rect, GetDrawableRect(view, true, view->topWindow)))
+  if (!RectInRect(view->rect, GetDrawableRect(view, true, view->links.TopWindow())))
     behind = true;
   else
     behind = !view->IsOpaquePainting() && !view->OwnsOffscreen();
@@ -366,7 +366,7 @@ void ObjWindow::DoUpdate() {
   RefreshOffscreens(this);
   if (!self.Get()) return;
   BeginUpdate();
-  if (!self.Get() || !hwnd) return;
+  if (!self.Get() || !nativeWindow.Hwnd()) return;
   {
     PortSaver saver(this);
     WindowPaint paint(this);

@@ -37,12 +37,12 @@ void ObjWindow::SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner)
       drawingOffscreen = ownOffscreen;
       rootOffscreen = LastLevel(ownOffscreen);
     } else {
-      drawingOffscreen = parent->drawingOffscreen;
-      rootOffscreen = parent->rootOffscreen;
+      drawingOffscreen = links.Parent()->drawingOffscreen;
+      rootOffscreen = links.Parent()->rootOffscreen;
     }
     drawingOffscreen = Advance(drawingOffscreen, static_cast<int16_t>(offscreenLevel - 1));
   }
-  for (ObjWindow* child = firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = links.FirstChild(); child; child = child->links.NextSibling())
     child->SetOffscreenOwner(newOwner, expectedOwner);
 }
 
@@ -61,7 +61,7 @@ void ObjWindow::SetOffscreen(int16_t count) {
   } else if (count == 0 && OwnsOffscreen()) {
     DeleteOffscreen(ownOffscreen);
     ownOffscreen = nullptr;
-    ObjWindow* enclosing = IsTopLevel() || !parent ? nullptr : parent->offscreenOwner;
+    ObjWindow* enclosing = IsTopLevel() || !links.Parent() ? nullptr : links.Parent()->offscreenOwner;
     SetOffscreenOwner(enclosing, this);
     InvalRect(rect, true, false);
   }
@@ -70,7 +70,7 @@ void ObjWindow::SetOffscreen(int16_t count) {
 void ObjWindow::SetOffscreenLevel(int16_t level) {
   offscreenLevel = level;
   if (!offscreenOwner) return;
-  OffscreenPort* start = OwnsOffscreen() ? ownOffscreen : parent->drawingOffscreen;
+  OffscreenPort* start = OwnsOffscreen() ? ownOffscreen : links.Parent()->drawingOffscreen;
   if (Advance(start, static_cast<int16_t>(level - 1)) == drawingOffscreen) return;
   if (visible) InvalView();
   SetOffscreenOwner(offscreenOwner, offscreenOwner);
