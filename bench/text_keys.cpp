@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
   printf("%u bytes, %u lines\n", text->buffer.Length(), text->lines.Count());
   fflush(stdout);
-  Report("typed character", TimeKeys(text->hwnd, WM_CHAR, 'x', count));
-  Report("line move down", TimeKeys(text->hwnd, WM_KEYDOWN, VK_DOWN, count));
+  Report("typed character", TimeKeys(text->nativeWindow.Hwnd(), WM_CHAR, 'x', count));
+  Report("line move down", TimeKeys(text->nativeWindow.Hwnd(), WM_KEYDOWN, VK_DOWN, count));
   return 0;
 }

@@ -69,9 +69,9 @@ int32_t MovieTimeToMilliseconds(int32_t time, int32_t scale) {
 // --- life cycle ---
 
 void ObjMovie::Open() {
-  if (topWindow) return;
+  if (links.TopWindow()) return;
   ObjWindow::Open();
-  port = QuickTime.CreatePortAssociation(hwnd, nullptr, kPortAssociationFlags);
+  port = QuickTime.CreatePortAssociation(nativeWindow.Hwnd(), nullptr, kPortAssociationFlags);
   showController = IsTrue(SearchProperty(movieSymbols.controller));
   looping = IsTrue(SearchProperty(movieSymbols.looping));
   if (!IsTrue(SearchProperty(movieSymbols.pathname))) MakeEmptyMovie();

@@ -236,9 +236,9 @@ uint32_t ObjPlainText::LineBelowView() {
 // --- the caret ---
 
 void ObjPlainText::ShowCaretIfFocused() {
-  if (caret.Made() || !caret.Focused() || !selection.Empty() || !hwnd || !IsEditable()) return;
+  if (caret.Made() || !caret.Focused() || !selection.Empty() || !nativeWindow.Hwnd() || !IsEditable()) return;
   const LineRecord& r = lines[FindLineOfOffset(selection.Start())];
-  caret.Create(hwnd, static_cast<int16_t>(r.ascent + r.descent));
+  caret.Create(nativeWindow.Hwnd(), static_cast<int16_t>(r.ascent + r.descent));
   PlaceCaret();
 }
 
@@ -251,17 +251,17 @@ void ObjPlainText::PlaceCaret() {
   const LineRecord& r = lines[line];
   Point p = LinePoint(line, column, kAnchorTop);
   p.v += r.spaceAbove + r.extraAbove;
-  if (r.ascent + r.descent != caret.Height()) caret.Reshape(hwnd, static_cast<int16_t>(r.ascent + r.descent));
+  if (r.ascent + r.descent != caret.Height()) caret.Reshape(nativeWindow.Hwnd(), static_cast<int16_t>(r.ascent + r.descent));
   if (!PointInRect(p.h, p.v, rects.ViewRect())) p = {kCaretAway, kCaretAway};
   SetCaretPos(p.h, p.v);
   ShowTextCaret();
 }
 
-void ObjPlainText::HideTextCaret() { caret.Hide(hwnd); }
+void ObjPlainText::HideTextCaret() { caret.Hide(nativeWindow.Hwnd()); }
 
-void ObjPlainText::ShowTextCaret() { caret.Show(hwnd); }
+void ObjPlainText::ShowTextCaret() { caret.Show(nativeWindow.Hwnd()); }
 
-void ObjPlainText::DestroyTextCaret() { caret.Destroy(hwnd); }
+void ObjPlainText::DestroyTextCaret() { caret.Destroy(nativeWindow.Hwnd()); }
 
 void ObjPlainText::StartScroll() { HideTextCaret(); }
 

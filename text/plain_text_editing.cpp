@@ -635,7 +635,7 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
       int32_t dy = y < rects.ViewRect().top ? -h : y >= rects.ViewRect().bottom ? h : 0;
       if (dx || dy) ThenCheck(this, [&] { SendScrollWindow(this, dx, dy); });
     }
-    if (topWindow) RecheckMouseSoon(topWindow->hwnd);
+    if (links.TopWindow()) RecheckMouseSoon(links.TopWindow()->nativeWindow.Hwnd());
   }
 }
 

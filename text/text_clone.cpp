@@ -64,11 +64,11 @@ void CloneTextWindow::Mark() {
 }
 
 void CloneTextWindow::Open() {
-  if (topWindow) return;  // opened once
+  if (links.TopWindow()) return;  // opened once
   ObjWindow::Open();
   Value object = SearchProperty(cloningWindowSymbol);
   ObjPlainText* text = PlainTextOf(object);
-  if (!text || !topWindow) return;
+  if (!text || !links.TopWindow()) return;
   target = text;
   targetObject = object;
   nextClone = text->firstClone;

@@ -88,8 +88,8 @@ class ObjChoice : public TrackedControl {
 
   // Chosen, the sibling choices are popped; siblings of other classes are left alone.
   void PushButton() override {
-    if (appearance.IsPushed() || !parent) return;
-    for (ObjWindow* sibling = parent->firstChild; sibling; sibling = sibling->nextSibling) {
+    if (appearance.IsPushed() || !links.Parent()) return;
+    for (ObjWindow* sibling = links.Parent()->links.FirstChild(); sibling; sibling = sibling->links.NextSibling()) {
       if (sibling == this) {
         appearance.SetPushed(true);
         InvalRect(InflateRectBy(Circle(), -3, -3), true, false);

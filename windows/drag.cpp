@@ -197,7 +197,7 @@ Value MethodDragAndDropRelease(Value x, Value y) {
     PortSaver saver(Desktop());
     // The behaviour's parent view is where the drag came from.
     ObjWindow* source = WindowOfObject(self->GetParent());
-    if (source && source->topWindow) RequestMouseRecheck(source->topWindow->hwnd);
+    if (source && source->links.TopWindow()) RequestMouseRecheck(source->links.TopWindow()->nativeWindow.Hwnd());
     self->started = 0;
     ToggleOutline(self->region);
     OffsetRect(&self->rect, p.h - self->lastPoint.h, p.v - self->lastPoint.v);
@@ -218,7 +218,7 @@ Value MethodDragAndDropRelease(Value x, Value y) {
 
 // The bit depth of the cache of the window's top-level window when it is a DIB section, else 0.
 int16_t CacheDepth(const ObjWindow* window) {
-  const ObjWindow* owner = window->topWindow ? window->topWindow->offscreen.Owner() : nullptr;
+  const ObjWindow* owner = window->links.TopWindow() ? window->links.TopWindow()->offscreen.Owner() : nullptr;
   if (!owner || !owner->offscreen.Drawing() || !owner->offscreen.Drawing()->bitmapInfo) return 0;
   return static_cast<int16_t>(owner->offscreen.Drawing()->bitmapInfo->bmiHeader.biBitCount);
 }
@@ -332,7 +332,7 @@ void MakeDragImages(BhvDrag* self, ObjWindow* window) {
       self->savedFocus = FocusView ? ValueOfPeer(FocusView) : NIL;
       Send(self->sourceView, symbols.hideForDrag, END);
     }
-    if (ObjWindow* shown = self->Source()) RefreshOffscreens(shown->topWindow);
+    if (ObjWindow* shown = self->Source()) RefreshOffscreens(shown->links.TopWindow());
   }
   const Rect under = window->MapRectTo(SystemWindow, SectRect(self->homeRect, GetVisibleRect(window)));
   ObjWindow* covering = FindCoveringView(SystemWindow, under, false, nullptr);
@@ -353,8 +353,8 @@ Value MethodStartDrag(Value x, Value y, Value region) {
   self->region = outline;
   self->startPoint = start;
   self->drawingWindow = ValueOfPeer(window);
-  if (window->topWindow && window->topWindow->offscreen.Owner())
-    RefreshOffscreens(window->topWindow->offscreen.Owner());
+  if (window->links.TopWindow() && window->links.TopWindow()->offscreen.Owner())
+    RefreshOffscreens(window->links.TopWindow()->offscreen.Owner());
   else
     ProcessEvents(0x0140, 0);
   const Rect bounds = GetRegionBounds(outline);

@@ -192,10 +192,10 @@ void DeactivateTree(ObjWindow* view) {
   SendToView(view, eventSelectors.deactivate);
   if (!ref.Get()) return;
   ForEachChildWhileSending(view, [](ObjWindow* child) { DeactivateTree(child); });
-  if (ref.Get() && view == MouseWindow && !view->beingDestroyed && SystemWindow) {
+  if (ref.Get() && view == MouseWindow && !view->BeingDestroyed() && SystemWindow) {
     POINT p;
     GetCursorPos(&p);
-    ScreenToClient(SystemWindow->hwnd, &p);
+    ScreenToClient(SystemWindow->nativeWindow.Hwnd(), &p);
     DispatchMouseMove(SetPt(p.x, p.y), false);
   }
 }
@@ -210,7 +210,7 @@ void SetFocusView(ObjWindow* view) {
   }
   FocusView = chosen.Get();
   if (FocusView) {
-    HWND hwnd = FocusView->hwnd;
+    HWND hwnd = FocusView->nativeWindow.Hwnd();
     if (GetFocus() != hwnd) CallWin32([&] { return SetFocus(hwnd); });
   } else {
     CallWin32([] { return SetFocus(nullptr); });
@@ -347,7 +347,7 @@ class EventModule : public Module {
     Module::Exit();
     ShuttingDown = 1;
     DeleteDdeAtoms();
-    if (SystemWindow) RemoveHwndWindow(SystemWindow->hwnd);
+    if (SystemWindow) RemoveHwndWindow(SystemWindow->nativeWindow.Hwnd());
     RemoveHwndWindow(MdiClient);
     DestroyFrameWindow();
   }

@@ -93,7 +93,7 @@ void CreateMdiClient(HWND frame) {
 // Answers false when the application's do-quit refuses (answers no-value); a modal window is
 // closed first.
 bool ApplicationAgreesToQuit() {
-  if (SystemWindow && SystemWindow->modalWindow) SystemWindow->modalWindow->Close();
+  if (SystemWindow && SystemWindow->links.ModalWindow()) SystemWindow->links.ModalWindow()->Close();
   return SendEvent(ROOT_CLASS, eventSelectors.doQuit, END) != NO_VALUE;
 }
 
@@ -146,7 +146,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (SystemWindow) {
         POINT p;
         GetCursorPos(&p);
-        ScreenToClient(SystemWindow->hwnd, &p);
+        ScreenToClient(SystemWindow->nativeWindow.Hwnd(), &p);
         DispatchMouseMove(SetPt(p.x, p.y), true);
         return 0;
       }
@@ -251,13 +251,13 @@ int16_t GetMenuBarHeight() { return FrameWindow && GetMenu(FrameWindow) ? kMenuB
 
 void FitSystemWindow() {
   ObjWindow* desktop = SystemWindow;
-  if (!desktop || !MdiClient || !desktop->hwnd) return;
+  if (!desktop || !MdiClient || !desktop->nativeWindow.Hwnd()) return;
   int32_t menuBar = GetMenuBarHeight();
   RECT r;
   GetClientRect(MdiClient, &r);
   desktop->rect = MakeRect(r.left, r.top, r.right, r.bottom + menuBar);
   desktop->rects.FollowPortRect(desktop->rect);
-  HWND hwnd = desktop->hwnd;
+  HWND hwnd = desktop->nativeWindow.Hwnd();
   CallWin32([&] { return MoveWindow(hwnd, r.left, r.top - menuBar, r.right - r.left, r.bottom - r.top + menuBar, TRUE); });
   if (SystemWindow == desktop) desktop->Resized();
 }

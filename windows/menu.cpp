@@ -378,7 +378,7 @@ class PopupMenuLoop : public RuntimeModalLoop {
 }  // namespace
 
 Value TrackViewPopupMenu(ObjWindow* view, ObjMenu* menu, int32_t x, int32_t y) {
-  HWND owner = view->hwnd;
+  HWND owner = view->nativeWindow.Hwnd();
   POINT p = {x, y};
   ClientToScreen(owner, &p);
   HMENU hmenu = menu->hmenu;

@@ -61,7 +61,7 @@ void SetMouseWindow(ObjWindow* view) {
   }
   WindowRef newView(view), previousView(previous);
   EndMousePress();
-  if ((previous = previousView.Get()) && IsObjectOpened(Object(previous)) && !previous->beingDestroyed)
+  if ((previous = previousView.Get()) && IsObjectOpened(Object(previous)) && !previous->BeingDestroyed())
     SendEvent(Object(previous), symbols.exitMouse, END);
   if ((view = newView.Get())) SendEvent(Object(view), symbols.enterMouse, END);
 }
@@ -97,7 +97,7 @@ ObjWindow* MoveTarget(Point p) {
   if (CaptureView) return CaptureView;
   if (PressInProgress) return LastClickWindow ? LastClickWindow : SystemWindow;
   ObjWindow* found = SystemWindow->FindViewAt(p.h, p.v);
-  if (!found || (!found->visibility.Active() && !found->topWindow->modes.Floating())) return SystemWindow;
+  if (!found || (!found->visibility.Active() && !found->links.TopWindow()->modes.Floating())) return SystemWindow;
   return found;
 }
 
@@ -243,7 +243,7 @@ Value PrimDoubleClick(Value window) { return Bool(IsDoubleClickOn(ValueToWindowO
 
 Value PrimResetMouse() {
   ObjWindow* self = Self();
-  RequestMouseRecheck(self->topWindow ? self->topWindow->hwnd : nullptr);
+  RequestMouseRecheck(self->links.TopWindow() ? self->links.TopWindow()->nativeWindow.Hwnd() : nullptr);
   return NO_VALUE;
 }
 
@@ -258,14 +258,14 @@ Value PrimInMouseDown() { return Bool(PressInProgress); }
 Value MethodGetMouse() {
   POINT p;
   GetCursorPos(&p);
-  ScreenToClient(Self()->hwnd, &p);
+  ScreenToClient(Self()->nativeWindow.Hwnd(), &p);
   return PointToValue(p.x, p.y);
 }
 
 Value MethodSetMouse(Value point) {
   Point p = ValueToPoint(point);
   POINT native = {p.h, p.v};
-  ClientToScreen(Self()->hwnd, &native);
+  ClientToScreen(Self()->nativeWindow.Hwnd(), &native);
   SetCursorPos(native.x, native.y);
   return NO_VALUE;
 }

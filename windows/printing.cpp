@@ -215,9 +215,9 @@ bool PrinterState::StartDocument() {
   pageSetupRecord_.hDevMode = printRecord_.hDevMode;
   pageSetupRecord_.hDevNames = printRecord_.hDevNames;
   char title[kTitleLength + 1] = "";
-  ObjWindow* top = window_ ? window_->topWindow : nullptr;
-  if (top && top->hwnd)
-    CallWin32([&] { return SendMessageA(top->hwnd, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title)); });
+  ObjWindow* top = window_ ? window_->links.TopWindow() : nullptr;
+  if (top && top->nativeWindow.Hwnd())
+    CallWin32([&] { return SendMessageA(top->nativeWindow.Hwnd(), WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title)); });
   std::string name = DocumentName(title);
   DOCINFOA info = {};
   info.cbSize = sizeof info;

@@ -136,8 +136,8 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   });
   if (!self.Get()) return;
   SendEvent(boundInstance, eventSelectors.endScroll, END);
-  if (modes.AdjustScroll() && update && self.Get() && IsUserVisible() && topWindow && topWindow->hwnd) {
-    HWND top = topWindow->hwnd;
+  if (modes.AdjustScroll() && update && self.Get() && IsUserVisible() && links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd()) {
+    HWND top = links.TopWindow()->nativeWindow.Hwnd();
     CallWin32([&] { return UpdateWindow(top); });
   }
 }
@@ -149,8 +149,8 @@ void ObjWindow::ScrollChildWithParent(int32_t dh, int32_t dv) {
 }
 
 void ObjWindow::ScrollContent(int32_t dx, int32_t dy, const Rect& r, bool invalidate) {
-  if (!topWindow || !topWindow->hwnd) return;
-  HWND top = topWindow->hwnd;
+  if (!links.TopWindow() || !links.TopWindow()->nativeWindow.Hwnd()) return;
+  HWND top = links.TopWindow()->nativeWindow.Hwnd();
   if (invalidate) AddOffscreenDirtyRect(this, r, nullptr, false);
   HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
   if (invalidate) {
@@ -160,9 +160,9 @@ void ObjWindow::ScrollContent(int32_t dx, int32_t dy, const Rect& r, bool invali
     InvalidateRgn(top, pending, FALSE);
     DeleteObject(pending);
   }
-  Rect mapped = MapRectTo(topWindow, r);
+  Rect mapped = MapRectTo(links.TopWindow(), r);
   {
-    PortSaver saver(topWindow);
+    PortSaver saver(links.TopWindow());
     RGBColor c = appearance.Background();
     HBRUSH brush = CreateSolidBrush(RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
     HDC dc = CurrentDC();
@@ -218,17 +218,17 @@ void HandleHScroll(ObjWindow* view, int request, HWND bar) {
 
 void ObjScrollSystem::Open() {
   ObjWindow::Open();
-  if (hwnd) SetWindowSubclass(hwnd, GuardedCallback<ScrollBarProc>, kScrollBarSubclass, 0);
+  if (nativeWindow.Hwnd()) SetWindowSubclass(nativeWindow.Hwnd(), GuardedCallback<ScrollBarProc>, kScrollBarSubclass, 0);
 }
 
 void ObjScrollSystem::Hilite() {
   redraw = 1;
-  if (hwnd) EnableScrollBar(hwnd, SB_CTL, ESB_ENABLE_BOTH);
+  if (nativeWindow.Hwnd()) EnableScrollBar(nativeWindow.Hwnd(), SB_CTL, ESB_ENABLE_BOTH);
 }
 
 void ObjScrollSystem::Dehilite() {
   redraw = 0;
-  if (hwnd) EnableScrollBar(hwnd, SB_CTL, ESB_DISABLE_BOTH);
+  if (nativeWindow.Hwnd()) EnableScrollBar(nativeWindow.Hwnd(), SB_CTL, ESB_DISABLE_BOTH);
 }
 
 // --- methods ---
@@ -279,13 +279,13 @@ void SetRangeEnd(Value value, bool maximum) {
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE;
-  GetScrollInfo(bar->hwnd, SB_CTL, &info);
+  GetScrollInfo(bar->nativeWindow.Hwnd(), SB_CTL, &info);
   int& field = maximum ? info.nMax : info.nMin;
   const int32_t wanted = ValueToLong(value);
   if (field == wanted) return;
   field = wanted;
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
-  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
+  SetScrollInfo(bar->nativeWindow.Hwnd(), SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->nativeWindow.Hwnd(), nullptr, FALSE);
 }
 
 Value MethodSetMin(Value value) {
@@ -302,7 +302,7 @@ Value MethodGetValue() {
   SCROLLINFO info = {};
   info.cbSize = sizeof info;
   info.fMask = SIF_POS;
-  GetScrollInfo(Bar()->hwnd, SB_CTL, &info);
+  GetScrollInfo(Bar()->nativeWindow.Hwnd(), SB_CTL, &info);
   return MakeFixnum(info.nPos);
 }
 
@@ -312,11 +312,11 @@ Value MethodSetValue(Value value) {
   info.cbSize = sizeof info;
   info.fMask = SIF_POS;
   const int32_t wanted = ValueToLong(value);
-  GetScrollInfo(bar->hwnd, SB_CTL, &info);
+  GetScrollInfo(bar->nativeWindow.Hwnd(), SB_CTL, &info);
   if (info.nPos == wanted) return NO_VALUE;
   info.nPos = wanted;
-  SetScrollInfo(bar->hwnd, SB_CTL, &info, FALSE);
-  if (bar->redraw) InvalidateRect(bar->hwnd, nullptr, FALSE);
+  SetScrollInfo(bar->nativeWindow.Hwnd(), SB_CTL, &info, FALSE);
+  if (bar->redraw) InvalidateRect(bar->nativeWindow.Hwnd(), nullptr, FALSE);
   return NO_VALUE;
 }
 

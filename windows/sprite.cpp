@@ -114,7 +114,7 @@ OffscreenPort* SceneUnder(ObjWindow* view, const Rect& r, ObjWindow* source, int
   }
   ObjWindow* covering = FindCoveringView(SystemWindow, searched, false, nullptr);
   if (!covering) return MakeViewOffscreen(r, depth, nullptr);
-  if (hidden.window && covering->offscreen.Owner() && covering->topWindow) RefreshOffscreens(covering->topWindow);
+  if (hidden.window && covering->offscreen.Owner() && covering->links.TopWindow()) RefreshOffscreens(covering->links.TopWindow());
   return MakeViewOffscreen(view->MapRectTo(covering, r), depth, covering);
 }
 
@@ -123,8 +123,8 @@ void ClipAnimation(ObjWindow* view, ObjWindow* source) {
   if (!source) return view->ClipRect(GetVisibleRect(view));
   const Rect visible = GetVisibleRect(view);
   HRGN clip = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
-  if (source->parent)
-    for (ObjWindow* sibling = source->parent->firstChild; sibling && sibling != source; sibling = sibling->nextSibling) {
+  if (source->links.Parent())
+    for (ObjWindow* sibling = source->links.Parent()->links.FirstChild(); sibling && sibling != source; sibling = sibling->links.NextSibling()) {
       if (!sibling->visibility.Shown() || !sibling->IsOpaquePainting()) continue;
       const Rect r = sibling->MapRectTo(view, sibling->rect);
       HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
@@ -141,7 +141,7 @@ bool ClickStops(ObjWindow* view, const Rect& current, Value stop, Point* click) 
   while (PeekMessageA(&msg, nullptr, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_REMOVE)) {
     if (msg.message != WM_LBUTTONDOWN) continue;
     POINT p = {static_cast<int16_t>(LOWORD(msg.lParam)), static_cast<int16_t>(HIWORD(msg.lParam))};
-    MapWindowPoints(msg.hwnd, view->hwnd, &p, 1);
+    MapWindowPoints(msg.hwnd, view->nativeWindow.Hwnd(), &p, 1);
     *click = SetPt(p.x, p.y);
     if (PointInRect(p.x, p.y, current)) return true;
     for (Value l = stop; IsPair(l); l = Cdr(l)) {
@@ -231,7 +231,7 @@ Rect MoveSprite(ObjWindow* view, const Sprite& sprite, const Rect& current, Poin
 Value MethodAnimateRect(Value rect, Value path, Value step, Value ticks, Value mode, Value source, Value stop) {
   ObjWindow* view = ValueToWindow(CurrentSelf);
   ObjWindow* sourceWindow = ValueToWindowOrNull(source);
-  if (sourceWindow && !sourceWindow->hwnd) RaiseError(kErrNoNativePeer, source);
+  if (sourceWindow && !sourceWindow->nativeWindow.Hwnd()) RaiseError(kErrNoNativePeer, source);
   return AnimateRect(view, ValueToRect(rect), path, ValueToShort(step), static_cast<uint16_t>(ValueToShort(ticks)),
                      ValueToLong(mode), sourceWindow, stop);
 }

@@ -53,8 +53,8 @@ void ObjTable::PixelScroll(int32_t dx, int32_t dy, bool update) {
   } else {
     InvalRect(v, true, true);
   }
-  if (modes.AdjustScroll() && update && IsUserVisible() && topWindow && topWindow->hwnd) {
-    HWND top = topWindow->hwnd;
+  if (modes.AdjustScroll() && update && IsUserVisible() && links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd()) {
+    HWND top = links.TopWindow()->nativeWindow.Hwnd();
     CallWin32([&] { return UpdateWindow(top); });
   }
 }

@@ -79,7 +79,7 @@ void EraseView(ObjWindow* view, const Rect& area) {
 // The owner of the level's chain that the view's parent belongs to: a covering view found inside
 // a nested chain is raised to its ancestor drawn by this owner.
 ObjWindow* RaiseToOwnerChain(ObjWindow* start, const ObjWindow* owner) {
-  while (start != owner && start->parent && start->parent->offscreen.Owner() != owner) start = start->parent;
+  while (start != owner && start->links.Parent() && start->links.Parent()->offscreen.Owner() != owner) start = start->links.Parent();
   return start;
 }
 
@@ -88,8 +88,8 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
   if (EmptyRect(r) || IsHiddenTransparent(view) || (!view->visibility.Shown() && view != owner)) return;
   if (view->offscreen.Owner() != owner) {
     // A nested owner: its finished image is copied into this level.
-    ObjWindow* parent = view->parent;
-    Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->topWindow)));
+    ObjWindow* parent = view->links.Parent();
+    Rect cut = SectRect(r, parent->MapRectTo(view, GetDrawableRect(parent, true, view->links.TopWindow())));
     Rect destination = view->MapRectTo(owner, cut);
     if (view->GetTransferMode() == 45)
       CopyBitsThroughMask(view->offscreen.Root(), view->offscreen.Own(), level, cut, destination);
@@ -102,7 +102,7 @@ void RenderIntoOffscreen(ObjWindow* view, ObjWindow* owner, OffscreenPort* level
   if (!self.Get()) return;
   if (level == view->offscreen.Drawing()) {
     PortSaver saver(level, view);
-    PaintView(view, PaintRequest{r, view->topWindow, false});
+    PaintView(view, PaintRequest{r, view->links.TopWindow(), false});
   }
   if (!self.Get()) return;
   ForEachChildWhileSending(view, [&](ObjWindow* child) { RenderIntoOffscreen(child, owner, level); }, true);
@@ -138,7 +138,7 @@ void RefreshLevel(ObjWindow* owner, OffscreenPort* level, OffscreenPort* previou
 void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
   Rect s = SectRect(view->rect, r);
   HRGN clip = CreateRectRgnIndirect(&s);
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling())
     if (child->visibility.Shown() && !child->repaint.SelfDrawn()) SubtractRect(clip, child->GetParentRect());
   view->ClipRegion(clip);
   Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
@@ -162,13 +162,13 @@ void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
 class WindowPaint {
  public:
   explicit WindowPaint(ObjWindow* window) : window_(window) {
-    GetUpdateRgn(window->hwnd, window->repaint.OpenUpdateRegion(), FALSE);
-    BeginPaint(window->hwnd, &paint_);
+    GetUpdateRgn(window->nativeWindow.Hwnd(), window->repaint.OpenUpdateRegion(), FALSE);
+    BeginPaint(window->nativeWindow.Hwnd(), &paint_);
   }
   // Ends the Win32 paint unless the window was destroyed meanwhile.
   ~WindowPaint() {
     if (ObjWindow* window = window_.Get()) {
-      if (window->hwnd) EndPaint(window->hwnd, &paint_);
+      if (window->nativeWindow.Hwnd()) EndPaint(window->nativeWindow.Hwnd(), &paint_);
       window->repaint.CloseUpdateRegion();
     }
   }
@@ -217,15 +217,15 @@ void RepaintState::LeaveDrawingToNativeControl() { selfDrawn_ = 0; }
 // --- geometry of what may be drawn ---
 
 Rect GetVisibleRect(const ObjWindow* view) {
-  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rect;
-  return SectRect(view->rect, view->parent->MapRectTo(view, GetVisibleRect(view->parent)));
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->links.Parent()) return view->rect;
+  return SectRect(view->rect, view->links.Parent()->MapRectTo(view, GetVisibleRect(view->links.Parent())));
 }
 
 Rect GetVisibleViewRect(const ObjWindow* view) {
   if (view == SystemWindow) return view->rect;
   if (view == CurrentPortState.renderPort) return UnionRects(view->rects.VirtualRect(), view->rects.ViewRect());
-  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->parent) return view->rects.ViewRect();
-  const ObjWindow* parent = view->parent;
+  if (view->IsTopLevel() || view->OwnsOffscreen() || !view->links.Parent()) return view->rects.ViewRect();
+  const ObjWindow* parent = view->links.Parent();
   Rect outer = view->modes.ScrollsWithParent() ? GetVisibleViewRect(parent) : GetVisibleRect(parent);
   return SectRect(view->rects.ViewRect(), parent->MapRectTo(view, outer));
 }
@@ -233,13 +233,13 @@ Rect GetVisibleViewRect(const ObjWindow* view) {
 Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
   if (view == SystemWindow) return view->rect;
   if (view->IsTopLevel()) return view->rects.LastRect();
-  if (view->OwnsOffscreen() || view == stop || !view->parent) return view->rect;
+  if (view->OwnsOffscreen() || view == stop || !view->links.Parent()) return view->rect;
   Rect r = view->rect;
   if (!whole && view->appearance.HasFrame() && !view->modes.EditMode() && view->appearance.ClickZone() == NIL) {
     int16_t w = view->GetFrameWidth();
     r = InflateRectBy(r, static_cast<int16_t>(-w), static_cast<int16_t>(-w));
   }
-  const ObjWindow* parent = view->parent;
+  const ObjWindow* parent = view->links.Parent();
   Rect outer = view->modes.ScrollsWithParent() ? GetVisibleViewRect(parent) : GetDrawableRect(parent, whole, stop);
   return SectRect(r, parent->MapRectTo(view, outer));
 }
@@ -247,7 +247,7 @@ Rect GetDrawableRect(const ObjWindow* view, bool whole, const ObjWindow* stop) {
 ObjWindow* FindCoveringView(ObjWindow* view, const Rect& r, bool checkOwnOffscreen, const OffscreenPort* level) {
   if (!RectInRect(r, view->rect)) return nullptr;
   if (checkOwnOffscreen && view->OwnsOffscreen()) return view->GetTransferMode() == SRCCOPY ? view : nullptr;
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling) {
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling()) {
     if (!child->visibility.Shown() || (!view->modes.EditMode() && child->appearance.IsTransparent())) continue;
     if (level && child->offscreen.Drawing() != level && child->offscreen.Owner() == view->offscreen.Owner()) continue;
     Rect mapped = view->MapRectTo(child, r);
@@ -266,10 +266,10 @@ void ClipToView(ObjWindow* view, const Rect& r, const ObjWindow* stop, bool whol
   Rect c = SectRect(GetDrawableRect(view, whole, stop), r);
   if (view->offscreen.Owner() || whole) return view->ClipRect(c);
   RegionOwner region{CreateRectRgnIndirect(&c)};
-  for (ObjWindow* child = view->firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling())
     if (child->visibility.Shown() && child->IsOpaquePainting()) SubtractRect(region.region, child->GetParentRect());
-  if (siblings && view->parent)
-    for (ObjWindow* s = view->parent->firstChild; s && s != view; s = s->nextSibling)
+  if (siblings && view->links.Parent())
+    for (ObjWindow* s = view->links.Parent()->links.FirstChild(); s && s != view; s = s->links.NextSibling())
       if (s->visibility.Shown() && s->IsOpaquePainting()) SubtractRect(region.region, s->MapRectTo(view, s->rect));
   RECT box;
   if (GetRgnBox(region.region, &box) == NULLREGION) return;
@@ -334,7 +334,7 @@ void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* draw
   WindowRef self(view);
   PortSaver saver(view, drawingView);
   bool cached = view->offscreen.Owner() != nullptr;
-  if (cached && !behind && ((view->OwnsOffscreen() && !view->parent->offscreen.Owner()) || drawingView)) {
+  if (cached && !behind && ((view->OwnsOffscreen() && !view->links.Parent()->offscreen.Owner()) || drawingView)) {
     CopyFromCache(view, r, drawingView);
     if (!self.Get()) return;
   }
@@ -343,7 +343,7 @@ void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* draw
     if (covering != view) return UpdateViewTree(covering, view->MapRectTo(covering, r), behind, drawingView);
   }
   if (!cached || behind) {
-    PaintView(view, PaintRequest{r, drawingView ? drawingView : view->topWindow, !drawingView});
+    PaintView(view, PaintRequest{r, drawingView ? drawingView : view->links.TopWindow(), !drawingView});
   } else if (!drawingView) {
     TextStateSaver text(view);
     view->ApplyOwnTextStyle();
@@ -374,7 +374,7 @@ OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) 
   state.originH = state.originV = 0;
   view->BeginDrawing();
   bool behind;
-  if (!RectInRect(view->rect, GetDrawableRect(view, true, view->topWindow)))
+  if (!RectInRect(view->rect, GetDrawableRect(view, true, view->links.TopWindow())))
     behind = true;
   else
     behind = !view->IsOpaquePainting() && !view->OwnsOffscreen();
@@ -401,7 +401,7 @@ void ObjWindow::DoUpdate() {
   RefreshOffscreens(this);
   if (!self.Get()) return;
   BeginUpdate();
-  if (!self.Get() || !hwnd) return;
+  if (!self.Get() || !nativeWindow.Hwnd()) return;
   {
     PortSaver saver(this);
     WindowPaint paint(this);

@@ -163,7 +163,7 @@ void ObjWindow::SetDefault(bool flag) {
   Send(boundInstance, windowSymbols.titleUpdate, GetTitle(), END);
   if (!self.Get()) return;
   InvalRect(rect, true, false);
-  if (topWindow) topWindow->InvalRect(kept, true, false);
+  if (links.TopWindow()) links.TopWindow()->InvalRect(kept, true, false);
 }
 
 void ObjWindow::SetBackground(Value colour) {

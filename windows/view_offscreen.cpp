@@ -59,11 +59,11 @@ void ObjWindow::SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner)
     offscreen.Join(nullptr, nullptr, nullptr);
   } else {
     const bool own = newOwner == this;
-    OffscreenPort* drawing = own ? offscreen.Own() : parent->offscreen.Drawing();
-    OffscreenPort* root = own ? LastLevel(offscreen.Own()) : parent->offscreen.Root();
+    OffscreenPort* drawing = own ? offscreen.Own() : links.Parent()->offscreen.Drawing();
+    OffscreenPort* root = own ? LastLevel(offscreen.Own()) : links.Parent()->offscreen.Root();
     offscreen.Join(newOwner, root, Advance(drawing, static_cast<int16_t>(offscreen.Level() - 1)));
   }
-  for (ObjWindow* child = firstChild; child; child = child->nextSibling)
+  for (ObjWindow* child = links.FirstChild(); child; child = child->links.NextSibling())
     child->SetOffscreenOwner(newOwner, expectedOwner);
 }
 
@@ -80,7 +80,7 @@ void ObjWindow::SetOffscreen(int16_t count) {
     InvalRect(rect, true, false);
   } else if (count == 0 && OwnsOffscreen()) {
     offscreen.DeleteChain();
-    ObjWindow* enclosing = IsTopLevel() || !parent ? nullptr : parent->offscreen.Owner();
+    ObjWindow* enclosing = IsTopLevel() || !links.Parent() ? nullptr : links.Parent()->offscreen.Owner();
     SetOffscreenOwner(enclosing, this);
     InvalRect(rect, true, false);
   }
@@ -89,7 +89,7 @@ void ObjWindow::SetOffscreen(int16_t count) {
 void ObjWindow::SetOffscreenLevel(int16_t level) {
   offscreen.SetLevel(level);
   if (!offscreen.Owner()) return;
-  OffscreenPort* start = OwnsOffscreen() ? offscreen.Own() : parent->offscreen.Drawing();
+  OffscreenPort* start = OwnsOffscreen() ? offscreen.Own() : links.Parent()->offscreen.Drawing();
   if (Advance(start, static_cast<int16_t>(level - 1)) == offscreen.Drawing()) return;
   if (visibility.Shown()) InvalView();
   SetOffscreenOwner(offscreen.Owner(), offscreen.Owner());

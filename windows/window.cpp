@@ -76,8 +76,8 @@ void ClearGlobalsNaming(ObjWindow* window) {
     if (*global == window) *global = nullptr;
   if (SystemWindow == window)
     SystemWindow = nullptr;
-  else if (SystemWindow && SystemWindow->modalWindow == window)
-    SystemWindow->modalWindow = nullptr;
+  else if (SystemWindow && SystemWindow->links.ModalWindow() == window)
+    SystemWindow->links.SetModalWindow(nullptr);
 }
 
 // The window that a window opens in, null for none (the first window without one becomes the
@@ -127,31 +127,42 @@ ObjWindow* WindowRef::Get() const {
   return GetTag(peer) == TAG_POINTER && CppObjectOf(peer) == window_ ? window_ : nullptr;
 }
 
+// --- the native window ---
+
+void NativeWindow::Attach(HWND hwnd) { hwnd_ = hwnd; }
+
+void NativeWindow::Pin(Value object) { keepAlive_ = PinValue(object); }
+
+void NativeWindow::Detach() {
+  hwnd_ = nullptr;
+  UnpinValue(keepAlive_);
+  keepAlive_ = 0;
+}
+
 // --- life cycle ---
 
-bool ObjWindow::IsDesktopChild() const { return parent && parent == SystemWindow; }
+bool ObjWindow::IsDesktopChild() const { return links.Parent() && links.Parent() == SystemWindow; }
 
 // A tree goes to the collector whole (a view keeps its parent), so the chain goes with its owner.
 void ObjWindow::Destroy() {
   if (OwnsOffscreen()) offscreen.DeleteChain();
-  if (hwnd && GetHwndWindow(hwnd) == this) RemoveHwndWindow(hwnd);
-  UnpinValue(keepAlive);
-  keepAlive = 0;
+  if (HWND hwnd = nativeWindow.Hwnd(); hwnd && GetHwndWindow(hwnd) == this) RemoveHwndWindow(hwnd);
+  nativeWindow.Detach();
   ClearGlobalsNaming(this);
   GrafPort::Destroy();
 }
 
 void ObjWindow::Mark() {
   GrafPort::Mark();
-  MarkValue(title);
+  MarkValue(title_);
   appearance.Mark();
-  for (ObjWindow* child = firstChild; child; child = child->nextSibling) MarkValue(child->boundInstance);
-  if (parent) MarkValue(parent->boundInstance);
+  for (ObjWindow* child = links.FirstChild(); child; child = child->links.NextSibling()) MarkValue(child->boundInstance);
+  if (links.Parent()) MarkValue(links.Parent()->boundInstance);
 }
 
 // A window opens once: opened again it is left as it is.
 void ObjWindow::Open() {
-  if (topWindow) return;
+  if (links.TopWindow()) return;
   CppObject::Open();
   ObjWindow* parentWindow = OpenedParentWindow(GetParent());
   bool topLevel = parentWindow && parentWindow == SystemWindow;
@@ -165,7 +176,7 @@ void ObjWindow::Open() {
 ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   const WindowSymbols& s = windowSymbols;
   OpenProperties p;
-  title = Property(this, s.title);
+  title_ = Property(this, s.title);
   appearance.SetEffect(Property(this, s.effect));
   Value size = Property(this, s.size);
   SetSymbolValue(s.sizeRef, size);
@@ -203,20 +214,17 @@ ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
 // floating and zoom from its properties, a view its parent's zoom (its position scaled by it).
 // The rects then follow from the zoomed position and size.
 void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenProperties* p) {
-  parent = parentWindow;
-  if (!parent) {
+  links.Join(parentWindow, !parentWindow || topLevel ? this : parentWindow->links.TopWindow());
+  if (!parentWindow) {
     SystemWindow = this;
-    topWindow = this;
     modes.SetFloatingAndZoom(false, 1);
   } else {
     LinkInFront();
     if (topLevel) {
       appearance.SetErase(true);
-      topWindow = this;
       modes.SetFloatingAndZoom(p->floating, p->zoomFactor);
     } else {
-      modes.SetFloatingAndZoom(false, parent->modes.ZoomFactor());
-      topWindow = parent->topWindow;
+      modes.SetFloatingAndZoom(false, links.Parent()->modes.ZoomFactor());
       if (const int16_t zoom = modes.ZoomFactor(); zoom != 1)
         p->position = SetPt(p->position.h * zoom, p->position.v * zoom);
     }
@@ -234,18 +242,18 @@ void ObjWindow::LinkIntoTree(ObjWindow* parentWindow, bool topLevel, OpenPropert
 
 // A native window that cannot be made takes the window out of the tree again: a memory error.
 void ObjWindow::MakeOpenedNativeWindow(const OpenProperties& p) {
-  if (!parent)
+  if (!links.Parent())
     CreateDesktopWindow();
   else
     CreateNativeWindow(p.position.h, p.position.v, p.size.h, p.size.v, p.type, p.closeBox);
-  if (!hwnd) {
+  if (!nativeWindow.Hwnd()) {
     UnlinkChild();
     if (SystemWindow == this) SystemWindow = nullptr;
     RaiseError(kErrMemory, boundInstance);
   }
   rects.RememberPortRect(rect);
-  SetHwndWindow(hwnd, this);
-  if (IsTopLevel()) keepAlive = PinValue(boundInstance);
+  SetHwndWindow(nativeWindow.Hwnd(), this);
+  if (IsTopLevel()) nativeWindow.Pin(boundInstance);
   // What the handlers of other windows parked while this one was made arrives now that it is
   // whole; then the desktop window is fitted to the MDI client.
   DeliverParkedThrow();
@@ -262,7 +270,7 @@ void ObjWindow::CreateDesktopWindow() {
   std::string text = NativeText(GetTitle());
   MDICREATESTRUCTA create = {kDesktopWindowClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
                              kDesktopExtent, kDesktopExtent, WS_CHILD, 0};
-  if (MdiClient) hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+  if (MdiClient) nativeWindow.Attach(reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create))));
   offscreen.ForgetDrawingLevel();
 }
 
@@ -280,10 +288,11 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
                                GetNativeStyle(modes.Floating(), type, width, height, closeBox), 0};
-    hwnd = reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    nativeWindow.Attach(reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create))));
+    HWND hwnd = nativeWindow.Hwnd();
     if (!hwnd) return;
     POINT clientOrigin = {0, 0};
-    MapWindowPoints(hwnd, SystemWindow->hwnd, &clientOrigin, 1);
+    MapWindowPoints(hwnd, SystemWindow->nativeWindow.Hwnd(), &clientOrigin, 1);
     RECT window, client;
     GetWindowRect(hwnd, &window);
     MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&window), 2);
@@ -291,15 +300,16 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
     MoveWindow(hwnd, window.left + x - clientOrigin.x, window.top + y - clientOrigin.y,
                width + (window.right - window.left) - client.right, height + (window.bottom - window.top) - client.bottom,
                TRUE);
-    PostMessageA(SystemWindow->hwnd, kRebuildOrderMessage, 0, 0);
+    PostMessageA(SystemWindow->nativeWindow.Hwnd(), kRebuildOrderMessage, 0, 0);
   } else {
-    hwnd = CreateWindowExA(0, GetNativeClassName(), text.c_str(), GetNativeStyle(false, NIL, width, height, false), x,
-                           y, width, height, parent->hwnd, nullptr, ProgramInstance, nullptr);
-    if (!hwnd) return;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    nativeWindow.Attach(CreateWindowExA(0, GetNativeClassName(), text.c_str(), GetNativeStyle(false, NIL, width, height, false),
+                                        x, y, width, height, links.Parent()->nativeWindow.Hwnd(), nullptr, ProgramInstance,
+                                        nullptr));
+    if (!nativeWindow.Hwnd()) return;
+    SetWindowPos(nativeWindow.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
   offscreen.ForgetDrawingLevel();
-  if (parent->offscreen.Owner()) SetOffscreenOwner(parent->offscreen.Owner(), offscreen.Owner());
+  if (links.Parent()->offscreen.Owner()) SetOffscreenOwner(links.Parent()->offscreen.Owner(), offscreen.Owner());
 }
 
 const char* ObjWindow::GetNativeClassName() { return kViewWindowClass; }
@@ -317,11 +327,11 @@ DWORD ObjWindow::GetNativeStyle(bool isFloating, Value type, int32_t, int32_t, b
 }
 
 void ObjWindow::Close() {
-  beingDestroyed = 1;
+  beingDestroyed_ = 1;
   WindowRef self(this);
   Hide();
-  if (!self.Get() || !hwnd) return;
-  HWND native = hwnd;
+  if (!self.Get() || !nativeWindow.Hwnd()) return;
+  HWND native = nativeWindow.Hwnd();
   CallWin32([&] { return DestroyWindow(native); });
 }
 
@@ -343,30 +353,18 @@ void ObjWindow::DestroyC() {
     held.Run([child] { Send(ValueOfPeer(child), windowSymbols.destroy, END); });
   });
   if (!self.Get()) return;
-  while (ObjWindow* child = firstChild) {
+  while (ObjWindow* child = links.FirstChild()) {
     held.Run([child] { child->DestroyC(); });
     if (!self.Get()) return;
     // A destruction that a throw cut short is finished by the window's own, which takes it out.
-    if (firstChild == child) held.Run([child] { child->ObjWindow::DestroyC(); });
+    if (links.FirstChild() == child) held.Run([child] { child->ObjWindow::DestroyC(); });
   }
-  RemoveHwndWindow(hwnd);
+  RemoveHwndWindow(nativeWindow.Hwnd());
   UnlinkChild();
-  UnpinValue(keepAlive);
-  keepAlive = 0;
+  nativeWindow.Detach();
   ClearGlobalsNaming(this);
-  topWindow = parent = firstChild = lastChild = nullptr;
-  hwnd = nullptr;
+  links.Leave();
   CppObject::DestroyC();
-}
-
-void ObjWindow::UnlinkChild() {
-  if (parent) {
-    if (parent->firstChild == this) parent->firstChild = nextSibling;
-    if (parent->lastChild == this) parent->lastChild = previousSibling;
-  }
-  if (previousSibling) previousSibling->nextSibling = nextSibling;
-  if (nextSibling) nextSibling->previousSibling = previousSibling;
-  nextSibling = previousSibling = nullptr;
 }
 
 // --- interface operations ---
@@ -402,13 +400,13 @@ void ViewModes::SetAdjustScroll(bool adjust) { adjustScroll_ = adjust; }
 
 void ObjWindow::SetTitle(Value newTitle, bool redraw) {
   Value oldTitle = GetTitle();
-  title = newTitle;
+  title_ = newTitle;
   WindowRef self(this);
   Send(boundInstance, windowSymbols.titleUpdate, oldTitle, END);
   if (!self.Get()) return;
-  if (IsTopLevel() && hwnd) {
+  if (IsTopLevel() && nativeWindow.Hwnd()) {
     std::string text = NativeText(GetTitle());
-    HWND native = hwnd;
+    HWND native = nativeWindow.Hwnd();
     CallWin32([&] { return SetWindowTextA(native, text.c_str()); });
   } else if (redraw) {
     InvalRect(rects.ViewRect());
@@ -445,11 +443,11 @@ void ObjWindow::ApplyOwnTextStyle() {
 }
 
 void ObjWindow::ShowNativeWindow(bool show) {
-  HWND native = hwnd;
+  HWND native = nativeWindow.Hwnd();
   CallWin32([&] { return ShowWindow(native, show ? SW_SHOW : SW_HIDE); });
 }
 
-HWND ObjWindow::CaptureWindow() const { return this == SystemWindow ? MdiClient : topWindow->hwnd; }
+HWND ObjWindow::CaptureWindow() const { return this == SystemWindow ? MdiClient : links.TopWindow()->nativeWindow.Hwnd(); }
 
 void ObjWindow::CaptureMouse() {
   CaptureView = this;
@@ -547,8 +545,8 @@ class WindowObjectModule : public Module {
   }
   void MarkRoots() override { MarkValue(windowClass); }
   void OnError() override {
-    if (!SystemWindow || !SystemWindow->modalWindow) return;
-    Send(ValueOfPeer(SystemWindow->modalWindow), windowSymbols.modalDeactivate, END);
+    if (!SystemWindow || !SystemWindow->links.ModalWindow()) return;
+    Send(ValueOfPeer(SystemWindow->links.ModalWindow()), windowSymbols.modalDeactivate, END);
     if (SystemWindow) SystemWindow->SetModal(nullptr);
   }
 };

@@ -10,6 +10,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "windows/native_window.h"
 #include "windows/offscreen_cache.h"
 #include "windows/repaint_state.h"
 #include "windows/scroll_position.h"
@@ -17,6 +18,7 @@
 #include "windows/view_rects.h"
 #include "windows/view_modes.h"
 #include "windows/view_visibility.h"
+#include "windows/window_links.h"
 
 // Every window and view. The desktop window (the SystemWindow) is the first one opened without a
 // parent; the top-level windows are its children, MDI children of the frame's client; every other
@@ -40,6 +42,8 @@ class ObjWindow : public GrafPort {
   // Detaches the window from the tree, its children first (they are sent destroy), and from its
   // object; the native window is left to Close.
   void DestroyC() override;
+  // Close has begun: the native window is being destroyed.
+  bool BeingDestroyed() const { return beingDestroyed_ != 0; }
 
   // --- interface operations ---
   void Show() override;
@@ -47,7 +51,7 @@ class ObjWindow : public GrafPort {
   void Enable() override;
   void Disable() override;
   bool IsEnabled() override { return modes.Enabled(); }
-  Value GetTitleRef() override { return title; }
+  Value GetTitleRef() override { return title_; }
   void SetTitle(Value newTitle, bool redraw) override;
 
   // --- port operations ---
@@ -155,8 +159,8 @@ class ObjWindow : public GrafPort {
   virtual Value PrintWindow(const Rect& page, bool bitmap, Value range);
 
   // --- the two meanings of top-level ---
-  // The desktop window or one of its children: a window that is its own topWindow.
-  bool IsTopLevel() const { return topWindow == this; }
+  // The desktop window or one of its children: a window that is its own top-level window.
+  bool IsTopLevel() const { return links.TopWindow() == this; }
   // A child of the desktop window: an application window with a caption and frame of its own.
   bool IsDesktopChild() const;
 
@@ -259,29 +263,22 @@ class ObjWindow : public GrafPort {
   Handle CaptureViewImage(const Rect& r, int16_t format, bool rotate);
 
   // --- fields ---
-  Value title = NIL;
-  ObjWindow* parent = nullptr;
-  ObjWindow* topWindow = nullptr;
-  ObjWindow* firstChild = nullptr;   // frontmost
-  ObjWindow* lastChild = nullptr;    // backmost
-  ObjWindow* nextSibling = nullptr;  // just behind
-  ObjWindow* previousSibling = nullptr;
-  ObjWindow* modalWindow = nullptr;  // read on the desktop window only
+  WindowLinks links;  // changed through its functions in window_tree.cpp
   ViewRects rects;            // changed through its functions in window_geometry.cpp
   ViewAppearance appearance;  // changed through its functions in view_appearance.cpp
   ScrollPosition scroll;  // changed through its functions in scroll.cpp
   OffscreenCache offscreen;  // changed through its functions in view_offscreen.cpp
   RepaintState repaint;  // changed through its functions in update_pipeline.cpp
-  HWND hwnd = nullptr;
+  NativeWindow nativeWindow;  // changed through its functions in window.cpp
   ViewModes modes;  // changed through its functions in window.cpp
   ViewVisibility visibility;  // changed through its functions in window_tree.cpp
-  uint8_t beingDestroyed = 0;
-  uint32_t keepAlive = 0;  // pin of the language object while a native MDI child exists
 
  protected:
   ~ObjWindow() override = default;
 
  private:
+  Value title_ = NIL;
+  uint8_t beingDestroyed_ = 0;
   // Invalidates what a moving view covers: through the parent for a view with its own cache.
   void InvalidateMovingArea();
   // The steps of Open: the properties read (some into fields), the window linked into the tree
@@ -339,8 +336,8 @@ bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent);
 // when a handler destroyed it or took it out of the list.
 template <typename F>
 void ForEachChildWhileSending(ObjWindow* parent, F f, bool backwards = false) {
-  for (ObjWindow* child = backwards ? parent->lastChild : parent->firstChild; child;) {
-    WindowRef next(backwards ? child->previousSibling : child->nextSibling);
+  for (ObjWindow* child = backwards ? parent->links.LastChild() : parent->links.FirstChild(); child;) {
+    WindowRef next(backwards ? child->links.PreviousSibling() : child->links.NextSibling());
     f(child);
     child = next.Get();
     if (child && !IsLinkedChild(child, parent)) return;

@@ -55,30 +55,30 @@ void ViewRects::SetParentRect(const Rect& r) { parent_ = r; }
 Point ObjWindow::MapPointTo(GrafPort* other, Point p) {
   if (!other || !other->IsObjWindow()) return p;
   POINT native = {p.h, p.v};
-  MapWindowPoints(hwnd, static_cast<ObjWindow*>(other)->hwnd, &native, 1);
+  MapWindowPoints(nativeWindow.Hwnd(), static_cast<ObjWindow*>(other)->nativeWindow.Hwnd(), &native, 1);
   return SetPt(native.x, native.y);
 }
 
 Rect ObjWindow::MapRectTo(const ObjWindow* other, const Rect& r) const {
   Rect mapped = r;
-  MapWindowPoints(hwnd, other ? other->hwnd : nullptr, reinterpret_cast<POINT*>(&mapped), 2);
+  MapWindowPoints(nativeWindow.Hwnd(), other ? other->nativeWindow.Hwnd() : nullptr, reinterpret_cast<POINT*>(&mapped), 2);
   return mapped;
 }
 
-Rect ObjWindow::GetParentRect() const { return parent ? MapRectTo(parent, rect) : rect; }
+Rect ObjWindow::GetParentRect() const { return links.Parent() ? MapRectTo(links.Parent(), rect) : rect; }
 Rect ObjWindow::GetRootRect() const { return MapRectTo(SystemWindow, rect); }
 
 Rect ObjWindow::GetContentBounds() const {
   return OffsetRectBy(UnionRects(rects.ViewRect(), rects.VirtualRect()), static_cast<int16_t>(-scroll.H()),
                       static_cast<int16_t>(-static_cast<int16_t>(scroll.V())));
 }
-Rect ObjWindow::GetSystemRect() const { return MapRectTo(topWindow, rect); }
+Rect ObjWindow::GetSystemRect() const { return MapRectTo(links.TopWindow(), rect); }
 
 Rect ObjWindow::GetStructureRect() const {
   if (!IsDesktopChild()) return rect;
   Rect r;
-  GetWindowRect(hwnd, &r);
-  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+  GetWindowRect(nativeWindow.Hwnd(), &r);
+  MapWindowPoints(nullptr, nativeWindow.Hwnd(), reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
 
@@ -144,22 +144,22 @@ bool ObjWindow::TouchesRect(const Rect& r) const { return RectsOverlap(r, GetPar
 void ObjWindow::InvalidateMovingArea() {
   if (IsTopLevel() || !visibility.Shown() || (appearance.IsTransparent() && !modes.EditMode())) return;
   if (!OwnsOffscreen()) return InvalRect(rect, true, false);
-  Rect inParent = MapRectTo(parent, GetVisibleRect(this));
-  parent->InvalRect(inParent, false, false);
-  AddOffscreenDirtyRect(parent, inParent, parent->offscreen.Root(), false);
+  Rect inParent = MapRectTo(links.Parent(), GetVisibleRect(this));
+  links.Parent()->InvalRect(inParent, false, false);
+  AddOffscreenDirtyRect(links.Parent(), inParent, links.Parent()->offscreen.Root(), false);
 }
 
 void ObjWindow::SetPosition(int32_t h, int32_t v) {
-  if (this == SystemWindow || !hwnd) return;
+  if (this == SystemWindow || !nativeWindow.Hwnd()) return;
   Point current = GetPosition();
   if (current.h == h && current.v == v) return;
   InvalidateMovingArea();
-  HWND native = hwnd;
+  HWND native = nativeWindow.Hwnd();
   if (IsDesktopChild()) {
     POINT client = {0, 0};
-    MapWindowPoints(hwnd, parent->hwnd, &client, 1);
+    MapWindowPoints(nativeWindow.Hwnd(), links.Parent()->nativeWindow.Hwnd(), &client, 1);
     RECT window;
-    GetWindowRect(hwnd, &window);
+    GetWindowRect(nativeWindow.Hwnd(), &window);
     MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&window), 2);
     int32_t left = window.left + h - client.x, top = window.top + v - client.y;
     CallWin32([&] {
@@ -168,9 +168,9 @@ void ObjWindow::SetPosition(int32_t h, int32_t v) {
     return;
   }
   RECT window;
-  GetWindowRect(hwnd, &window);
+  GetWindowRect(nativeWindow.Hwnd(), &window);
   CallWin32([&] { return MoveWindow(native, h, v, window.right - window.left, window.bottom - window.top, FALSE); });
-  if (hwnd) InvalidateMovingArea();
+  if (nativeWindow.Hwnd()) InvalidateMovingArea();
 }
 
 // The desktop window sizes the frame, unless the frame is maximised.
@@ -186,17 +186,17 @@ void ObjWindow::SetSize(int32_t width, int32_t height) {
     });
     return;
   }
-  if (!hwnd || (size.h == width && size.v == height)) return;
+  if (!nativeWindow.Hwnd() || (size.h == width && size.v == height)) return;
   bool view = !IsDesktopChild();
   if (view) InvalRect(rect, true, false);
-  HWND native = hwnd;
+  HWND native = nativeWindow.Hwnd();
   RECT window, client;
-  GetWindowRect(hwnd, &window);
-  GetClientRect(hwnd, &client);
-  MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&window), 2);
+  GetWindowRect(nativeWindow.Hwnd(), &window);
+  GetClientRect(nativeWindow.Hwnd(), &client);
+  MapWindowPoints(nullptr, ::GetParent(nativeWindow.Hwnd()), reinterpret_cast<POINT*>(&window), 2);
   if (view) {
     CallWin32([&] { return MoveWindow(native, window.left, window.top, width, height, FALSE); });
-    if (hwnd) InvalRect(rect, true, false);
+    if (nativeWindow.Hwnd()) InvalRect(rect, true, false);
     return;
   }
   CallWin32([&] {

@@ -13,11 +13,11 @@ bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTran
 // gets it; a window whose structure only overlaps r ends the search, and then everything is
 // repainted with its background.
 void InvalidateDesktopRect(const Rect& r) {
-  for (ObjWindow* w = SystemWindow->firstChild; w; w = w->nextSibling) {
-    if (!w->visibility.Shown() || !w->hwnd) continue;
+  for (ObjWindow* w = SystemWindow->links.FirstChild(); w; w = w->links.NextSibling()) {
+    if (!w->visibility.Shown() || !w->nativeWindow.Hwnd()) continue;
     if (RectInRect(r, w->GetRootRect())) {
       Rect mapped = SystemWindow->MapRectTo(w, r);
-      InvalidateRect(w->hwnd, &mapped, FALSE);
+      InvalidateRect(w->nativeWindow.Hwnd(), &mapped, FALSE);
       return;
     }
     if (RectsOverlap(r, w->MapRectTo(SystemWindow, w->GetStructureRect()))) break;
@@ -39,21 +39,21 @@ void AddOffscreenDirtyRect(ObjWindow* view, const Rect& r, OffscreenPort* first,
     Rect mapped = view->MapRectTo(owner, r);
     for (OffscreenPort* level = chain; level; level = level->nextLevel)
       level->dirtyRect = EnclosingRect(level->dirtyRect, mapped);
-    if (!owner->parent) break;
-    owner = owner->parent->offscreen.Owner();
+    if (!owner->links.Parent()) break;
+    owner = owner->links.Parent()->offscreen.Owner();
     if (owner) chain = owner->offscreen.Root();
   }
 }
 
 void ObjWindow::InvalRect(const Rect& r, bool markOffscreens, bool flag) {
-  if (IsHiddenTransparent(this) || !topWindow) return;
+  if (IsHiddenTransparent(this) || !links.TopWindow()) return;
   Rect cut = SectRect(r, GetVisibleRect(this));
   if (markOffscreens) AddOffscreenDirtyRect(this, cut, nullptr, flag);
   if (!IsUserVisible()) return;
   if (this == SystemWindow) return InvalidateDesktopRect(r);
-  if (!topWindow->hwnd) return;
-  Rect mapped = MapRectTo(topWindow, cut);
-  InvalidateRect(topWindow->hwnd, &mapped, FALSE);
+  if (!links.TopWindow()->nativeWindow.Hwnd()) return;
+  Rect mapped = MapRectTo(links.TopWindow(), cut);
+  InvalidateRect(links.TopWindow()->nativeWindow.Hwnd(), &mapped, FALSE);
 }
 
 void ObjWindow::InvalView() {
@@ -61,7 +61,7 @@ void ObjWindow::InvalView() {
 }
 
 void ObjWindow::ValidRect(const Rect& r) {
-  if (!topWindow || !topWindow->hwnd) return;
-  Rect mapped = MapRectTo(topWindow, r);
-  ValidateRect(topWindow->hwnd, &mapped);
+  if (!links.TopWindow() || !links.TopWindow()->nativeWindow.Hwnd()) return;
+  Rect mapped = MapRectTo(links.TopWindow(), r);
+  ValidateRect(links.TopWindow()->nativeWindow.Hwnd(), &mapped);
 }

@@ -21,9 +21,9 @@ Value Search() {
   return Object((Self()->*search)());
 }
 
-template <ObjWindow* ObjWindow::*link>
+template <ObjWindow* (WindowLinks::*link)() const>
 Value Link() {
-  return Object(Self()->*link);
+  return Object((Self()->links.*link)());
 }
 
 template <bool (ViewVisibility::*state)() const>
@@ -43,7 +43,7 @@ Value MethodPointInClickZone(Value h, Value v) {
 Value MethodInClose() { return Bool(Self()->InClose()); }
 
 Value MethodIsClosable() {
-  HWND hwnd = Self()->hwnd;
+  HWND hwnd = Self()->nativeWindow.Hwnd();
   return Bool(hwnd && (GetWindowLongA(hwnd, GWL_STYLE) & WS_SYSMENU));
 }
 
@@ -69,7 +69,7 @@ Value MethodForEachChild(Value message, Value all, Value deep, Value backwards) 
 Value MethodSendBehind(Value window) {
   ObjWindow* self = Self();
   ObjWindow* other = ValueToWindow(window);
-  if (other == self || other->parent != self->parent) RaiseError(kErrBadArgument, window);
+  if (other == self || other->links.Parent() != self->links.Parent()) RaiseError(kErrBadArgument, window);
   self->SendBehind(other);
   return NO_VALUE;
 }
@@ -94,7 +94,7 @@ Value MethodPopupSelect(Value menu, Value point, Value) {
   return TrackViewPopupMenu(self, popup, p.h, p.v);
 }
 
-Value MethodGetSyswin() { return NewGenericPointer(Self()->hwnd); }
+Value MethodGetSyswin() { return NewGenericPointer(Self()->nativeWindow.Hwnd()); }
 
 }  // namespace
 
@@ -113,13 +113,13 @@ void DefineWindowMethods(Module& module, Value cls) {
   module.DefineClassPrimitive2(cls, "point-in-click-zone?", MethodPointInClickZone);
   module.DefineClassPrimitive0(cls, "in-close?", MethodInClose);
   module.DefineClassPrimitive0(cls, "closable?", MethodIsClosable);
-  module.DefineClassPrimitive0(cls, "get-system", Link<&ObjWindow::topWindow>);
-  module.DefineClassPrimitive0(cls, "get-brother", Link<&ObjWindow::nextSibling>);
+  module.DefineClassPrimitive0(cls, "get-system", Link<&WindowLinks::TopWindow>);
+  module.DefineClassPrimitive0(cls, "get-brother", Link<&WindowLinks::NextSibling>);
   module.DefineClassPrimitive0(cls, "front-window", Search<&ObjWindow::FrontWindow>);
   module.DefineClassPrimitive0(cls, "front-windoid", Search<&ObjWindow::FrontWindoid>);
   module.DefineClassPrimitive0(cls, "last-windoid", Search<&ObjWindow::LastWindoid>);
   module.DefineClassPrimitive0(cls, "next-window", Search<&ObjWindow::NextVisibleSibling>);
-  module.DefineClassPrimitive0(cls, "previous-window", Link<&ObjWindow::previousSibling>);
+  module.DefineClassPrimitive0(cls, "previous-window", Link<&WindowLinks::PreviousSibling>);
   module.DefineClassPrimitive2(cls, "find-window", MethodFindWindow);
   module.DefineClassPrimitive1(cls, "named", MethodNamed);
   module.DefineClassPrimitive1(cls, "children", MethodChildren);
@@ -131,7 +131,7 @@ void DefineWindowMethods(Module& module, Value cls) {
   module.DefineClassPrimitive0(cls, "send-backward", WindowOperation<&ObjWindow::SendBackward>);
   module.DefineClassPrimitive0(cls, "send-to-back", WindowOperation<&ObjWindow::SendToBack>);
   module.DefineClassPrimitive1(cls, "send-behind", MethodSendBehind);
-  module.DefineClassPrimitive0(cls, "get-modal", Link<&ObjWindow::modalWindow>);
+  module.DefineClassPrimitive0(cls, "get-modal", Link<&WindowLinks::ModalWindow>);
   module.DefineClassPrimitive1(cls, "set-modal", MethodSetModal);
   module.DefineClassPrimitive0(cls, "get-visible?", Visibility<&ViewVisibility::Shown>);
   module.DefineClassPrimitive0(cls, "user-visible?", MethodIsUserVisible);

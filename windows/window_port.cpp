@@ -24,7 +24,7 @@ void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
   PortState& state = CurrentPortState;
   state.port = state.dcOwner = this;
   Point origin = {0, 0};
-  for (const ObjWindow* w = this; w; w = w->parent) {
+  for (const ObjWindow* w = this; w; w = w->links.Parent()) {
     const Point offset = w->repaint.DrawOffset();
     origin = SetPt(origin.h + offset.h, origin.v + offset.v);
   }
@@ -35,7 +35,7 @@ void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
   } else {
     state.releaseDC = 1;
     state.hdc = FetchWindowDC();
-    if (!IsTopLevel()) origin = MapPointTo(topWindow, origin);
+    if (!IsTopLevel()) origin = MapPointTo(links.TopWindow(), origin);
   }
   state.originH = origin.h;
   state.originV = origin.v;
@@ -44,35 +44,35 @@ void ObjWindow::SetPort(PortState* saveArea, GrafPort* drawingView) {
 
 HDC ObjWindow::FetchWindowDC() {
   if (this == SystemWindow) return GetWindowDC(MdiClient);
-  return topWindow && topWindow->hwnd ? GetDC(topWindow->hwnd) : nullptr;
+  return links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd() ? GetDC(links.TopWindow()->nativeWindow.Hwnd()) : nullptr;
 }
 
 void ObjWindow::ReleaseWindowDC(HDC dc) {
   if (this == SystemWindow)
     ReleaseDC(MdiClient, dc);
-  else if (topWindow)
-    ReleaseDC(topWindow->hwnd, dc);
+  else if (links.TopWindow())
+    ReleaseDC(links.TopWindow()->nativeWindow.Hwnd(), dc);
 }
 
 void ObjWindow::ResetClip() {
-  if (topWindow && topWindow->repaint.UpdateRegion())
-    SelectClipRgn(CurrentDC(), topWindow->repaint.UpdateRegion());
+  if (links.TopWindow() && links.TopWindow()->repaint.UpdateRegion())
+    SelectClipRgn(CurrentDC(), links.TopWindow()->repaint.UpdateRegion());
   else
     GrafPort::ResetClip();
 }
 
 void ObjWindow::ClipRect(const Rect& r) {
-  if (!topWindow || !topWindow->repaint.UpdateRegion()) return GrafPort::ClipRect(r);
-  SelectClipRgn(CurrentDC(), topWindow->repaint.UpdateRegion());
+  if (!links.TopWindow() || !links.TopWindow()->repaint.UpdateRegion()) return GrafPort::ClipRect(r);
+  SelectClipRgn(CurrentDC(), links.TopWindow()->repaint.UpdateRegion());
   IntersectClipRect(CurrentDC(), r.left, r.top, r.right, r.bottom);
 }
 
 // Inside a paint the region is moved into device coordinates and cut to the update region.
 void ObjWindow::ClipRegion(HRGN region) {
-  if (!topWindow || !topWindow->repaint.UpdateRegion()) return GrafPort::ClipRegion(region);
+  if (!links.TopWindow() || !links.TopWindow()->repaint.UpdateRegion()) return GrafPort::ClipRegion(region);
   RegionOwner owner{region};
   OffsetRgn(region, CurrentPortState.originH, CurrentPortState.originV);
-  CombineRgn(region, region, topWindow->repaint.UpdateRegion(), RGN_AND);
+  CombineRgn(region, region, links.TopWindow()->repaint.UpdateRegion(), RGN_AND);
   SelectClipRgn(CurrentDC(), region);
 }
 
@@ -89,12 +89,12 @@ Value ObjWindow::WithDrawing(Value function, bool throughOffscreen) {
   PortSaver saver(level ? static_cast<GrafPort*>(level) : this, level ? this : nullptr);
   TextStateSaver text(this);
   ApplyOwnTextStyle();
-  if (!level) ClipToView(this, rect, topWindow, false, false);
+  if (!level) ClipToView(this, rect, links.TopWindow(), false, false);
   return CallFunction(function, END);
 }
 
 Value ObjWindow::WithSystemDrawing(Value function) {
   PortSaver saver(this);
-  ClipRect(topWindow ? topWindow->MapRectTo(this, topWindow->rect) : rect);
+  ClipRect(links.TopWindow() ? links.TopWindow()->MapRectTo(this, links.TopWindow()->rect) : rect);
   return CallFunction(function, END);
 }

@@ -6,7 +6,6 @@
 #include "kernel/callback_guard.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
-#include "kernel/pin_table.h"
 #include "kernel/program.h"
 #include "kernel/send.h"
 #include "windows/deferred_input.h"
@@ -30,7 +29,7 @@ POINT PointOf(LPARAM lParam) {
 
 // A point of a native window's client area in a window's coordinates; `from` null is the screen.
 Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
-  MapWindowPoints(from, to->hwnd, &p, 1);
+  MapWindowPoints(from, to->nativeWindow.Hwnd(), &p, 1);
   return SetPt(p.x, p.y);
 }
 
@@ -71,12 +70,12 @@ void OnWindowPosChanging(ObjWindow* view, WINDOWPOS* pos) {
     if (pos->y + menuBar > workspace.bottom + top) pos->y = workspace.bottom + top - menuBar;
     if (pos->y + menuBar < workspace.top) pos->y = workspace.top - menuBar;
   }
-  ObjWindow* parent = view->parent;
-  if (view->modes.Floating() || !parent || parent->modalWindow == view) return;
+  ObjWindow* parent = view->links.Parent();
+  if (view->modes.Floating() || !parent || parent->links.ModalWindow() == view) return;
   if (parent == SystemWindow) RebuildWindowOrder();
   ObjWindow* windoid = parent->LastWindoid();
   if (windoid && !(pos->flags & SWP_NOZORDER) && pos->hwndInsertAfter == HWND_TOP)
-    pos->hwndInsertAfter = windoid->hwnd;
+    pos->hwndInsertAfter = windoid->nativeWindow.Hwnd();
 }
 
 LRESULT OnNcActivate(WNDPROC defaultProc, ObjWindow* view, HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -113,14 +112,14 @@ bool OnPress(HWND hwnd, UINT message, LPARAM lParam) {
     if (!target) target = SystemWindow;
   }
   WindowRef targetRef(target);
-  if (ObjWindow* modal = SystemWindow->modalWindow; modal && target->topWindow != modal) {
+  if (ObjWindow* modal = SystemWindow->links.ModalWindow(); modal && target->links.TopWindow() != modal) {
     Point inModal = MapFromHwnd(hwnd, modal, p);
     Value answer = SendEvent(ValueOfPeer(modal), eventSelectors.outOfModal, MakeFixnum(inModal.h), MakeFixnum(inModal.v), END);
     if (answer != NIL) return true;
     if (!(target = targetRef.Get())) return true;
   }
   if (target == SystemWindow) return false;
-  if (!target->IsObjMovie()) SetCapture(target->topWindow->hwnd);
+  if (!target->IsObjMovie()) SetCapture(target->links.TopWindow()->nativeWindow.Hwnd());
   Point inTarget = MapFromHwnd(hwnd, target, p);
   bool right = message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK;
   int kind = message == WM_LBUTTONDBLCLK ? kDoublePress : kSinglePress;
@@ -178,9 +177,7 @@ void NativeWindowGone(HWND hwnd) {
   ObjWindow* view = GetHwndWindow(hwnd);
   if (!view) return;
   RemoveHwndWindow(hwnd);
-  view->hwnd = nullptr;
-  UnpinValue(view->keepAlive);
-  view->keepAlive = 0;
+  view->nativeWindow.Detach();
   if (view->IsDesktopChild()) view->UnlinkChild();
 }
 
@@ -292,19 +289,10 @@ LRESULT CommonWindowProc(WNDPROC defaultProc, HWND hwnd, UINT message, WPARAM wP
 // Windows that left the MDI children (closed meanwhile) lose their links as well as their place.
 void RebuildWindowOrder() {
   if (!SystemWindow || !MdiClient) return;
-  for (ObjWindow* child = SystemWindow->firstChild; child;) {
-    ObjWindow* next = child->nextSibling;
-    child->nextSibling = child->previousSibling = nullptr;
-    child = next;
-  }
-  ObjWindow* last = nullptr;
-  SystemWindow->firstChild = nullptr;
+  SystemWindow->links.EmptyChildList();
   for (HWND h = GetWindow(MdiClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
     ObjWindow* view = GetHwndWindow(h);
-    if (!view || view == SystemWindow || view->parent != SystemWindow) continue;
-    view->previousSibling = last;
-    (last ? last->nextSibling : SystemWindow->firstChild) = view;
-    last = view;
+    if (!view || view == SystemWindow || view->links.Parent() != SystemWindow) continue;
+    SystemWindow->links.AppendChild(view);
   }
-  SystemWindow->lastChild = last;
 }

@@ -1,6 +1,7 @@
-// The window tree: searches, showing and hiding, the activation of the front window, the modal
-// window, the order of windows and views, and the walks over children for the language. Events
-// of this file are sent with Send: their throws travel on to the primitive that caused them.
+// The window tree: the links that make it (WindowLinks, changed only here), searches, showing and
+// hiding, the activation of the front window, the modal window, the order of windows and views,
+// and the walks over children for the language. Events of this file are sent with Send: their
+// throws travel on to the primitive that caused them.
 #include "windows/window.h"
 
 #include "kernel/callback_guard.h"
@@ -40,7 +41,7 @@ bool IsPlainDesktopChild(const ObjWindow* window) { return window->IsDesktopChil
 // was in front) or, from a view, to its top-level window; never to a floating window.
 ObjWindow* FocusAfterHiding(ObjWindow* window) {
   if (!window->IsDesktopChild()) {
-    ObjWindow* top = window->topWindow;
+    ObjWindow* top = window->links.TopWindow();
     return top && !top->modes.Floating() ? top : nullptr;
   }
   ObjWindow* front = SystemWindow->FrontWindow();
@@ -49,42 +50,88 @@ ObjWindow* FocusAfterHiding(ObjWindow* window) {
   return KeyViewOf(front);
 }
 
-void InsertBehind(ObjWindow* window, ObjWindow* other) {
-  ObjWindow* parent = window->parent;
-  window->UnlinkChild();
-  window->previousSibling = other;
-  window->nextSibling = other->nextSibling;
-  if (other->nextSibling)
-    other->nextSibling->previousSibling = window;
-  else
-    parent->lastChild = window;
-  other->nextSibling = window;
-}
-
 void MoveInZOrder(HWND hwnd, HWND after) { SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 bool Considered(const ObjWindow* child, bool all) { return all || child->visibility.Shown(); }
 
 // The first visible child, plain or floating, counted from the front or from the back.
 ObjWindow* VisibleChild(const ObjWindow* parent, bool isFloating, bool fromBack) {
-  for (ObjWindow* c = fromBack ? parent->lastChild : parent->firstChild; c;
-       c = fromBack ? c->previousSibling : c->nextSibling)
+  for (ObjWindow* c = fromBack ? parent->links.LastChild() : parent->links.FirstChild(); c;
+       c = fromBack ? c->links.PreviousSibling() : c->links.NextSibling())
     if (c->visibility.Shown() && c->modes.Floating() == isFloating) return c;
   return nullptr;
 }
 
 }  // namespace
 
+// --- the links ---
+
+void WindowLinks::Join(ObjWindow* parent, ObjWindow* top) {
+  parent_ = parent;
+  topWindow_ = top;
+}
+
+void WindowLinks::Unlink(ObjWindow* self) {
+  if (parent_) {
+    WindowLinks& list = parent_->links;
+    if (list.firstChild_ == self) list.firstChild_ = nextSibling_;
+    if (list.lastChild_ == self) list.lastChild_ = previousSibling_;
+  }
+  if (previousSibling_) previousSibling_->links.nextSibling_ = nextSibling_;
+  if (nextSibling_) nextSibling_->links.previousSibling_ = previousSibling_;
+  nextSibling_ = previousSibling_ = nullptr;
+}
+
+void WindowLinks::LinkFirst(ObjWindow* self) {
+  Unlink(self);
+  WindowLinks& list = parent_->links;
+  nextSibling_ = list.firstChild_;
+  if (nextSibling_) nextSibling_->links.previousSibling_ = self;
+  list.firstChild_ = self;
+  if (!list.lastChild_) list.lastChild_ = self;
+}
+
+void WindowLinks::LinkBehind(ObjWindow* self, ObjWindow* other) {
+  Unlink(self);
+  WindowLinks& front = other->links;
+  previousSibling_ = other;
+  nextSibling_ = front.nextSibling_;
+  if (front.nextSibling_)
+    front.nextSibling_->links.previousSibling_ = self;
+  else
+    parent_->links.lastChild_ = self;
+  front.nextSibling_ = self;
+}
+
+void WindowLinks::Leave() { topWindow_ = parent_ = firstChild_ = lastChild_ = nullptr; }
+
+void WindowLinks::EmptyChildList() {
+  for (ObjWindow* child = firstChild_; child;) {
+    WindowLinks& links = child->links;
+    child = links.nextSibling_;
+    links.nextSibling_ = links.previousSibling_ = nullptr;
+  }
+  firstChild_ = lastChild_ = nullptr;
+}
+
+void WindowLinks::AppendChild(ObjWindow* child) {
+  child->links.previousSibling_ = lastChild_;
+  (lastChild_ ? lastChild_->links.nextSibling_ : firstChild_) = child;
+  lastChild_ = child;
+}
+
+void WindowLinks::SetModalWindow(ObjWindow* window) { modalWindow_ = window; }
+
 // --- searches ---
 
 bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent) {
-  if (child->parent != parent) return false;
-  return child->previousSibling ? child->previousSibling->nextSibling == child : parent->firstChild == child;
+  if (child->links.Parent() != parent) return false;
+  return child->links.PreviousSibling() ? child->links.PreviousSibling()->links.NextSibling() == child : parent->links.FirstChild() == child;
 }
 
 bool ObjWindow::IsUserVisible() const {
   if (this == SystemWindow) return visibility.Shown();
-  for (const ObjWindow* w = this; w && w != SystemWindow; w = w->parent)
+  for (const ObjWindow* w = this; w && w != SystemWindow; w = w->links.Parent())
     if (!w->visibility.Shown()) return false;
   return true;
 }
@@ -95,20 +142,20 @@ ObjWindow* ObjWindow::LastWindow() const { return VisibleChild(this, false, true
 ObjWindow* ObjWindow::LastWindoid() const { return VisibleChild(this, true, true); }
 
 ObjWindow* ObjWindow::NextVisibleSibling() const {
-  for (ObjWindow* s = nextSibling; s; s = s->nextSibling)
+  for (ObjWindow* s = links.NextSibling(); s; s = s->links.NextSibling())
     if (s->visibility.Shown()) return s;
   return nullptr;
 }
 
 bool ObjWindow::IsInTree(const ObjWindow* other) const {
-  for (const ObjWindow* w = other; w; w = w->parent)
+  for (const ObjWindow* w = other; w; w = w->links.Parent())
     if (w == this) return true;
   return false;
 }
 
 bool ObjWindow::InClose() const {
-  if (beingDestroyed) return true;
-  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+  if (BeingDestroyed()) return true;
+  for (ObjWindow* c = links.FirstChild(); c; c = c->links.NextSibling())
     if (c->InClose()) return true;
   return false;
 }
@@ -123,7 +170,7 @@ bool ObjWindow::HandlesMouse() {
 ObjWindow* ObjWindow::FindHandlesKeys() {
   if (!visibility.Shown()) return nullptr;
   if (HandlesKeys()) return this;
-  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+  for (ObjWindow* c = links.LastChild(); c; c = c->links.PreviousSibling())
     if (ObjWindow* found = c->FindHandlesKeys()) return found;
   return nullptr;
 }
@@ -134,7 +181,7 @@ ObjWindow* ObjWindow::FindNamedChild(Value childName) {
     ObjWindow* child = FindNamedChild(Car(childName));
     return child && Cdr(childName) != NIL ? child->FindNamedChild(Cdr(childName)) : child;
   }
-  for (ObjWindow* c = firstChild; c; c = c->nextSibling)
+  for (ObjWindow* c = links.FirstChild(); c; c = c->links.NextSibling())
     if (c->name == childName) return c;
   return nullptr;
 }
@@ -142,8 +189,8 @@ ObjWindow* ObjWindow::FindNamedChild(Value childName) {
 // A press on the caption or frame of a top-level window finds no view: it never reaches the desktop.
 ObjWindow* ObjWindow::FindViewAt(int32_t h, int32_t v) {
   if (!IsTrue(Send(boundInstance, windowSymbols.pointInClickZone, MakeFixnum(h), MakeFixnum(v), END))) return nullptr;
-  for (ObjWindow* child = firstChild; child;) {
-    WindowRef current(child), next(child->nextSibling);
+  for (ObjWindow* child = links.FirstChild(); child;) {
+    WindowRef current(child), next(child->links.NextSibling());
     if (child->visibility.Shown()) {
       Point p = MapPointTo(child, SetPt(h, v));
       if (ObjWindow* found = child->FindViewAt(p.h, p.v)) return found;
@@ -194,7 +241,7 @@ void ObjWindow::Show() {
     else
       InvalRect(rect);
     if (!self.Get()) return;
-    if (IsUserVisible() && SystemWindow && (topWindow == SystemWindow->FrontWindow() || topWindow->modes.Floating()))
+    if (IsUserVisible() && SystemWindow && (links.TopWindow() == SystemWindow->FrontWindow() || links.TopWindow()->modes.Floating()))
       ActivateTree(this);
     if (!self.Get()) return;
   }
@@ -218,10 +265,10 @@ void ObjWindow::Hide() {
   if (!self.Get()) return;
   if (FocusView && IsInTree(FocusView)) SetFocusView(FocusAfterHiding(this));
   if (!self.Get()) return;
-  if (SystemWindow && SystemWindow->modalWindow == this) EnableMdiChildren(nullptr);
+  if (SystemWindow && SystemWindow->links.ModalWindow() == this) EnableMdiChildren(nullptr);
   ObjWindow* successor = nullptr;
-  if (parent && parent->FrontWindow() == this)
-    for (ObjWindow* w = nextSibling; w && !successor; w = w->nextSibling)
+  if (links.Parent() && links.Parent()->FrontWindow() == this)
+    for (ObjWindow* w = links.NextSibling(); w && !successor; w = w->links.NextSibling())
       if (w->visibility.Shown() && !w->modes.Floating()) successor = w;
   WindowRef successorRef(successor);
   DeactivateTree(this);
@@ -232,7 +279,7 @@ void ObjWindow::Hide() {
   if ((successor = successorRef.Get())) {
     ActivateTree(successor);
     if ((successor = successorRef.Get()) && successor->IsDesktopChild()) {
-      HWND next = successor->hwnd;
+      HWND next = successor->nativeWindow.Hwnd();
       CallWin32([&] { return SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(next), 0); });
     }
   }
@@ -242,7 +289,7 @@ void ObjWindow::Hide() {
 }
 
 void ObjWindow::DidShow() {
-  if (!IsTopLevel() && SystemWindow && topWindow == SystemWindow->FrontWindow()) ActivateWindow();
+  if (!IsTopLevel() && SystemWindow && links.TopWindow() == SystemWindow->FrontWindow()) ActivateWindow();
   ForEachChildWhileSending(this, [](ObjWindow* child) { child->DidShow(); });
 }
 
@@ -257,59 +304,55 @@ void ObjWindow::ActivateWindow() {
   WindowRef self(this);
   // A view of this window that took the focus before the activation arrived (the click that
   // brought the window forward gave it) keeps it.
-  if (!FocusView || FocusView == this || FocusView->topWindow != this) {
+  if (!FocusView || FocusView == this || FocusView->links.TopWindow() != this) {
     ObjWindow* keyView = KeyViewOf(this);
     if (!self.Get()) return;
     SetFocusView(keyView);
   }
-  if (self.Get() && !SystemWindow->modalWindow) SendTo(this, windowSymbols.expose);
+  if (self.Get() && !SystemWindow->links.ModalWindow()) SendTo(this, windowSymbols.expose);
 }
 
 void ObjWindow::DeactivateWindow() {
   if (!IsDesktopChild()) return;
   WindowRef self(this);
-  if (!modes.Floating() && FocusView && FocusView->topWindow == this) SetFocusView(nullptr);
-  if (self.Get() && !modes.Floating() && SystemWindow && !SystemWindow->modalWindow)
+  if (!modes.Floating() && FocusView && FocusView->links.TopWindow() == this) SetFocusView(nullptr);
+  if (self.Get() && !modes.Floating() && SystemWindow && !SystemWindow->links.ModalWindow())
     SendTo(this, windowSymbols.deexpose);
 }
 
 void ObjWindow::SetModal(ObjWindow* window) {
-  modalWindow = window;
-  EnableMdiChildren(window ? window->hwnd : nullptr);
+  links.SetModalWindow(window);
+  EnableMdiChildren(window ? window->nativeWindow.Hwnd() : nullptr);
   if (!window && SystemWindow) SetFocusView(SystemWindow->FrontWindow());
 }
 
 // --- order ---
 
-void ObjWindow::LinkInFront() {
-  UnlinkChild();
-  nextSibling = parent->firstChild;
-  if (nextSibling) nextSibling->previousSibling = this;
-  parent->firstChild = this;
-  if (!parent->lastChild) parent->lastChild = this;
-}
+void ObjWindow::UnlinkChild() { links.Unlink(this); }
+
+void ObjWindow::LinkInFront() { links.LinkFirst(this); }
 
 // The desktop's children keep their list place: their order follows the native one.
 void ObjWindow::BringToFront() {
-  if (!parent) return;
-  ObjWindow* lastWindoid = parent->LastWindoid();
-  if (!modes.Floating() && SystemWindow && SystemWindow->modalWindow != this && lastWindoid) {
+  if (!links.Parent()) return;
+  ObjWindow* lastWindoid = links.Parent()->LastWindoid();
+  if (!modes.Floating() && SystemWindow && SystemWindow->links.ModalWindow() != this && lastWindoid) {
     ObjWindow* behind = lastWindoid->NextVisibleSibling();
     if (behind == this) return;
-    MoveInZOrder(hwnd, HWND_TOP);
+    MoveInZOrder(nativeWindow.Hwnd(), HWND_TOP);
     DeliverParkedThrow();
     return;
   }
   WindowRef self(this);
-  if (IsPlainDesktopChild(this) && parent->FrontWindow() != this) {
-    if (ObjWindow* front = parent->FrontWindow())
+  if (IsPlainDesktopChild(this) && links.Parent()->FrontWindow() != this) {
+    if (ObjWindow* front = links.Parent()->FrontWindow())
       DeactivateTree(front);
     else
       SendTo(SystemWindow, windowSymbols.deexpose);
     if (!self.Get()) return;
   }
-  MoveInZOrder(hwnd, HWND_TOP);
-  bool moved = !IsDesktopChild() && !modes.Floating() && parent->firstChild != this;
+  MoveInZOrder(nativeWindow.Hwnd(), HWND_TOP);
+  bool moved = !IsDesktopChild() && !modes.Floating() && links.Parent()->links.FirstChild() != this;
   if (moved) LinkInFront();
   DeliverParkedThrow();
   if (moved) InvalView();
@@ -317,30 +360,30 @@ void ObjWindow::BringToFront() {
 
 void ObjWindow::SendBehind(ObjWindow* other) {
   if (IsPlainDesktopChild(this) &&
-      reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDIGETACTIVE, 0, 0)) == hwnd) {
-    MoveInZOrder(hwnd, other->hwnd);
+      reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDIGETACTIVE, 0, 0)) == nativeWindow.Hwnd()) {
+    MoveInZOrder(nativeWindow.Hwnd(), other->nativeWindow.Hwnd());
     if (ObjWindow* front = SystemWindow->FrontWindow())
-      SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(front->hwnd), 0);
+      SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(front->nativeWindow.Hwnd()), 0);
     DeliverParkedThrow();
     return;
   }
-  MoveInZOrder(hwnd, other->hwnd);
+  MoveInZOrder(nativeWindow.Hwnd(), other->nativeWindow.Hwnd());
   if (IsDesktopChild()) return DeliverParkedThrow();
-  InsertBehind(this, other);
+  links.LinkBehind(this, other);
   DeliverParkedThrow();
   InvalView();
 }
 
 void ObjWindow::BringForward() {
-  if (!previousSibling) return;
-  if (previousSibling->previousSibling)
-    SendBehind(previousSibling->previousSibling);
+  if (!links.PreviousSibling()) return;
+  if (links.PreviousSibling()->links.PreviousSibling())
+    SendBehind(links.PreviousSibling()->links.PreviousSibling());
   else
     BringToFront();
 }
 
 void ObjWindow::SendToBack() {
-  ObjWindow* last = parent ? parent->LastWindow() : nullptr;
+  ObjWindow* last = links.Parent() ? links.Parent()->LastWindow() : nullptr;
   if (last && last != this) SendBehind(last);
 }
 
@@ -352,7 +395,7 @@ void ObjWindow::SendBackward() {
 
 Value ObjWindow::ChildObjects(bool all, bool windoids) const {
   Value list = NIL;
-  for (ObjWindow* c = lastChild; c; c = c->previousSibling)
+  for (ObjWindow* c = links.LastChild(); c; c = c->links.PreviousSibling())
     if (Considered(c, all) && c->modes.Floating() == windoids) list = Cons(c->boundInstance, list);
   return list;
 }
@@ -384,7 +427,7 @@ void ObjWindow::ForEachChild(Value message, bool all, bool deep, bool backwards)
         if (!Considered(child, all)) return;
         WindowRef current(child);
         Send(child->boundInstance, message, END);
-        if (deep && current.Get() && child->parent) child->ForEachChild(message, all, deep, backwards);
+        if (deep && current.Get() && child->links.Parent()) child->ForEachChild(message, all, deep, backwards);
       },
       backwards);
 }

@@ -49,7 +49,7 @@ class WindowTest : public KernelTest {
   std::string Log();
   // The window of the object that a global variable holds.
   ObjWindow* Window(const char* variable);
-  HWND Hwnd(const char* variable) { return Window(variable)->hwnd; }
+  HWND Hwnd(const char* variable) { return Window(variable)->nativeWindow.Hwnd(); }
   // Pumps every pending message, as the main loop does at each pass.
   void Pump();
   // Pumps five times 10 ms apart, so that input sent to the system reaches the windows.

@@ -48,7 +48,7 @@ class EffectsTest : public WindowTest {
   // red, '.' for white, '?' for anything else; rows separated by '/'.
   std::string Screen() {
     GdiFlush();
-    HDC dc = GetDC(view_->hwnd);
+    HDC dc = GetDC(view_->nativeWindow.Hwnd());
     std::string text;
     for (int y = 5; y < 40; y += 10) {
       if (!text.empty()) text += '/';
@@ -57,7 +57,7 @@ class EffectsTest : public WindowTest {
         text += c == kRed ? 'r' : c == kWhite ? '.' : '?';
       }
     }
-    ReleaseDC(view_->hwnd, dc);
+    ReleaseDC(view_->nativeWindow.Hwnd(), dc);
     return text;
   }
 
@@ -156,10 +156,10 @@ TEST_F(EffectsTest, CheckerboardDrawsHalfTheCellsOnItsFirstStepOnly) {
 TEST_F(EffectsTest, BlindsRevealTheirShareOfLines) {
   Draw("(define e (w (blinds 1 10 r))) (w (action-effect e 128))");  // columns 0, 10, ... 70, then 1, 11, ...
   GdiFlush();
-  HDC dc = GetDC(view_->hwnd);
+  HDC dc = GetDC(view_->nativeWindow.Hwnd());
   std::string columns;
   for (int x = 0; x < 12; x++) columns += GetPixel(dc, x, 20) == kRed ? 'r' : '.';
-  ReleaseDC(view_->hwnd, dc);
+  ReleaseDC(view_->nativeWindow.Hwnd(), dc);
   EXPECT_EQ(columns, "rrrrr.....rr");
   Draw("(w (finishing-effect e))");
   EXPECT_EQ(Screen(), kAllRed);
@@ -180,10 +180,10 @@ TEST_F(EffectsTest, DissolveAndCopyBits) {
   Draw("(w (dissolve '(0 0 12 40)))");
   EXPECT_EQ(Screen(), "r......./r......./r......./r.......");
   GdiFlush();
-  HDC dc = GetDC(view_->hwnd);
+  HDC dc = GetDC(view_->nativeWindow.Hwnd());
   EXPECT_EQ(GetPixel(dc, 11, 20), kRed);
   EXPECT_EQ(GetPixel(dc, 12, 20), kWhite);  // the cell 10-14 is cut at the rect
-  ReleaseDC(view_->hwnd, dc);
+  ReleaseDC(view_->nativeWindow.Hwnd(), dc);
   Draw("(w (dissolve nil))");
   EXPECT_EQ(Screen(), kAllRed);
   ClearScreen();

@@ -33,9 +33,9 @@ class SpriteTest : public WindowTest {
   }
   COLORREF Pixel(int x, int y) {
     GdiFlush();
-    HDC dc = GetDC(view_->hwnd);
+    HDC dc = GetDC(view_->nativeWindow.Hwnd());
     COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(view_->hwnd, dc);
+    ReleaseDC(view_->nativeWindow.Hwnd(), dc);
     return c;
   }
   // Runs the forms with the window current, as the application calls animate-rect.
@@ -45,7 +45,7 @@ class SpriteTest : public WindowTest {
   }
   // The pointer to a point of the window, then a press and release queued for the next peek.
   void QueueClick(int x, int y) {
-    INPUT in[3] = {PointerMoveInput(view_->hwnd, x, y)};
+    INPUT in[3] = {PointerMoveInput(view_->nativeWindow.Hwnd(), x, y)};
     in[1].type = in[2].type = INPUT_MOUSE;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
@@ -87,20 +87,20 @@ TEST_F(SpriteTest, MovesRestoreTheSceneAndNoPositionGoesHome) {
 TEST_F(SpriteTest, AnimateRectInTransparentModeShowsTheSceneThroughWhite) {
   Paint(MakeRect(10, 10, 30, 30), kWhite);
   Paint(MakeRect(15, 15, 25, 25), kRed);
-  ValidateRect(view_->hwnd, nullptr);
+  ValidateRect(view_->nativeWindow.Hwnd(), nullptr);
   EXPECT_EQ(Draw("(w (animate-rect '(10 10 30 30) '((10 . 10) (10 . 60)) 10 1 36 nil nil))"), "()");
   EXPECT_EQ(Pixel(66, 20), kRed);   // the image's red middle, moved 50 across
   EXPECT_EQ(Pixel(61, 11), kBlue);  // its white border shows the scene
   RECT update;
-  ASSERT_TRUE(GetUpdateRect(view_->hwnd, &update, FALSE));
+  ASSERT_TRUE(GetUpdateRect(view_->nativeWindow.Hwnd(), &update, FALSE));
   EXPECT_EQ(RectText(update), "10 10 80 30");
 }
 
 TEST_F(SpriteTest, ASinglePointPathDrawsNothingAndStillInvalidates) {
-  ValidateRect(view_->hwnd, nullptr);
+  ValidateRect(view_->nativeWindow.Hwnd(), nullptr);
   EXPECT_EQ(Draw("(w (animate-rect '(10 10 30 30) '((10 . 10)) 10 1 0 nil t))"), "()");
   RECT update;
-  ASSERT_TRUE(GetUpdateRect(view_->hwnd, &update, FALSE));
+  ASSERT_TRUE(GetUpdateRect(view_->nativeWindow.Hwnd(), &update, FALSE));
   EXPECT_EQ(RectText(update), "10 10 30 30");
   EXPECT_EQ(Pixel(20, 20), kBlue);
 }

@@ -117,14 +117,14 @@ TEST_F(WindowObjectTest, AClosedWindowLeavesTheTreeWithItsNativeWindow) {
   Run("(win (define (destroy) (note 'destroy name)))");
   Run("(define w (doc 'w 10 10)) (define v (make-win 'v w '(:position (0 . 0) :size (5 . 5))))");
   HWND top = Hwnd("w"), view = Hwnd("v");
-  EXPECT_NE(Window("w")->keepAlive, 0u);
+  EXPECT_NE(Window("w")->nativeWindow.KeepAlivePin(), 0u);
   Run("(w (close))");
   EXPECT_EQ(Log(), "((destroy w) (destroy v))");
   EXPECT_FALSE(IsWindow(top));
   EXPECT_FALSE(IsWindow(view));
-  EXPECT_EQ(Window("w")->hwnd, nullptr);
-  EXPECT_EQ(Window("v")->hwnd, nullptr);
-  EXPECT_EQ(Window("w")->keepAlive, 0u);
+  EXPECT_EQ(Window("w")->nativeWindow.Hwnd(), nullptr);
+  EXPECT_EQ(Window("v")->nativeWindow.Hwnd(), nullptr);
+  EXPECT_EQ(Window("w")->nativeWindow.KeepAlivePin(), 0u);
   EXPECT_EQ(Run("(list (desktop (children t)) (w (in-close?)) (w (children t)))"), "(() t (#<win v>))");
   Run("(w (destroy-c))");
   EXPECT_EQ(Run("(list (w (object-opened?)) (v (object-opened?)))"), "(() ())");
@@ -193,7 +193,7 @@ TEST_F(WindowObjectTest, AThrowFromSizeUpdateDuringOpenReachesTheCatchAroundOpen
   GetClientRect(MdiClient, &client);
   EXPECT_EQ(caught, "(desk " + std::to_string(client.right) + " " + std::to_string(client.bottom + 20) + ")");
   ASSERT_NE(SystemWindow, nullptr);
-  EXPECT_EQ(GetPropA(SystemWindow->hwnd, "KavrelObjectHI"), SystemWindow);
+  EXPECT_EQ(GetPropA(SystemWindow->nativeWindow.Hwnd(), "KavrelObjectHI"), SystemWindow);
   EXPECT_EQ(SystemWindow->rect.bottom, client.bottom + 20);
 }
 

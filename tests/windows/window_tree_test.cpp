@@ -107,7 +107,7 @@ TEST_F(WindowTreeTest, WindoidsStayInFrontAndTheChildListFollowsTheNativeOrder) 
     EXPECT_EQ(Run("(map (lambda (_w) (_w name)) (append (desktop (windoids t)) (desktop (children t))))"),
               std::string(step.order) == "(f b g a)" ? "(f g b a)" : step.order);
     std::string linked;
-    for (ObjWindow* w = SystemWindow->firstChild; w; w = w->nextSibling)
+    for (ObjWindow* w = SystemWindow->links.FirstChild(); w; w = w->links.NextSibling())
       linked += (linked.empty() ? "" : " ") + PrintedText(w->name);
     EXPECT_EQ("(" + linked + ")", step.order);
   }
