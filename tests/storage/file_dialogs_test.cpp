@@ -83,7 +83,9 @@ std::string SelectedFolder(HWND browser) {
 }
 
 // Lets the driver answer the browser only once its tree selects the folder named: under load the
-// browser may still be taking its start folder when the driver first finds it.
+// browser may still be taking its start folder when the driver first finds it. Its tree walks the
+// drives first, which took more than the default 10 s in a full run on a busy machine.
+constexpr DWORD kBrowserTimeout = 60000;
 void AnswerWhenSelected(DialogDriver& driver, std::string name) {
   driver.isReady = [name](HWND browser) { return SelectedFolder(browser) == name; };
 }
@@ -163,7 +165,7 @@ TEST_F(FileDialogsTest, TheSaveDialogShowsTheWholeDefaultNameAndCancelThrows) {
 
 // The browser starts on the folder it is given; the user may choose another, or cancel.
 TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
-  DialogDriver given({IDOK});
+  DialogDriver given({IDOK}, kBrowserTimeout);
   AnswerWhenSelected(given, "pics");
   EXPECT_EQ(Run("(kavrel-choose-directory pick pics nil nil)").chosen, scratch.File("pics"));
   given.Wait();
@@ -171,7 +173,7 @@ TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
   EXPECT_EQ(given.Seen()[0].caption, "Browse for Folder");
 
   std::string other = scratch.File("other");
-  DialogDriver chosen({IDOK});
+  DialogDriver chosen({IDOK}, kBrowserTimeout);
   // The other folder is chosen once the browser shows its start folder.
   chosen.isReady = [&](HWND browser) {
     if (SelectedFolder(browser) == "pics")
