@@ -25,6 +25,14 @@ constexpr int kFileTypeCombo = 0x470;  // the file dialogs' "Files of type" list
 constexpr int kLookInCombo = 0x471;    // the open dialog's current folder
 constexpr int kFileNameCombo = 0x47c;  // the file name the user types
 
+// The user's profile folder, ending in '\\': the browser walks every folder on the way to the one it
+// selects, and Wine's loses its way in the shared temporary folder while other tests change it.
+std::string ProfileFolder() {
+  char path[MAX_PATH] = "";
+  GetEnvironmentVariableA("USERPROFILE", path, sizeof path);
+  return std::string(path) + "\\";
+}
+
 struct Outcome {
   bool cancelled;
   std::string chosen;  // the OS path the function received, "" when it was not called
@@ -55,7 +63,7 @@ class FileDialogsTest : public KernelTest {
     return Outcome{returned == NIL, ValueToText(EvalText("(if chosen (kavrel->os chosen) \"\")"))};
   }
 
-  ScratchFolder scratch;
+  ScratchFolder scratch{ProfileFolder()};
 
  private:
   char savedDirectory_[MAX_PATH] = "";
@@ -83,9 +91,7 @@ std::string SelectedFolder(HWND browser) {
 }
 
 // Lets the driver answer the browser only once its tree selects the folder named: under load the
-// browser may still be taking its start folder when the driver first finds it. Its tree walks the
-// drives first, which took more than the default 10 s in a full run on a busy machine.
-constexpr DWORD kBrowserTimeout = 60000;
+// browser may still be taking its start folder when the driver first finds it.
 void AnswerWhenSelected(DialogDriver& driver, std::string name) {
   driver.isReady = [name](HWND browser) { return SelectedFolder(browser) == name; };
 }
@@ -165,7 +171,7 @@ TEST_F(FileDialogsTest, TheSaveDialogShowsTheWholeDefaultNameAndCancelThrows) {
 
 // The browser starts on the folder it is given; the user may choose another, or cancel.
 TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
-  DialogDriver given({IDOK}, kBrowserTimeout);
+  DialogDriver given({IDOK});
   AnswerWhenSelected(given, "pics");
   EXPECT_EQ(Run("(kavrel-choose-directory pick pics nil nil)").chosen, scratch.File("pics"));
   given.Wait();
@@ -173,7 +179,7 @@ TEST_F(FileDialogsTest, TheFolderBrowserHandsBackTheChosenFolder) {
   EXPECT_EQ(given.Seen()[0].caption, "Browse for Folder");
 
   std::string other = scratch.File("other");
-  DialogDriver chosen({IDOK}, kBrowserTimeout);
+  DialogDriver chosen({IDOK});
   // The other folder is chosen once the browser shows its start folder.
   chosen.isReady = [&](HWND browser) {
     if (SelectedFolder(browser) == "pics")

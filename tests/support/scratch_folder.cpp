@@ -40,14 +40,20 @@ void RemoveTree(const std::string& folder) {
   RemoveDirectoryA(folder.c_str());
 }
 
-}  // namespace
-
-ScratchFolder::ScratchFolder() : savedTmp_(Environment("TMP")), savedTemp_(Environment("TEMP")) {
-  static int count = 0;
+std::string TemporaryFolder() {
   char base[MAX_PATH];
   GetTempPathA(sizeof base, base);
-  path_ = std::string(base) + "kavrel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++count) + "\\";
+  return base;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : ScratchFolder(TemporaryFolder()) {}
+
+ScratchFolder::ScratchFolder(const std::string& parent)
+    : savedTmp_(Environment("TMP")), savedTemp_(Environment("TEMP")) {
+  static int count = 0;
+  path_ = parent + "kavrel-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count) + "\\";
   CreateDirectoryA(path_.c_str(), nullptr);
   SetEnvironmentVariableA("TMP", path_.c_str());
   SetEnvironmentVariableA("TEMP", path_.c_str());

@@ -8,6 +8,9 @@
 class ScratchFolder {
  public:
   ScratchFolder();
+  // Made in parent (ending in '\') instead of the shared temporary folder, whose entries the tests
+  // running beside this one make and remove all the time.
+  explicit ScratchFolder(const std::string& parent);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
