@@ -24,23 +24,6 @@ constexpr uint32_t kMaxX = 65535;            // x positions are 16-bit; longer l
 
 uint16_t ClampX(int64_t x) { return static_cast<uint16_t>(std::min<int64_t>(std::max<int64_t>(x, 0), kMaxX)); }
 
-// A layout walk's depth for its scope, put back after unless a handler destroyed the view.
-class WalkDepthScope {
- public:
-  WalkDepthScope(const ViewAlive& alive, LineTable& lines, uint32_t depth)
-      : alive_(alive), lines_(lines), saved_(lines.EnterWalks(depth)) {}
-  ~WalkDepthScope() {
-    if (!alive_.Gone()) lines_.LeaveWalks(saved_);
-  }
-  WalkDepthScope(const WalkDepthScope&) = delete;
-  WalkDepthScope& operator=(const WalkDepthScope&) = delete;
-
- private:
-  const ViewAlive& alive_;
-  LineTable& lines_;
-  uint32_t saved_;
-};
-
 }  // namespace
 
 // --- life cycle ---
@@ -238,7 +221,8 @@ void ObjPlainText::RunLayoutWalk(Walk&& walk) {
   const uint32_t edits = lines.Edits();
   std::exception_ptr thrown;
   try {
-    WalkDepthScope depth(alive, lines, lines.WalkDepth() + 1);
+    const uint32_t saved = lines.EnterWalks(lines.WalkDepth() + 1);
+    LeaveUnlessGone leave(alive, [this, saved] { lines.LeaveWalks(saved); });
     walk(edits);
   } catch (...) {
     thrown = std::current_exception();
@@ -252,7 +236,8 @@ void ObjPlainText::RunLayoutWalk(Walk&& walk) {
 void ObjPlainText::RelayoutWhole() {
   ViewAlive alive(this);
   {
-    WalkDepthScope depth(alive, lines, 1);
+    const uint32_t saved = lines.EnterWalks(1);
+    LeaveUnlessGone leave(alive, [this, saved] { lines.LeaveWalks(saved); });
     LayoutWalk(0, true, lines.Edits());
   }
   InvalAllText();

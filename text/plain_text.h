@@ -388,22 +388,6 @@ class UndoRecordingPause {
   bool saved_;
 };
 
-// group-actions holds the edit open for the scope; let go after unless the view is gone.
-class UndoGroupScope {
- public:
-  UndoGroupScope(const ViewAlive& alive, UndoLog& log) : alive_(alive), log_(log), saved_(log.Group(true)) {}
-  ~UndoGroupScope() {
-    if (!alive_.Gone()) log_.Group(saved_);
-  }
-  UndoGroupScope(const UndoGroupScope&) = delete;
-  UndoGroupScope& operator=(const UndoGroupScope&) = delete;
-
- private:
-  const ViewAlive& alive_;
-  UndoLog& log_;
-  bool saved_;
-};
-
 class LineUpdateSuspender {
  public:
   explicit LineUpdateSuspender(ObjPlainText* text) : flag_(text, text->lineUpdate) { text->positions.DropMeasured(); }

@@ -498,7 +498,9 @@ Value ObjPlainText::GroupActions(Value function) {
   ViewAlive alive(this);
   Value result;
   {
-    UndoGroupScope grouping(alive, undo);
+    // The edit stays open as one undo group while the function runs.
+    const bool saved = undo.Group(true);
+    LeaveUnlessGone leave(alive, [this, saved] { undo.Group(saved); });
     result = CallFunction(function, END);
   }
   if (!alive.Gone()) EndEdit();

@@ -39,6 +39,23 @@ class ViewAlive {
   Value object_;
 };
 
+// Runs leave when the scope ends, unless a handler destroyed the view meanwhile and took with it
+// whatever leave would touch.
+template <typename Leave>
+class LeaveUnlessGone {
+ public:
+  LeaveUnlessGone(const ViewAlive& alive, Leave leave) : alive_(alive), leave_(leave) {}
+  ~LeaveUnlessGone() {
+    if (!alive_.Gone()) leave_();
+  }
+  LeaveUnlessGone(const LeaveUnlessGone&) = delete;
+  LeaveUnlessGone& operator=(const LeaveUnlessGone&) = delete;
+
+ private:
+  const ViewAlive& alive_;
+  Leave leave_;
+};
+
 template <typename... Args>
 Value SendFromView(ObjWindow* view, Value receiver, Value selector, Args... args) {
   ViewAlive alive(view);
