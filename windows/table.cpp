@@ -421,8 +421,9 @@ void ObjTable::WindowSizeUpdate(int32_t width, int32_t height) {
 }
 
 void ObjTable::SetWindowStyle(Value style) {
+  WindowRef self(this);
   ObjWindow::SetWindowStyle(style);
-  ApplyCellSize();
+  if (!self.Destroyed()) ApplyCellSize();
 }
 
 void ObjTable::ApplyCellSize() {

@@ -50,18 +50,19 @@ void ViewAppearance::SetEffect(Value effect) { effect_ = effect; }
 
 void ViewAppearance::SetClickZone(Value zone) { clickZone_ = zone; }
 
-void ViewAppearance::SetWindowStyle(Value style) {
-  windowStyle_ = style;
-  ResolveWindowStyle();
+TextStyle* SingleTextStyleOf(Value style) {
+  return style == NIL || IsPair(style) ? nullptr : ResolveTextStyle(style);
 }
 
-void ViewAppearance::ResolveWindowStyle() {
-  textStyle_ = windowStyle_ == NIL || IsPair(windowStyle_) ? nullptr : ResolveTextStyle(windowStyle_);
-}
+RGBColor BackgroundOf(Value colorRef) { return colorRef == NIL ? kWhite : ValueToRGBColor(colorRef); }
 
-bool ViewAppearance::SetColour(Value colorRef) {
-  colorRef_ = colorRef;
-  RGBColor c = colorRef == NIL ? kWhite : ValueToRGBColor(colorRef);
+void ViewAppearance::SetWindowStyle(Value style) { windowStyle_ = style; }
+
+void ViewAppearance::SetSingleTextStyle(TextStyle* style) { textStyle_ = style; }
+
+void ViewAppearance::SetColourValue(Value colorRef) { colorRef_ = colorRef; }
+
+bool ViewAppearance::SetBackground(const RGBColor& c) {
   if (SameColour(c, background_)) return false;
   background_ = c;
   return true;
@@ -81,10 +82,22 @@ void ViewAppearance::SetTransparent(bool flag) { transparent_ = flag; }
 
 // --- the view's look ---
 
+// Naming a style or colour runs the program's functions, which may destroy the view: it is
+// checked before anything more is written into it.
 void ObjWindow::SetWindowStyle(Value style) {
   appearance.SetWindowStyle(style);
+  WindowRef self(this);
+  TextStyle* single = SingleTextStyleOf(style);
+  if (self.Destroyed()) return;
+  appearance.SetSingleTextStyle(single);
   for (Value rest = style; IsPair(rest); rest = Cdr(rest)) ResolveTextStyle(Car(rest));
-  InvalRect(rect, true, false);
+  if (!self.Destroyed()) InvalRect(rect, true, false);
+}
+
+void ObjWindow::ResetWindowStyle() {
+  WindowRef self(this);
+  TextStyle* single = SingleTextStyleOf(appearance.WindowStyle());
+  if (!self.Destroyed()) appearance.SetSingleTextStyle(single);
 }
 
 void ObjWindow::SetClickZone(Value zone) {
@@ -167,7 +180,10 @@ void ObjWindow::SetDefault(bool flag) {
 }
 
 void ObjWindow::SetBackground(Value colour) {
-  if (appearance.SetColour(colour)) InvalRect(rect, true, false);
+  appearance.SetColourValue(colour);
+  WindowRef self(this);
+  RGBColor background = BackgroundOf(colour);
+  if (!self.Destroyed() && appearance.SetBackground(background)) InvalRect(rect, true, false);
 }
 
 RGBColor ObjWindow::GetViewPixel(int32_t h, int32_t v) { return GetCPixel(h, v); }

@@ -10,6 +10,11 @@
 
 class TextStyle;
 
+// The single text style a window style names (none for NIL or a list), and the background a colour
+// value names (white for NIL); a symbol goes through the program's symbolic-font or symbolic-color.
+TextStyle* SingleTextStyleOf(Value style);
+RGBColor BackgroundOf(Value colorRef);
+
 class ViewAppearance {
  public:
   Value Effect() const { return effect_; }
@@ -41,14 +46,14 @@ class ViewAppearance {
 
   void SetEffect(Value effect);
   void SetClickZone(Value zone);
-  // The style, then its single text style resolved (none for NIL or a list): a bad style raises
-  // its error with the style kept and the text style as it was.
+  // The style and the colour value are kept as given, and what they name is set apart: naming may
+  // run the program's symbolic-font or symbolic-color, which may destroy the view, and a bad
+  // value raises its error with the value kept and the text style or background as it was.
   void SetWindowStyle(Value style);
-  // The single text style resolved again from the window style.
-  void ResolveWindowStyle();
-  // The colour value, then the background it names (white for NIL): a bad value raises its error
-  // with the value kept and the background as it was. True when the background changed.
-  bool SetColour(Value colorRef);
+  void SetSingleTextStyle(TextStyle* style);
+  void SetColourValue(Value colorRef);
+  // True when the background changed.
+  bool SetBackground(const RGBColor& c);
   void SetColorHilight(const RGBColor& c);
   void SetColorShadow(const RGBColor& c);
   void SetColorDisabled(const RGBColor& c);

@@ -171,10 +171,16 @@ void ObjWindow::Open() {
   MakeOpenedNativeWindow(p);
 }
 
-// Everything Open reads of the window's properties, in the order the application sees the reads
-// (a symbolic position runs its code); a bad value raises its error before the window joins the tree.
+// Everything Open reads of the window's properties, in the order the application sees the reads; a
+// bad value raises its error before the window joins the tree. A symbolic position, colour or
+// style runs the program's function: one that destroyed the window ends the opening with error 69.
 ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   const WindowSymbols& s = windowSymbols;
+  const Value object = boundInstance;
+  WindowRef self(this);
+  auto checkNotDestroyed = [&] {
+    if (self.Destroyed()) RaiseError(kErrNoNativePeer, object);
+  };
   OpenProperties p;
   title_ = Property(this, s.title);
   appearance.SetEffect(Property(this, s.effect));
@@ -185,8 +191,17 @@ ObjWindow::OpenProperties ObjWindow::ReadOpenProperties(bool topLevel) {
   Value position = Property(this, s.position);
   SetSymbolValue(s.positionRef, position);
   p.position = ResolvePosition(position, p.size.h, p.size.v, topLevel ? p.type : NIL);
-  appearance.SetColour(Property(this, s.color));
-  appearance.SetWindowStyle(Property(this, s.windowStyle));
+  checkNotDestroyed();
+  Value colour = Property(this, s.color);
+  appearance.SetColourValue(colour);
+  RGBColor background = BackgroundOf(colour);
+  checkNotDestroyed();
+  appearance.SetBackground(background);
+  Value style = Property(this, s.windowStyle);
+  appearance.SetWindowStyle(style);
+  TextStyle* single = SingleTextStyleOf(style);
+  checkNotDestroyed();
+  appearance.SetSingleTextStyle(single);
   p.floating = FlagProperty(this, s.floating);
   p.closeBox = !RefusesCloseBox(p.type) && FlagProperty(this, s.closeBox);
   appearance.SetFrame(FlagProperty(this, s.frame));
@@ -282,9 +297,8 @@ void ObjWindow::CreateDesktopWindow() {
 void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t height, Value type, bool closeBox) {
   const Value object = boundInstance;
   WindowRef self(this);
-  const bool held = self.Get() != nullptr;
   std::string text = NativeText(GetTitle());
-  if (held && !self.Get()) RaiseError(kErrNoNativePeer, object);
+  if (self.Destroyed()) RaiseError(kErrNoNativePeer, object);
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
                                GetNativeStyle(modes.Floating(), type, width, height, closeBox), 0};
@@ -433,7 +447,6 @@ void ObjWindow::SetVirtualRect(const Rect& r) {
   SendAdjustScroll(this);
 }
 
-void ObjWindow::ResetWindowStyle() { appearance.ResolveWindowStyle(); }
 
 void ObjWindow::ApplyOwnTextStyle() {
   if (TextStyle* style = appearance.SingleTextStyle())

@@ -322,6 +322,8 @@ class WindowRef {
  public:
   explicit WindowRef(ObjWindow* window) : window_(window), object_(ValueOfPeer(window)) {}
   ObjWindow* Get() const;
+  // The window was destroyed since the ref was made; never true of one without a language object.
+  bool Destroyed() const { return object_ != NIL && !Get(); }
 
  private:
   ObjWindow* window_;
