@@ -13,6 +13,7 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "storage/file_dialogs.h"
+#include "storage/shell_folders.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/scratch_folder.h"
@@ -28,9 +29,9 @@ constexpr int kFileNameCombo = 0x47c;  // the file name the user types
 // The user's profile folder, ending in '\\': the browser walks every folder on the way to the one it
 // selects, and Wine's loses its way in the shared temporary folder while other tests change it.
 std::string ProfileFolder() {
-  char path[MAX_PATH] = "";
-  GetEnvironmentVariableA("USERPROFILE", path, sizeof path);
-  return std::string(path) + "\\";
+  std::string path;
+  SpecialFolderPath(CSIDL_PROFILE, &path);
+  return path + "\\";
 }
 
 struct Outcome {
