@@ -14,9 +14,24 @@ bool MakePipe(HANDLE* read, HANDLE* write, HANDLE* ours) {
 }
 }  // namespace
 
+// Wine's loader now and then ends a new process at once, before it runs (seen on a busy test
+// display): a peer that ended without a word is started once more.
 ClipPeer::ClipPeer() {
+  ready_ = Start();
+  if (!ready_ && process_.hProcess && pending_.empty() && WaitForSingleObject(process_.hProcess, 1000) == WAIT_OBJECT_0) {
+    Close();
+    ready_ = Start();
+  }
+}
+
+ClipPeer::~ClipPeer() {
+  if (ready_) Ask("end");
+  Close();
+}
+
+bool ClipPeer::Start() {
   HANDLE peerInput = nullptr, peerOutput = nullptr;
-  if (!MakePipe(&peerInput, &input_, &input_) || !MakePipe(&output_, &peerOutput, &output_)) return;
+  if (!MakePipe(&peerInput, &input_, &input_) || !MakePipe(&output_, &peerOutput, &output_)) return false;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -28,20 +43,21 @@ ClipPeer::ClipPeer() {
                                       &process_) != FALSE;
   CloseHandle(peerInput);
   CloseHandle(peerOutput);
-  ready_ = started && ReadLine() == "ready";
+  return started && ReadLine() == "ready";
 }
 
-ClipPeer::~ClipPeer() {
+// Closing its input ends the peer; it is waited for, then every handle goes.
+void ClipPeer::Close() {
+  if (input_) CloseHandle(input_);
   if (process_.hProcess) {
-    if (ready_) Ask("end");
-    CloseHandle(input_);
     WaitForSingleObject(process_.hProcess, kWaitMilliseconds);
     CloseHandle(process_.hProcess);
     CloseHandle(process_.hThread);
-  } else if (input_) {
-    CloseHandle(input_);
   }
   if (output_) CloseHandle(output_);
+  input_ = output_ = nullptr;
+  process_ = PROCESS_INFORMATION{};
+  pending_.clear();
 }
 
 std::string ClipPeer::Ask(const std::string& command) {

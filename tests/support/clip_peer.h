@@ -20,6 +20,8 @@ class ClipPeer {
   std::string Ask(const std::string& command);
 
  private:
+  bool Start();
+  void Close();
   std::string ReadLine();
   PROCESS_INFORMATION process_{};
   HANDLE input_ = nullptr;   // the peer's standard input, our end
