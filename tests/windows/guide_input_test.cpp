@@ -212,8 +212,8 @@ TEST_F(GuideInputTest, TheQuestionIsModalItsButtonsAnswerAndDoQuitAsksIt) {
 }
 
 // The save dialog gives a name typed without an extension the filter's, or none under "*.*";
-// cancelling ends the command that showed it.
-TEST_F(GuideInputTest, TheSaveDialogsNameAndItsCancel) {
+// cancelling ends the command that showed it; the open dialog hands its file on.
+TEST_F(GuideInputTest, TheFileDialogsOfTheGuide) {
   ScratchFolder scratch;
   Run(GuideBlock("(define (save-notes-as)"));
   Run("(define (write-notes _path) (note 'write (kavrel->os _path)))");
@@ -240,6 +240,16 @@ TEST_F(GuideInputTest, TheSaveDialogsNameAndItsCancel) {
     save.Wait();
   }
   EXPECT_EQ(Log(), "((" + scratch.File("plan") + "))");
+  // The open command hands the chosen file to the application's reader.
+  WriteWholeFile(scratch.File("old.kvn"), "notes");
+  Run("(define (read-notes _path) (note 'read (kavrel->os _path)))");
+  {
+    DialogDriver open({IDOK});
+    open.onDialog = [](HWND dialog) { SetDlgItemTextA(dialog, kFileNameCombo, "old.kvn"); };
+    Run("(catch 'cancel (open-notes))");
+    open.Wait();
+  }
+  EXPECT_EQ(Log(), "((read " + scratch.File("old.kvn") + "))");
 }
 
 }  // namespace
