@@ -80,10 +80,26 @@ class GuideInputTest : public WindowTest {
     ASSERT_TRUE(SendPointerTo(Hwnd(view), x, y));
     Settle();
   }
-  void Click(const char* view, int x, int y) {
-    MoveTo(view, x, y);
+  void Click(HWND window, int x, int y) {
+    ASSERT_TRUE(SendPointerTo(window, x, y));
+    Settle();
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
     SendMouseButton(MOUSEEVENTF_LEFTUP);
+    Settle();
+  }
+  void Click(const char* view, int x, int y) { Click(Hwnd(view), x, y); }
+  // Presses the button of the question window up with that title; false when there is none.
+  bool PressQuestionButton(const char* title) {
+    Run("(define asked (car question))");
+    HWND button = FindWindowExA(Hwnd("asked"), nullptr, nullptr, title);
+    if (button) Click(button, 20, 10);
+    return button != nullptr;
+  }
+  // Forty short lines in the editor, more than it shows.
+  void FillEditor() {
+    std::string lines;
+    for (int i = 0; i < 40; i++) lines += "line\r";
+    Run("(editor (set-text \"" + lines + "\" 200))");
     Settle();
   }
   // A press at one point, moves to the other in steps, and the release there.
@@ -133,9 +149,7 @@ TEST_F(GuideInputTest, TheNoteEditorTakesTypingTheEditingKeysClicksAndDrags) {
 // The wheel goes to the view under the pointer: the editor scrolls by pixels, the table three rows
 // a notch, no further than its last row at the bottom; a selection out of sight is brought in.
 TEST_F(GuideInputTest, TheEditorAndTheTableFollowTheWheelAndTheirSelection) {
-  std::string lines;
-  for (int i = 0; i < 40; i++) lines += "line\r";
-  Run("(editor (set-text \"" + lines + "\" 200))");
+  FillEditor();
   Click("editor", 20, 5);
   Wheel("editor", 20, 40, 2);
   EXPECT_NE(Run("(editor (get-scroll-v))"), "0");
@@ -156,10 +170,7 @@ TEST_F(GuideInputTest, TheEditorAndTheTableFollowTheWheelAndTheirSelection) {
 TEST_F(GuideInputTest, WithoutADragTheTextExtendsAtTheReleaseAndTheTableKeepsThePressedRow) {
   Run("(note-editor (define (ready-mouse-drag? _h _v) nil))");
   Run("(records (define (ready-mouse-drag? _h _v) nil))");
-  std::string lines;
-  for (int i = 0; i < 40; i++) lines += "line\r";
-  Run("(editor (set-text \"" + lines + "\" 200))");
-  Settle();
+  FillEditor();
   // Released below the view: selected from the press to the release point, scrolled one line.
   Drag("editor", 1, 5, 20, 130);
   EXPECT_EQ(Run("(editor (get-start))"), "0");
@@ -175,38 +186,26 @@ TEST_F(GuideInputTest, TheQuestionIsModalItsButtonsAnswerAndDoQuitAsksIt) {
   Run(GuideBlock("(define (do-quit)"));
   Run("(define answers nil)");
   Run("(ask-question \"Save the changes?\" \"Save\" \"Don't Save\" (lambda (_a) (set! answers (cons _a answers))))");
-  Run("(define asked (car question))");
   Settle();
-  EXPECT_EQ(Run("(eq? (desktop (get-modal)) asked)"), "t");
+  EXPECT_EQ(Run("(eq? (desktop (get-modal)) (car question))"), "t");
   EXPECT_EQ(Log(), "()");
   // A press on the notes window behind it is swallowed: the editor takes no focus.
   Click("editor", 20, 5);
   EXPECT_EQ(Run("(eq? (get-focus) editor)"), "()");
-  HWND second = FindWindowExA(Hwnd("asked"), nullptr, nullptr, "Don't Save");
-  ASSERT_TRUE(second);
-  ASSERT_TRUE(SendPointerTo(second, 20, 10));
-  Settle();
-  SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-  SendMouseButton(MOUSEEVENTF_LEFTUP);
-  Settle();
+  Run("(define asked (car question))");
+  HWND asked = Hwnd("asked");
+  ASSERT_TRUE(PressQuestionButton("Don't Save"));
   EXPECT_EQ(Run("answers"), "(())");
   EXPECT_EQ(Run("(list question (desktop (get-modal)))"), "(() ())");
-  EXPECT_FALSE(IsWindow(second));
+  EXPECT_FALSE(IsWindow(asked));
   // The frame's do-quit: nothing to save lets the program end; changes ask, and the answer saves.
   Run("(define (save-document) (note 'saved))");
   Run("(define (quit) (note 'quit))");
   EXPECT_EQ(Run("(do-quit)"), "t");
   Run("(set! note-changed t)");
   EXPECT_EQ(Run("(do-quit)"), "");
-  Run("(define asked (car question))");
   Settle();
-  HWND first = FindWindowExA(Hwnd("asked"), nullptr, nullptr, "Save");
-  ASSERT_TRUE(first);
-  ASSERT_TRUE(SendPointerTo(first, 20, 10));
-  Settle();
-  SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-  SendMouseButton(MOUSEEVENTF_LEFTUP);
-  Settle();
+  ASSERT_TRUE(PressQuestionButton("Save"));
   EXPECT_EQ(Log(), "((saved) (quit))");
   EXPECT_EQ(Run("note-changed"), "()");
 }
