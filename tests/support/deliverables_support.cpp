@@ -177,18 +177,56 @@ bool AnythingInstalled() {
          KeyValue("Morva.Document") != "<none>";
 }
 
+std::string InstallAndCloseMorva(const std::string& disc, const std::string& folder, const std::string& arguments) {
+  constexpr int kLongestStart = 300;  // polls: 30 s
+  int polls = 0;
+  bool closed = false;
+  return TraceOfRun(
+      disc + "tembrin.exe", folder,
+      [&](DWORD process) {
+        if (closed) return;
+        if (Has(InstalledMorvaLog(), kMorva.ready)) {
+          PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
+          closed = true;
+        } else if (++polls > kLongestStart) {
+          PostMessageA(FrameOf(process, kTembrin.title), WM_CLOSE, 0, 0);
+          closed = true;
+        }
+      },
+      arguments);
+}
+
+namespace {
+// The buttons of tembrin's question, in its message window's client area.
+constexpr POINT kRemoveButton = {335, 126}, kKeepButton = {215, 126};
+constexpr int kSettlePolls = 5;   // polls after a window first says something, for it to paint
+constexpr int kLongestWait = 100;  // polls for it to say something at all
+}  // namespace
+
 Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
-                    const std::function<std::string()>& log) {
+                    const std::function<std::string()>& log, Answer answer, const std::string& step) {
   Said said;
   int waited = 0;
+  bool answered = answer == Answer::kNone;
   said.trace = TraceOfRun(
       program, folder,
       [&](DWORD process) {
         HWND frame = FrameOf(process, kTembrin.title);
-        if (!frame) return;
+        if (!frame || waited < 0) return;
         ++waited;
-        if (waited < 100 && (!Has(log(), "says: ") || waited < 5)) return;
+        const std::string text = log();
         HWND window = DocumentWindowOf(frame, "Tembrin");
+        if (!answered) {
+          if (waited < kLongestWait && (!Has(text, "asks: ") || waited < kSettlePolls)) return;
+          said.asked = Has(text, "asks: ");
+          if (said.asked && window) ClickAt(window, answer == Answer::kRemove ? kRemoveButton : kKeepButton);
+          answered = true;
+          waited = 0;
+          return;
+        }
+        const size_t stepAt = text.find(step);
+        const bool spoke = stepAt != std::string::npos && Has(text.substr(stepAt), "says: ");
+        if (waited < kLongestWait && (!spoke || waited < kSettlePolls)) return;
         said.visible = window && IsWindowVisible(window);
         Screenshot shot = TakeScreenshot();
         RECT client = {};
