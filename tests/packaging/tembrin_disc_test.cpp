@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "storage/resource_manager.h"
 #include "storage/shell_folders.h"
 #include "tests/support/deliverables_support.h"
 #include "tests/support/program_run.h"
@@ -113,17 +112,19 @@ TEST_F(DeliverablesTest, AFailedInstallSaysWhyAndLeavesNothingBehind) {
   if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
   const std::string folder = scratch.Path();
   WriteWholeFile(folder + "language.txt", "French");
+  // A run that says the text in its window and ends when its window is closed.
+  auto runSays = [&](const std::string& text) {
+    Said said = RunUntilItSays(disc + "tembrin.exe", folder, "language.txt", TembrinDiscLog);
+    EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
+    EXPECT_TRUE(Has(TembrinDiscLog(), "says: Morva could not be installed. " + text)) << TembrinDiscLog();
+    EXPECT_TRUE(said.visible);
+    EXPECT_GT(said.ink.black, 50);
+  };
   const std::string fork = ReadWholeFile(disc + "morva.RI");
   WriteWholeFile(disc + "morva.RI", fork.substr(0, fork.size() / 2));
   for (int run = 0; run < 2; run++) {
     SCOPED_TRACE(run);
-    Said said = RunUntilItSays(disc + "tembrin.exe", folder, "language.txt", TembrinDiscLog);
-    EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
-    EXPECT_TRUE(Has(TembrinDiscLog(), "says: Morva could not be installed. The disc's morva.RI cannot be used: it is "
-                                      "damaged: it opens as no resource file. Nothing was installed."))
-        << TembrinDiscLog();
-    EXPECT_TRUE(said.visible);
-    EXPECT_GT(said.ink.black, 50);
+    runSays("The disc's morva.RI cannot be used: it is damaged: it opens as no resource file. Nothing was installed.");
     EXPECT_FALSE(AnythingInstalled());
   }
 
@@ -132,13 +133,7 @@ TEST_F(DeliverablesTest, AFailedInstallSaysWhyAndLeavesNothingBehind) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Morva", nullptr));
   WriteWholeFile(kUsers, "the user's");
   ASSERT_TRUE(SetFileAttributesA(kUsers, FILE_ATTRIBUTE_READONLY));
-  Said said = RunUntilItSays(disc + "tembrin.exe", folder, "language.txt", TembrinDiscLog);
-  EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
-  EXPECT_TRUE(Has(TembrinDiscLog(), "says: Morva could not be installed. C:\\Morva\\morva.RI could not be written: "
-                                    "it is read-only. Nothing of it is left installed."))
-      << TembrinDiscLog();
-  EXPECT_TRUE(said.visible);
-  EXPECT_GT(said.ink.black, 50);
+  runSays("C:\\Morva\\morva.RI could not be written: it is read-only. Nothing of it is left installed.");
   EXPECT_FALSE(PathExists("C:\\Morva\\morva.exe"));
   EXPECT_EQ(ReadWholeFile(kUsers), "the user's");
   EXPECT_EQ(KeyValue(".mrv"), "<none>");
@@ -156,39 +151,21 @@ TEST_F(DeliverablesTest, AFailedInstallSaysWhyAndLeavesNothingBehind) {
 TEST_F(DeliverablesTest, ADamagedMorvaSaysSoAndTembrinSaysWhatBecameOfIt) {
   std::string disc = DiscOnCdrom();
   if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
-  constexpr int kAlertText = 4, kDetailsButton = 3, kDetailsText = 3;  // controls of the error alert
-  constexpr size_t kDamage = 400;
-  std::string fork = ReadWholeFile(disc + "morva.RI");
-  ASSERT_GT(OpenPath(disc + "morva.RI", true), 0);
-  const std::string unit = ResourceData("Load", 2);
-  CloseAllResFiles();
-  const size_t at = fork.find(unit);
-  ASSERT_TRUE(at != std::string::npos && unit.size() > 2 * kDamage) << unit.size();
-  fork.replace(at + unit.size() / 2 - kDamage / 2, kDamage, std::string(kDamage, '\xFF'));
-  WriteWholeFile(disc + "morva.RI", fork);
+  ASSERT_TRUE(DamageLastUnit(disc + "morva.RI"));
   const std::string folder = scratch.Path();
   WriteWholeFile(folder + "language.txt", "French");
 
-  wchar_t face[1024] = L"", details[1024] = L"";
-  bool answered = false, closed = false, visible = false;
+  ErrorAlert alert;
+  bool closed = false, visible = false;
   int waited = 0;
   Ink ink;
   std::string trace = TraceOfRun(
       disc + "tembrin.exe", folder,
       [&](DWORD process) {
-        if (!answered) {
+        if (!alert.answered) {
           DWORD morva = 0;
           GetWindowThreadProcessId(FindWindowA("FrameWClass", kMorva.title), &morva);
-          HWND dialog = morva ? VisibleDialogOf(morva) : nullptr;
-          if (!dialog) return;
-          if (!GetDlgItem(dialog, kAlertText)) {
-            GetDlgItemTextW(dialog, kDetailsText, details, 1024);
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            answered = true;
-          } else if (!face[0]) {
-            GetDlgItemTextW(dialog, kAlertText, face, 1024);
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
-          }
+          alert.Read(morva);
           return;
         }
         if (closed || !Has(TembrinDiscLog(), "says: Morva could not start") || ++waited < 5) return;
@@ -202,10 +179,10 @@ TEST_F(DeliverablesTest, ADamagedMorvaSaysSoAndTembrinSaysWhatBecameOfIt) {
       },
       "language.txt");
   const std::string log = TembrinDiscLog();
-  EXPECT_TRUE(answered) << "morva showed no alert\n" << log << InstalledMorvaLog();
+  EXPECT_TRUE(alert.answered) << "morva showed no alert\n" << log << InstalledMorvaLog();
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_TRUE(face[0]);
-  EXPECT_EQ(std::wstring(details).rfind(L"Morva is damaged and cannot start: error 1010-", 0), 0u);
+  EXPECT_FALSE(alert.face.empty());
+  EXPECT_EQ(alert.details.rfind(L"Morva is damaged and cannot start: error 1010-", 0), 0u);
   EXPECT_TRUE(Has(InstalledMorvaLog(), "cannot start: error 1010-")) << InstalledMorvaLog();
   EXPECT_TRUE(Has(log, "says: Morva could not start: it is damaged (error 1010-")) << log;
   EXPECT_TRUE(closed && visible) << log;

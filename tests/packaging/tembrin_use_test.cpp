@@ -1,7 +1,7 @@
 // tembrin used as a person uses it under Wine: without its disc it says so in its window, it reads
 // the language a document names in any case, accents and code page and says when a document names
-// none, it changes nothing while a morva runs, and it finishes an installation or a removal that was
-// cut short.
+// none, a damaged tembrin says so, it changes nothing while a morva runs, and it finishes an
+// installation or a removal that was cut short.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +51,20 @@ TEST_F(DeliverablesTest, WithoutItsDiscItSaysSoAndReadsTheLanguageItIsGiven) {
     EXPECT_TRUE(said.visible) << "no window shows the message";
     EXPECT_GT(said.ink.black, 50) << "the message window shows no text";
   }
+}
+
+// A tembrin whose last program unit has 400 damaged bytes shows the error alert, whose details say
+// that it is damaged, and ends once the alert is answered.
+TEST_F(DeliverablesTest, ADamagedTembrinSaysSoBeforeItEnds) {
+  std::string folder = Copy(kTembrin, "damaged");
+  ASSERT_TRUE(DamageLastUnit(folder + "tembrin.exe"));
+  ErrorAlert alert;
+  std::string trace = TraceOfRun(folder + "tembrin.exe", folder, [&](DWORD process) { alert.Read(process); });
+  EXPECT_TRUE(alert.answered) << "tembrin showed no alert\n" << Log(folder, kTembrin);
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_FALSE(alert.face.empty());
+  EXPECT_EQ(alert.details.rfind(L"Tembrin is damaged and cannot start: error 1010-", 0), 0u);
+  EXPECT_TRUE(Has(Log(folder, kTembrin), "cannot start: error 1010-")) << Log(folder, kTembrin);
 }
 
 // A morva of the same title runs: tembrin says so and installs nothing.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/resource_manager.h"
 #include "storage/shell_folders.h"
 #include "tests/support/program_run.h"
 
@@ -164,6 +165,36 @@ std::string DeliverablesTest::DiscOnCdrom() {
 
 void DeliverablesTest::RemoveDisc(const std::string& disc) {
   for (const char* file : kDiscFiles) DeleteFileA((disc + file).c_str());
+}
+
+bool DamageLastUnit(const std::string& path) {
+  constexpr size_t kDamage = 400;
+  std::string bytes = ReadWholeFile(path);
+  if (OpenPath(path, true) <= 0) return false;
+  const std::string unit = ResourceData("Load", 2);
+  CloseAllResFiles();
+  const size_t at = bytes.find(unit);
+  if (at == std::string::npos || unit.size() < 2 * kDamage) return false;
+  bytes.replace(at + unit.size() / 2 - kDamage / 2, kDamage, std::string(kDamage, '\xFF'));
+  WriteWholeFile(path, bytes);
+  return true;
+}
+
+void ErrorAlert::Read(DWORD process) {
+  constexpr int kFaceText = 4, kDetailsButton = 3, kDetailsText = 3;  // the controls of the error alert
+  HWND dialog = answered || !process ? nullptr : VisibleDialogOf(process);
+  if (!dialog) return;
+  wchar_t text[1024] = L"";
+  if (!GetDlgItem(dialog, kFaceText)) {
+    GetDlgItemTextW(dialog, kDetailsText, text, 1024);
+    details = text;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    answered = true;
+  } else if (face.empty()) {
+    GetDlgItemTextW(dialog, kFaceText, text, 1024);
+    face = text;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
+  }
 }
 
 std::string InstalledMorvaLog() { return TextOf(ReadWholeFile("C:\\Morva\\morva.log")); }

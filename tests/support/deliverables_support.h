@@ -69,6 +69,18 @@ class DeliverablesTest : public ResourceTest {
   void RemoveDisc(const std::string& disc);
 };
 
+// Writes 400 bytes of 0xFF over the middle of the last program unit ('Load' 2) of the fork that the
+// file holds (attached to a program, or as an RI file); false when the unit cannot be found.
+bool DamageLastUnit(const std::string& path);
+
+// The error alert of a process, read as a person reads it at each poll: its face's text, then
+// through Details the details' text, which is answered with OK.
+struct ErrorAlert {
+  std::wstring face, details;
+  bool answered = false;
+  void Read(DWORD process);
+};
+
 // The logs of the installed morva and of tembrin started from its disc, which takes no log.
 std::string InstalledMorvaLog();
 std::string TembrinDiscLog();
