@@ -107,22 +107,27 @@ TEST_F(WindowSampleTest, ItsWindowMenuAndTableWorkAndItQuitsCleanly) {
         run.menuBar = MenuBarShown(frame);
         run.tableText = TextIn(records, RECT{2, 2, 60, 18});  // "Ames", the first row
         PostMessageA(frame, WM_COMMAND, kNoteCommand, 0);
-        Click(records, kSecondRow);
         run.step = 1;
+        return;
+      case 1:  // the press once the command has been handled: the pump takes mouse messages
+               // before posted ones, so a press already queued would come first
+        if (log.find("menu: note chosen") == std::string::npos) return;
+        Click(records, kSecondRow);
+        run.step = 2;
         run.waited = 0;
         return;
-      case 1:
+      case 2:
         if (++run.waited < 5) return;
         run.rowInverted = ScreenPixel(records, kSecondRow) != kRed;
         PostMessageA(frame, WM_COMMAND, kQuitCommand, 0);
-        run.step = 2;
+        run.step = 3;
         return;
       default:
         return;
     }
   });
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_EQ(run.step, 2) << "the window never came up";
+  EXPECT_EQ(run.step, 3) << "the window never came up, or the note command never reached its handler";
   EXPECT_TRUE(run.windowRed) << "the window's paint";
   EXPECT_TRUE(run.tableRedBefore);
   EXPECT_TRUE(run.tableText) << "the table's first row";
