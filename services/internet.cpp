@@ -232,7 +232,9 @@ struct Reply {
 // found the end at once, WinINet having found it within the filled read.
 bool ReadBody(HINTERNET request, std::optional<uint64_t> length, BodyBuffer& body, bool* endInFilledRead) {
   if (length) body.Reserve(*length);
-  const auto read = [request](void* at, DWORD bytes, DWORD* count) { return calls.readFile(request, at, bytes, count); };
+  const auto read = [request](void* at, DWORD bytes, DWORD* count) {
+    return calls.readFile(request, at, bytes, count);
+  };
   bool filled = false;
   for (;;) {
     // WinINet hands on bytes past the announced length that came with the headers: they are not
@@ -255,9 +257,9 @@ bool ReadBody(HINTERNET request, std::optional<uint64_t> length, BodyBuffer& bod
 // body's goes on to the next request when the server keeps it, or is closed by the read that finds
 // the end past the last chunk; a cut body's is closed only when the request is closed. When the
 // server closes the connection and the read that took the last bytes was full, WinINet found the
-// end within it and the read after it finds the end at once: the body is then taken as whole. Reads of a body of
-// unknown length end where 2^n - 1 bytes are in (BodyBuffer), where a body cut after chunks of even
-// sizes never ends.
+// end within it and the read after it finds the end at once: the body is then taken as whole.
+// Reads of a body of unknown length end where 2^n - 1 bytes are in (BodyBuffer), where a body cut
+// after chunks of even sizes never ends.
 bool ChunkedBodyWhole(InternetHandle& request, bool endInFilledRead) {
   const bool kept = KeepsConnection(QueryText(request.Get(), HTTP_QUERY_VERSION).value_or(""),
                                     QueryText(request.Get(), HTTP_QUERY_CONNECTION));
