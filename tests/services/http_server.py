@@ -19,6 +19,7 @@ ADDRESSES = ("127.0.0.1", "127.0.0.2")
 PORT = 80
 LIFETIME = 130.0
 DROP_PAUSE = 0.2  # seconds a dropped request waits unread
+SEND_LIMIT = 100.0  # seconds an answer may take to send, within the lifetime
 
 # path: (status line, headers, body)
 ANSWERS = {
@@ -195,6 +196,9 @@ def serve(connection, address, kept, waiting, log):
     log.write(b"=== to " + where.encode() + b"\n" + request + b"\n=== end\n")
     log.flush()
     path = path_of(request)
+    # The timeout bounds a whole sendall: a body of 40 MB to a client on a busy machine takes longer
+    # than a request's 10 s, and was cut at them.
+    connection.settimeout(SEND_LIMIT)
     if path.startswith("/drop-on-kept/"):
         path = path[len("/drop-on-kept"):]
     try:
