@@ -1,7 +1,8 @@
 // The parts of an HTTP answer: its growing body, its header numbers and its redirect targets.
 #include "services/http_answer.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cctype>
 
 #include "kernel/error.h"
 
@@ -11,21 +12,26 @@ void BodyBuffer::Reserve(uint64_t bytes) {
     capacity_ = static_cast<int32_t>(bytes);
 }
 
-void BodyBuffer::Append(const char* bytes, DWORD count) {
-  if (count > static_cast<DWORD>(INT32_MAX - used_)) RaiseError(kErrMemory, NIL);
-  const int32_t needed = used_ + static_cast<int32_t>(count);
-  if (needed > capacity_) {
-    const int32_t doubled = capacity_ > INT32_MAX / 2 ? INT32_MAX : capacity_ * 2;
-    if (doubled > needed && !SetHandleSize(handle_, doubled)) {
-      capacity_ = doubled;
+bool BodyBuffer::ReadOnce(uint64_t most, const std::function<BOOL(void*, DWORD, DWORD*)>& read, DWORD* count,
+                          DWORD* asked) {
+  if (used_ == capacity_) {
+    if (used_ == INT32_MAX) RaiseError(kErrMemory, NIL);
+    const int32_t grown = capacity_ == 0 ? kFirstBodyRoom : capacity_ > INT32_MAX / 2 ? INT32_MAX : capacity_ * 2 + 1;
+    const int32_t least = used_ > INT32_MAX - kFirstBodyRoom ? INT32_MAX : used_ + kFirstBodyRoom;
+    if (SetHandleSize(handle_, grown)) {
+      SetHandleSizeOrError(handle_, least);
+      capacity_ = least;
     } else {
-      SetHandleSizeOrError(handle_, needed);
-      capacity_ = needed;
+      capacity_ = grown;
     }
   }
+  const DWORD bytes = static_cast<DWORD>(std::min<uint64_t>(most, static_cast<uint64_t>(capacity_ - used_)));
+  *asked = bytes;
   HandleLock lock(handle_);
-  memcpy(static_cast<char*>(lock.Address()) + used_, bytes, count);
-  used_ = needed;
+  *count = 0;
+  if (!read(static_cast<char*>(lock.Address()) + used_, bytes, count)) return false;
+  used_ += static_cast<int32_t>(std::min(*count, bytes));
+  return true;
 }
 
 void BodyBuffer::Finish() {
@@ -75,3 +81,44 @@ bool IsRedirect(uint64_t status) {
 }
 
 bool HasNoBody(uint64_t status) { return status < 200 || status == 204 || status == 304; }
+
+namespace {
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<uint8_t>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool DescribesBody(const std::string& line) {
+  const std::string name = Lowered(Trimmed(line.substr(0, line.find(':'))));
+  return name.compare(0, 8, "content-") == 0 || name == "transfer-encoding";
+}
+
+}  // namespace
+
+bool KeepsConnection(const std::string& version, const std::optional<std::string>& connection) {
+  return connection ? Lowered(Trimmed(*connection)) == "keep-alive" : Lowered(version) == "http/1.1";
+}
+
+std::string WithoutBodyHeaders(const std::string& block) {
+  std::string kept;
+  bool dropping = false;
+  for (size_t start = 0; start < block.size();) {
+    size_t end = block.find('\n', start);
+    if (end == std::string::npos) end = block.size();
+    std::string line = block.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line that starts with a blank goes on the header before it.
+    const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (!continued) dropping = DescribesBody(line);
+    if (dropping || line.empty()) continue;
+    kept += (kept.empty() ? "" : "\r\n") + line;
+  }
+  return kept;
+}

@@ -1,26 +1,35 @@
 // The parts of an HTTP answer the requests of services/internet.cpp check and keep: its body as it
-// arrives, the numbers of its headers, and the target of a redirect.
+// arrives, the numbers of its headers, whether its connection stays open, and the target of a
+// redirect with the headers that go there.
 #pragma once
 
 #include <windows.h>
 #include <wininet.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "kernel/heap.h"
 
-// The answer's body in the caller's handle. The block is made as long as the announced length, or
-// grows to twice its size, so a long body is copied a few times rather than at every read; it is
-// cut to the bytes received when finished.
+// The first room for a body of unknown length, 2^13 - 1 bytes; each time the room is full the
+// block grows to twice its size plus one. Reads then end where 2^n - 1 bytes are in, which is
+// never the end of a body of chunks of even sizes (internet.cpp says why that matters).
+constexpr int32_t kFirstBodyRoom = 8191;
+
+// The answer's body in the caller's handle, read straight into the block: made as long as the
+// announced length, or grown as above, so that a long body is copied a few times rather than at
+// every read; cut to the bytes received when finished.
 class BodyBuffer {
  public:
   explicit BodyBuffer(Handle h) : handle_(h) {}
   // Room for an announced length; a length too long to hold is left to the reads to refuse.
   void Reserve(uint64_t bytes);
-  // Kernel error 9 when the body outgrows a handle or memory.
-  void Append(const char* bytes, DWORD count);
+  // One read of at most `most` bytes (at least 1) into the room past the body, through
+  // read(address, bytes, &count), the block locked meanwhile; *asked is the bytes asked for. False
+  // when read fails. Kernel error 9 when the body outgrows a handle or memory.
+  bool ReadOnce(uint64_t most, const std::function<BOOL(void*, DWORD, DWORD*)>& read, DWORD* count, DWORD* asked);
   uint64_t Size() const { return static_cast<uint64_t>(used_); }
   void Finish();
 
@@ -47,5 +56,12 @@ std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::stri
 std::optional<uint64_t> HeaderNumber(const std::string& text);
 
 bool IsRedirect(uint64_t status);
+// Whether the server keeps the connection after the answer: an HTTP/1.1 answer without a
+// Connection header, or one whose header says keep-alive.
+bool KeepsConnection(const std::string& version, const std::optional<std::string>& connection);
+// A header block for the bodiless request that follows a redirect: the block without the lines
+// that describe a body (Content-Length, Content-Type and the other Content- headers, and
+// Transfer-Encoding), which would make the server wait for one.
+std::string WithoutBodyHeaders(const std::string& block);
 // Answers that never carry a body, so that their end needs no length.
 bool HasNoBody(uint64_t status);

@@ -145,14 +145,22 @@ std::string DefaultHeaders(DWORD bodyLength) {
   return block;
 }
 
-// WinINet closes a request's connection when the request is closed with its answer unfinished: a
-// chunked body whose connection ended before its last, empty chunk reads as if whole, and shows
-// only here. WinINet reports a request's status only when the request has a context.
+// What WinINet reported of a request's connection while a call ran (it reports only for requests
+// with a context): that it made a new connection, waited for the answer's bytes, or closed the
+// connection.
 constexpr DWORD_PTR kRequestContext = 1;
-bool connectionClosing = false;
+struct ConnectionNews {
+  bool connecting = false;
+  bool receiving = false;
+  bool closing = false;
+};
+ConnectionNews news;
 
 void StatusReport(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
-  if (context == kRequestContext && status == INTERNET_STATUS_CLOSING_CONNECTION) connectionClosing = true;
+  if (context != kRequestContext) return;
+  if (status == INTERNET_STATUS_CONNECTING_TO_SERVER) news.connecting = true;
+  if (status == INTERNET_STATUS_RECEIVING_RESPONSE) news.receiving = true;
+  if (status == INTERNET_STATUS_CLOSING_CONNECTION) news.closing = true;
 }
 
 std::optional<std::string> QueryText(HINTERNET request, DWORD level) {
@@ -198,11 +206,11 @@ class InternetHandle {
     CloseInternetHandle(&handle_);
     handle_ = h;
   }
-  // Closes the request; true when its connection was closed with it, its answer unfinished.
-  bool CloseCutsConnection() {
-    connectionClosing = false;
+  // Closes the request; true when its connection was closed with it.
+  bool CloseClosesConnection() {
+    news.closing = false;
     CloseInternetHandle(&handle_);
-    return connectionClosing;
+    return news.closing;
   }
 
  private:
@@ -210,12 +218,57 @@ class InternetHandle {
 };
 
 // One request and its answer: the body read into `body` when the answer is no redirect; the
-// redirect's target otherwise.
+// redirect's target otherwise. keptConnectionLost: the request went out on a connection kept from
+// an earlier one, which the server dropped before it answered.
 struct Reply {
   Answer answer;
   uint64_t status = 0;
   std::optional<HttpTarget> redirect;
+  bool keptConnectionLost = false;
 };
+
+// Reads the body into `body`: no more than an announced length, else up to its end. False when a
+// read fails; *endInFilledRead tells that the last bytes filled their read and the read after them
+// found the end at once, WinINet having found it within the filled read.
+bool ReadBody(HINTERNET request, std::optional<uint64_t> length, BodyBuffer& body, bool* endInFilledRead) {
+  if (length) body.Reserve(*length);
+  const auto read = [request](void* at, DWORD bytes, DWORD* count) {
+    return calls.readFile(request, at, bytes, count);
+  };
+  bool filled = false;
+  for (;;) {
+    // WinINet hands on bytes past the announced length that came with the headers: they are not
+    // the answer's.
+    const uint64_t wanted = length ? *length - body.Size() : UINT64_MAX;
+    if (wanted == 0) return true;
+    news.receiving = false;
+    DWORD count = 0, room = 0;
+    if (!body.ReadOnce(wanted, read, &count, &room)) return false;
+    if (count == 0) {
+      *endInFilledRead = filled && !news.receiving;
+      return true;
+    }
+    filled = count == room;
+  }
+}
+
+// Whether a chunked body read to its end came whole, with its last, empty chunk. WinINet reads a
+// body cut after a chunk as if whole, and tells the two apart only through the connection: a whole
+// body's goes on to the next request when the server keeps it, or is closed by the read that finds
+// the end past the last chunk; a cut body's is closed only when the request is closed. When the
+// server closes the connection and the read that took the last bytes was full, WinINet found the
+// end within it and the read after it finds the end at once: the body is then taken as whole.
+// Reads of a body of unknown length end where 2^n - 1 bytes are in (BodyBuffer), where a body cut
+// after chunks of even sizes never ends.
+bool ChunkedBodyWhole(InternetHandle& request, bool endInFilledRead) {
+  const bool kept = KeepsConnection(QueryText(request.Get(), HTTP_QUERY_VERSION).value_or(""),
+                                    QueryText(request.Get(), HTTP_QUERY_CONNECTION));
+  return !request.CloseClosesConnection() || (!kept && endInFilledRead);
+}
+
+bool IsConnectionLoss(DWORD error) {
+  return error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_INTERNET_CONNECTION_RESET;
+}
 
 Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& sending, BodyBuffer& body) {
   Reply reply;
@@ -229,8 +282,11 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
     calls.setOption(request.Get(), option, &timeout, sizeof timeout);
   calls.setStatusCallback(request.Get(), GuardedCallback<StatusReport>);
-  if (!calls.sendRequest(request.Get(), sending.headers, sending.headersSize, sending.body, sending.bodySize))
+  news = ConnectionNews();
+  if (!calls.sendRequest(request.Get(), sending.headers, sending.headersSize, sending.body, sending.bodySize)) {
+    reply.keptConnectionLost = IsConnectionLoss(GetLastError()) && !news.connecting;
     return reply;
+  }
   // Without a status line no answer came.
   const std::optional<std::string> statusText = QueryText(request.Get(), HTTP_QUERY_STATUS_CODE);
   const std::optional<uint64_t> status = statusText ? HeaderNumber(*statusText) : std::nullopt;
@@ -242,37 +298,42 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
       return reply;
     }
   }
+  reply.answer.contentType = QueryText(request.Get(), HTTP_QUERY_CONTENT_TYPE);
+  // Such an answer is whole at its headers, whatever length it names (a 304 names the length of
+  // the body it stands for).
+  if (HasNoBody(*status)) {
+    reply.answer.complete = true;
+    return reply;
+  }
   const std::optional<std::string> lengthText = QueryText(request.Get(), HTTP_QUERY_CONTENT_LENGTH);
   std::string encoding = QueryText(request.Get(), HTTP_QUERY_TRANSFER_ENCODING).value_or("");
   for (char& c : encoding) c = static_cast<char>(tolower(static_cast<uint8_t>(c)));
   const bool chunked = encoding.find("chunked") != std::string::npos;
   const std::optional<uint64_t> length = lengthText && !chunked ? HeaderNumber(*lengthText) : std::nullopt;
   if (lengthText && !chunked && !length) return reply;
-  if (length) body.Reserve(*length);
-  char buffer[kHttpBufferBytes];
-  for (;;) {
-    DWORD read = 0;
-    if (!calls.readFile(request.Get(), buffer, sizeof buffer, &read)) return reply;
-    if (read == 0) break;
-    body.Append(buffer, read);
-  }
-  reply.answer.contentType = QueryText(request.Get(), HTTP_QUERY_CONTENT_TYPE);
+  bool endInFilledRead = false;
+  if (!ReadBody(request.Get(), length, body, &endInFilledRead)) return reply;
   // A body ends at its announced length, at its last chunk, or where the server closed; an answer
   // that announces neither and ends before its first byte was cut within its headers.
-  if (chunked) reply.answer.complete = !request.CloseCutsConnection();
+  if (chunked) reply.answer.complete = ChunkedBodyWhole(request, endInFilledRead);
   else if (length) reply.answer.complete = body.Size() == *length;
-  else reply.answer.complete = body.Size() > 0 || HasNoBody(*status);
+  else reply.answer.complete = body.Size() > 0;
   return reply;
 }
 
 // The request at the target, then at each target it is redirected to. A 301, 302 or 303 answer to
-// a request other than GET makes the next one a GET without a body, as browsers do; its headers are
-// then the caller's, or the default block for no body.
+// a request other than GET makes the next one a GET without a body, as browsers do, with the
+// headers but those that describe a body. A request that a kept connection lost before its answer
+// goes once more, on a new connection, when sending it twice does no harm: it has no body and is no
+// POST.
 Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHeaders, Handle data) {
   InternetHandle redirected;  // the connection to the latest redirect's server
   for (int redirects = 0;; redirects++) {
     BodyBuffer body(data);
-    Reply reply = Exchange(redirects ? redirected.Get() : connectionHandle, target, sending, body);
+    HINTERNET connection = redirects ? redirected.Get() : connectionHandle;
+    Reply reply = Exchange(connection, target, sending, body);
+    if (reply.keptConnectionLost && sending.bodySize == 0 && sending.verb != "POST")
+      reply = Exchange(connection, target, sending, body);
     if (!reply.redirect) {
       if (reply.answer.complete) body.Finish();
       return reply.answer;
@@ -282,10 +343,8 @@ Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHea
       sending.verb = "GET";
       sending.body = nullptr;
       sending.bodySize = 0;
-      if (!bodilessHeaders.empty()) {
-        sending.headers = bodilessHeaders.c_str();
-        sending.headersSize = static_cast<DWORD>(bodilessHeaders.size());
-      }
+      sending.headers = bodilessHeaders.c_str();
+      sending.headersSize = static_cast<DWORD>(bodilessHeaders.size());
     }
     target = *reply.redirect;
     redirected.Reset(calls.connect(internetHandle, target.host.c_str(), target.port, nullptr, nullptr,
@@ -305,7 +364,8 @@ Answer Request(const char* verb, const std::string& server, const std::string& p
   HttpTarget target;
   target.host = connectedServer;
   target.path = path;
-  return Follow(target, sending, headers == NIL ? DefaultHeaders(0) : std::string(), data);
+  const std::string block = sending.headersSize ? std::string(sending.headers, sending.headersSize) : std::string();
+  return Follow(target, sending, WithoutBodyHeaders(block), data);
 }
 
 }  // namespace

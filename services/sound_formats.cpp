@@ -49,9 +49,10 @@ WaveFormat ReadFormat(const ByteCursor& r, int64_t body) {
   format.formatTag = in.Little16();
   format.channels = in.Little16();
   format.samplesPerSecond = in.Little32();
-  format.averageBytesPerSecond = in.Little32();
+  in.Skip(4);  // the byte rate
   format.blockAlign = in.Little16();
   format.bits = in.Little16();
+  format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
   return format;
 }
 
@@ -91,11 +92,12 @@ bool FindTwoChunks(const ByteCursor& r, const ChunkWalk& walk, const char (&firs
   }
 }
 
+// The byte rate a file names is not read: writers round it their own way (sox writes 44509 for
+// 22254.5454 Hz in 16-bit mono, whose rate field holds 22254), and the device is handed rate ×
+// block align in its place.
 bool IsPlayableFormat(const WaveFormat& format) {
-  if (format.formatTag != kPcmTag || !IsDeviceFormat(format.channels, format.bits, format.samplesPerSecond))
-    return false;
-  const uint32_t blockAlign = format.channels * BytesPerSample(format.bits);
-  return format.blockAlign == blockAlign && format.averageBytesPerSecond == format.samplesPerSecond * blockAlign;
+  return format.formatTag == kPcmTag && IsDeviceFormat(format.channels, format.bits, format.samplesPerSecond) &&
+         format.blockAlign == format.channels * BytesPerSample(format.bits);
 }
 
 void PutCode(SoundBytes& b, uint32_t at, const char* code) {

@@ -25,7 +25,7 @@ struct SoundInfo {
   uint32_t rate;
 };
 
-// The 16 bytes of a 'fmt ' body, as played.
+// The 16 bytes of a 'fmt ' body, as played: the bytes per second are rate × block align.
 struct WaveFormat {
   uint16_t formatTag;
   uint16_t channels;
@@ -65,8 +65,9 @@ constexpr uint32_t kMaxDeviceRate = 200000;
 bool IsDeviceFormat(uint32_t channels, uint32_t bits, uint32_t rate);
 
 // A RIFF WAVE image to play or convert: one 'fmt ' chunk of at least 16 bytes, PCM, of a device
-// format whose block align and bytes per second follow from its channels, bits and rate, and one
-// 'data' chunk, every chunk within the RIFF size and the image.
+// format whose block align follows from its channels and bits, and one 'data' chunk, every chunk
+// within the RIFF size and the image. Its format's bytes per second are rate × block align,
+// whatever the file says.
 std::optional<WaveImage> ValidateWave(const uint8_t* image, uint32_t length);
 // The headers of a WAVE file from its first bytes (the samples need not be there).
 std::optional<SoundInfo> ReadWaveInfo(const uint8_t* buffer, uint32_t length);

@@ -2,19 +2,24 @@
 """A loopback HTTP server for the tests of HTTP requests.
 
 Listens on 127.0.0.1:80 and 127.0.0.2:80 only, logs each request's raw bytes with the address it
-came to, answers from a table by path or with one of the faulty answers below, and ends after the
-given number of requests or 130 s.
+came to ("kept" after it when it came on a connection kept from an earlier answer, "dropped" when
+it was dropped unread), answers from a table by path or with one of the faulty answers below, and
+ends after the given number of requests or 130 s. Each connection is closed after its answer
+unless its path begins with /kept/.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
 import random
 import selectors
 import socket
+import struct
 import sys
 import time
 
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
 PORT = 80
 LIFETIME = 130.0
+DROP_PAUSE = 0.2  # seconds a dropped request waits unread
+SEND_LIMIT = 100.0  # seconds an answer may take to send, within the lifetime
 
 # path: (status line, headers, body)
 ANSWERS = {
@@ -26,11 +31,19 @@ ANSWERS = {
 }
 
 
+def receive(connection, flags=0):
+    """What the connection holds next; nothing once the client left or fell silent."""
+    try:
+        return connection.recv(65536, flags)
+    except OSError:
+        return b""
+
+
 def read_request(connection):
     """The request's whole bytes: its head and as many body bytes as its Content-Length names."""
     data = b""
     while b"\r\n\r\n" not in data:
-        chunk = connection.recv(65536)
+        chunk = receive(connection)
         if not chunk:
             return data
         data += chunk
@@ -41,20 +54,35 @@ def read_request(connection):
         if name.strip().lower() == b"content-length":
             length = int(value.strip() or b"0")
     while len(body) < length:
-        chunk = connection.recv(65536)
+        chunk = receive(connection)
         if not chunk:
             break
         body += chunk
     return head + b"\r\n\r\n" + body
 
 
+def peek_head(connection):
+    """The request's head as it waits, unread, on the connection (all of it within a second)."""
+    data = b""
+    for _ in range(100):
+        data = receive(connection, socket.MSG_PEEK)
+        if not data or b"\r\n\r\n" in data:
+            break
+        time.sleep(0.01)
+    return data.partition(b"\r\n\r\n")[0]
+
+
+def path_of(request):
+    return request.split(b" ", 2)[1].decode("latin-1") if request.count(b" ") >= 2 else ""
+
+
 def head(status, headers):
     return ("\r\n".join(["HTTP/1.1 " + status] + ["%s: %s" % h for h in headers]) + "\r\n\r\n").encode()
 
 
-def answer(path):
+def answer(path, close=True):
     status, headers, body = ANSWERS.get(path, ("404 Not Found", [], b""))
-    headers = headers + [("Content-Length", len(body)), ("Connection", "close")]
+    headers = headers + [("Content-Length", len(body))] + ([("Connection", "close")] if close else [])
     return head(status, headers) + body
 
 
@@ -97,7 +125,9 @@ def faulty_answer(connection, path):
     header block that ends within a line; /close: nothing at all; /silent: nothing until the client
     leaves; /stall: 1,000 of 100,000 bytes, then nothing until the client leaves; /hops/N: a
     redirect to /hops/N-1 (relative, or on either address), and /hops/0 the text; /loop: a redirect
-    to itself; /big/N: N bytes of big_body.
+    to itself; /big/N: N bytes of big_body; /chunked/N: N bytes of big_body, chunked and whole;
+    /not-modified: a 304 announcing 20 bytes, which it never has; /see-other: a 303 to /text;
+    /long-length: 10 bytes where 5 are announced.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
@@ -126,6 +156,15 @@ def faulty_answer(connection, path):
             connection.sendall(head("302 Found", [("Location", location), ("Content-Length", 0), ("Connection", "close")]))
     elif path == "/loop":
         connection.sendall(head("302 Found", [("Location", "/loop"), ("Content-Length", 0), ("Connection", "close")]))
+    elif path.startswith("/chunked/"):
+        body = chunked(big_body(int(path[len("/chunked/"):]))) + CHUNKED_ENDINGS["/chunked"]
+        connection.sendall(head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
+    elif path == "/not-modified":
+        connection.sendall(head("304 Not Modified", text + [("Content-Length", 20)]))
+    elif path == "/see-other":
+        connection.sendall(head("303 See Other", [("Location", "/text"), ("Content-Length", 0), ("Connection", "close")]))
+    elif path == "/long-length":
+        connection.sendall(head("200 OK", text + [("Content-Length", 5)]) + b"helloWORLD")
     elif path.startswith("/big/"):
         body = big_body(int(path[len("/big/"):]))
         connection.sendall(head("200 OK", [("Content-Type", "application/octet-stream"),
@@ -133,6 +172,44 @@ def faulty_answer(connection, path):
     else:
         return False
     return True
+
+
+def drops(path, kept):
+    """Whether the request is dropped unread: /drop-on-kept/ ones on a kept connection (the path's
+    rest is answered on a new one), and every /drop-always/ one."""
+    return path.startswith("/drop-always/") or (kept and path.startswith("/drop-on-kept/"))
+
+
+def serve(connection, address, kept, waiting, log):
+    """Answers the request waiting on the connection; answers True when the connection is kept for
+    another."""
+    where = address + (" kept" if kept else "")
+    if drops(path_of(waiting), kept):
+        log.write(b"=== to " + where.encode() + b" dropped\n" + waiting + b"\r\n\r\n\n=== end\n")
+        log.flush()
+        # A reset while the client waits for the answer; one sent before it reads is seen by some
+        # clients as an orderly close.
+        time.sleep(DROP_PAUSE)
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        return False
+    request = read_request(connection)
+    log.write(b"=== to " + where.encode() + b"\n" + request + b"\n=== end\n")
+    log.flush()
+    path = path_of(request)
+    # The timeout bounds a whole sendall: a body of 40 MB to a client on a busy machine takes longer
+    # than a request's 10 s, and was cut at them.
+    connection.settimeout(SEND_LIMIT)
+    if path.startswith("/drop-on-kept/"):
+        path = path[len("/drop-on-kept"):]
+    try:
+        if path.startswith("/kept/"):
+            connection.sendall(answer(path[len("/kept"):], close=False))
+            return True
+        if not faulty_answer(connection, path):
+            connection.sendall(answer(path))
+    except OSError:
+        pass  # the client left before its answer
+    return False
 
 
 def main():
@@ -143,25 +220,26 @@ def main():
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind((address, PORT))
         listener.listen(8)
-        selector.register(listener, selectors.EVENT_READ, address)
+        selector.register(listener, selectors.EVENT_READ, (address, False))
     open(ready_path, "w").close()
     end = time.monotonic() + LIFETIME
     served = 0
     with open(log_path, "ab") as log:
         while served < requests and time.monotonic() < end:
             for key, _ in selector.select(timeout=end - time.monotonic()):
-                connection, _ = key.fileobj.accept()
-                with connection:
+                address, kept = key.data
+                if kept:
+                    connection = key.fileobj
+                    selector.unregister(connection)
+                else:
+                    connection, _ = key.fileobj.accept()
                     connection.settimeout(10)
-                    request = read_request(connection)
-                    if not request:
-                        continue
-                    log.write(b"=== to " + key.data.encode() + b"\n" + request + b"\n=== end\n")
-                    log.flush()
-                    path = request.split(b" ", 2)[1].decode("latin-1") if request.count(b" ") >= 2 else ""
-                    if not faulty_answer(connection, path):
-                        connection.sendall(answer(path))
-                    served += 1
+                waiting = peek_head(connection)
+                if waiting and serve(connection, address, kept, waiting, log):
+                    selector.register(connection, selectors.EVENT_READ, (address, True))
+                else:
+                    connection.close()
+                served += 1 if waiting else 0
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kernel/kstring.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "services/http_answer.h"
 #include "services/internet.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/marker_window.h"
@@ -26,7 +28,9 @@ struct FakeWinInet {
   std::string headers, body;
   std::vector<std::string> chunks;  // answered in turn; reading fails once they are out unless endsWell
   bool endsWell = true;
-  size_t nextChunk = 0;
+  size_t nextChunk = 0, chunkRead = 0;  // the chunk being read and its bytes already read
+  DWORD sendError = 0;                  // when not 0, every send fails with it
+  int sends = 0;
   uintptr_t nextConnection = 0x200;
   std::string status = "200";
   std::optional<std::string> length;  // the chunks' whole size unless set
@@ -45,9 +49,11 @@ const WinInetCalls kFakeCalls = {
       return Fake(0x300);
     },
     [](HINTERNET, const char* headers, DWORD headersLength, void* body, DWORD bodyLength) {
+      fake.sends++;
       fake.headers.assign(headers, headersLength);
       fake.body.assign(static_cast<const char*>(body), bodyLength);
-      return TRUE;
+      SetLastError(fake.sendError);
+      return fake.sendError ? FALSE : TRUE;
     },
     [](HINTERNET, DWORD level, void* buffer, DWORD* length, DWORD*) {
       // An answer of text, its status and length as set.
@@ -62,12 +68,14 @@ const WinInetCalls kFakeCalls = {
       *length = static_cast<DWORD>(text.size());
       return TRUE;
     },
-    [](HINTERNET, void* buffer, DWORD, DWORD* read) {
+    [](HINTERNET, void* buffer, DWORD bytes, DWORD* read) {
       *read = 0;
       if (fake.nextChunk == fake.chunks.size()) return fake.endsWell ? TRUE : FALSE;
-      const std::string& chunk = fake.chunks[fake.nextChunk++];
-      memcpy(buffer, chunk.data(), chunk.size());
-      *read = static_cast<DWORD>(chunk.size());
+      const std::string& chunk = fake.chunks[fake.nextChunk];
+      *read = static_cast<DWORD>(std::min<size_t>(bytes, chunk.size() - fake.chunkRead));
+      memcpy(buffer, chunk.data() + fake.chunkRead, *read);
+      fake.chunkRead += *read;
+      if (fake.chunkRead == chunk.size()) fake.nextChunk++, fake.chunkRead = 0;
       return TRUE;
     },
     [](HINTERNET handle) {
@@ -120,6 +128,7 @@ TEST_F(InternetTest, TheDefaultHeaderBlockCarriesTheBodysLength) {
 
 TEST_F(InternetTest, AReadFailingPartWayCallsFailAndKeepsNothing) {
   fake.chunks = {std::string(8192, 'a'), "more"};
+  fake.length = "9000";
   fake.endsWell = false;
   int live = LiveHandles();
   EXPECT_EQ(Eval("(begin (get-http \"host\" \"/g\" ok fail nil) answer)"), "(fail)");
@@ -141,6 +150,11 @@ TEST_F(InternetTest, OnlyAnAnswerWithAStatusAndItsWholeLengthReachesOk) {
       {"a status of four digits", "2000", std::nullopt, "(fail)"},
       {"a length past the body", "200", "7", "(fail)"},
       {"a length that is no number", "200", "6x", "(fail)"},
+      // Bytes past the length are not the answer's.
+      {"a length short of the body", "200", "4", "(ok text/plain 4)"},
+      // These have no body, whatever length they name.
+      {"a 304 naming a length", "304", "20", "(ok text/plain 0)"},
+      {"a 204", "204", std::nullopt, "(ok text/plain 0)"},
   };
   for (const Case& c : cases) {
     fake = FakeWinInet();
@@ -149,6 +163,46 @@ TEST_F(InternetTest, OnlyAnAnswerWithAStatusAndItsWholeLengthReachesOk) {
     fake.length = c.length;
     EXPECT_EQ(Eval("(begin (get-http \"host\" \"/g\" ok fail nil) answer)"), c.expected) << c.what;
   }
+}
+
+// The fake reports no new connection: every failed send is one on a kept connection.
+TEST_F(InternetTest, ARequestAKeptConnectionLostGoesOnceMoreWhenItHasNoBody) {
+  struct Case {
+    const char* form;
+    DWORD error;
+    int sends;
+  } cases[] = {
+      {"(get-http \"host\" \"/g\" ok fail nil)", ERROR_INTERNET_CONNECTION_ABORTED, 2},
+      {"(get-http \"host\" \"/g\" ok fail nil)", ERROR_INTERNET_CONNECTION_RESET, 2},
+      {"(put-http \"host\" \"/p\" nil ok fail nil)", ERROR_INTERNET_CONNECTION_ABORTED, 2},
+      {"(put-http \"host\" \"/p\" \"abcde\" ok fail nil)", ERROR_INTERNET_CONNECTION_ABORTED, 1},
+      {"(post-http \"host\" \"/p\" nil ok fail nil)", ERROR_INTERNET_CONNECTION_ABORTED, 1},
+      {"(get-http \"host\" \"/g\" ok fail nil)", ERROR_INTERNET_TIMEOUT, 1},
+  };
+  for (const Case& c : cases) {
+    fake = FakeWinInet();
+    fake.sendError = c.error;
+    EXPECT_EQ(Eval(std::string("(begin ") + c.form + " answer)"), "(fail)") << c.form;
+    EXPECT_EQ(fake.sends, c.sends) << c.form << " " << c.error;
+  }
+}
+
+TEST(HttpAnswer, AFollowUpWithoutABodyKeepsNoHeaderOfOne) {
+  EXPECT_EQ(WithoutBodyHeaders("Mime-Version: 1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                               "User-Agent: Kavrel\r\nContent-Length:  5"),
+            "Mime-Version: 1.0\r\nUser-Agent: Kavrel");
+  // Any case, lines ended by a line feed alone, a folded header, the encoding of a body.
+  EXPECT_EQ(WithoutBodyHeaders("content-length: 5\nX-A: 1\nCONTENT-MD5: x\n\tmore\nTransfer-Encoding : chunked\n"
+                               "X-B: 2\n continued\n"),
+            "X-A: 1\r\nX-B: 2\r\n continued");
+  EXPECT_EQ(WithoutBodyHeaders(""), "");
+}
+
+TEST(HttpAnswer, AConnectionIsKeptByHttp11UnlessTheAnswerSaysOtherwise) {
+  EXPECT_TRUE(KeepsConnection("HTTP/1.1", std::nullopt));
+  EXPECT_TRUE(KeepsConnection("HTTP/1.0", std::string("Keep-Alive")));
+  EXPECT_FALSE(KeepsConnection("HTTP/1.1", std::string("close")));
+  EXPECT_FALSE(KeepsConnection("HTTP/1.0", std::nullopt));
 }
 
 TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {

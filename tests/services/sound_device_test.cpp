@@ -224,6 +224,18 @@ TEST_F(SoundDevice, EightBitStereoPlaysAndTheDeviceClosesAtItsDoneReport) {
   EXPECT_EQ(Eval("(sound-playing?)"), NIL);
 }
 
+// sox writes 44509 bytes a second for 22254.5454 Hz in 16-bit mono, whose rate field holds 22254.
+TEST_F(SoundDevice, TheDeviceIsGivenRateTimesBlockAlignWhateverByteRateTheFileNames) {
+  fake.doneOnWrite = true;
+  std::string wave = Wave(1, 22254, 16, "abcd");
+  wave.replace(28, 4, std::string("\xDD\xAD\x00\x00", 4));
+  Sound("mac", wave);
+  EXPECT_EQ(Number("(play-sound mac)"), 0);
+  EXPECT_EQ(fake.outputFormat.nSamplesPerSec, 22254u);
+  EXPECT_EQ(fake.outputFormat.nAvgBytesPerSec, 44508u);
+  EXPECT_EQ(fake.played, std::vector<std::string>{"abcd"});
+}
+
 TEST_F(SoundDevice, AFormatTheDeviceRefusesIsNeverOpened) {
   fake.queryResult = WAVERR_BADFORMAT;
   Sound("tone", Wave(1, 11025, 8, "abcd"));

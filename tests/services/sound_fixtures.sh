@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes sound files with sox (AIFF at the key table's rates and outside it, 8 and 16 bits, a WAVE,
+# Makes sound files with sox (AIFF at the key table's rates and outside it, 8 and 16 bits, WAVEs,
 # and a copy of an AIFF with a padded 3-byte 'NAME' chunk before 'COMM'), beside each the headers
 # as soxi reads them and the samples as sox converts them, then runs the test program over them.
 set -eu
@@ -20,6 +20,7 @@ tone exact22255.aiff 22255 1 16
 tone r32000.aiff 32000 1 16
 tone b24.aiff 44100 1 24
 tone s8.wav 11025 2 8
+tone mac.wav 22254.5454 1 16  # a byte rate of 44509, not rate × block align
 # sox's own WAVE of the 16-bit AIFF, and the 8-bit AIFF's samples as unsigned bytes.
 sox s16.aiff s16.wav
 sox m8.aiff -t raw -e unsigned-integer -b 8 m8.u8

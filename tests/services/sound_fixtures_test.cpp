@@ -60,6 +60,7 @@ TEST_F(SoundFixtures, HeadersAsSoxiReadsThemOrRefused) {
       {"m8.aiff", "soxi"},
       {"s8.wav", "soxi"},
       {"s16.wav", "soxi"},
+      {"mac.wav", "soxi"},             // its byte rate is not rate × block align
       {"named.aiff", "soxi"},          // a padded odd-sized chunk before 'COMM'
       {"mac.aiff", "1 445 16 22255"},  // soxi says 22254.5: the key table rounds it
       {"exact22255.aiff", "nil"},      // key 0x400DADDE
@@ -123,6 +124,22 @@ TEST_F(SoundFixtures, SoxWaveToResourceAndBack) {
   std::optional<WaveImage> image = ValidateWave(reinterpret_cast<const uint8_t*>(wave.data()), wave.size());
   ASSERT_TRUE(image);
   EXPECT_TRUE(back == AsString(WaveHeader(2, 11025, 8, image->dataSize)) + wave.substr(image->dataOffset, image->dataSize));
+}
+
+// The Mac's 22 kHz rate in a WAVE of sox's, whose byte rate is 44509 where rate × block align is
+// 44508: it converts, and back to the same samples.
+TEST_F(SoundFixtures, SoxWaveOfAByteRateOfItsOwnConverts) {
+  TopLevelScope top;
+  const std::string wave = ReadWholeFile("mac.wav");
+  ASSERT_GE(wave.size(), kWaveHeaderSize);
+  ASSERT_EQ(wave.substr(28, 4), std::string("\xDD\xAD\x00\x00", 4));
+  SetSymbolValue(InternSymbol("sox-wave"), NewHandleValue(HandleWith(wave)));
+  EXPECT_EQ(Numbers(Call("(resource-header (convert-wave-to-resource sox-wave))")), "1 445 16 22254");
+  std::string back = HandleBytes(GetRawHandle(Call("(convert-resource-to-wave (convert-wave-to-resource sox-wave))")));
+  std::optional<WaveImage> image = ValidateWave(reinterpret_cast<const uint8_t*>(wave.data()), wave.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->format.averageBytesPerSecond, 44508u);
+  EXPECT_TRUE(back == AsString(WaveHeader(1, 22254, 16, image->dataSize)) + wave.substr(image->dataOffset, image->dataSize));
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ TEST_F(SoundFormatTable, EachFormatPlaysOrIsRefusedAndTheDeviceGoesOn) {
       {"a block align one short", {2, 11025, 16, 3}, false},
       {"a block align of 0", {1, 11025, 8, 0}, false},
       {"a block align of a frame and more", {1, 11025, 8, 2, 22050}, false},
-      {"a byte rate one short", {2, 22050, 16, -1, 88199}, false},
-      {"a byte rate of 0", {1, 11025, 8, -1, 0}, false},
+      // The byte rate is not read: the device is given rate × block align.
+      {"a byte rate one short", {2, 22050, 16, -1, 88199}, true},
+      {"a byte rate of 0", {1, 11025, 8, -1, 0}, true},
       {"1 Hz", {1, 1, 8}, false},
       {"4 GHz", {1, 4000000000u, 8}, false},
   };
