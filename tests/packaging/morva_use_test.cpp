@@ -20,20 +20,6 @@ namespace {
 constexpr int kCellHeight = 16, kTableLeft = 300;  // the table's rows in the portrait window
 constexpr int kTableWidth = 260, kRows = 22;
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
-}
-
-// The text after the last occurrence of the label, to the end of its line; "" when there is none.
-std::string LastAfter(const std::string& log, const std::string& label) {
-  size_t at = log.rfind(label);
-  if (at == std::string::npos) return "";
-  at += label.size();
-  return log.substr(at, log.find('\n', at) - at);
-}
-
 void TurnWheel(int notches) {
   for (int i = 0; i < notches; i++) {
     INPUT in = {};
