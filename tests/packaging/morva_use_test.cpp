@@ -30,6 +30,19 @@ void TurnWheel(int notches) {
   }
 }
 
+// Runs the copy of morva in the folder; once its portrait is drawn, `step` is called at every poll
+// with its frame, its portrait window and its log.
+std::string RunUntilThePortraitIsDrawn(
+    const std::string& folder, const std::function<std::string()>& readLog,
+    const std::function<void(HWND frame, HWND portrait, const std::string& log)>& step) {
+  return TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
+    HWND frame = FrameOf(process, kMorva.title);
+    HWND portrait = DocumentWindowOf(frame, "Portrait");
+    std::string log = readLog();
+    if (portrait && Has(log, kMorva.ready) && CountOf(log, "portrait drawn: ") > 0) step(frame, portrait, log);
+  });
+}
+
 // The rows of the table whose band the screen shows inverted: mostly black.
 std::vector<int> HighlightedRows(const Screenshot& shot, HWND portrait) {
   std::vector<int> rows;
@@ -78,11 +91,9 @@ TEST_F(DeliverablesTest, APressedRowIsTheOneCtrlNChangesAndTheWheelRaisesNoError
   Ink eyes[2];
   int step = 0, waited = 0;
   size_t drawn = 0;
-  std::string trace = TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
-    HWND frame = FrameOf(process, kMorva.title);
-    HWND portrait = DocumentWindowOf(frame, "Portrait");
-    std::string log = Log(folder, kMorva);
-    if (!portrait || !Has(log, kMorva.ready) || CountOf(log, "portrait drawn: ") == 0) return;
+  auto readLog = [&] { return Log(folder, kMorva); };
+  std::string trace = RunUntilThePortraitIsDrawn(folder, readLog, [&](HWND frame, HWND portrait,
+                                                                      const std::string& log) {
     ++waited;
     if (step == 0 && waited > 5) {
       GetWindowRect(portrait, &window);
@@ -201,7 +212,8 @@ TEST_F(DeliverablesTest, TheRowCtrlNChangesIsTheHighlightedRow) {
       {"after start", [](HWND) {}, {}, {}},
       {"a press on row 5", [](HWND p) { ClickAt(p, {kTableLeft + 100, 5 * kCellHeight + kCellHeight / 2}); }, {}, {}},
       {"a press below the last row", [](HWND p) { ClickAt(p, {kTableLeft + 100, kRows * kCellHeight + 4}); }, {}, {}},
-      {"a press on the leftmost pixel column", [](HWND p) { ClickAt(p, {kTableLeft, 9 * kCellHeight + kCellHeight / 2}); }, {}, {}},
+      {"a press on the leftmost pixel column",
+       [](HWND p) { ClickAt(p, {kTableLeft, 9 * kCellHeight + kCellHeight / 2}); }, {}, {}},
       {"twelve wheel notches",
        [&](HWND p) {
          Screenshot shot = TakeScreenshot();
@@ -217,11 +229,9 @@ TEST_F(DeliverablesTest, TheRowCtrlNChangesIsTheHighlightedRow) {
   int phase = 0, waited = 0;
   size_t codes = 0;
   std::string code;
-  std::string trace = TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
-    HWND frame = FrameOf(process, kMorva.title);
-    HWND portrait = DocumentWindowOf(frame, "Portrait");
-    std::string log = Log(folder, kMorva);
-    if (!portrait || !Has(log, kMorva.ready) || CountOf(log, "portrait drawn: ") == 0) return;
+  auto readLog = [&] { return Log(folder, kMorva); };
+  std::string trace = RunUntilThePortraitIsDrawn(folder, readLog, [&](HWND frame, HWND portrait,
+                                                                      const std::string& log) {
     ++waited;
     if (round == rounds.size()) {
       if (phase == 0) PostMessageA(frame, WM_CLOSE, 0, 0);
