@@ -186,10 +186,6 @@ void ObjTable::SetContent(Value newContent) {
   SendAdjustScroll(this);
 }
 
-int32_t ObjTable::VisibleRows() const {
-  return (rects.ViewRect().bottom - rects.ViewRect().top) / geometry.CellHeight();
-}
-
 int32_t ObjTable::FindRow(Value oldContent, int32_t oldRow, Value key) const {
   Value old = Nth(oldContent, oldRow);
   Value wanted = tableMode ? CallFunction(key, old, END) : old;
@@ -202,7 +198,7 @@ int32_t ObjTable::FindRow(Value oldContent, int32_t oldRow, Value key) const {
 void ObjTable::SetContentAndTopRow(Value newContent, int32_t row) {
   drawingEnabled = false;
   SetContentValues(newContent);
-  geometry.firstRow = std::max(std::min(row, geometry.rows - VisibleRows()), 0);
+  geometry.firstRow = std::clamp(row, 0, geometry.LastFirstRow());
   geometry.ComputeVisibleRange();
   drawingEnabled = true;
   SendAdjustScroll(this);
@@ -236,7 +232,7 @@ void ObjTable::ReplaceContent(Value newContent, Value key) {
   }
   SetSelection(selectionFound ? MakeFixnum(found) : NIL);
   drawingEnabled = true;
-  geometry.firstRow = std::max(std::min(geometry.rows - VisibleRows(), top), 0);
+  geometry.firstRow = std::clamp(top, 0, geometry.LastFirstRow());
   scroll.SetV(static_cast<uint32_t>(geometry.firstRow * geometry.CellHeight()));
   geometry.ComputeVisibleRange();
   if (IsUserVisible()) {

@@ -116,7 +116,6 @@ class ObjTable : public ObjWindow, public TableSelectionPainter {
 
  private:
   void ResetSelectionShape();
-  int32_t VisibleRows() const;
   // The row of the new content that holds the old row, by key; -1 when none does.
   int32_t FindRow(Value oldContent, int32_t oldRow, Value key) const;
   void RedrawOutside();

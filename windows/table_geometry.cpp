@@ -118,9 +118,13 @@ int32_t TableGeometry::PageHeight() const {
 
 int32_t TableGeometry::TotalWidth() const { return Offset(columns); }
 
+int32_t TableGeometry::LastFirstRow() const { return std::max(rows - Height(view) / cellHeight_, 0); }
+
 Point TableGeometry::ScrollByCells(int32_t columnDelta, int32_t rowDelta) {
+  // Rows stop where the last one sits at the bottom, so that no scroll runs into a blank view; a
+  // view scrolled further (rows deleted since) may still scroll up.
+  rowDelta = std::min(std::max(rowDelta, -firstRow), std::max(LastFirstRow() - firstRow, 0));
   // The upper limit wins when the two cross.
-  rowDelta = std::min(std::max(rowDelta, -firstRow), rows - lastRow + 1);
   columnDelta = std::min(std::max(columnDelta, -firstColumn), columns - lastColumn + 1);
   int32_t t = EffectiveTitleColumns();
   Point moved;

@@ -53,6 +53,8 @@ class TableGeometry {
   int32_t PageHeight() const;
   int32_t TotalWidth() const;
 
+  // The first row at which the last row sits at the view's bottom; 0 when every row fits.
+  int32_t LastFirstRow() const;
   // Scrolls by whole cells, within the limits; answers the pixel distances moved.
   Point ScrollByCells(int32_t columnDelta, int32_t rowDelta);
 

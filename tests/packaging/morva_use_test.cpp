@@ -1,11 +1,15 @@
 // morva used as a person uses it, with real input under Wine: a row of the table pressed is the one
 // Ctrl+N changes, the portrait window shows whole below the menu bar, a wheel notch raises no error,
-// a code document saved with a line end opens and one that holds no code gets a note.
+// a code document saved with a line end opens and one that holds no code gets a note. The row Ctrl+N
+// changes is the highlighted one whatever was pressed, and the wheel leaves a table that shows every
+// row still.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "morva/intercode.h"
 #include "tests/support/deliverables_support.h"
@@ -14,27 +18,66 @@
 namespace {
 
 constexpr int kCellHeight = 16, kTableLeft = 300;  // the table's rows in the portrait window
+constexpr int kTableWidth = 260, kRows = 22;
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
+void TurnWheel(int notches) {
+  for (int i = 0; i < notches; i++) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+    SendInput(1, &in, sizeof in);
+  }
 }
 
-// The text after the last occurrence of the label, to the end of its line; "" when there is none.
-std::string LastAfter(const std::string& log, const std::string& label) {
-  size_t at = log.rfind(label);
-  if (at == std::string::npos) return "";
-  at += label.size();
-  return log.substr(at, log.find('\n', at) - at);
+// Runs the copy of morva in the folder; once its portrait is drawn, `step` is called at every poll
+// with its frame, its portrait window and its log.
+std::string RunUntilThePortraitIsDrawn(
+    const std::string& folder, const std::function<std::string()>& readLog,
+    const std::function<void(HWND frame, HWND portrait, const std::string& log)>& step) {
+  return TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
+    HWND frame = FrameOf(process, kMorva.title);
+    HWND portrait = DocumentWindowOf(frame, "Portrait");
+    std::string log = readLog();
+    if (portrait && Has(log, kMorva.ready) && CountOf(log, "portrait drawn: ") > 0) step(frame, portrait, log);
+  });
 }
 
-void TurnWheelOneNotch() {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
-  in.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
-  SendInput(1, &in, sizeof in);
+// The rows of the table whose band the screen shows inverted: mostly black.
+std::vector<int> HighlightedRows(const Screenshot& shot, HWND portrait) {
+  std::vector<int> rows;
+  for (int row = 0; row < kRows; row++) {
+    RECT band = {kTableLeft, row * kCellHeight, kTableLeft + kTableWidth, (row + 1) * kCellHeight};
+    if (InkIn(shot, portrait, band).black > kTableWidth * kCellHeight / 2) rows.push_back(row);
+  }
+  return rows;
+}
+
+// The table's pixels on the screen.
+std::string TablePixels(const Screenshot& shot, HWND portrait) {
+  POINT corner = {kTableLeft, 0};
+  ClientToScreen(portrait, &corner);
+  std::string pixels;
+  for (int y = corner.y; y < corner.y + kRows * kCellHeight && y < shot.height; y++)
+    if (y >= 0 && corner.x >= 0 && corner.x + kTableWidth <= shot.width)
+      pixels += shot.pixels.substr((static_cast<size_t>(y) * shot.width + corner.x) * 3, kTableWidth * 3);
+  return pixels;
+}
+
+// The rows whose part differs between two codes.
+std::vector<int> ChangedRows(const std::string& before, const std::string& after) {
+  Intercode a, b;
+  if (!DecodeIntercode(a, before.data(), before.size()) || !DecodeIntercode(b, after.data(), after.size())) return {-1};
+  std::vector<int> rows;
+  for (int row = 0; row < kIntercodeRows; row++)
+    if (a.values[row][0] != b.values[row][0]) rows.push_back(row);
+  return rows;
+}
+
+std::string RowsText(const std::vector<int>& rows) {
+  std::string text = "{";
+  for (int row : rows) text += (text.size() > 1 ? " " : "") + std::to_string(row);
+  return text + "}";
 }
 
 // Row 5 pressed, then Ctrl+N: row 5 takes its next part (the round rect of 'PICT' 202, which the
@@ -48,11 +91,9 @@ TEST_F(DeliverablesTest, APressedRowIsTheOneCtrlNChangesAndTheWheelRaisesNoError
   Ink eyes[2];
   int step = 0, waited = 0;
   size_t drawn = 0;
-  std::string trace = TraceOfRun(folder + "morva.exe", folder, [&](DWORD process) {
-    HWND frame = FrameOf(process, kMorva.title);
-    HWND portrait = DocumentWindowOf(frame, "Portrait");
-    std::string log = Log(folder, kMorva);
-    if (!portrait || !Has(log, kMorva.ready) || CountOf(log, "portrait drawn: ") == 0) return;
+  auto readLog = [&] { return Log(folder, kMorva); };
+  std::string trace = RunUntilThePortraitIsDrawn(folder, readLog, [&](HWND frame, HWND portrait,
+                                                                      const std::string& log) {
     ++waited;
     if (step == 0 && waited > 5) {
       GetWindowRect(portrait, &window);
@@ -74,7 +115,7 @@ TEST_F(DeliverablesTest, APressedRowIsTheOneCtrlNChangesAndTheWheelRaisesNoError
       POINT inside = {100, 200};  // the window's background, below the eyes and left of the table
       ClientToScreen(portrait, &inside);
       SetCursorPos(inside.x, inside.y);
-      TurnWheelOneNotch();
+      TurnWheel(1);
       step = 3;
       waited = 0;
     } else if (step == 3 && waited > 10) {
@@ -152,6 +193,81 @@ TEST_F(DeliverablesTest, ACodeDocumentWithItsLineEndOpensAndOneWithoutACodeGetsA
   EXPECT_TRUE(Has(log, "note: junk.mrv holds no portrait code.\n")) << log;
   EXPECT_TRUE(noteVisible) << "no note window shows";
   EXPECT_GT(note.black, 50) << "the note shows no text";
+}
+
+// Each round does what a person does to the table, then the screen is read and Ctrl+N pressed: the
+// rows the table highlights and the rows Ctrl+N changed are one and the same. Right after start row
+// 0 is both; a press below the last row keeps row 5; a press on the table's leftmost pixel column,
+// which the table takes for the row's title, highlights row 9; twelve wheel notches over a table
+// that shows all its rows leave it as it was.
+TEST_F(DeliverablesTest, TheRowCtrlNChangesIsTheHighlightedRow) {
+  std::string folder = Copy(kMorva, "highlight");
+  struct Round {
+    const char* what;
+    std::function<void(HWND portrait)> act;
+    std::vector<int> highlighted, changed;
+  };
+  std::string beforeWheel, afterWheel;
+  std::vector<Round> rounds = {
+      {"after start", [](HWND) {}, {}, {}},
+      {"a press on row 5", [](HWND p) { ClickAt(p, {kTableLeft + 100, 5 * kCellHeight + kCellHeight / 2}); }, {}, {}},
+      {"a press below the last row", [](HWND p) { ClickAt(p, {kTableLeft + 100, kRows * kCellHeight + 4}); }, {}, {}},
+      {"a press on the leftmost pixel column",
+       [](HWND p) { ClickAt(p, {kTableLeft, 9 * kCellHeight + kCellHeight / 2}); }, {}, {}},
+      {"twelve wheel notches",
+       [&](HWND p) {
+         Screenshot shot = TakeScreenshot();
+         beforeWheel = TablePixels(shot, p);
+         POINT over = {kTableLeft + 100, 12 * kCellHeight};
+         ClientToScreen(p, &over);
+         SetCursorPos(over.x, over.y);
+         TurnWheel(12);
+       },
+       {}, {}},
+  };
+  size_t round = 0;
+  int phase = 0, waited = 0;
+  size_t codes = 0;
+  std::string code;
+  auto readLog = [&] { return Log(folder, kMorva); };
+  std::string trace = RunUntilThePortraitIsDrawn(folder, readLog, [&](HWND frame, HWND portrait,
+                                                                      const std::string& log) {
+    ++waited;
+    if (round == rounds.size()) {
+      if (phase == 0) PostMessageA(frame, WM_CLOSE, 0, 0);
+      phase = 1;
+    } else if (phase == 0 && waited > 5) {
+      rounds[round].act(portrait);
+      phase = 1;
+      waited = 0;
+    } else if (phase == 1 && waited > 8) {
+      Screenshot shot = TakeScreenshot();
+      if (shot.Taken()) rounds[round].highlighted = HighlightedRows(shot, portrait);
+      if (round == rounds.size() - 1) afterWheel = TablePixels(shot, portrait);
+      codes = CountOf(log, "portrait: code ");
+      code = LastAfter(log, "portrait: code ");
+      PressCtrlWith('N');
+      phase = 2;
+      waited = 0;
+    } else if (phase == 2 && (CountOf(log, "portrait: code ") > codes || waited > 30)) {
+      rounds[round].changed = ChangedRows(code, LastAfter(log, "portrait: code "));
+      ++round;
+      phase = 0;
+      waited = 0;
+    }
+  });
+  std::string log = Log(folder, kMorva);
+  ASSERT_EQ(round, rounds.size()) << log;
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  const int expected[] = {0, 5, 5, 9, 9};
+  for (size_t i = 0; i < rounds.size(); i++) {
+    SCOPED_TRACE(rounds[i].what);
+    EXPECT_EQ(RowsText(rounds[i].highlighted), RowsText({expected[i]}));
+    EXPECT_EQ(RowsText(rounds[i].changed), RowsText({expected[i]}));
+  }
+  EXPECT_FALSE(beforeWheel.empty());
+  EXPECT_TRUE(beforeWheel == afterWheel) << "the wheel moved a table that shows every row";
+  EXPECT_FALSE(Has(log, "error ")) << log;
 }
 
 }  // namespace

@@ -29,6 +29,19 @@ std::string TextOf(const std::string& bytes) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+std::string LastAfter(const std::string& log, const std::string& label) {
+  size_t at = log.rfind(label);
+  if (at == std::string::npos) return "";
+  at += label.size();
+  return log.substr(at, log.find('\n', at) - at);
+}
+
 HWND FrameOf(DWORD processId, const char* title) {
   for (HWND w = FindWindowExA(nullptr, nullptr, "FrameWClass", title); w;
        w = FindWindowExA(nullptr, w, "FrameWClass", title)) {

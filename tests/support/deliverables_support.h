@@ -23,6 +23,10 @@ std::string Packaged(const char* architecture, const std::string& file);
 // The text of a file's bytes without its carriage returns.
 std::string TextOf(const std::string& bytes);
 bool Has(const std::string& text, const std::string& part);
+// How often the part stands in the text.
+size_t CountOf(const std::string& text, const std::string& part);
+// The text after the last occurrence of the label, to the end of its line; "" when there is none.
+std::string LastAfter(const std::string& log, const std::string& label);
 // The frame window of the process with the title, or null.
 HWND FrameOf(DWORD processId, const char* title);
 // The document window of the frame with the title, or null.

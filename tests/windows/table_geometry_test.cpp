@@ -2,6 +2,8 @@
 // column widths and the page grid.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "windows/table_geometry.h"
 
 namespace {
@@ -148,6 +150,34 @@ TEST(TableGeometryTest, ScrollingStaysInsideTheColumnOffsets) {
   EXPECT_EQ(moved.v, 20);
   EXPECT_EQ(u.firstRow, 2);
   EXPECT_EQ(u.lastRow, 6);
+}
+
+// Rows scroll until the last one sits at the bottom, title rows or not, and a view that holds
+// every row does not scroll; one scrolled further (its rows since deleted) goes back up.
+TEST(TableGeometryTest, RowsStopWhereTheLastOneSitsAtTheBottom) {
+  for (int32_t titleRows : {0, 2}) {
+    for (int32_t viewHeight : {50, 55}) {
+      SCOPED_TRACE(std::to_string(titleRows) + " title rows, view " + std::to_string(viewHeight));
+      TableGeometry g = Grid(0, titleRows, 0, 0);
+      g.view.bottom = viewHeight;
+      g.ComputeVisibleRange();
+      Point moved = g.ScrollByCells(0, 100);
+      EXPECT_EQ(g.firstRow, 15);
+      EXPECT_EQ(moved.v, 150);
+      EXPECT_EQ(g.CellRect(0, 19).bottom, 50);
+      EXPECT_EQ(g.ScrollByCells(0, 3).v, 0);
+      EXPECT_EQ(g.firstRow, 15);
+    }
+  }
+  TableGeometry fits = Grid(0, 0, 0, 0);
+  fits.rows = 5;
+  fits.ComputeVisibleRange();
+  EXPECT_EQ(fits.ScrollByCells(0, 3).v, 0);
+  EXPECT_EQ(fits.firstRow, 0);
+  fits.firstRow = 4;  // five rows deleted from the ten it showed
+  EXPECT_EQ(fits.ScrollByCells(0, 3).v, 0);
+  EXPECT_EQ(fits.ScrollByCells(0, -3).v, -30);
+  EXPECT_EQ(fits.firstRow, 1);
 }
 
 TEST(TableGeometryTest, ColumnWidthChanges) {

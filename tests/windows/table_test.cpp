@@ -204,6 +204,22 @@ TEST_F(TableTest, NewContentKeepsTheSelectedRowStill) {
   EXPECT_EQ(Log(), "((adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll) (adjust-scroll))");
 }
 
+// The view shows 10 rows of 10: scrolling stops where the last row sits at the bottom, and a
+// table whose rows all show does not scroll.
+TEST_F(TableTest, ScrollingStopsAtTheLastRow) {
+  Run("(define (numbers _from _to) (if (> _from _to) nil (cons _from (numbers (+ _from 1) _to))))");
+  Run("(define t1 (make-tab '(:cell-size (10 . 50))))");
+  Run("(t1 (set-content (numbers 0 19)))");
+  Run("(t1 (scroll 0 7 t))");
+  Run("(t1 (scroll 0 7 t))");
+  EXPECT_EQ(Run("(list (t1 (top-visible-row)) (t1 (get-scroll-v)))"), "(10 100)");
+  Run("(t1 (scroll 0 -3 t))");
+  EXPECT_EQ(Run("(list (t1 (top-visible-row)) (t1 (get-scroll-v)))"), "(7 70)");
+  Run("(t1 (set-content (numbers 0 9)))");
+  Run("(t1 (scroll 0 3 t))");
+  EXPECT_EQ(Run("(list (t1 (top-visible-row)) (t1 (get-scroll-v)))"), "(0 0)");
+}
+
 TEST_F(TableTest, PagesOfATable) {
   Run("(define rows nil)");
   Run("(define (add-rows _i) (if (> _i 0) (begin (set! rows (cons (list _i) rows)) (add-rows (- _i 1)))))");
