@@ -143,7 +143,8 @@ uint32_t NextDeadline() {
 }
 
 // One pass of the main loop inside its catches for toplevel and cancel; the first pass opens the
-// documents of the command line, so that a throw out of start-appl ends only that pass.
+// documents of the command line and sends start-appl, so that a throw their own steps let go ends
+// only that pass.
 void MainLoopPass(const char*& commandLine) {
   CatchFrame toplevel(ToplevelSymbol);
   toplevel.MakeCurrent();

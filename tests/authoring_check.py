@@ -18,7 +18,8 @@ FLOORS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva
 SENDERS = {
     "Send": (1,), "SendEvent": (1,), "CallFunction": (0,), "CallIfDefined": (0,),
     # They hand their selector arguments on to one of the above.
-    "SendToView": (1,), "SendTo": (1,), "SendToAppl": (1,), "SendPoint": (1,), "OnCaptionPress": (1,),
+    "SendToView": (1,), "SendTo": (1,), "SendStep": (0,), "SendActivation": (0,), "SendPoint": (1,),
+    "OnCaptionPress": (1,),
     "AskStep": (1,), "RequestDelta": (3, 4), "FindInChildren": (0,), "ForEachChild": (0,),
     "WithTextStyle": (2,), "SendFromView": (2,), "CallFromView": (1,),
 }

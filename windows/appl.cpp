@@ -4,9 +4,16 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "kernel/callback_guard.h"
+#include "kernel/exceptions.h"
+#include "kernel/frame.h"
 #include "kernel/module.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "storage/application_creator.h"
 #include "storage/obj_file.h"
@@ -20,15 +27,34 @@ constexpr char kPrintCommand[] = "[print(\"";
 Value applSymbol = NIL;
 Value openFileSymbol, openFolderSymbol, printFileSymbol, startApplSymbol, suspendSymbol, resumeSymbol, creatorSymbol;
 uint8_t startPending = 1;
+// The command lines that second instances handed over before start-appl: they open with the
+// documents of the program's own command line.
+std::vector<std::string> handedOverEarly;
 
 bool HasAppl() { return GetSymbolValue(applSymbol) != NIL; }
 
-// Documents and the start are handled without nested polling; activation events are not.
-Value SendToAppl(bool lockEvents, Value selector, Value first = END, Value second = END) {
-  if (!HasAppl()) return NIL;
-  if (!lockEvents) return SendEvent(applSymbol, selector, first, second, END);
-  EventLock lock;
-  return SendEvent(applSymbol, selector, first, second, END);
+Value SendActivation(Value selector) { return HasAppl() ? SendEvent(applSymbol, selector, END) : NIL; }
+
+// Each document and the start is a step of its own, run without nested polling: what its handler
+// threw to toplevel or cancel (an error already shown by the alert or given to the Error-Handler,
+// a cancelled dialog) is delivered and ends the step here, so that the next document still opens
+// and start-appl still follows. A quit and a throw to any other tag go on to their catch. While a
+// throw parked earlier waits, the step sends nothing, as no send does, and leaves it waiting.
+void SendStep(Value selector, Value first = END, Value second = END) {
+  if (!HasAppl() || ThrowPending()) return;
+  CatchFrame toplevel(ToplevelSymbol);
+  toplevel.MakeCurrent();
+  CatchFrame cancel(CancelSymbol);
+  cancel.MakeCurrent();
+  try {
+    {
+      EventLock lock;
+      SendEvent(applSymbol, selector, first, second, END);
+    }
+    DeliverParkedThrow();
+  } catch (const KEr_Thrower& thrown) {
+    if (thrown.tag != ToplevelSymbol && thrown.tag != CancelSymbol) throw;
+  }
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -66,44 +92,8 @@ bool LongPathOf(const std::string& name, std::string* path) {
   return true;
 }
 
-}  // namespace
-
-// --- native operations ---
-
-bool OpenDocument(FileSpec& spec) {
-  if (spec.DirExists()) {
-    SendToAppl(true, openFolderSymbol, spec.GetValue());
-    return true;
-  }
-  if (!spec.FileExists()) return false;
-  SendToAppl(true, openFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
-  return true;
-}
-
-bool PrintDocument(FileSpec& spec) {
-  if (!spec.FileExists()) return false;
-  SendToAppl(true, printFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
-  return true;
-}
-
-void SendStartAppl() {
-  if (startPending) {
-    startPending = 0;
-    SendToAppl(true, startApplSymbol);
-  }
-}
-
-Value SendResume() { return SendToAppl(false, resumeSymbol); }
-Value SendSuspend() { return SendToAppl(false, suspendSymbol); }
-
-// Nothing but a class or an instance can be the current object; anything else in Appl reads as none.
-Value GetApplCreator() {
-  Value appl = GetSymbolValue(applSymbol);
-  return IsObjectValue(appl) ? GetSymbolValueIn(appl, creatorSymbol) : NIL;
-}
-
 // Names are kept whole: a path is never cut, and one longer than a path may be is skipped.
-void OpenCommandLineFiles(const std::string& commandLine) {
+void OpenDocumentsOf(const std::string& commandLine) {
   size_t at = 0;
   std::string name, path;
   while (NextName(commandLine, &at, &name)) {
@@ -111,7 +101,60 @@ void OpenCommandLineFiles(const std::string& commandLine) {
     FileSpec spec = FileSpec::FromOSPath(path.c_str());
     OpenDocument(spec);
   }
+}
+
+}  // namespace
+
+// --- native operations ---
+
+bool OpenDocument(FileSpec& spec) {
+  if (spec.DirExists()) {
+    SendStep(openFolderSymbol, spec.GetValue());
+    return true;
+  }
+  if (!spec.FileExists()) return false;
+  SendStep(openFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
+  return true;
+}
+
+bool PrintDocument(FileSpec& spec) {
+  if (!spec.FileExists()) return false;
+  SendStep(printFileSymbol, spec.GetValue(), OSTypeToString(spec.GetFileType()));
+  return true;
+}
+
+void SendStartAppl() {
+  if (startPending) {
+    startPending = 0;
+    SendStep(startApplSymbol);
+  }
+}
+
+Value SendResume() { return SendActivation(resumeSymbol); }
+Value SendSuspend() { return SendActivation(suspendSymbol); }
+
+// Nothing but a class or an instance can be the current object; anything else in Appl reads as none.
+Value GetApplCreator() {
+  Value appl = GetSymbolValue(applSymbol);
+  return IsObjectValue(appl) ? GetSymbolValueIn(appl, creatorSymbol) : NIL;
+}
+
+// Documents handed over meanwhile, also by a handler of this opening, open before the start.
+void OpenCommandLineFiles(const std::string& commandLine) {
+  OpenDocumentsOf(commandLine);
+  while (!handedOverEarly.empty()) {
+    std::vector<std::string> lines;
+    lines.swap(handedOverEarly);
+    for (const std::string& line : lines) OpenDocumentsOf(line);
+  }
   SendStartAppl();
+}
+
+void OpenHandedOverFiles(const std::string& commandLine) {
+  if (startPending)
+    handedOverEarly.push_back(commandLine);
+  else
+    OpenDocumentsOf(commandLine);
 }
 
 bool ExecuteDdeCommand(const std::string& command) {
@@ -139,6 +182,7 @@ class ApplModule : public Module {
     applSymbol = InternSymbolValue("Appl", NIL);
     SetApplicationCreatorReader(GetApplCreator);
     startPending = 1;
+    handedOverEarly.clear();
     openFileSymbol = InternSymbol("open-file");
     openFolderSymbol = InternSymbol("open-folder");
     printFileSymbol = InternSymbol("print-file");

@@ -7,6 +7,10 @@
 #include "kernel/value.h"
 #include "storage/file_spec.h"
 
+// Each document's event and start-appl end on their own: an error of the handler has been shown
+// (or given to the Error-Handler) when they return, and a throw to toplevel or cancel ends there;
+// a quit or a throw to another tag goes on.
+
 // open-folder for an existing folder, open-file with the file's type for an existing file; false
 // when the path names neither. Nothing is sent while Appl is NIL.
 bool OpenDocument(FileSpec& spec);
@@ -19,8 +23,11 @@ Value SendResume();
 Value SendSuspend();
 // The value of creator as seen from the application object; NIL without one.
 Value GetApplCreator();
-// Opens every document named in the text (blanks between names, a quoted name may hold blanks),
-// each under its long name, then sends start-appl once.
+// Opens every document named in the program's command line (blanks between names, a quoted name
+// may hold blanks), each under its long name, then those handed over before, then sends start-appl.
 void OpenCommandLineFiles(const std::string& commandLine);
+// Opens the documents of a command line that a second instance handed over; before start-appl
+// they wait for the program's own and open after them.
+void OpenHandedOverFiles(const std::string& commandLine);
 // [open("path")] or [print("path")]; false for any other command.
 bool ExecuteDdeCommand(const std::string& command);

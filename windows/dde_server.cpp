@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "storage/file_spec.h"
 #include "windows/appl.h"
@@ -59,24 +60,28 @@ void OnExecute(HWND frame, HWND client, LPARAM lParam) {
   ExecuteDdeCommand(command);
 }
 
+// The drop is released before the documents open: a quit out of one leaves nothing held.
 void OnDroppedFiles(HDROP drop) {
+  std::vector<std::string> names;
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; i++) {
     std::string name(DragQueryFileA(drop, i, nullptr, 0), '\0');
     DragQueryFileA(drop, i, &name[0], static_cast<UINT>(name.size() + 1));
-    if (name.empty() || name.size() > Pathname::kMaxOSPath) continue;
+    if (!name.empty() && name.size() <= Pathname::kMaxOSPath) names.push_back(name);
+  }
+  DragFinish(drop);
+  for (const std::string& name : names) {
     FileSpec spec = FileSpec::FromOSPath(name.c_str());
     OpenDocument(spec);
   }
-  DragFinish(drop);
 }
 
-void OnHandedOverAtom(ATOM atom) { OpenCommandLineFiles(AtomName(atom)); }
+void OnHandedOverAtom(ATOM atom) { OpenHandedOverFiles(AtomName(atom)); }
 
 bool OnCopyData(const COPYDATASTRUCT* data) {
   if (!data || data->dwData != kCommandLineCopyData || !data->lpData) return false;
   const char* text = static_cast<const char*>(data->lpData);
-  OpenCommandLineFiles(std::string(text, strnlen(text, data->cbData)));
+  OpenHandedOverFiles(std::string(text, strnlen(text, data->cbData)));
   return true;
 }
 

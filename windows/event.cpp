@@ -342,14 +342,13 @@ class EventModule : public Module {
     PaintingView->repaint.InterruptPainting();
     PaintingView = nullptr;
   }
-  // From here on the view procedures send no events while the windows go.
+  // From here on the window procedures send no events; the windows go with the process.
   void Exit() override {
     Module::Exit();
     ShuttingDown = 1;
     DeleteDdeAtoms();
     if (SystemWindow) RemoveHwndWindow(SystemWindow->nativeWindow.Hwnd());
     RemoveHwndWindow(MdiClient);
-    DestroyFrameWindow();
   }
 };
 EventModule module;

@@ -60,6 +60,7 @@ bool EraseDesktop(HWND client, HDC dc) {
 // The client stands for the desktop window: the desktop's own window is hidden, and its
 // background and clicks are the client's.
 LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (ShuttingDown && message != WM_NCDESTROY) return DefSubclassProc(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_SIZE: {
       LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
@@ -108,7 +109,9 @@ void LimitFrameSize(HWND frame, MINMAXINFO* info) {
                                r.top + (window.bottom - window.top) - client.bottom};
 }
 
+// From the exit hooks on, the frame only keeps the window globals true.
 LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ShuttingDown && message != WM_DESTROY) return DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
   switch (message) {
     case WM_CREATE:
       CreateMdiClient(hwnd);
@@ -238,6 +241,11 @@ bool CreateFrameWindow() {
 
 void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }
 
+void DestroyFrameLeftAtExit() {
+  DestroyFrameWindow();
+  UnregisterFrameClass();
+}
+
 void DestroyFrameWindow() {
   if (!FrameWindow) return;
   HWND frame = FrameWindow;
@@ -262,9 +270,8 @@ void FitSystemWindow() {
   if (SystemWindow == desktop) desktop->Resized();
 }
 
-// Nothing is told while the windows go at the end.
 void SetApplicationActive(bool active) {
-  if (!SystemWindow || ShuttingDown) return;
+  if (!SystemWindow) return;
   WindowRef front(SystemWindow->FrontWindow());
   if (active) {
     BroadcastActivate();

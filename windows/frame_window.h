@@ -33,6 +33,9 @@ bool CreateFrameWindow();
 void UnregisterFrameClass();
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();
+// The exit hooks leave the frame to the process's end. A process that starts the runtime again
+// (the tests) destroys it once the runtime stopped, and unregisters its class.
+void DestroyFrameLeftAtExit();
 
 // 20 when the frame has a menu bar, else 0: the desktop's coordinates count the bar.
 int16_t GetMenuBarHeight();

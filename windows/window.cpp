@@ -557,13 +557,14 @@ class WindowObjectModule : public Module {
     DropKeptInput();
     LanguageCallbacksBlocked::onUnblocked = ResumeAfterBlock;
   }
-  // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
+  // From here on no window procedure sends an event. The frame stays whole and goes with the
+  // process: destroying it hides it, which waits on the window manager (Wine without one waits 2 s
+  // for every managed window it hides). Its class is unregistered once no frame is left.
   void Exit() override {
     Module::Exit();
     LanguageCallbacksBlocked::onUnblocked = nullptr;
     DropKeptInput();
     ShuttingDown = 1;
-    DestroyFrameWindow();
     UnregisterFrameClass();
   }
   void MarkRoots() override { MarkValue(windowClass); }

@@ -11,7 +11,8 @@
 constexpr char kDesktopWindowClass[] = "KavrelFrameClass";
 constexpr char kViewWindowClass[] = "KavrelWndClass";
 
-// Set by the event module's exit hook: from then on the view procedures do only default processing.
+// Set by the window and event modules' exit hooks: from then on the view procedures do only default
+// processing, and the frame's and the MDI client's only what keeps the window globals true.
 extern uint8_t ShuttingDown;
 
 void RegisterViewClasses();

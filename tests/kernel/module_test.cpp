@@ -11,6 +11,7 @@
 #include "start/runtime_start.h"
 #include "storage/settings.h"
 #include "tests/support/kernel_fixture.h"
+#include "windows/frame_window.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ TEST(ModuleTable, HoldsEightyModulesInitedDependenciesFirst) {
   EXPECT_EQ(InitedModules, nullptr);
   for (int i = 0; i < ModuleTable.count; i++) EXPECT_FALSE(ModuleTable.modules[i]->IsInited());
   DisposeMemory();
+  DestroyFrameLeftAtExit();
 }
 
 // Test modules that record their hooks in one log.

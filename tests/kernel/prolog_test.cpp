@@ -12,6 +12,7 @@
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"
+#include "windows/frame_window.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class SmallTrailTest : public ::testing::Test {
   void TearDown() override {
     BroadcastExit();
     DisposeMemory();
+    DestroyFrameLeftAtExit();
   }
 };
 

@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kernel/callback_guard.h"
 #include "kernel/kprocess.h"
+#include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/send.h"
@@ -339,6 +341,82 @@ TEST_F(BootTest, AProgramWithAnUnreadableUnitQuitsThroughEveryExitHook) {
   EXPECT_GT(inits, 50u) << text;
   EXPECT_EQ(exits, inits) << text;
   EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
+}
+
+// The application of the next test: open-file and open-folder fail for the names that begin with
+// "bad". start-appl writes the steps taken to steps.txt, adds a record to a database that it leaves
+// open, for the database module's exit hook to write, and quits; without start-appl a process ends
+// the program after five seconds with the steps it has.
+const char kDocumentsUnit[] = R"(
+(define steps nil)
+(define (note . _step) (set! steps (cons _step steps)))
+(define steps-file (new-class 'steps-file obj-file))
+(steps-file (defslot mode :default nil))
+(steps-file (defslot pathname :default nil))
+(define (finish)
+  (let ((_text (string (reverse steps))) (_out (make-instance steps-file)))
+    (_out (set 'pathname "steps.txt") (set 'mode 'output) (link-object) (open))
+    (_out (write-block _text (string-length _text)) (destroy-c)))
+  (quit))
+(define (fail-if-bad _path)
+  (if (or (equal? (pathname-name _path) "bad.txt") (equal? (pathname-name _path) "bad folder")) (car 5)))
+(define documents (new-class 'documents))
+(documents (define (open-file _path _type) (note 'open-file (pathname-name _path)) (fail-if-bad _path)))
+(documents (define (open-folder _path) (note 'open-folder (pathname-name _path)) (fail-if-bad _path)))
+(documents (define (start-appl)
+  (note 'start-appl)
+  (create-database "kept.db")
+  (add-record (new-handle 4) "NOTE" 1 "" (open-database "kept.db" :mode 'output))
+  (finish)))
+(define Appl (make-instance documents))
+(add-process 'finish :quantum 300 :wait-quantum? t :one-shot? t)
+)";
+
+// The program started with documents whose handlers fail before a good one, with an Error-Handler
+// and with the error alert answered: each error ends its document alone, the document after them
+// opens, start-appl follows, and the program ends through every exit hook.
+TEST_F(BootTest, DocumentsWhoseHandlersFailEndAloneAndStartApplFollows) {
+  const char kErrorHandler[] =
+      "(define trap (new-class 'trap))"
+      "(trap (define (error-trap _kind _code _culprit _self _a _b) (note 'error-trap _code)))"
+      "(define Error-Handler (make-instance trap))";
+  struct Case {
+    const char* unit;
+    const char* steps;
+    size_t alerts;
+  };
+  const Case cases[] = {
+      {kErrorHandler,
+       "((open-file bad.txt) (error-trap 2) (open-folder bad folder) (error-trap 2) (open-file good.txt) (start-appl))",
+       0},
+      {"", "((open-file bad.txt) (open-folder bad folder) (open-file good.txt) (start-appl))", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    std::string fork = Application({kDocumentsUnit, c.unit}, "(settings :title \"Boot documents test\")");
+    CloseAllResFiles();
+    const std::string folder = fork.substr(0, fork.rfind('\\') + 1);
+    WriteWholeFile(folder + "bad.txt", "text");
+    WriteWholeFile(folder + "good.txt", "text");
+    CreateDirectoryA((folder + "bad folder").c_str(), nullptr);
+    std::set<HWND> alerts;
+    std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD processId) {
+      HWND alert = nullptr;
+      while ((alert = FindWindowExA(nullptr, alert, "#32770", nullptr))) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(alert, &owner);
+        if (owner != processId || !IsWindowVisible(alert)) continue;
+        alerts.insert(alert);
+        PostMessageA(alert, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      }
+    }, "\"" + folder + "bad.txt\" \"" + folder + "bad folder\" \"" + folder + "good.txt\"");
+    EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
+    EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
+    EXPECT_EQ(ReadWholeFile(folder + "steps.txt"), c.steps);
+    EXPECT_EQ(alerts.size(), c.alerts);
+    InternSymbolValue("kept-path", NewStringCopy((folder + "kept.db").c_str()));
+    EXPECT_EQ(Text(EvalText("(let ((_db (open-database kept-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))")), "1");
+  }
 }
 
 TEST_F(BootTest, AnErrorInAUnitQuitsAfterTheErrorAlert) {

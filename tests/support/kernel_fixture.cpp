@@ -17,6 +17,7 @@
 #include "start/module_table.h"
 #include "start/runtime_start.h"
 #include "storage/settings.h"
+#include "windows/frame_window.h"
 
 void MemoryTest::SetUp() {
   ResetSettings();
@@ -47,6 +48,7 @@ void SetProcessFrameTitle() {
 
 void KernelTest::TearDown() {
   if (StopRuntime()) ADD_FAILURE() << "an exit hook quit";
+  DestroyFrameLeftAtExit();
 }
 
 // Volatile stores are not dropped as dead.

@@ -30,9 +30,10 @@ const char kApplication[] = R"(
 (define application (new-class 'application))
 (application (defslot creator :default "KVRL"))
 (application (define (print-self) "#<application>"))
-(application (define (open-file _path _type) (note 'open-file (pathname-name _path) _type (get-event-flag))))
-(application (define (open-folder _path) (note 'open-folder (pathname-name _path))))
+(application (define (open-file _path _type) (note 'open-file (pathname-name _path) _type (get-event-flag)) (fail-if-bad _path)))
+(application (define (open-folder _path) (note 'open-folder (pathname-name _path)) (fail-if-bad _path)))
 (application (define (print-file _path _type) (note 'print-file (pathname-name _path) _type)))
+(define (fail-if-bad _path) (if (or (equal? (pathname-name _path) "bad.txt") (equal? (pathname-name _path) "bad folder")) (car 5)))
 (application (define (start-appl) (note 'start-appl)))
 (define note-activation t)
 (application (define (suspend) (if note-activation (note 'suspend))))
@@ -49,7 +50,9 @@ class DocumentsTest : public WindowTest {
     Run(kApplication);
     WriteWholeFile(scratch.File("long file name.txt"), "text");
     WriteWholeFile(scratch.File("second.dat"), "data");
+    WriteWholeFile(scratch.File("bad.txt"), "text");
     CreateDirectoryA(scratch.File("sub folder").c_str(), nullptr);
+    CreateDirectoryA(scratch.File("bad folder").c_str(), nullptr);
   }
   // Runs a program with the arguments and waits for it, pumping meanwhile as the main loop does;
   // answers its exit code and what it wrote to its standard output and error.
@@ -89,6 +92,17 @@ class DocumentsTest : public WindowTest {
   ScratchFolder scratch;
 };
 
+// Files dropped on the frame, the drop built as the shell builds it: the names each end in a zero
+// byte, and one more ends the list.
+void DropOnFrame(const std::string& names) {
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(drop);
+  PostMessageA(FrameWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
+
 std::string ShortPath(const std::string& path) {
   char text[MAX_PATH];
   DWORD n = GetShortPathNameA(path.c_str(), text, sizeof text);
@@ -119,6 +133,21 @@ TEST_F(DocumentsTest, TheNamesOfACommandLineOpenUnderTheirLongNames) {
     EXPECT_EQ(Log(), c.log);
   }
   EXPECT_EQ(Run("(get-event-flag)"), "0");
+}
+
+// A document whose handler fails ends alone, its error given to the Error-Handler: the documents
+// after it still open, and start-appl follows; the same for files dropped on the frame.
+TEST_F(DocumentsTest, ADocumentWhoseHandlerFailsEndsAloneAndTheOthersStillOpen) {
+  Run("(open-application) (set-event-flag 0)");
+  const std::string dir = scratch.Path();
+  OpenCommandLine("\"" + dir + "bad.txt\" \"" + dir + "bad folder\" " + dir + "second.dat");
+  EXPECT_EQ(Log(),
+            "((open-file bad.txt TEXT 1) (error 2 5) (open-folder bad folder) (error 2 5) "
+            "(open-file second.dat TEXT 1) (start-appl))");
+  std::string names = scratch.File("bad.txt") + '\0' + scratch.File("second.dat") + '\0' + '\0';
+  DropOnFrame(names);
+  Pump();
+  EXPECT_EQ(Log(), "((open-file bad.txt TEXT 2) (error 2 5) (open-file second.dat TEXT 2))");
 }
 
 // Without an application object nothing is sent, but documents are still found; start-appl is
@@ -159,10 +188,10 @@ std::string StoredSettings(const PrefSettingsBlock& settings) {
 // The program itself, packaged with settings of this test's frame title, started a second time:
 // with documents it hands them over and ends in order, through a global atom or, for a command
 // line of over 255 characters, which no atom holds, through WM_COPYDATA. With an empty command
-// line it only brings the first instance forward.
+// line it only brings the first instance forward. Documents handed over before start-appl wait for
+// the first instance's own and open after them; a document whose handler fails ends alone.
 TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
   Run("(open-application) (open-desktop) (set! note-activation nil)");
-  OpenCommandLine("");
   Log();
   std::string program = scratch.File("kavrel.exe");
   // The built-in settings (memory start-up adjusts the running ones) with this frame's title.
@@ -177,17 +206,23 @@ TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
   std::string longName(120, 'n');
   WriteWholeFile(scratch.File(longName + ".txt"), "x");
   const std::string dir = scratch.Path();
+  std::string early;
+  EXPECT_EQ(RunProgram(program, "\"" + dir + "long file name.txt\"", &early), 0) << early;
+  EXPECT_EQ(Log(), "()");
+  OpenCommandLine(dir + "second.dat");
+  EXPECT_EQ(Log(), "((open-file second.dat TEXT 2) (open-file long file name.txt TEXT 2) (start-appl))");
   struct Case {
     std::string line;
     std::string log;
   };
   const Case cases[] = {
       {dir + "second.dat", "((open-file second.dat TEXT 3))"},
+      {dir + "bad.txt " + dir + "second.dat", "((open-file bad.txt TEXT 3) (error 2 5) (open-file second.dat TEXT 3))"},
       {"\"" + dir + "long file name.txt\" " + dir + longName + ".txt " + dir + "second.dat",
        "((open-file long file name.txt TEXT 3) (open-file " + longName +
            ".txt TEXT 3) (open-file second.dat TEXT 3))"},
   };
-  EXPECT_GT(cases[1].line.size(), kAtomTextLimit);
+  EXPECT_GT(cases[2].line.size(), kAtomTextLimit);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string trace;
@@ -224,17 +259,12 @@ TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
   EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", "windows_documents_test another-topic [open(\\\"x\\\")]", &output), 4);
 }
 
-// Files dropped on the frame, built here as the shell builds them: each is opened.
+// Files dropped on the frame: each is opened.
 TEST_F(DocumentsTest, FilesDroppedOnTheFrameAreOpened) {
   Run("(open-application)");
   std::string names = scratch.File("second.dat") + '\0' + scratch.File("sub folder") + '\0' +
                       scratch.File("missing.txt") + '\0' + '\0';
-  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
-  files->pFiles = sizeof(DROPFILES);
-  memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size());
-  GlobalUnlock(drop);
-  PostMessageA(FrameWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  DropOnFrame(names);
   Pump();
   EXPECT_EQ(Log(), "((open-file second.dat TEXT 3) (open-folder sub folder))");
 }

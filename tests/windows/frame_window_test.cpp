@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "start/runtime_start.h"
 #include "storage/settings.h"
 #include "tests/support/window_support.h"
 #include "windows/frame_window.h"
@@ -86,6 +87,31 @@ TEST_F(FrameWindowTest, TheBlackDesktopLastsUntilTheDesktopWindowOpensVisible) {
   EXPECT_EQ(clientPixel(), RGB(0, 0, 255));
   Run("(desktop (hide))");
   EXPECT_EQ(Run("(desktop (get-visible?))"), "()");
+}
+
+// The exit hooks leave the frame whole, with the windows in it, for the process's end to take:
+// destroying it would wait on the window manager. From then on none of the windows calls the
+// language, whose memory is gone, whatever reaches them.
+TEST_F(FrameWindowTest, TheFrameAndItsWindowsOutliveTheExitHooksWhole) {
+  Run("(open-desktop) (define w (doc 'w 10 10)) (w (show))");
+  Pump();
+  const HWND frame = FrameWindow, client = MdiClient;
+  const HWND desk = Window("desktop")->nativeWindow.Hwnd(), window = Window("w")->nativeWindow.Hwnd();
+  EXPECT_FALSE(StopRuntime());
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(IsWindow(client) && IsWindow(desk));
+  SetWindowPos(frame, nullptr, 20, 20, 500, 400, SWP_NOZORDER);
+  SendMessageA(frame, WM_ACTIVATE, WA_INACTIVE, 0);
+  SendMessageA(frame, kHandOverMessage, 0, 0);
+  SendMessageA(frame, kMouseRecheckMessage, 0, 0);
+  SendMessageA(client, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  RedrawWindow(frame, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  EXPECT_EQ(FrameWindow, frame);
+  EXPECT_TRUE(IsWindowVisible(window));
 }
 
 }  // namespace
