@@ -28,7 +28,7 @@ if [ -z "${DISPLAY:-}" ] || [ "${KAVREL_XVFB:-}" = 1 ]; then
 fi
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+"$root/tools/wine64" wineboot --init >/dev/null 2>&1
 
 mkdir -p "$work/window" "$work/sample"
 pack() { KAVREL_KVPACK=$programs/kvpack.exe "$root/tools/kvpack" "$1" "$2" --runtime "$programs/kavrel-stripped.exe" >/dev/null; }
@@ -42,7 +42,7 @@ measure() {
   shift 2
   local figures=()
   for _ in $(seq "$runs"); do
-    figures+=("$(cd "$folder" && /usr/lib/wine/wine64 "$timer" "$@" | tr -d '\r')")
+    figures+=("$(cd "$folder" && "$root/tools/wine64" "$timer" "$@" | tr -d '\r')")
   done
   local median
   median=$(printf '%s\n' "${figures[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')

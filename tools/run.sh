@@ -19,7 +19,7 @@ if [ -n "${DISPLAY:-}" ]; then
   KAVREL_TRACE=1 KAVREL_KVRUN=$program "$root/tools/kvrun" 2>start-up.txt || status=$?
 else
   source "$root/tools/wine-session.sh"
-  KAVREL_TRACE=1 /usr/lib/wine/wine64 "$program" 2>start-up.txt &
+  KAVREL_TRACE=1 "$root/tools/wine64" "$program" 2>start-up.txt &
   morva=$!
   for _ in $(seq 600); do
     grep -q '^start-appl' "$log" 2>/dev/null && break
@@ -28,7 +28,7 @@ else
   done
   sleep 2
   # The window closed as a user closes it: taskkill sends it WM_CLOSE.
-  /usr/lib/wine/wine64 taskkill /im morva.exe >/dev/null 2>&1 || true
+  "$root/tools/wine64" taskkill /im morva.exe >/dev/null 2>&1 || true
   wait "$morva" || status=$?
 fi
 tr -d '\r' <start-up.txt | grep -E '^(application resources|settings:|memory|end)' || true

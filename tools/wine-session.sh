@@ -1,6 +1,7 @@
 # Sourced by the run and test scripts: one display, one throwaway Wine prefix and one persistent
 # wineserver for the whole session, all ended when the calling script exits.
 wine_session_dir=$(mktemp -d /tmp/kavrel-wine.XXXXXX)
+wine64_loader="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine64"
 export WINEPREFIX=$wine_session_dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no .NET or Gecko installer prompts in a fresh prefix
@@ -24,20 +25,20 @@ trap end_wine_session EXIT
 [ "${KAVREL_NULL_SOUND:-}" = 1 ] && export ALSA_CONFIG_PATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/alsa-null.conf"
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+"$wine64_loader" wineboot --init >/dev/null 2>&1
 # Without a window manager Wine waits 2 s on every window it hides: let it manage none.
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+"$wine64_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # A folder that the prefix shows as a CD-ROM drive, for the tests of files on read-only volumes. The
 # drive manager reads drive types when it starts: the server and the prefix's services start again.
 mkdir -p "$wine_session_dir/cdrom"
 ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
-/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
+"$wine64_loader" reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
 /usr/lib/wine/wineserver -k
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p
-/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
+"$wine64_loader" wineboot >/dev/null 2>&1
 export KAVREL_CDROM_DRIVE=R:
 # The desktop held for the whole session, so that no program's output is inherited by a desktop
 # started again under it (tests/helpers/desktop_user.cpp); built with the tests.
 desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/tests/desktop_user.exe"
-[ -f "$desktop_user" ] && /usr/lib/wine/wine64 "$desktop_user" </dev/null >/dev/null 2>&1 &
+[ -f "$desktop_user" ] && "$wine64_loader" "$desktop_user" </dev/null >/dev/null 2>&1 &

@@ -3,8 +3,8 @@
 # the list back. The tests that open a sound device share a resource lock with this one.
 program=$1
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1 || exit 1
+"$tools/wine64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d "" /f >/dev/null 2>&1 || exit 1
 KAVREL_NO_SOUND=1 "$tools/wine-run" "$program" --gtest_filter='NoSoundDevice*'
 status=$?
-/usr/lib/wine/wine64 reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1
+"$tools/wine64" reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1
 exit $status
