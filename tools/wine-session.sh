@@ -37,7 +37,11 @@ ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 export KAVREL_CDROM_DRIVE=R:
-# The desktop held for the whole session, so that no program's output is inherited by a desktop
-# started again under it (tests/helpers/desktop_user.cpp); built with the tests.
+# The desktop held for the whole session from before the first test, so that no program's output
+# is inherited by a desktop started under it (tests/helpers/desktop_user.cpp); built with the tests.
 desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/tests/desktop_user.exe"
-[ -f "$desktop_user" ] && /usr/lib/wine/wine64 "$desktop_user" </dev/null >/dev/null 2>&1 &
+if [ -f "$desktop_user" ]; then
+  desktop_held=$wine_session_dir/desktop-held
+  /usr/lib/wine/wine64 "$desktop_user" "Z:${desktop_held//\//\\}" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1200); do [ -e "$desktop_held" ] && break; sleep 0.1; done
+fi
