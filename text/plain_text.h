@@ -16,6 +16,9 @@
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
 //   step runs.
+// - No change leaves the view scrolled past the end of its text (`KeepScrollWithinText`); undo and
+//   redo, which otherwise never scroll, show the caret's line as an insertion does when auto-scroll
+//   is on.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates, and a
@@ -313,8 +316,17 @@ class ObjPlainText : public ObjWindow {
   void ForwardDelete();
   void MoveLine(bool down, bool extend);
   void MoveChar(bool right, bool extend);
-  // Brings the selection's start into view, or with `followMovingEnd` the end that moves.
+  // Brings the selection's start into view, or with `followMovingEnd` the end that moves, and never
+  // leaves the view scrolled past the end of its text.
   void AutoScrollToSelection(bool followMovingEnd = false);
+  // The lowest the view may be scrolled and still show its text: its last line at the bottom, 0 when
+  // the whole text fits (a view of whole pages: the top of the last page that holds text).
+  uint32_t ScrollLimitV();
+  // A change left the view scrolled past the end of its text: it comes back within it. Nothing
+  // while the lines are not laid out.
+  void KeepScrollWithinText();
+  // After a change of the text: KeepScrollWithinText, then adjust-scroll.
+  void AdjustScrollAfterChange();
   void ActivateTextFocus();
   void DeactivateTextFocus();
   void SendSetDirty();

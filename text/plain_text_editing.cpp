@@ -321,7 +321,7 @@ void ObjPlainText::Cut() {
   Copy();
   DeleteSelection();
   EndEdit();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -349,14 +349,14 @@ void ObjPlainText::Paste() {
   DeleteSelection();
   InsertText(bytes.data(), static_cast<uint32_t>(size), true);
   EndEdit();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
 void ObjPlainText::Clear() {
   if (selection.Empty()) return;
   DeleteSelection();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -410,7 +410,7 @@ void ObjPlainText::InsertBuffer(const uint8_t* bytes, uint32_t count) {
   BeginEdit();
   DeleteSelection();
   InsertText(copy.data(), count, true);
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
   EndEdit();
 }
@@ -471,6 +471,7 @@ void ObjPlainText::ExecuteUndo(TextUndo* record) { ApplyUndoChain(record, false)
 
 void ObjPlainText::RedoUndo(TextUndo* record) { ApplyUndoChain(record, true); }
 
+// The view ends showing the caret's line as an insertion's auto-scroll does, and within its text.
 void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   std::vector<TextUndo*> chain = ChainOrder(record, redo);
   CheckChain(chain, buffer.Length(), redo, record->boundInstance);
@@ -488,7 +489,8 @@ void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
     }
   }
   EndEdit();
-  SendAdjustScrollFromView(this);
+  if (autoScroll) AutoScrollToSelection();
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -525,7 +527,7 @@ void ObjPlainText::TypeCharacter(uint8_t c) {
   InsertText(&c, 1, true);
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -540,7 +542,7 @@ void ObjPlainText::Backspace() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -553,7 +555,7 @@ void ObjPlainText::ForwardDelete() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -669,10 +671,33 @@ void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
     if (x > h + viewWidth) h = x - viewWidth + 2;
   }
   h = std::min<int64_t>(std::max<int64_t>(h, 0), 65535);
+  if (lineUpdate) v = std::min<int64_t>(v, ScrollLimitV());
   if (v < 0) v = 0;
   if (v == scroll.V() && h == scroll.H()) return;
   PortSaver port(this);
   ThenCheck(this, [&] { Scroll(static_cast<int32_t>(h - scroll.H()), static_cast<int32_t>(v - scroll.V()), true); });
+}
+
+uint32_t ObjPlainText::ScrollLimitV() {
+  const int64_t total = SumLineHeights(0, static_cast<int64_t>(lines.Count()) - 1);
+  const int64_t page = rects.ViewRect().bottom - rects.ViewRect().top;
+  if (appearance.ClickZone() != NIL && page > 0) return static_cast<uint32_t>(total > 0 ? (total - 1) / page * page : 0);
+  return static_cast<uint32_t>(std::max<int64_t>(total - page, 0));
+}
+
+// A view scrolled past the end of its text shows nothing, or less of the text than it could: undo,
+// Cut and Clear, which otherwise never scroll, bring it back when they leave it so.
+void ObjPlainText::KeepScrollWithinText() {
+  if (!lineUpdate) return;
+  const uint32_t limit = ScrollLimitV();
+  if (scroll.V() <= limit) return;
+  PortSaver port(this);
+  ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+}
+
+void ObjPlainText::AdjustScrollAfterChange() {
+  KeepScrollWithinText();
+  SendAdjustScrollFromView(this);
 }
 
 // --- focus ---
@@ -730,7 +755,7 @@ void ObjPlainText::FlushStream() {
   InsertText(bytes, n, true);
   if (lineUpdate) {
     if (autoScroll) AutoScrollToSelection();
-    SendAdjustScrollFromView(this);
+    AdjustScrollAfterChange();
     SendSetDirty();
   }
   SendFromView(this, boundInstance, plainTextSymbols.refreshStream);

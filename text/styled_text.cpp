@@ -386,7 +386,7 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   // The line after the range starts a paragraph whose space above the change may have moved.
   uint32_t after = FindLineOfOffset(to);
   if (to < buffer.Length() && after > 0) SetLineMetrics(after, lines[after + 1].start, false);
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   if (selection.Empty()) PlaceCaret();
 }
 
@@ -395,7 +395,7 @@ void ObjText::RelayoutAll() {
   HideTextCaret();
   LayoutFrom(0);
   InvalAllText();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   if (selection.Empty()) PlaceCaret();
 }
 

@@ -45,6 +45,7 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
     }
   }
   EndEdit();
+  KeepScrollWithinText();
 }
 
 void ObjText::Copy() {
@@ -86,6 +87,6 @@ void ObjText::Paste() {
     OwnedHandle picture(GetScrap(kScrapPicture));
     if (GetHandleSize(picture.Get()) > 0) InsertPicture(picture.Get(), 0);
   }
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
