@@ -184,8 +184,10 @@ class ObjPlainText : public ObjWindow {
   virtual void OnSelectionChanged() {}
   // An undo action closed, with the record made of it, or null when none was.
   virtual void OnUndoActionClosed(TextUndo*) {}
-  // A record's bytes were put back by undo or redo at `offset`, with copies of its styles.
-  virtual void OnUndoBytesRestored(uint32_t, uint32_t, const std::vector<UndoStyles>&) {}
+  // Undo or redo puts a record's bytes back at `offset` (the caret goes there first), with copies
+  // of its styles.
+  virtual void RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
+                                const std::vector<UndoStyles>& styles);
   // The end offset of the line laid out from its start; fills up to `capacity` x positions.
   virtual uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity);
   // Sets the heights of line `line` (ending at `end`); what it sends may edit the text, after which

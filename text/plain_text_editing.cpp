@@ -471,6 +471,11 @@ void ObjPlainText::ExecuteUndo(TextUndo* record) { ApplyUndoChain(record, false)
 
 void ObjPlainText::RedoUndo(TextUndo* record) { ApplyUndoChain(record, true); }
 
+void ObjPlainText::RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes, const std::vector<UndoStyles>&) {
+  SetCaret(offset);
+  InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+}
+
 // The view ends showing the caret's line as an insertion's auto-scroll does, and within its text.
 void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   std::vector<TextUndo*> chain = ChainOrder(record, redo);
@@ -478,14 +483,11 @@ void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   const std::vector<UndoStep> steps = ChainSteps(chain, redo);
   UndoSuspender suspender(this);
   for (const UndoStep& step : steps) {
-    const uint32_t n = static_cast<uint32_t>(step.bytes.size());
     if (step.removes) {
-      SelectRange(step.offset, step.offset + n);
+      SelectRange(step.offset, step.offset + static_cast<uint32_t>(step.bytes.size()));
       DeleteSelection();
     } else {
-      SetCaret(step.offset);
-      InsertText(step.bytes.data(), n, true);
-      OnUndoBytesRestored(step.offset, n, step.styles);
+      RestoreUndoBytes(step.offset, step.bytes, step.styles);
     }
   }
   EndEdit();

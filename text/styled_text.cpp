@@ -185,19 +185,27 @@ void ObjText::OnUndoActionClosed(TextUndo* record) {
   DisposeUndoStyles(deletedStyles);
 }
 
-// The bytes came back with the pending style: each stretch takes back its own runs and pictures.
-void ObjText::OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) {
-  if (styles.empty()) return;
-  const int64_t end = static_cast<int64_t>(offset) + length;
-  for (const UndoStyles& s : styles) {
-    if (s.from < static_cast<int64_t>(offset) || s.from >= s.to || s.to > end) continue;
-    ApplyStyleResource(s.resource, static_cast<uint32_t>(s.from), static_cast<uint32_t>(s.to));
-  }
+// The bytes came in with the pending style and unlaid: each stretch takes back its own runs and
+// pictures, then the text is laid out.
+void ObjText::RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
+                               const std::vector<UndoStyles>& styles) {
+  const bool laidOutLater = lineUpdate && !styles.empty();
+  SetCaret(offset);
+  InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !laidOutLater);
+  const int64_t end = static_cast<int64_t>(offset) + bytes.size();
+  for (const UndoStyles& s : styles)
+    if (s.from >= static_cast<int64_t>(offset) && s.from < s.to && s.to <= end)
+      ApplyStyleResource(s.resource, static_cast<uint32_t>(s.from), static_cast<uint32_t>(s.to));
+  if (laidOutLater) LayOutInsertedStretch(offset);
+}
+
+void ObjText::LayOutInsertedStretch(uint32_t from) {
   if (!lineUpdate) return;
-  const uint32_t line = FindLineOfOffset(offset);
+  const uint32_t line = FindLineOfOffset(from);
   HideTextCaret();
   LayoutFrom(line);
   InvalFromLine(line);
+  if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
 }
 

@@ -35,14 +35,7 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
   InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !styled);
   if (styled) {
     ApplyStyleResource(styles, before, selection.Start());
-    if (lineUpdate) {
-      const uint32_t line = FindLineOfOffset(before);
-      HideTextCaret();
-      LayoutFrom(line);
-      InvalFromLine(line);
-      if (autoScroll) AutoScrollToSelection();
-      PlaceCaret();
-    }
+    LayOutInsertedStretch(before);
   }
   EndEdit();
   KeepScrollWithinText();

@@ -1,6 +1,7 @@
 // Text views after undo, redo, Cut and Clear given with real keys (SendInput), each step's pixels
 // against a fresh repaint of the view: the view stays scrolled within its text and shows the caret's
-// line after undo and redo.
+// line after undo and redo, and a redone styled paste is laid out in its own styles before it
+// scrolls.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/styled_text_support.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
-#include "text/plain_text.h"
+#include "text/styled_text.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 // it for Ctrl+Y, Ctrl+X, Ctrl+C and Ctrl+V are the clipboard commands, Delete deletes forward.
 const char kUndoKeysLibrary[] = R"(
 (define redos nil)
+(define accept-style? t)
 (define (system-key-down _code)
   (let ((_v (get-focus)))
     (cond ((control-key?)
@@ -34,6 +37,10 @@ const char kUndoKeysLibrary[] = R"(
                  (t nil)))
           ((= _code 127) (_v (text-forward-delete)) t)
           (t nil))))
+(define heading (make-instance Text-Style))
+(heading (link-object))
+(heading (set-text-style-size 28))
+(heading (set-text-style-style 1))
 )";
 
 constexpr int kViewHeight = 160;
@@ -44,6 +51,7 @@ class TextUndoViewTest : public PaintTest {
   void SetUp() override {
     PaintTest::SetUp();
     Run(kTextViewLibrary);
+    Run(kStyledLibrary);
     Run(kUndoKeysLibrary);
     Run("(open-desktop)");
     Run("(define w (top 'w 40 40 420 200))");
@@ -171,6 +179,41 @@ TEST_F(TextUndoViewTest, UndoRedoCutAndClearLeaveAPlainViewScrolledWithinItsText
   EXPECT_EQ(Content("t1"), "one\rtwo");
   EXPECT_EQ(ScrollV("t1"), 0) << "clear";
   ExpectFreshlyPainted("t1", "clear");
+}
+
+// Copied from a 28-point bold heading over short lines into an empty styled view, pasted, undone
+// and redone: the redo ends where the paste did.
+TEST_F(TextUndoViewTest, RedoOfAStyledPasteScrollsToItsOwnLayout) {
+  Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+  Run("(define s0 (styled-field 's0 w 0 310 100 40 :erase? t))");
+  for (int lines : {5, 12}) {
+    const std::string step = std::to_string(lines) + " lines: ";
+    std::string text = "Heading";
+    for (int i = 1; i <= lines; i++) text += "\rline " + std::to_string(i);
+    SetText("s0", text);
+    Run("(s0 (set-text-style heading 0 7))");
+    Run("(s0 (select-all)) (s0 (copy))");
+    Run("(s1 (set-text \"\" 0)) (set! undos nil) (set! redos nil)");
+    Focus("s1");
+
+    Control('V');
+    ASSERT_EQ(Content("s1"), text) << step;
+    const int32_t pastedScroll = ScrollV("s1");
+    EXPECT_EQ(pastedScroll, LastLineAtBottom("s1")) << step << "paste";
+    ExpectCaretShown("s1", step + "paste");
+    const std::vector<uint32_t> pasted = ExpectFreshlyPainted("s1", step + "paste");
+
+    Control('Z');
+    EXPECT_EQ(Content("s1"), "") << step;
+    EXPECT_EQ(ScrollV("s1"), 0) << step << "undo";
+    ExpectCaretShown("s1", step + "undo");
+
+    Control('Y');
+    EXPECT_EQ(Content("s1"), text) << step;
+    EXPECT_EQ(ScrollV("s1"), pastedScroll) << step << "redo";
+    ExpectCaretShown("s1", step + "redo");
+    EXPECT_EQ(ExpectFreshlyPainted("s1", step + "redo"), pasted) << step << "redo";
+  }
 }
 
 }  // namespace
