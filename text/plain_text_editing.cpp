@@ -65,6 +65,17 @@ void DisposeUndoStyles(std::vector<UndoStyles>& styles) {
   styles.clear();
 }
 
+void MarkUndoStyles(const std::vector<UndoStyles>& styles) {
+  for (const UndoStyles& s : styles)
+    for (const LinkedObjectRecord& r : s.records) MarkValue(r.object);
+}
+
+Value LinkedObjectsOf(const UndoStyles& styles, Value list) {
+  for (const LinkedObjectRecord& r : styles.records)
+    if (r.object != NIL) list = Cons(r.object, list);
+  return list;
+}
+
 TextUndo::~TextUndo() {
   DisposeHandle(saved);
   DisposeUndoStyles(styles);
@@ -72,6 +83,7 @@ TextUndo::~TextUndo() {
 
 void TextUndo::Mark() {
   CppObject::Mark();
+  MarkUndoStyles(styles);
   for (TextUndo* r = next; r; r = r->next) MarkValue(r->boundInstance);
 }
 
@@ -446,7 +458,7 @@ std::vector<UndoStep> ChainSteps(const std::vector<TextUndo*>& chain, bool redo)
                        static_cast<size_t>(r->length));
     UndoStep& step = steps.back();
     if (r->length) memcpy(step.bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
-    for (const UndoStyles& s : r->styles) step.styles.push_back(UndoStyles{s.from, s.to, CopyHandle(s.resource)});
+    for (const UndoStyles& s : r->styles) step.styles.push_back(UndoStyles{s.from, s.to, CopyHandle(s.resource), s.records});
   }
   return steps;
 }
@@ -481,6 +493,12 @@ void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   std::vector<TextUndo*> chain = ChainOrder(record, redo);
   CheckChain(chain, buffer.Length(), redo, record->boundInstance);
   const std::vector<UndoStep> steps = ChainSteps(chain, redo);
+  // The handlers of what the steps send may drop the records: the linked objects they kept stay.
+  Value kept = NIL;
+  for (const UndoStep& step : steps)
+    for (const UndoStyles& s : step.styles) kept = LinkedObjectsOf(s, kept);
+  ValuePin objects;
+  objects.Set(kept);
   UndoSuspender suspender(this);
   for (const UndoStep& step : steps) {
     if (step.removes) {

@@ -60,8 +60,8 @@ class ObjText : public ObjPlainText {
   void OnLinesUpdated(uint32_t offset) override;
   void OnSelectionChanged() override;
   void OnUndoActionClosed(TextUndo* record) override;
-  // The bytes are laid out once each stretch has its own runs and pictures back, so that the view
-  // scrolls to them as they are.
+  // The bytes are laid out once each stretch has its own runs, pictures, blank spaces and linked
+  // objects back, so that the view scrolls to them as they are.
   void RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
                         const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
@@ -168,6 +168,11 @@ class ObjText : public ObjPlainText {
   ~ObjText() override = default;
 
  private:
+  // What an undo record keeps of [from, to) besides its bytes.
+  UndoStyles KeptStyles(uint32_t from, uint32_t to);
+  // Puts back a record kept of [from, to): one that began there comes back unless its object
+  // already has one; a linked object's that began before takes back the end it had.
+  void RestoreKeptRecord(const LinkedObjectRecord& kept, const UndoStyles& stretch);
   // The steps of OnEdit.
   void MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t inserted);
   void StyleInsertedText(uint32_t start);

@@ -1,7 +1,7 @@
 // Text views after undo, redo, Cut and Clear given with real keys (SendInput), each step's pixels
 // against a fresh repaint of the view: the view stays scrolled within its text and shows the caret's
-// line after undo and redo, and a redone styled paste is laid out in its own styles before it
-// scrolls.
+// line after undo and redo, a redone styled paste is laid out in its own styles before it scrolls,
+// and undo and redo bring back blank spaces and linked objects.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +18,7 @@ namespace {
 
 // An application's editing keys: Ctrl+Z undoes the newest record (ending the edit first) and keeps
 // it for Ctrl+Y, Ctrl+X, Ctrl+C and Ctrl+V are the clipboard commands, Delete deletes forward.
+// box is a linked object of 20 x 10 that notes its position and its closing.
 const char kUndoKeysLibrary[] = R"(
 (define redos nil)
 (define accept-style? t)
@@ -37,6 +38,14 @@ const char kUndoKeysLibrary[] = R"(
                  (t nil)))
           ((= _code 127) (_v (text-forward-delete)) t)
           (t nil))))
+(define box (new-class 'box))
+(box (defslot name :default nil))
+(box (defslot link-margins :default nil))
+(box (define (get-size-x) 20))
+(box (define (get-size-y) 10))
+(box (define (set-linked-object-position _text _point) (note 'position name)))
+(box (define (close-linked-object) (note 'close name)))
+(define (make-box _name) (let ((_b (make-instance box))) (put! _b name _name) _b))
 (define heading (make-instance Text-Style))
 (heading (link-object))
 (heading (set-text-style-size 28))
@@ -213,6 +222,94 @@ TEST_F(TextUndoViewTest, RedoOfAStyledPasteScrollsToItsOwnLayout) {
     EXPECT_EQ(ScrollV("s1"), pastedScroll) << step << "redo";
     ExpectCaretShown("s1", step + "redo");
     EXPECT_EQ(ExpectFreshlyPainted("s1", step + "redo"), pasted) << step << "redo";
+  }
+}
+
+class LinkedUndoTest : public TextUndoViewTest {
+ protected:
+  void SetUp() override {
+    TextUndoViewTest::SetUp();
+    Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+    Focus("s1");
+    Log();
+  }
+  ObjText* Styled() { return static_cast<ObjText*>(Window("s1")); }
+  // The records as (start end width flags) ...
+  std::string Records() {
+    EXPECT_EQ(RunFaults(Styled()), "");
+    std::string out;
+    for (uint32_t i = 0; i < Styled()->LinkedCount(); i++) {
+      const LinkedObjectRecord r = Styled()->LinkedRecord(i);
+      out += "(" + std::to_string(r.start) + " " + std::to_string(r.end) + " " + std::to_string(r.width) + " " +
+             std::to_string(r.flags) + ")";
+    }
+    return out;
+  }
+};
+
+TEST_F(LinkedUndoTest, UndoAndRedoBringBackABlankSpace) {
+  Run("(s1 (set-text \"ab\" 2)) (s1 (set-selection 1 1)) (s1 (insert-variable-space 60))");
+  const std::string spaced = Records();
+  ASSERT_EQ(spaced, "(1 2 60 1)");
+  const int32_t b = Styled()->ColumnX(0, 2);
+  // Inserted, undone and redone.
+  Control('Z');
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_EQ(Records(), "");
+  Control('Y');
+  EXPECT_EQ(Content("s1"), "a\tb");
+  EXPECT_EQ(Records(), spaced) << "redo of the insertion";
+  EXPECT_EQ(Styled()->ColumnX(0, 2), b);
+  const std::vector<uint32_t> before = ExpectFreshlyPainted("s1", "redo of the insertion");
+  // Deleted with the key, undone and redone.
+  Run("(s1 (set-selection 1 1))");
+  Press(VK_DELETE);
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_LT(Styled()->ColumnX(0, 1), b);
+  Control('Z');
+  EXPECT_EQ(Content("s1"), "a\tb");
+  EXPECT_EQ(Records(), spaced) << "undo of the deletion";
+  EXPECT_EQ(Styled()->ColumnX(0, 2), b);
+  ExpectFreshlyPainted("s1", "undo of the deletion");
+  Control('Y');
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_EQ(Records(), "");
+  Control('Z');
+  EXPECT_EQ(Records(), spaced) << "undo of the redone deletion";
+  EXPECT_EQ(ExpectFreshlyPainted("s1", "undo of the redone deletion"), before);
+}
+
+// The object is held by the text alone, then by the undo record alone.
+TEST_F(LinkedUndoTest, UndoOfACutBringsBackALinkedObject) {
+  const std::string linked = "(4 7 20 1)";
+  const struct {
+    int from, to;
+    const char* content;
+    const char* records;
+  } cuts[] = {
+      {4, 7, "see  box here", ""},
+      {3, 12, "seehere", ""},
+      {5, 9, "see tox here", "(4 5 20 1)"},  // the object's range shortened
+  };
+  for (const auto& c : cuts) {
+    const std::string step = std::to_string(c.from) + ".." + std::to_string(c.to) + ": ";
+    Run("(s1 (set-text \"see the box here\" 16)) (s1 (add-linked-object (make-box 'b1) 4 7))");
+    ASSERT_EQ(Records(), linked);
+    Run("(set! undos nil) (set! redos nil)");
+    Log();
+    Run("(s1 (set-selection " + std::to_string(c.from) + " " + std::to_string(c.to) + "))");
+    Control('X');
+    EXPECT_EQ(Content("s1"), c.content) << step;
+    EXPECT_EQ(Records(), c.records) << step;
+    EXPECT_EQ(Run("(length (s1 (get-all-linked-objects)))"), *c.records ? "1" : "0") << step;
+    EXPECT_EQ(Log().find("(close b1)") != std::string::npos, !*c.records) << step;
+    Run("(compact-memory 100000)");
+    Control('Z');
+    EXPECT_EQ(Content("s1"), "see the box here") << step;
+    EXPECT_EQ(Records(), linked) << step;
+    EXPECT_EQ(Run("(s1 (get-linked-object-position (car (s1 (get-all-linked-objects)))))"), "(4 . 7)") << step;
+    EXPECT_NE(Log().find("(position b1)"), std::string::npos) << step << "placed by the layout, as a paste places it";
+    ExpectFreshlyPainted("s1", step + "undo");
   }
 }
 
