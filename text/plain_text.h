@@ -16,6 +16,13 @@
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
 //   step runs.
+// - A styled text's undo record keeps, besides its bytes, their runs and pictures as a style
+//   resource and their blank spaces and linked objects as records (their objects marked through the
+//   record); undo and redo put them back before the bytes are laid out, so that the view scrolls to
+//   the text as it will stand.
+// - No change leaves the view scrolled past the end of its text (`KeepScrollWithinText`); undo and
+//   redo, which otherwise never scroll, show the caret's line as an insertion does when auto-scroll
+//   is on.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
@@ -42,8 +49,10 @@
 
 #include "graphics/text_style.h"
 #include "kernel/heap.h"
+#include "kernel/pin_table.h"
 #include "text/gap_buffer.h"
 #include "text/line_table.h"
+#include "text/linked_records.h"
 #include "text/text_caret.h"
 #include "text/text_selection.h"
 #include "text/undo_log.h"
@@ -75,13 +84,21 @@ class StyleTableEntry : public TextStyle {
   uint8_t widths[256] = {};
 };
 
-// The styles and pictures of [from, to) of a styled text, as a style resource.
+// What an undo record keeps of [from, to) of a styled text besides its bytes: the runs and pictures
+// as a style resource, and the records of the blank spaces and linked objects, which a style
+// resource does not carry (a linked object's that began before `from` with the end it had).
 struct UndoStyles {
-  int32_t from;
-  int32_t to;
-  Handle resource;
+  int32_t from = 0;
+  int32_t to = 0;
+  Handle resource = 0;
+  std::vector<LinkedObjectRecord> records;
 };
 void DisposeUndoStyles(std::vector<UndoStyles>& styles);
+// Marks the linked objects of the records kept.
+void MarkUndoStyles(const std::vector<UndoStyles>& styles);
+// The linked objects of the records kept put before `list`, for a pin to hold while nothing else
+// does.
+Value LinkedObjectsOf(const UndoStyles& styles, Value list = NIL);
 
 // One undo record: an insertion (kind 1) or a deletion (kind 2) of `length` bytes at `offset`,
 // with the bytes saved, and for a styled text their styles; records of one edit are chained newest
@@ -117,19 +134,20 @@ enum class EditStep : uint8_t {
 };
 
 // One announcement. A deletion's kDeleting and kDeleted share one record, which carries what the
-// listener keeps between them: the styles of the deleted range for its undo record, and the style
-// the caret takes after.
+// listener keeps between them: the styles of the deleted range for its undo record (its linked
+// objects pinned meanwhile: the text no longer holds them), and the style the caret takes after.
 struct TextEdit {
   TextEdit(EditStep step, uint32_t offset, uint32_t removed, uint32_t inserted)
       : step(step), offset(offset), removed(removed), inserted(inserted) {}
-  ~TextEdit() { DisposeHandle(removedStyles); }
+  ~TextEdit() { DisposeHandle(removedStyles.resource); }
   TextEdit(const TextEdit&) = delete;
   TextEdit& operator=(const TextEdit&) = delete;
   EditStep step;
   uint32_t offset;
   uint32_t removed;
   uint32_t inserted;
-  Handle removedStyles = 0;  // disposed with the record unless taken
+  UndoStyles removedStyles;  // its resource disposed with the announcement unless taken
+  ValuePin removedObjects;
   Value caretStyle = NIL;
 };
 
@@ -183,8 +201,10 @@ class ObjPlainText : public ObjWindow {
   virtual void OnSelectionChanged() {}
   // An undo action closed, with the record made of it, or null when none was.
   virtual void OnUndoActionClosed(TextUndo*) {}
-  // A record's bytes were put back by undo or redo at `offset`, with copies of its styles.
-  virtual void OnUndoBytesRestored(uint32_t, uint32_t, const std::vector<UndoStyles>&) {}
+  // Undo or redo puts a record's bytes back at `offset` (the caret goes there first), with copies
+  // of its styles.
+  virtual void RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
+                                const std::vector<UndoStyles>& styles);
   // The end offset of the line laid out from its start; fills up to `capacity` x positions.
   virtual uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity);
   // Sets the heights of line `line` (ending at `end`); what it sends may edit the text, after which
@@ -322,8 +342,17 @@ class ObjPlainText : public ObjWindow {
   void ForwardDelete();
   void MoveLine(bool down, bool extend);
   void MoveChar(bool right, bool extend);
-  // Brings the selection's start into view, or with `followMovingEnd` the end that moves.
+  // Brings the selection's start into view, or with `followMovingEnd` the end that moves, and never
+  // leaves the view scrolled past the end of its text.
   void AutoScrollToSelection(bool followMovingEnd = false);
+  // The lowest the view may be scrolled and still show its text: its last line at the bottom, 0 when
+  // the whole text fits (a view of whole pages: the top of the last page that holds text).
+  uint32_t ScrollLimitV();
+  // A change left the view scrolled past the end of its text: it comes back within it. Nothing
+  // while the lines are not laid out.
+  void KeepScrollWithinText();
+  // After a change of the text: KeepScrollWithinText, then adjust-scroll.
+  void AdjustScrollAfterChange();
   void ActivateTextFocus();
   void DeactivateTextFocus();
   void SendSetDirty();

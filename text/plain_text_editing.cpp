@@ -65,6 +65,17 @@ void DisposeUndoStyles(std::vector<UndoStyles>& styles) {
   styles.clear();
 }
 
+void MarkUndoStyles(const std::vector<UndoStyles>& styles) {
+  for (const UndoStyles& s : styles)
+    for (const LinkedObjectRecord& r : s.records) MarkValue(r.object);
+}
+
+Value LinkedObjectsOf(const UndoStyles& styles, Value list) {
+  for (const LinkedObjectRecord& r : styles.records)
+    if (r.object != NIL) list = Cons(r.object, list);
+  return list;
+}
+
 TextUndo::~TextUndo() {
   DisposeHandle(saved);
   DisposeUndoStyles(styles);
@@ -72,6 +83,7 @@ TextUndo::~TextUndo() {
 
 void TextUndo::Mark() {
   CppObject::Mark();
+  MarkUndoStyles(styles);
   for (TextUndo* r = next; r; r = r->next) MarkValue(r->boundInstance);
 }
 
@@ -321,7 +333,7 @@ void ObjPlainText::Cut() {
   Copy();
   DeleteSelection();
   EndEdit();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -349,14 +361,14 @@ void ObjPlainText::Paste() {
   DeleteSelection();
   InsertText(bytes.data(), static_cast<uint32_t>(size), true);
   EndEdit();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
 void ObjPlainText::Clear() {
   if (selection.Empty()) return;
   DeleteSelection();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -410,7 +422,7 @@ void ObjPlainText::InsertBuffer(const uint8_t* bytes, uint32_t count) {
   BeginEdit();
   DeleteSelection();
   InsertText(copy.data(), count, true);
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
   EndEdit();
 }
@@ -446,7 +458,7 @@ std::vector<UndoStep> ChainSteps(const std::vector<TextUndo*>& chain, bool redo)
                        static_cast<size_t>(r->length));
     UndoStep& step = steps.back();
     if (r->length) memcpy(step.bytes.data(), HLock(r->saved), r->length), HUnlock(r->saved);
-    for (const UndoStyles& s : r->styles) step.styles.push_back(UndoStyles{s.from, s.to, CopyHandle(s.resource)});
+    for (const UndoStyles& s : r->styles) step.styles.push_back(UndoStyles{s.from, s.to, CopyHandle(s.resource), s.records});
   }
   return steps;
 }
@@ -471,24 +483,34 @@ void ObjPlainText::ExecuteUndo(TextUndo* record) { ApplyUndoChain(record, false)
 
 void ObjPlainText::RedoUndo(TextUndo* record) { ApplyUndoChain(record, true); }
 
+void ObjPlainText::RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes, const std::vector<UndoStyles>&) {
+  SetCaret(offset);
+  InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+}
+
+// The view ends showing the caret's line as an insertion's auto-scroll does, and within its text.
 void ObjPlainText::ApplyUndoChain(TextUndo* record, bool redo) {
   std::vector<TextUndo*> chain = ChainOrder(record, redo);
   CheckChain(chain, buffer.Length(), redo, record->boundInstance);
   const std::vector<UndoStep> steps = ChainSteps(chain, redo);
+  // The handlers of what the steps send may drop the records: the linked objects they kept stay.
+  Value kept = NIL;
+  for (const UndoStep& step : steps)
+    for (const UndoStyles& s : step.styles) kept = LinkedObjectsOf(s, kept);
+  ValuePin objects;
+  objects.Set(kept);
   UndoSuspender suspender(this);
   for (const UndoStep& step : steps) {
-    const uint32_t n = static_cast<uint32_t>(step.bytes.size());
     if (step.removes) {
-      SelectRange(step.offset, step.offset + n);
+      SelectRange(step.offset, step.offset + static_cast<uint32_t>(step.bytes.size()));
       DeleteSelection();
     } else {
-      SetCaret(step.offset);
-      InsertText(step.bytes.data(), n, true);
-      OnUndoBytesRestored(step.offset, n, step.styles);
+      RestoreUndoBytes(step.offset, step.bytes, step.styles);
     }
   }
   EndEdit();
-  SendAdjustScrollFromView(this);
+  if (autoScroll) AutoScrollToSelection();
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -525,7 +547,7 @@ void ObjPlainText::TypeCharacter(uint8_t c) {
   InsertText(&c, 1, true);
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -540,7 +562,7 @@ void ObjPlainText::Backspace() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -553,7 +575,7 @@ void ObjPlainText::ForwardDelete() {
   }
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }
 
@@ -669,10 +691,33 @@ void ObjPlainText::AutoScrollToSelection(bool followMovingEnd) {
     if (x > h + viewWidth) h = x - viewWidth + 2;
   }
   h = std::min<int64_t>(std::max<int64_t>(h, 0), 65535);
+  if (lineUpdate) v = std::min<int64_t>(v, ScrollLimitV());
   if (v < 0) v = 0;
   if (v == scroll.V() && h == scroll.H()) return;
   PortSaver port(this);
   ThenCheck(this, [&] { Scroll(static_cast<int32_t>(h - scroll.H()), static_cast<int32_t>(v - scroll.V()), true); });
+}
+
+uint32_t ObjPlainText::ScrollLimitV() {
+  const int64_t total = SumLineHeights(0, static_cast<int64_t>(lines.Count()) - 1);
+  const int64_t page = rects.ViewRect().bottom - rects.ViewRect().top;
+  if (appearance.ClickZone() != NIL && page > 0) return static_cast<uint32_t>(total > 0 ? (total - 1) / page * page : 0);
+  return static_cast<uint32_t>(std::max<int64_t>(total - page, 0));
+}
+
+// A view scrolled past the end of its text shows nothing, or less of the text than it could: undo,
+// Cut and Clear, which otherwise never scroll, bring it back when they leave it so.
+void ObjPlainText::KeepScrollWithinText() {
+  if (!lineUpdate) return;
+  const uint32_t limit = ScrollLimitV();
+  if (scroll.V() <= limit) return;
+  PortSaver port(this);
+  ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+}
+
+void ObjPlainText::AdjustScrollAfterChange() {
+  KeepScrollWithinText();
+  SendAdjustScrollFromView(this);
 }
 
 // --- focus ---
@@ -730,7 +775,7 @@ void ObjPlainText::FlushStream() {
   InsertText(bytes, n, true);
   if (lineUpdate) {
     if (autoScroll) AutoScrollToSelection();
-    SendAdjustScrollFromView(this);
+    AdjustScrollAfterChange();
     SendSetDirty();
   }
   SendFromView(this, boundInstance, plainTextSymbols.refreshStream);

@@ -32,6 +32,7 @@ void ObjText::Mark() {
   for (const StyleRun& r : runs) MarkValue(r.style);
   MarkValue(pendingStyle_);
   linked.Mark();
+  MarkUndoStyles(deletedStyles);
 }
 
 void ObjText::Open() {
@@ -137,11 +138,14 @@ void ObjText::StyleInsertedText(uint32_t start) {
   MergeEqualRuns();
 }
 
-// The runs and pictures of the range go with the deletion's undo record; the caret keeps the
-// style of the range's start.
+// The runs, pictures, blank spaces and linked objects of the range go with the deletion's undo
+// record; the caret keeps the style of the range's start.
 void ObjText::BeforeDeletion(TextEdit& edit) {
   const uint32_t from = edit.offset, to = edit.offset + edit.removed;
-  edit.removedStyles = undo.Recording() && from < to ? WriteStyleResourceOf(from, to, true) : 0;
+  if (undo.Recording() && from < to) {
+    edit.removedStyles = KeptStyles(from, to);
+    edit.removedObjects.Set(LinkedObjectsOf(edit.removedStyles));
+  }
   edit.caretStyle = runs[RunOfOffset(from)].style;
   RetainStyle(edit.caretStyle);
   // Runs wholly inside the range go, though never the last one left; a run that begins inside
@@ -161,10 +165,10 @@ void ObjText::BeforeDeletion(TextEdit& edit) {
 }
 
 void ObjText::AfterDeletion(TextEdit& edit) {
-  const uint32_t from = edit.offset, to = edit.offset + edit.removed;
-  if (edit.removedStyles && undo.ActionKind() == kUndoDeletion) {
-    deletedStyles.push_back(UndoStyles{static_cast<int32_t>(from), static_cast<int32_t>(to), edit.removedStyles});
-    edit.removedStyles = 0;
+  UndoStyles& removed = edit.removedStyles;
+  if ((removed.resource || !removed.records.empty()) && undo.ActionKind() == kUndoDeletion) {
+    deletedStyles.push_back(removed);
+    removed.resource = 0;
   }
   if (RunCount() == 1) runs[0].start = 0;
   MergeEqualRuns();
@@ -176,28 +180,68 @@ void ObjText::AfterDeletion(TextEdit& edit) {
 void ObjText::OnUndoActionClosed(TextUndo* record) {
   if (record && record->kind == kUndoInsertion && record->length > 0) {
     const uint32_t from = static_cast<uint32_t>(record->offset);
-    const uint32_t to = from + static_cast<uint32_t>(record->length);
-    if (Handle resource = WriteStyleResourceOf(from, to, true))
-      record->styles.push_back(UndoStyles{record->offset, record->offset + record->length, resource});
+    UndoStyles kept = KeptStyles(from, from + static_cast<uint32_t>(record->length));
+    if (kept.resource || !kept.records.empty()) record->styles.push_back(kept);
   } else if (record && record->kind == kUndoDeletion) {
     record->styles.swap(deletedStyles);
   }
   DisposeUndoStyles(deletedStyles);
 }
 
-// The bytes came back with the pending style: each stretch takes back its own runs and pictures.
-void ObjText::OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) {
-  if (styles.empty()) return;
-  const int64_t end = static_cast<int64_t>(offset) + length;
-  for (const UndoStyles& s : styles) {
-    if (s.from < static_cast<int64_t>(offset) || s.from >= s.to || s.to > end) continue;
-    ApplyStyleResource(s.resource, static_cast<uint32_t>(s.from), static_cast<uint32_t>(s.to));
+UndoStyles ObjText::KeptStyles(uint32_t from, uint32_t to) {
+  UndoStyles kept{static_cast<int32_t>(from), static_cast<int32_t>(to), 0, {}};
+  for (uint32_t i = 0; i < linked.Count(); i++) {
+    const LinkedObjectRecord r = LinkedRecord(i);
+    const bool inside = static_cast<uint32_t>(r.start) >= from && static_cast<uint32_t>(r.start) < to;
+    const bool reaching = r.object != NIL && static_cast<uint32_t>(r.start) < from && static_cast<uint32_t>(r.end) > from;
+    if ((r.flags & kLinkedNoPicture) && (inside || reaching)) kept.records.push_back(r);
   }
+  kept.resource = WriteStyleResourceOf(from, to, true);
+  return kept;
+}
+
+// The bytes came in with the pending style and unlaid: each stretch takes back its own runs and
+// pictures, then its blank spaces and linked objects, the newest deletion's first so that a linked
+// object ends where it did before the first; then the text is laid out, which places the objects.
+void ObjText::RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
+                               const std::vector<UndoStyles>& styles) {
+  const bool laidOutLater = lineUpdate && !styles.empty();
+  SetCaret(offset);
+  InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !laidOutLater);
+  const int64_t end = static_cast<int64_t>(offset) + bytes.size();
+  auto fits = [offset, end](const UndoStyles& s) {
+    return s.from >= static_cast<int64_t>(offset) && s.from < s.to && s.to <= end;
+  };
+  for (const UndoStyles& s : styles)
+    if (fits(s)) ApplyStyleResource(s.resource, static_cast<uint32_t>(s.from), static_cast<uint32_t>(s.to));
+  for (auto s = styles.rbegin(); s != styles.rend(); ++s)
+    if (fits(*s))
+      for (const LinkedObjectRecord& r : s->records) RestoreKeptRecord(r, *s);
+  if (laidOutLater) LayOutInsertedStretch(offset);
+}
+
+void ObjText::RestoreKeptRecord(const LinkedObjectRecord& kept, const UndoStyles& stretch) {
+  if (kept.start < 0 || kept.end <= kept.start || static_cast<uint32_t>(kept.end) > buffer.Length()) return;
+  const bool began = kept.start >= stretch.from;
+  for (uint32_t i = 0; i < linked.Count(); i++) {
+    LinkedObjectRecord r = LinkedRecord(i);
+    if (kept.object != NIL ? r.object != kept.object : r.start != kept.start) continue;
+    if (kept.object != NIL && r.start == kept.start && r.end < kept.end) {
+      r.end = kept.end;
+      SetLinkedRecord(i, r);
+    }
+    return;
+  }
+  if (began) InsertLinkedRecord(kept);
+}
+
+void ObjText::LayOutInsertedStretch(uint32_t from) {
   if (!lineUpdate) return;
-  const uint32_t line = FindLineOfOffset(offset);
+  const uint32_t line = FindLineOfOffset(from);
   HideTextCaret();
   LayoutFrom(line);
   InvalFromLine(line);
+  if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
 }
 
@@ -386,7 +430,7 @@ void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
   // The line after the range starts a paragraph whose space above the change may have moved.
   uint32_t after = FindLineOfOffset(to);
   if (to < buffer.Length() && after > 0) SetLineMetrics(after, lines[after + 1].start, false);
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   if (selection.Empty()) PlaceCaret();
 }
 
@@ -395,7 +439,7 @@ void ObjText::RelayoutAll() {
   HideTextCaret();
   LayoutFrom(0);
   InvalAllText();
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   if (selection.Empty()) PlaceCaret();
 }
 

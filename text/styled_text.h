@@ -50,6 +50,9 @@ class ObjText : public ObjPlainText {
   // Replaces the selection with the characters, then applies the style resource to them when the
   // handle is not empty, and lays them out.
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
+  // After text inserted unlaid at `from` got its styles: lays out from its line, redraws, scrolls to
+  // the selection when auto-scroll is on and places the caret.
+  void LayOutInsertedStretch(uint32_t from);
 
   // --- plain-text hooks (styled_text.cpp) ---
   void OnEdit(TextEdit& edit) override;
@@ -57,7 +60,10 @@ class ObjText : public ObjPlainText {
   void OnLinesUpdated(uint32_t offset) override;
   void OnSelectionChanged() override;
   void OnUndoActionClosed(TextUndo* record) override;
-  void OnUndoBytesRestored(uint32_t offset, uint32_t length, const std::vector<UndoStyles>& styles) override;
+  // The bytes are laid out once each stretch has its own runs, pictures, blank spaces and linked
+  // objects back, so that the view scrolls to them as they are.
+  void RestoreUndoBytes(uint32_t offset, const std::vector<uint8_t>& bytes,
+                        const std::vector<UndoStyles>& styles) override;
   // --- layout (styled_text_layout.cpp) ---
   uint32_t MeasureLine(uint32_t line, uint16_t* x, uint32_t capacity) override;
   void SetLineMetrics(uint32_t line, uint32_t end, bool endsWith13) override;
@@ -162,6 +168,11 @@ class ObjText : public ObjPlainText {
   ~ObjText() override = default;
 
  private:
+  // What an undo record keeps of [from, to) besides its bytes.
+  UndoStyles KeptStyles(uint32_t from, uint32_t to);
+  // Puts back a record kept of [from, to): one that began there comes back unless its object
+  // already has one; a linked object's that began before takes back the end it had.
+  void RestoreKeptRecord(const LinkedObjectRecord& kept, const UndoStyles& stretch);
   // The steps of OnEdit.
   void MoveRunsAndRecords(uint32_t offset, uint32_t removed, uint32_t inserted);
   void StyleInsertedText(uint32_t start);

@@ -35,16 +35,10 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
   InsertText(bytes.data(), static_cast<uint32_t>(bytes.size()), !styled);
   if (styled) {
     ApplyStyleResource(styles, before, selection.Start());
-    if (lineUpdate) {
-      const uint32_t line = FindLineOfOffset(before);
-      HideTextCaret();
-      LayoutFrom(line);
-      InvalFromLine(line);
-      if (autoScroll) AutoScrollToSelection();
-      PlaceCaret();
-    }
+    LayOutInsertedStretch(before);
   }
   EndEdit();
+  KeepScrollWithinText();
 }
 
 void ObjText::Copy() {
@@ -86,6 +80,6 @@ void ObjText::Paste() {
     OwnedHandle picture(GetScrap(kScrapPicture));
     if (GetHandleSize(picture.Get()) > 0) InsertPicture(picture.Get(), 0);
   }
-  SendAdjustScrollFromView(this);
+  AdjustScrollAfterChange();
   SendSetDirty();
 }

@@ -316,7 +316,7 @@ void RelayoutFromOffset(ObjText* t, uint32_t offset) {
   t->HideTextCaret();
   t->LayoutFrom(line);
   t->InvalFromLine(line);
-  SendAdjustScrollFromView(t);
+  t->AdjustScrollAfterChange();
   if (t->selection.Empty()) t->PlaceCaret();
 }
 
@@ -353,7 +353,7 @@ void UpdateLinkedObject(ObjText* t, uint32_t i) {
   if (!t->lineUpdate) return;
   t->HideTextCaret();
   t->RelayoutParagraph(t->FindLineOfOffset(r.start));
-  SendAdjustScrollFromView(t);
+  t->AdjustScrollAfterChange();
   if (t->selection.Empty()) t->PlaceCaret();
 }
 

@@ -49,6 +49,7 @@ void ObjText::InsertPicture(Handle picture, int16_t spaceWidth) {
   RelayoutParagraph(FindLineOfOffset(selection.Start() - 1));
   if (autoScroll) AutoScrollToSelection();
   PlaceCaret();
+  KeepScrollWithinText();
 }
 
 void ObjText::DrawPicture(const LinkedObjectRecord& record, int32_t dx, int32_t dy) {

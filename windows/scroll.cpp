@@ -136,7 +136,9 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   });
   if (!self.Get()) return;
   SendEvent(boundInstance, eventSelectors.endScroll, END);
-  if (modes.AdjustScroll() && update && self.Get() && IsUserVisible() && links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd()) {
+  // The end-scroll handler may have destroyed the view.
+  if (!self.Get()) return;
+  if (modes.AdjustScroll() && update && IsUserVisible() && links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd()) {
     HWND top = links.TopWindow()->nativeWindow.Hwnd();
     CallWin32([&] { return UpdateWindow(top); });
   }

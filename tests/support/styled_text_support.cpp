@@ -21,6 +21,15 @@ const char kStyledLibrary[] = R"(
 (stx (define (refresh-stream) ()))
 (define (styled-view _name _parent _v _h _width _height)
   (make-pw stx _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono)))
+(define fstx (new-class 'fstx stx))
+(fstx (defslot handles-keys? :default t))
+(fstx (define (save-undo _r) (set! undos (cons _r undos))))
+(fstx (define (activate-focus) (text-activate-focus)))
+(fstx (define (deactivate-focus) (text-deactivate-focus)))
+(define (styled-field _name _parent _v _h _width _height . _more)
+  (make-pw fstx _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :window-style mono
+                                            :save-undo? t)
+                                      _more)))
 (define (type-keys _view _string)
   (let ((_i 0)) (repeat (string-length _string) (_view (text-key-down (string-ref _string _i))) (set! _i (+ _i 1)))))
 )";

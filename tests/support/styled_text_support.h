@@ -7,7 +7,9 @@
 class ObjText;
 
 // The class stx: an obj-text with the handlers of the plain text views' class txt; (styled-view
-// name parent v h width height) makes one; (type-keys view string) types a string into it.
+// name parent v h width height) makes one; fstx, a stx that takes the keys and the focus as an
+// application's field does and keeps its undo records in `undos`, (styled-field name parent v h
+// width height property...) makes one; (type-keys view string) types a string into a view.
 extern const char kStyledLibrary[];
 
 // Every run's entry is in the table and counted once per run holding it, plus once as the pending

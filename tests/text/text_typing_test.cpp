@@ -27,9 +27,10 @@
 
 namespace {
 
-// Views that take the focus when pressed, as an application's fields do: ftxt (plain), fstx
-// (styled), and fcln (a clone passing its keys to its target); `dirty` counts set-dirty, `undos`
-// keeps the records; the editing keys reach the focused view through system-key-down.
+// Views that take the focus when pressed, as an application's fields do: ftxt (plain) and fcln (a
+// clone passing its keys to its target), with the styled fields of the styled library; `dirty`
+// counts set-dirty, `undos` keeps the records; the editing keys reach the focused view through
+// system-key-down.
 const char kTypingLibrary[] = R"(
 (define dirty 0)
 (define ftxt (new-class 'ftxt txt))
@@ -40,14 +41,6 @@ const char kTypingLibrary[] = R"(
   (make-pw ftxt _name _parent (append (list :position (cons _v _h) :size (cons _height _width) :window-style mono
                                              :erase? t :save-undo? t)
                                        _more)))
-(define fstx (new-class 'fstx stx))
-(fstx (defslot handles-keys? :default t))
-(fstx (define (save-undo _r) (set! undos (cons _r undos))))
-(fstx (define (activate-focus) (text-activate-focus)))
-(fstx (define (deactivate-focus) (text-deactivate-focus)))
-(define (styled-field _name _parent _v _h _width _height)
-  (make-pw fstx _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono
-                                    :save-undo? t)))
 (define fcln (new-class 'fcln Clone-Text-Window))
 (fcln (defslot name :default nil))
 (fcln (defslot parent :default nil))

@@ -1,0 +1,316 @@
+// Text views after undo, redo, Cut and Clear given with real keys (SendInput), each step's pixels
+// against a fresh repaint of the view: the view stays scrolled within its text and shows the caret's
+// line after undo and redo, a redone styled paste is laid out in its own styles before it scrolls,
+// and undo and redo bring back blank spaces and linked objects.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/styled_text_support.h"
+#include "tests/support/text_view_support.h"
+#include "tests/support/window_support.h"
+#include "text/styled_text.h"
+
+namespace {
+
+// An application's editing keys: Ctrl+Z undoes the newest record (ending the edit first) and keeps
+// it for Ctrl+Y, Ctrl+X, Ctrl+C and Ctrl+V are the clipboard commands, Delete deletes forward.
+// box is a linked object of 20 x 10 that notes its position and its closing.
+const char kUndoKeysLibrary[] = R"(
+(define redos nil)
+(define accept-style? t)
+(define (system-key-down _code)
+  (let ((_v (get-focus)))
+    (cond ((control-key?)
+           (cond ((= _code 90)
+                  (_v (stop-current-undo))
+                  (when undos (set! redos (cons (car undos) redos)) (set! undos (cdr undos)) (_v (execute-undo (car redos))))
+                  t)
+                 ((= _code 89)
+                  (when redos (set! undos (cons (car redos) undos)) (set! redos (cdr redos)) (_v (redo-undo (car undos))))
+                  t)
+                 ((= _code 88) (_v (cut)) t)
+                 ((= _code 67) (_v (copy)) t)
+                 ((= _code 86) (_v (paste)) t)
+                 (t nil)))
+          ((= _code 127) (_v (text-forward-delete)) t)
+          (t nil))))
+(define box (new-class 'box))
+(box (defslot name :default nil))
+(box (defslot link-margins :default nil))
+(box (define (get-size-x) 20))
+(box (define (get-size-y) 10))
+(box (define (set-linked-object-position _text _point) (note 'position name)))
+(box (define (close-linked-object) (note 'close name)))
+(define (make-box _name) (let ((_b (make-instance box))) (put! _b name _name) _b))
+(define heading (make-instance Text-Style))
+(heading (link-object))
+(heading (set-text-style-size 28))
+(heading (set-text-style-style 1))
+)";
+
+constexpr int kViewHeight = 160;
+constexpr uint32_t kMasked = 0xFF000000;  // no pixel's colour: pixels are 0x00RRGGBB
+
+class TextUndoViewTest : public PaintTest {
+ protected:
+  void SetUp() override {
+    PaintTest::SetUp();
+    Run(kTextViewLibrary);
+    Run(kStyledLibrary);
+    Run(kUndoKeysLibrary);
+    Run("(open-desktop)");
+    Run("(define w (top 'w 40 40 420 200))");
+  }
+  void TearDown() override {
+    Key(VK_CONTROL, KEYEVENTF_KEYUP);
+    Settle();
+    PaintTest::TearDown();
+  }
+  ObjPlainText* Text(const char* name) { return static_cast<ObjPlainText*>(Window(name)); }
+  void Control(WORD key) {
+    Key(VK_CONTROL, 0);
+    Press(key);
+    Key(VK_CONTROL, KEYEVENTF_KEYUP);
+    Settle();
+  }
+  void Focus(const char* name) {
+    Run(std::string("(set-focus ") + name + ")");
+    Settle();
+  }
+  std::string Content(const char* name) { return Run(std::string("(") + name + " (get-content))"); }
+  void SetText(const char* name, const std::string& text) {
+    Text(name)->SetText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+  }
+  int32_t ScrollV(const char* name) { return static_cast<int32_t>(Text(name)->scroll.V()); }
+  int32_t TextHeight(const char* name) {
+    ObjPlainText* t = Text(name);
+    return t->SumLineHeights(0, static_cast<int64_t>(t->lines.Count()) - 1);
+  }
+  // Where the view is scrolled when its last line is at its bottom, or 0 when the text fits.
+  int32_t LastLineAtBottom(const char* name) { return std::max(TextHeight(name) - kViewHeight, 0); }
+  // The caret stands at the caret's offset inside the view.
+  void ExpectCaretShown(const char* name, const std::string& step) {
+    ObjPlainText* t = Text(name);
+    ASSERT_TRUE(t->caret.Made()) << step;
+    uint32_t line, column;
+    t->LineColumnOfOffset(t->selection.Start(), &line, &column);
+    Point p = t->LinePoint(line, column, kAnchorTop);
+    p.v += t->lines[line].spaceAbove + t->lines[line].extraAbove;
+    POINT caret;
+    GetCaretPos(&caret);
+    EXPECT_EQ(caret.x, p.h) << step;
+    EXPECT_EQ(caret.y, p.v) << step;
+    EXPECT_GE(caret.y, 0) << step;
+    EXPECT_LT(caret.y, kViewHeight) << step;
+  }
+  // The view's pixels as the steps left them, the blinking caret left out.
+  std::vector<uint32_t> Pixels(const char* name) {
+    Settle();
+    Repaint();
+    const RECT all{0, 0, 300, kViewHeight};
+    std::vector<uint32_t> pixels = ClientPixels(Hwnd(name), all);
+    ObjPlainText* t = Text(name);
+    POINT caret;
+    if (t->caret.Made() && GetCaretPos(&caret))
+      for (int y = std::max<int>(caret.y, 0); y < std::min<int>(caret.y + t->caret.Height(), all.bottom); y++)
+        if (caret.x >= 0 && caret.x < all.right) pixels[y * all.right + caret.x] = kMasked;
+    return pixels;
+  }
+  // The view shows what a fresh repaint of it shows, and some text; answers its pixels.
+  std::vector<uint32_t> ExpectFreshlyPainted(const char* name, const std::string& step) {
+    const std::vector<uint32_t> shown = Pixels(name);
+    Run(std::string("(") + name + " (inval-view))");
+    const std::vector<uint32_t> fresh = Pixels(name);
+    EXPECT_EQ(shown, fresh) << step;
+    int ink = 0;
+    for (uint32_t p : shown) ink += p != 0xFFFFFF && p != kMasked;
+    EXPECT_GT(ink, 20) << step << ": the view shows some of its text";
+    return shown;
+  }
+};
+
+TEST_F(TextUndoViewTest, UndoRedoCutAndClearLeaveAPlainViewScrolledWithinItsText) {
+  Run("(define t1 (text-view 't1 w 0 0 300 160 :erase? t :save-undo? t))");
+  Run("(define src (text-view 'src w 0 310 100 20))");
+  std::string forty;
+  for (int i = 1; i <= 40; i++) forty += "\rline " + std::to_string(i);
+  SetText("src", forty);
+  Run("(src (select-all)) (src (copy))");
+  SetText("t1", "one\rtwo\rthree\rfour");
+  Run("(t1 (set-selection 18 18))");
+  Focus("t1");
+  const int32_t four = TextHeight("t1");
+  ASSERT_EQ(four, 52);
+
+  Control('V');
+  ASSERT_EQ(Run("(t1 (get-nb-lines))"), "44");
+  EXPECT_EQ(ScrollV("t1"), LastLineAtBottom("t1"));
+  ExpectCaretShown("t1", "paste");
+  const std::vector<uint32_t> pasted = ExpectFreshlyPainted("t1", "paste");
+
+  Control('Z');
+  EXPECT_EQ(Content("t1"), "one\rtwo\rthree\rfour");
+  EXPECT_EQ(ScrollV("t1"), 0) << "undo of the paste";
+  ExpectCaretShown("t1", "undo of the paste");
+  ExpectFreshlyPainted("t1", "undo of the paste");
+
+  Control('Y');
+  EXPECT_EQ(ScrollV("t1"), LastLineAtBottom("t1")) << "redo of the paste";
+  ExpectCaretShown("t1", "redo of the paste");
+  EXPECT_EQ(ExpectFreshlyPainted("t1", "redo of the paste"), pasted);
+
+  // Scrolled to the end, the last 15 lines cut: the view comes back to the last line, and stays
+  // where it is while the position is still within the text.
+  Run("(t1 (set-selection (t1 (get-line-offset 28)) (t1 (get-length))))");
+  Control('X');
+  ASSERT_EQ(Run("(t1 (get-nb-lines))"), "29");
+  EXPECT_EQ(ScrollV("t1"), LastLineAtBottom("t1")) << "cut";
+  ExpectFreshlyPainted("t1", "cut");
+  Run("(t1 (pixel-scroll 0 -100 t))");
+  const int32_t within = ScrollV("t1");
+  Run("(t1 (set-selection (t1 (get-line-offset 27)) (t1 (get-length))))");
+  Control('X');
+  EXPECT_EQ(ScrollV("t1"), within) << "a cut that leaves the view within the text does not scroll";
+  ExpectFreshlyPainted("t1", "second cut");
+  Control('Z');
+  Control('Z');
+  EXPECT_EQ(Run("(t1 (get-nb-lines))"), "44");
+  EXPECT_EQ(ScrollV("t1"), LastLineAtBottom("t1")) << "undo of the cuts shows the caret's line";
+  ExpectCaretShown("t1", "undo of the cuts");
+  ExpectFreshlyPainted("t1", "undo of the cuts");
+
+  // Clear of all but the first two lines from the end of the text.
+  Run("(t1 (set-selection 7 (t1 (get-length)))) (t1 (clear))");
+  EXPECT_EQ(Content("t1"), "one\rtwo");
+  EXPECT_EQ(ScrollV("t1"), 0) << "clear";
+  ExpectFreshlyPainted("t1", "clear");
+}
+
+// Copied from a 28-point bold heading over short lines into an empty styled view, pasted, undone
+// and redone: the redo ends where the paste did.
+TEST_F(TextUndoViewTest, RedoOfAStyledPasteScrollsToItsOwnLayout) {
+  Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+  Run("(define s0 (styled-field 's0 w 0 310 100 40 :erase? t))");
+  for (int lines : {5, 12}) {
+    const std::string step = std::to_string(lines) + " lines: ";
+    std::string text = "Heading";
+    for (int i = 1; i <= lines; i++) text += "\rline " + std::to_string(i);
+    SetText("s0", text);
+    Run("(s0 (set-text-style heading 0 7))");
+    Run("(s0 (select-all)) (s0 (copy))");
+    Run("(s1 (set-text \"\" 0)) (set! undos nil) (set! redos nil)");
+    Focus("s1");
+
+    Control('V');
+    ASSERT_EQ(Content("s1"), text) << step;
+    const int32_t pastedScroll = ScrollV("s1");
+    EXPECT_EQ(pastedScroll, LastLineAtBottom("s1")) << step << "paste";
+    ExpectCaretShown("s1", step + "paste");
+    const std::vector<uint32_t> pasted = ExpectFreshlyPainted("s1", step + "paste");
+
+    Control('Z');
+    EXPECT_EQ(Content("s1"), "") << step;
+    EXPECT_EQ(ScrollV("s1"), 0) << step << "undo";
+    ExpectCaretShown("s1", step + "undo");
+
+    Control('Y');
+    EXPECT_EQ(Content("s1"), text) << step;
+    EXPECT_EQ(ScrollV("s1"), pastedScroll) << step << "redo";
+    ExpectCaretShown("s1", step + "redo");
+    EXPECT_EQ(ExpectFreshlyPainted("s1", step + "redo"), pasted) << step << "redo";
+  }
+}
+
+class LinkedUndoTest : public TextUndoViewTest {
+ protected:
+  void SetUp() override {
+    TextUndoViewTest::SetUp();
+    Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+    Focus("s1");
+    Log();
+  }
+  ObjText* Styled() { return static_cast<ObjText*>(Window("s1")); }
+  // The records as (start end width flags) ...
+  std::string Records() {
+    EXPECT_EQ(RunFaults(Styled()), "");
+    std::string out;
+    for (uint32_t i = 0; i < Styled()->LinkedCount(); i++) {
+      const LinkedObjectRecord r = Styled()->LinkedRecord(i);
+      out += "(" + std::to_string(r.start) + " " + std::to_string(r.end) + " " + std::to_string(r.width) + " " +
+             std::to_string(r.flags) + ")";
+    }
+    return out;
+  }
+};
+
+TEST_F(LinkedUndoTest, UndoAndRedoBringBackABlankSpace) {
+  Run("(s1 (set-text \"ab\" 2)) (s1 (set-selection 1 1)) (s1 (insert-variable-space 60))");
+  const std::string spaced = Records();
+  ASSERT_EQ(spaced, "(1 2 60 1)");
+  const int32_t b = Styled()->ColumnX(0, 2);
+  // Inserted, undone and redone.
+  Control('Z');
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_EQ(Records(), "");
+  Control('Y');
+  EXPECT_EQ(Content("s1"), "a\tb");
+  EXPECT_EQ(Records(), spaced) << "redo of the insertion";
+  EXPECT_EQ(Styled()->ColumnX(0, 2), b);
+  const std::vector<uint32_t> before = ExpectFreshlyPainted("s1", "redo of the insertion");
+  // Deleted with the key, undone and redone.
+  Run("(s1 (set-selection 1 1))");
+  Press(VK_DELETE);
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_LT(Styled()->ColumnX(0, 1), b);
+  Control('Z');
+  EXPECT_EQ(Content("s1"), "a\tb");
+  EXPECT_EQ(Records(), spaced) << "undo of the deletion";
+  EXPECT_EQ(Styled()->ColumnX(0, 2), b);
+  ExpectFreshlyPainted("s1", "undo of the deletion");
+  Control('Y');
+  EXPECT_EQ(Content("s1"), "ab");
+  EXPECT_EQ(Records(), "");
+  Control('Z');
+  EXPECT_EQ(Records(), spaced) << "undo of the redone deletion";
+  EXPECT_EQ(ExpectFreshlyPainted("s1", "undo of the redone deletion"), before);
+}
+
+// The object is held by the text alone, then by the undo record alone.
+TEST_F(LinkedUndoTest, UndoOfACutBringsBackALinkedObject) {
+  const std::string linked = "(4 7 20 1)";
+  const struct {
+    int from, to;
+    const char* content;
+    const char* records;
+  } cuts[] = {
+      {4, 7, "see  box here", ""},
+      {3, 12, "seehere", ""},
+      {5, 9, "see tox here", "(4 5 20 1)"},  // the object's range shortened
+  };
+  for (const auto& c : cuts) {
+    const std::string step = std::to_string(c.from) + ".." + std::to_string(c.to) + ": ";
+    Run("(s1 (set-text \"see the box here\" 16)) (s1 (add-linked-object (make-box 'b1) 4 7))");
+    ASSERT_EQ(Records(), linked);
+    Run("(set! undos nil) (set! redos nil)");
+    Log();
+    Run("(s1 (set-selection " + std::to_string(c.from) + " " + std::to_string(c.to) + "))");
+    Control('X');
+    EXPECT_EQ(Content("s1"), c.content) << step;
+    EXPECT_EQ(Records(), c.records) << step;
+    EXPECT_EQ(Run("(length (s1 (get-all-linked-objects)))"), *c.records ? "1" : "0") << step;
+    EXPECT_EQ(Log().find("(close b1)") != std::string::npos, !*c.records) << step;
+    Run("(compact-memory 100000)");
+    Control('Z');
+    EXPECT_EQ(Content("s1"), "see the box here") << step;
+    EXPECT_EQ(Records(), linked) << step;
+    EXPECT_EQ(Run("(s1 (get-linked-object-position (car (s1 (get-all-linked-objects)))))"), "(4 . 7)") << step;
+    EXPECT_NE(Log().find("(position b1)"), std::string::npos) << step << "placed by the layout, as a paste places it";
+    ExpectFreshlyPainted("s1", step + "undo");
+  }
+}
+
+}  // namespace
