@@ -38,6 +38,15 @@ ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 export KAVREL_CDROM_DRIVE=R:
 # The desktop held for the whole session, so that no program's output is inherited by a desktop
-# started again under it (tests/helpers/desktop_user.cpp); built with the tests.
+# started again under it (tests/helpers/desktop_user.cpp); built with the tests. The session is
+# ready once it holds the desktop: a test program that made the desktop first would leave it its
+# output, which CTest then waits for until the test's time runs out.
 desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/tests/desktop_user.exe"
-[ -f "$desktop_user" ] && /usr/lib/wine/wine64 "$desktop_user" </dev/null >/dev/null 2>&1 &
+if [ -f "$desktop_user" ]; then
+  /usr/lib/wine/wine64 "$desktop_user" </dev/null >"$wine_session_dir/desktop" 2>/dev/null &
+  desktop_user_pid=$!
+  for _ in $(seq 600); do
+    [ -s "$wine_session_dir/desktop" ] || ! kill -0 "$desktop_user_pid" 2>/dev/null && break
+    sleep 0.1
+  done
+fi
