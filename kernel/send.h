@@ -16,7 +16,8 @@ class LanguageCallbacksBlocked {
   LanguageCallbacksBlocked& operator=(const LanguageCallbacksBlocked&) = delete;
   static bool Active() { return depth > 0; }
   // Runs when the last block ends, running no language code itself: the window module posts
-  // again the input that its procedures kept meanwhile.
+  // again the input that its procedures kept meanwhile and asks again for the paints that could
+  // not run their handlers.
   static inline void (*onUnblocked)() noexcept = nullptr;
 
  private:

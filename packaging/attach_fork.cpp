@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/heap.h"
+#include "packaging/cut_symbol_table.h"
 #include "packaging/image_fields.h"
 #include "storage/obj_file.h"
 #include "storage/pe_image_reader.h"
@@ -46,7 +47,8 @@ bool IsSoundFork(const std::string& fork) {
 
 namespace {
 
-// The program up to the end of its last section, then the fork (which may be empty).
+// The program up to the end of its last section, its headers no longer naming what the cut
+// dropped, then the fork (which may be empty).
 AttachResult CopyImage(const char* programPath, const std::string& fork, const char* outputPath) {
   ObjFile program;
   program.FromFileSpec(FileSpec::FromOSPath(programPath), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
@@ -57,6 +59,8 @@ AttachResult CopyImage(const char* programPath, const std::string& fork, const c
   uint64_t furthest;
   if (!FurthestSectionEnd(image, &furthest)) return AttachResult::kNotAnImage;
   if (furthest != *overlay) return AttachResult::kSectionsOutOfOrder;
+  std::vector<HeaderPatch> patches;
+  if (!PatchesForCut(program, *overlay, &patches)) return AttachResult::kNotAnImage;
 
   ObjFile copy;
   copy.FromFileSpec(FileSpec::FromOSPath(outputPath), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
@@ -70,7 +74,14 @@ AttachResult CopyImage(const char* programPath, const std::string& fork, const c
     if (copy.WriteData(chunk.data(), n) != n) return AttachResult::kOutputFailed;
     done += n;
   }
-  if (copy.WriteData(fork.data(), static_cast<uint32_t>(fork.size())) != fork.size()) return AttachResult::kOutputFailed;
+  for (const HeaderPatch& patch : patches) {
+    const uint32_t n = static_cast<uint32_t>(patch.bytes.size());
+    if (copy.Seek(patch.offset) != patch.offset || copy.WriteData(patch.bytes.data(), n) != n)
+      return AttachResult::kOutputFailed;
+  }
+  if (copy.Seek(*overlay) != *overlay ||
+      copy.WriteData(fork.data(), static_cast<uint32_t>(fork.size())) != fork.size())
+    return AttachResult::kOutputFailed;
   copy.SetDeleteOnClose(false);
   return AttachResult::kAttached;
 }

@@ -14,7 +14,9 @@ enum class AttachResult {
 };
 
 // Writes to `outputPath` the program up to the end of its last section, dropping whatever follows
-// it there (an older fork, a symbol table), then the fork. The program itself is left unchanged.
+// it there (an older fork, a symbol table), then the fork. A dropped symbol table is no longer
+// named by the copy's headers (packaging/cut_symbol_table.h), so that the copy stays an image the
+// usual tools read. The program itself is left unchanged.
 AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath);
 // The same copy with nothing after the last section, for a program whose resources are its RI file.
 AttachResult CopyWithoutFork(const char* programPath, const char* outputPath);

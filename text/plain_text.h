@@ -18,8 +18,10 @@
 //   step runs.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
-// - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates, and a
-//   selection change it inverts in place, is invalidated in each clone at the clone's scroll.
+// - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
+//   invalidated in each clone at the clone's scroll, and so is the whole range of every change of
+//   the selection, whichever lines the text itself shows; a clone highlights the selection over
+//   its own lines.
 // - A drag resting outside a text view asks for the next mouse recheck from a one-tick thread
 //   timer: a recheck posted from inside the dispatch would be found by the same pass of the pump,
 //   which would then never return.
@@ -272,7 +274,9 @@ class ObjPlainText : public ObjWindow {
   void MeasureAllStyles();
 
   // --- drawing, invalidation, caret (plain_text_drawing.cpp) ---
-  void DrawRange(const Rect& r, int32_t bottomLimit);
+  // Draws the lines in r, then the highlight and the caret; `shown` is the view rect of the window
+  // that shows the lines: this text's, or a clone's while it lends the text its scroll position.
+  void DrawRange(const Rect& r, int32_t bottomLimit, const Rect& shown);
   void InvalTextRect(const Rect& r);
   void InvalLine(uint32_t line);
   void InvalFromLine(uint32_t line);
@@ -282,7 +286,12 @@ class ObjPlainText : public ObjWindow {
   void HideTextCaret();
   void ShowTextCaret();
   void DestroyTextCaret();
-  void HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn, bool force);
+  // Highlights the range over the lines that `shown` shows (as in DrawRange), inverting it in place
+  // or invalidating it; a change of the selection (not forced) also invalidates it in every clone.
+  void HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn, bool force,
+                   const Rect& shown);
+  void HiliteOffsets(uint32_t from, uint32_t to, bool force, const Rect& shown);
+  // The same over this text's own view rect.
   void HiliteOffsets(uint32_t from, uint32_t to, bool force);
   // The shape of the click zone (an oval, or a polygon) as a new region; null for a line.
   HRGN ClickZoneRegion() const;

@@ -32,14 +32,14 @@ void ObjPlainText::Paint() {
   const PaintRequest* request = CurrentPaintRequest;
   if (request) r = SectRect(r, request->rect);
   SectClipRect(r);
-  DrawRange(r, rects.ViewRect().bottom);
+  DrawRange(r, rects.ViewRect().bottom, rects.ViewRect());
   if (request && request->stop)
     ClipToView(this, request->rect, request->stop, false, false);
   else
     ResetClip();
 }
 
-void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit) {
+void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit, const Rect& shown) {
   uint32_t line, column, lastLine, lastColumn;
   LineColumnAtPoint(r.left, r.top, &line, &column);
   if (column > 0) column--;
@@ -49,8 +49,8 @@ void ObjPlainText::DrawRange(const Rect& r, int32_t bottomLimit) {
   if (caret.Focused() && !selection.Empty()) {
     // Within the paint's own clip: a clone paints through this text, whose window may not be
     // the one being updated.
-    SectClipRect(SectRect(rects.ViewRect(), r));
-    HiliteOffsets(selection.Start(), selection.End(), true);
+    SectClipRect(SectRect(shown, r));
+    HiliteOffsets(selection.Start(), selection.End(), true, shown);
   }
   PlaceCaret();
 }
@@ -136,19 +136,48 @@ void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t 
 
 // --- highlighting ---
 
+namespace {
+
+// The rects of the range from (fromLine, fromColumn) to (toLine, toColumn): on one line from the
+// one point to the other; on several, the first line from its point to `right`, the lines between
+// from `left` to `right`, and the last line from `left` to its point.
+template <typename Each>
+void ForEachRangeRect(ObjPlainText* text, uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn,
+                      int32_t left, int32_t right, Each each) {
+  Point a = text->LinePoint(fromLine, fromColumn, kAnchorTop);
+  Point b = text->LinePoint(toLine, std::min(toColumn, text->LineLength(toLine)), kAnchorBottom);
+  if (fromLine == toLine) return each(MakeRect(a.h, a.v, b.h, b.v));
+  each(MakeRect(a.h, a.v, right, text->LineAnchorY(fromLine, kAnchorBottom)));
+  if (toLine > fromLine + 1)
+    each(MakeRect(left, text->LineAnchorY(fromLine + 1, kAnchorTop), right, text->LineAnchorY(toLine - 1, kAnchorBottom)));
+  each(MakeRect(left, text->LineAnchorY(toLine, kAnchorTop), b.h, b.v));
+}
+
+}  // namespace
+
 void ObjPlainText::HiliteOffsets(uint32_t from, uint32_t to, bool force) {
+  HiliteOffsets(from, to, force, rects.ViewRect());
+}
+
+void ObjPlainText::HiliteOffsets(uint32_t from, uint32_t to, bool force, const Rect& shown) {
   uint32_t fromLine, fromColumn, toLine, toColumn;
   LineColumnOfOffset(std::min(from, to), &fromLine, &fromColumn);
   LineColumnOfOffset(std::max(from, to), &toLine, &toColumn);
-  HiliteRange(fromLine, fromColumn, toLine, toColumn, force);
+  HiliteRange(fromLine, fromColumn, toLine, toColumn, force, shown);
 }
 
 void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t toLine, uint32_t toColumn,
-                               bool force) {
+                               bool force, const Rect& shown) {
   if (!redrawEnabled) return;
+  // A change of the selection repaints the range in every clone, over whatever lines the clone
+  // shows; the inversion of a paint (forced) leaves them alone.
+  if (!force && firstClone)
+    ForEachRangeRect(this, fromLine, fromColumn, toLine, toColumn, kFarLeft, kFarRight, [this](const Rect& r) {
+      if (r.left < r.right) InvalidateClones(this, r);
+    });
   uint32_t topLine, topColumn, bottomLine, bottomColumn;
-  LineColumnAtPoint(rects.ViewRect().left, rects.ViewRect().top, &topLine, &topColumn);
-  LineColumnAtPoint(rects.ViewRect().right, rects.ViewRect().bottom, &bottomLine, &bottomColumn);
+  LineColumnAtPoint(shown.left, shown.top, &topLine, &topColumn);
+  LineColumnAtPoint(shown.right, shown.bottom, &bottomLine, &bottomColumn);
   if (fromLine < topLine) {
     fromLine = topLine - 1;
     fromColumn = LineLength(fromLine);
@@ -168,33 +197,20 @@ void ObjPlainText::HiliteRange(uint32_t fromLine, uint32_t fromColumn, uint32_t 
   } zoneClip{this};
   if ((modes.AdjustScroll() || force) && appearance.ClickZone() != NIL) {
     if (HRGN zone = ClickZoneRegion()) {
-      RegionOwner view{CreateRectRgnIndirect(&rects.ViewRect())};
+      RegionOwner view{CreateRectRgnIndirect(&shown)};
       CombineRgn(zone, zone, view.Get(), RGN_AND);
       ClipRegion(zone);
       zoneClip.set = true;
     }
   }
-  // A selection change inverted in place repaints the clones, which show the selection too; the
-  // inversion of a paint (forced) leaves them alone.
   bool invert = (modes.AdjustScroll() && !offscreen.Owner()) || force;
-  auto apply = [&](Rect r) {
+  ForEachRangeRect(this, fromLine, fromColumn, toLine, toColumn, shown.left, shown.right, [&](const Rect& r) {
     if (r.left >= r.right) return;
-    if (!invert) return InvalTextRect(r);
-    InvertRect(r);
-    if (!force) InvalidateClones(this, r);
-  };
-  Point a = LinePoint(fromLine, fromColumn, kAnchorTop);
-  if (fromLine == toLine) {
-    Point b = LinePoint(toLine, std::min(toColumn, LineLength(toLine)), kAnchorBottom);
-    apply(MakeRect(a.h, a.v, b.h, b.v));
-    return;
-  }
-  apply(MakeRect(a.h, a.v, rects.ViewRect().right, LineAnchorY(fromLine, kAnchorBottom)));
-  if (toLine > fromLine + 1)
-    apply(MakeRect(rects.ViewRect().left, LineAnchorY(fromLine + 1, kAnchorTop), rects.ViewRect().right,
-                   LineAnchorY(toLine - 1, kAnchorBottom)));
-  Point b = LinePoint(toLine, std::min(toColumn, LineLength(toLine)), kAnchorBottom);
-  apply(MakeRect(rects.ViewRect().left, LineAnchorY(toLine, kAnchorTop), b.h, b.v));
+    if (invert)
+      InvertRect(r);
+    else
+      InvalRect(SectRect(r, rects.ViewRect()), true);
+  });
 }
 
 HRGN ObjPlainText::ClickZoneRegion() const {

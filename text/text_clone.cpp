@@ -147,7 +147,7 @@ void CloneTextWindow::Paint() {
       }
       ~TargetAsPort() { CurrentPortState.port = CurrentPortState.renderPort = CurrentPortState.dcOwner = nullptr; }
     } port(text, outer);
-    text->DrawRange(r, rects.ViewRect().bottom);
+    text->DrawRange(r, rects.ViewRect().bottom, rects.ViewRect());
   }
   self.Check();
   target.Check();

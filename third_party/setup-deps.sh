@@ -23,10 +23,12 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # CUPS with its PDF filters is the tests' printer, and pdftoppm (poppler-utils) reads its pages back.
 # sox makes the test sound files; Wine's sound driver plays through ALSA (libasound2).
 # universal-ctags and clang-tools (clang-query) serve tools/globals.sh and tools/field_writers.sh.
+# The cross binutils' objdump reads the packaged programs' headers as the usual tools do.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm sox libasound2 fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs
-cups cups-client cups-filters ghostscript poppler-utils python3 universal-ctags clang-tools"
+cups cups-client cups-filters ghostscript poppler-utils python3 universal-ctags clang-tools
+binutils-mingw-w64-i686 binutils-mingw-w64-x86-64"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

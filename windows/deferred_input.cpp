@@ -40,13 +40,13 @@ bool Replaces(const KeptMessage& last, HWND hwnd, UINT message) {
   return last.hwnd == hwnd && last.message == message && (message == WM_MOUSEMOVE || message == kMouseRecheckMessage);
 }
 
-void PostKeptMessages() noexcept {
+}  // namespace
+
+void PostKeptInput() noexcept {
   std::vector<KeptMessage> messages;
   messages.swap(kept);
   for (const KeptMessage& m : messages) PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
 }
-
-}  // namespace
 
 bool DeferInputWhileBlocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!LanguageCallbacksBlocked::Active() || !IsDeferredInput(message)) return false;
@@ -57,12 +57,4 @@ bool DeferInputWhileBlocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return true;
 }
 
-void StartDeferredInput() {
-  kept.clear();
-  LanguageCallbacksBlocked::onUnblocked = PostKeptMessages;
-}
-
-void StopDeferredInput() {
-  LanguageCallbacksBlocked::onUnblocked = nullptr;
-  kept.clear();
-}
+void DropKeptInput() { kept.clear(); }

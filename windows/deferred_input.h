@@ -7,6 +7,7 @@
 
 // True when the message is kept for later; the procedure then answers 0 and handles nothing of it.
 bool DeferInputWhileBlocked(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// The Window module's init starts the keeping, its exit drops what is kept.
-void StartDeferredInput();
-void StopDeferredInput();
+// Posts again what was kept, in order; runs no language code.
+void PostKeptInput() noexcept;
+// Forgets what was kept (the Window module's init and exit).
+void DropKeptInput();

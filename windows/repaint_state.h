@@ -1,6 +1,7 @@
 // Where a view stands in the update pipeline: what the next copy from its cache does, the update
-// region of a top-level window while it paints, the offset of drawing done elsewhere, and whether
-// the view is painted at all. The state is private and update_pipeline.cpp alone changes it.
+// region of a top-level window while it paints, the offset of drawing done elsewhere, whether the
+// view is painted at all, and the area of a paint that could not run its handlers. The state is
+// private and update_pipeline.cpp alone changes it.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "graphics/point.h"
+#include "graphics/rect.h"
 
 class RepaintState {
  public:
@@ -23,6 +25,8 @@ class RepaintState {
   bool PaintInterrupted() const { return paintInterrupted_ != 0; }
   // False for a view whose native control draws itself: a cache copy leaves its area alone.
   bool SelfDrawn() const { return selfDrawn_ != 0; }
+  // The area (view coordinates) of the paints that ran while language handlers were blocked.
+  const Rect& OwedRepaint() const { return owed_; }
 
   // A newly opened view: no plain copy requested, its cache counted as refreshed.
   void ResetCacheCopy();
@@ -37,9 +41,13 @@ class RepaintState {
   void SetDrawOffset(Point offset);
   void InterruptPainting();
   void LeaveDrawingToNativeControl();
+  void OweRepaint(const Rect& r);
+  // The owed area, no longer owed.
+  Rect TakeOwedRepaint();
 
  private:
   HRGN updateRegion_ = nullptr;
+  Rect owed_ = {0, 0, 0, 0};
   Point drawOffset_ = {0, 0};
   uint8_t selfDrawn_ = 1;
   uint8_t paintInterrupted_ = 0;

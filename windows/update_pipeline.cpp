@@ -2,7 +2,9 @@
 // back to front from the deepest view that covers the area opaquely; views cached in offscreen
 // levels are copied from their caches, which are first brought up to date inside their dirty
 // rects; the rest are erased and sent paint. Events go through SendEvent: a throw is parked, the
-// view's further events are skipped, and the pump throws it after the dispatch.
+// view's further events are skipped, and the pump throws it after the dispatch. While an alert
+// blocks language handlers, a paint that needs them is owed by its view (a cache keeps its dirty
+// rects) and asked for again once they run.
 #include "windows/update_pipeline.h"
 
 #include "graphics/font.h"
@@ -18,6 +20,23 @@ ObjWindow* PaintingView = nullptr;
 namespace {
 
 bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->modes.EditMode(); }
+
+bool repaintOwed = false;  // some view owes a repaint: the walk when the block ends finds it
+
+// True when language handlers are blocked: the view then owes a repaint of r (its coordinates).
+bool OweWhileBlocked(ObjWindow* view, const Rect& r) {
+  if (!LanguageCallbacksBlocked::Active()) return false;
+  view->repaint.OweRepaint(r);
+  repaintOwed = true;
+  return true;
+}
+
+void InvalidateOwedInTree(ObjWindow* view) {
+  const Rect owed = view->repaint.TakeOwedRepaint();
+  if (!EmptyRect(owed)) view->InvalRect(owed, false);
+  for (ObjWindow* child = view->links.FirstChild(); child; child = child->links.NextSibling())
+    InvalidateOwedInTree(child);
+}
 
 // The paint request and the painting view of the scope, put back however it ends.
 class PaintScope {
@@ -144,6 +163,11 @@ void CopyFromCache(ObjWindow* view, const Rect& r, ObjWindow* drawingView) {
   Value special = GetSymbolValueIn(ValueOfPeer(view), eventSelectors.specialEffect);
   bool plain = drawingView || view->repaint.PlainCopyRequested() || !view->repaint.RefreshPending() ||
                (view->appearance.Effect() == NIL && !IsTrue(special));
+  if (!plain && OweWhileBlocked(view, s)) {
+    // The application presents the image once its handlers run: the cache stays counted as new.
+    view->ResetClip();
+    return;
+  }
   if (plain) {
     OffscreenPort* root = view->offscreen.Root();
     CopyBits(root->hdc, root->mask, CurrentDC(), view->MapRectTo(view->offscreen.Owner(), s), s,
@@ -214,6 +238,14 @@ void RepaintState::InterruptPainting() { paintInterrupted_ = 1; }
 
 void RepaintState::LeaveDrawingToNativeControl() { selfDrawn_ = 0; }
 
+void RepaintState::OweRepaint(const Rect& r) { owed_ = EnclosingRect(owed_, r); }
+
+Rect RepaintState::TakeOwedRepaint() {
+  const Rect owed = owed_;
+  owed_ = MakeRect(0, 0, 0, 0);
+  return owed;
+}
+
 // --- geometry of what may be drawn ---
 
 Rect GetVisibleRect(const ObjWindow* view) {
@@ -282,6 +314,7 @@ void PaintView(ObjWindow* view, const PaintRequest& request) {
   if (request.stop) ClipToView(view, request.rect, request.stop, false, false);
   EraseView(view, request.rect);
   if (view->repaint.PaintInterrupted()) return;
+  OweWhileBlocked(view, request.rect);
   WindowRef self(view);
   TextStateSaver text(view);
   view->ApplyOwnTextStyle();
@@ -302,6 +335,8 @@ void RefreshOffscreens(ObjWindow* view) {
   WindowRef self(view);
   ForEachChildWhileSending(view, [](ObjWindow* child) { RefreshOffscreens(child); });
   if (!self.Get() || !view->OwnsOffscreen() || EmptyRect(view->offscreen.Root()->dirtyRect)) return;
+  // Drawn without its handlers the cache would hold blanks: it keeps its old pixels and dirty rects.
+  if (OweWhileBlocked(view, view->offscreen.Root()->dirtyRect)) return;
   OffscreenPort* previous = nullptr;
   for (OffscreenPort* level = view->offscreen.Own(); level; level = level->nextLevel) {
     if (!EmptyRect(level->dirtyRect)) RefreshLevel(view, level, previous);
@@ -352,6 +387,12 @@ void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* draw
   if (!self.Get()) return;
   ForEachChildWhileSending(
       view, [&](ObjWindow* child) { UpdateViewTree(child, view->MapRectTo(child, r), behind, drawingView); }, true);
+}
+
+void InvalidateOwedRepaints() {
+  if (!repaintOwed || !SystemWindow) return;
+  repaintOwed = false;
+  InvalidateOwedInTree(SystemWindow);
 }
 
 OffscreenPort* MakeViewOffscreen(const Rect& r, int16_t depth, ObjWindow* view) {

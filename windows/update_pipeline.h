@@ -45,6 +45,10 @@ void RefreshOffscreensKeepingCopyRequest(ObjWindow* owner);
 // Paints the view and its descendants inside r (view coordinates); `behind` paints every view
 // rather than copying caches; with a drawing view the tree is drawn through it (into an offscreen).
 void UpdateViewTree(ObjWindow* view, const Rect& r, bool behind, ObjWindow* drawingView);
+// Invalidates again, in their top-level windows, the areas of the paints that ran while language
+// handlers were blocked (an alert was up), so that they are painted with their handlers; runs no
+// language code.
+void InvalidateOwedRepaints();
 // Grows the dirty rects of the caches that hold the view, up through every enclosing owner; the
 // chain of the first owner starts at `first` (else at the view's drawing level). With `flag` the
 // owner copies its cache to the screen plainly on the next repaint; without, that request ends.

@@ -36,6 +36,7 @@
 #include "windows/picture_view.h"
 #include "windows/scroll.h"
 #include "windows/sprite.h"
+#include "windows/update_pipeline.h"
 #include "windows/view_methods.h"
 #include "windows/window_methods.h"
 #include "windows/window_procs.h"
@@ -519,6 +520,13 @@ void InternSymbols() {
   }
 }
 
+// Once language handlers run again: the input kept meanwhile is posted again, and the paints that
+// could not run their handlers are asked for again.
+void ResumeAfterBlock() noexcept {
+  PostKeptInput();
+  InvalidateOwedRepaints();
+}
+
 class WindowObjectModule : public Module {
  public:
   WindowObjectModule() : Module("Window") {}
@@ -546,12 +554,14 @@ class WindowObjectModule : public Module {
     DefineFontMethods(windowClass);
     DefinePictureMethods(windowClass);
     DefinePictureViews(*this, windowClass);
-    StartDeferredInput();
+    DropKeptInput();
+    LanguageCallbacksBlocked::onUnblocked = ResumeAfterBlock;
   }
   // The frame goes before its class is unregistered; the view procedures send nothing meanwhile.
   void Exit() override {
     Module::Exit();
-    StopDeferredInput();
+    LanguageCallbacksBlocked::onUnblocked = nullptr;
+    DropKeptInput();
     ShuttingDown = 1;
     DestroyFrameWindow();
     UnregisterFrameClass();

@@ -306,8 +306,8 @@ std::map<std::string, uint64_t> FilesUnder(const std::string& folder) {
 
 // From a disc of its own on the CD-ROM drive, told Spanish by a document: tembrin installs morva
 // with its Start-menu item and document type, sets its language, starts it and waits until it
-// ends; a document of the type opened through the shell reaches the running morva. Its second run
-// removes the item, the group, the files, the folder and the keys.
+// ends; a document of the type opened through the shell reaches the running morva. Its second run,
+// told to remove it, removes the item, the group, the files, the folder and the keys.
 TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgain) {
   char drive[8];
   DWORD n = GetEnvironmentVariableA("KAVREL_CDROM_DRIVE", drive, sizeof drive);
@@ -371,8 +371,8 @@ TEST_F(DeliverablesTest, TembrinInstallsMorvaFromItsDiscStartsItAndRemovesItAgai
   EXPECT_TRUE(Has(morvaLog, "open-file: portrait.mrv\n")) << morvaLog;
   EXPECT_TRUE(Has(Log(temporary, kTembrin), "morva has ended\n")) << Log(temporary, kTembrin);
 
-  trace = TraceOfRun(disc + "tembrin.exe", folder);
-  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  Said said = RunUntilItSays(disc + "tembrin.exe", folder, "", TembrinDiscLog, Answer::kRemove, "uninstalled: ");
+  EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
   EXPECT_TRUE(Has(Log(temporary, kTembrin), "uninstalled")) << Log(temporary, kTembrin);
   for (const std::string& path : {std::string("C:\\Morva"), programs + "\\Morva"}) EXPECT_FALSE(PathExists(path)) << path;
   for (const char* key : {".mrv", "Morva.Document"}) EXPECT_EQ(KeyValue(key), "<none>") << key;

@@ -1,6 +1,7 @@
 // tembrin used as a person uses it under Wine: without its disc it says so in its window, it reads
-// the language a document names in any case, accents and code page, it changes nothing while a
-// morva runs, and it finishes an installation or a removal that was cut short.
+// the language a document names in any case, accents and code page and says when a document names
+// none, a damaged tembrin says so, it changes nothing while a morva runs, and it finishes an
+// installation or a removal that was cut short.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,12 @@
 namespace {
 
 // Without its disc, with a language document: the names of the offered languages, in any case,
-// with or without accents, in the Windows code page or UTF-8; an unknown one gives English and
-// says so. Each time the window shows its message.
+// with or without accents, in the Windows code page or UTF-8. A document that names none (another
+// word, a blank first line, UTF-16) gives English, and the window says why. Each time the window
+// shows its message.
 TEST_F(DeliverablesTest, WithoutItsDiscItSaysSoAndReadsTheLanguageItIsGiven) {
   const struct {
-    const char* text;
+    std::string text;
     const char* chosen;
   } kDocuments[] = {
       {"French\r\n", "french"},
@@ -26,21 +28,43 @@ TEST_F(DeliverablesTest, WithoutItsDiscItSaysSoAndReadsTheLanguageItIsGiven) {
       {"\xEF\xBB\xBF" "espa\xC3\xB1ol\n", "spanish"},  // UTF-8 with its mark
       {"  Spanish  ", "spanish"},
       {"Klingon\n", "english"},
+      {"fr", "english"},
+      {"\r\nfrench\r\n", "english"},
+      {std::string("\xFF\xFE" "f\0r\0e\0n\0c\0h\0", 14), "english"},  // UTF-16
   };
   int run = 0;
   for (const auto& document : kDocuments) {
-    SCOPED_TRACE(document.text);
+    SCOPED_TRACE(run);
     std::string folder = Copy(kTembrin, "language-" + std::to_string(run++));
     WriteWholeFile(folder + "language.txt", document.text);
     Said said = RunUntilItSays(folder + "tembrin.exe", folder, "language.txt", [&] { return Log(folder, kTembrin); });
     std::string log = Log(folder, kTembrin);
+    const bool offered = std::string(document.chosen) != "english";
     EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
     EXPECT_TRUE(Has(log, std::string("language chosen: ") + document.chosen + "\n")) << log;
-    EXPECT_EQ(Has(log, "language not offered: Klingon\n"), std::string(document.chosen) == "english") << log;
+    EXPECT_EQ(Has(log, "language not offered: "), !offered) << log;
     EXPECT_TRUE(Has(log, "says: Tembrin: no disc with morva.exe")) << log;
+    EXPECT_EQ(Has(log, "The first line of language.txt names no language Tembrin offers (English, French or "
+                       "Spanish): English is taken.\n"),
+              !offered)
+        << log;
     EXPECT_TRUE(said.visible) << "no window shows the message";
     EXPECT_GT(said.ink.black, 50) << "the message window shows no text";
   }
+}
+
+// A tembrin whose last program unit has 400 damaged bytes shows the error alert, whose details say
+// that it is damaged, and ends once the alert is answered.
+TEST_F(DeliverablesTest, ADamagedTembrinSaysSoBeforeItEnds) {
+  std::string folder = Copy(kTembrin, "damaged");
+  ASSERT_TRUE(DamageLastUnit(folder + "tembrin.exe"));
+  ErrorAlert alert;
+  std::string trace = TraceOfRun(folder + "tembrin.exe", folder, [&](DWORD process) { alert.Read(process); });
+  EXPECT_TRUE(alert.answered) << "tembrin showed no alert\n" << Log(folder, kTembrin);
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_FALSE(alert.face.empty());
+  EXPECT_EQ(alert.details.rfind(L"Tembrin is damaged and cannot start: error 1010-", 0), 0u);
+  EXPECT_TRUE(Has(Log(folder, kTembrin), "cannot start: error 1010-")) << Log(folder, kTembrin);
 }
 
 // A morva of the same title runs: tembrin says so and installs nothing.
@@ -77,17 +101,8 @@ TEST_F(DeliverablesTest, AnInstallationOrRemovalCutShortIsFinishedByTheNextRun) 
   WriteWholeFile(folder + "language.txt", "Spanish");
   ASSERT_TRUE(CreateDirectoryA("C:\\Morva", nullptr));
   WriteWholeFile("C:\\Morva\\morva.exe", "");
-  bool closed = false;
-  std::string trace = TraceOfRun(
-      disc + "tembrin.exe", folder,
-      [&](DWORD) {
-        if (closed || !Has(InstalledMorvaLog(), kMorva.ready)) return;
-        PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
-        closed = true;
-      },
-      "language.txt");
-  EXPECT_TRUE(closed) << TembrinDiscLog();
-  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  std::string trace = InstallAndCloseMorva(disc, folder, "language.txt");
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace << TembrinDiscLog();
   EXPECT_TRUE(Has(InstalledMorvaLog(), "language: 2 spanish\n")) << InstalledMorvaLog();
   EXPECT_TRUE(ReadWholeFile("C:\\Morva\\morva.exe") == ReadWholeFile(disc + "morva.exe"));
   EXPECT_EQ(KeyValue(".mrv"), "Morva.Document");

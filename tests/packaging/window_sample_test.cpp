@@ -1,6 +1,7 @@
-// The window sample of docs/authoring.md packaged and run: its window, menu bar and table appear on
-// the screen, a menu command and a press on the table reach its handlers, its Quit command ends it
-// with exit code 0, and its log shows no error.
+// The window sample of docs/authoring.md packaged and run from another folder: its window, menu bar
+// and table appear on the screen, a menu command and a press on the table reach its handlers, its
+// Quit command ends it with exit code 0, and its log, in its own folder and not in the current one,
+// shows no error.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -82,14 +83,17 @@ struct Observed {
 class WindowSampleTest : public ResourceTest {};
 
 TEST_F(WindowSampleTest, ItsWindowMenuAndTableWorkAndItQuitsCleanly) {
-  std::string folder = scratch.Path();
+  // The program lies in a folder of its own and runs with another folder as its current one.
+  std::string folder = scratch.Path() + "program\\", current = scratch.Path() + "current\\";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(current.c_str(), nullptr));
   {
     TopLevelScope top;
     PackageApplication({KAVREL_WINDOW_SAMPLE_FOLDER, BuiltProgramPath("kavrel-stripped.exe"), folder + "window.exe",
                         ForkPlacement::kAttached});
   }
   Observed run;
-  std::string trace = TraceOfRun(folder + "window.exe", folder, [&](DWORD) {
+  std::string trace = TraceOfRun(folder + "window.exe", current, [&](DWORD) {
     HWND frame = FindWindowA(nullptr, kTitle);
     HWND client = frame ? FindWindowExA(frame, nullptr, "MDICLIENT", nullptr) : nullptr;
     HWND records = client ? FindWindowExA(client, nullptr, nullptr, "Records") : nullptr;
@@ -103,27 +107,33 @@ TEST_F(WindowSampleTest, ItsWindowMenuAndTableWorkAndItQuitsCleanly) {
         run.menuBar = MenuBarShown(frame);
         run.tableText = TextIn(records, RECT{2, 2, 60, 18});  // "Ames", the first row
         PostMessageA(frame, WM_COMMAND, kNoteCommand, 0);
-        Click(records, kSecondRow);
         run.step = 1;
+        return;
+      case 1:  // the press once the command has been handled: the pump takes mouse messages
+               // before posted ones, so a press already queued would come first
+        if (log.find("menu: note chosen") == std::string::npos) return;
+        Click(records, kSecondRow);
+        run.step = 2;
         run.waited = 0;
         return;
-      case 1:
+      case 2:
         if (++run.waited < 5) return;
         run.rowInverted = ScreenPixel(records, kSecondRow) != kRed;
         PostMessageA(frame, WM_COMMAND, kQuitCommand, 0);
-        run.step = 2;
+        run.step = 3;
         return;
       default:
         return;
     }
   });
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
-  EXPECT_EQ(run.step, 2) << "the window never came up";
+  EXPECT_EQ(run.step, 3) << "the window never came up, or the note command never reached its handler";
   EXPECT_TRUE(run.windowRed) << "the window's paint";
   EXPECT_TRUE(run.tableRedBefore);
   EXPECT_TRUE(run.tableText) << "the table's first row";
   EXPECT_TRUE(run.rowInverted) << "the pressed row is not highlighted";
   EXPECT_TRUE(run.menuBar);
+  EXPECT_FALSE(PathExists(current + "window.log")) << "a log in the current folder";
   std::string log;
   for (char c : ReadWholeFile(folder + "window.log"))
     if (c != '\r') log += c;

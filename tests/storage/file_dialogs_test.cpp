@@ -34,6 +34,23 @@ std::string ProfileFolder() {
   return path + "\\";
 }
 
+// Lists each folder on the way to path once. Wine's folder browser finds each folder of the path it
+// is to select by comparing item ids, parsed from the path and then listed from the parent, and an
+// id holds the folder's last access time to two seconds. The first listing of a folder after a
+// change moves that time (relatime): when the browser's own listings did so and its walk lasted
+// across a two-second step, the ids differed and the browser selected nothing (3 of 3 runs under
+// load). A folder listed since its last change keeps its access time while the browser walks it.
+void ListFoldersOnTheWay(const std::string& path) {
+  for (size_t end = path.find('\\'); end != std::string::npos; end = path.find('\\', end + 1)) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((path.substr(0, end + 1) + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    while (FindNextFileA(find, &entry)) {
+    }
+    FindClose(find);
+  }
+}
+
 struct Outcome {
   bool cancelled;
   std::string chosen;  // the OS path the function received, "" when it was not called
@@ -49,6 +66,8 @@ class FileDialogsTest : public KernelTest {
     WriteWholeFile(scratch.File("pics\\photo.jpg"), "jpeg");
     WriteWholeFile(scratch.File("pics\\a.txt"), "text");
     SetSymbolValue(InternSymbol("pics"), NewStringCopy(scratch.File("pics").c_str()));
+    ListFoldersOnTheWay(scratch.File("pics\\"));
+    ListFoldersOnTheWay(scratch.File("other\\"));
   }
   // The dialogs may move the current folder; every test leaves it where it was.
   void TearDown() override {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/resource_manager.h"
 #include "storage/shell_folders.h"
 #include "tests/support/program_run.h"
 
@@ -166,6 +167,36 @@ void DeliverablesTest::RemoveDisc(const std::string& disc) {
   for (const char* file : kDiscFiles) DeleteFileA((disc + file).c_str());
 }
 
+bool DamageLastUnit(const std::string& path) {
+  constexpr size_t kDamage = 400;
+  std::string bytes = ReadWholeFile(path);
+  if (OpenPath(path, true) <= 0) return false;
+  const std::string unit = ResourceData("Load", 2);
+  CloseAllResFiles();
+  const size_t at = bytes.find(unit);
+  if (at == std::string::npos || unit.size() < 2 * kDamage) return false;
+  bytes.replace(at + unit.size() / 2 - kDamage / 2, kDamage, std::string(kDamage, '\xFF'));
+  WriteWholeFile(path, bytes);
+  return true;
+}
+
+void ErrorAlert::Read(DWORD process) {
+  constexpr int kFaceText = 4, kDetailsButton = 3, kDetailsText = 3;  // the controls of the error alert
+  HWND dialog = answered || !process ? nullptr : VisibleDialogOf(process);
+  if (!dialog) return;
+  wchar_t text[1024] = L"";
+  if (!GetDlgItem(dialog, kFaceText)) {
+    GetDlgItemTextW(dialog, kDetailsText, text, 1024);
+    details = text;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    answered = true;
+  } else if (face.empty()) {
+    GetDlgItemTextW(dialog, kFaceText, text, 1024);
+    face = text;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
+  }
+}
+
 std::string InstalledMorvaLog() { return TextOf(ReadWholeFile("C:\\Morva\\morva.log")); }
 
 std::string TembrinDiscLog() { return TextOf(ReadWholeFile(TemporaryFolder() + "tembrin.log")); }
@@ -177,18 +208,56 @@ bool AnythingInstalled() {
          KeyValue("Morva.Document") != "<none>";
 }
 
+std::string InstallAndCloseMorva(const std::string& disc, const std::string& folder, const std::string& arguments) {
+  constexpr int kLongestStart = 300;  // polls: 30 s
+  int polls = 0;
+  bool closed = false;
+  return TraceOfRun(
+      disc + "tembrin.exe", folder,
+      [&](DWORD process) {
+        if (closed) return;
+        if (Has(InstalledMorvaLog(), kMorva.ready)) {
+          PostMessageA(FindWindowA("FrameWClass", kMorva.title), WM_CLOSE, 0, 0);
+          closed = true;
+        } else if (++polls > kLongestStart) {
+          PostMessageA(FrameOf(process, kTembrin.title), WM_CLOSE, 0, 0);
+          closed = true;
+        }
+      },
+      arguments);
+}
+
+namespace {
+// The buttons of tembrin's question, in its message window's client area.
+constexpr POINT kRemoveButton = {335, 126}, kKeepButton = {215, 126};
+constexpr int kSettlePolls = 5;   // polls after a window first says something, for it to paint
+constexpr int kLongestWait = 100;  // polls for it to say something at all
+}  // namespace
+
 Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
-                    const std::function<std::string()>& log) {
+                    const std::function<std::string()>& log, Answer answer, const std::string& step) {
   Said said;
   int waited = 0;
+  bool answered = answer == Answer::kNone;
   said.trace = TraceOfRun(
       program, folder,
       [&](DWORD process) {
         HWND frame = FrameOf(process, kTembrin.title);
-        if (!frame) return;
+        if (!frame || waited < 0) return;
         ++waited;
-        if (waited < 100 && (!Has(log(), "says: ") || waited < 5)) return;
+        const std::string text = log();
         HWND window = DocumentWindowOf(frame, "Tembrin");
+        if (!answered) {
+          if (waited < kLongestWait && (!Has(text, "asks: ") || waited < kSettlePolls)) return;
+          said.asked = Has(text, "asks: ");
+          if (said.asked && window) ClickAt(window, answer == Answer::kRemove ? kRemoveButton : kKeepButton);
+          answered = true;
+          waited = 0;
+          return;
+        }
+        const size_t stepAt = text.find(step);
+        const bool spoke = stepAt != std::string::npos && Has(text.substr(stepAt), "says: ");
+        if (waited < kLongestWait && (!spoke || waited < kSettlePolls)) return;
         said.visible = window && IsWindowVisible(window);
         Screenshot shot = TakeScreenshot();
         RECT client = {};

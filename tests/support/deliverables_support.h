@@ -69,18 +69,42 @@ class DeliverablesTest : public ResourceTest {
   void RemoveDisc(const std::string& disc);
 };
 
+// Writes 400 bytes of 0xFF over the middle of the last program unit ('Load' 2) of the fork that the
+// file holds (attached to a program, or as an RI file); false when the unit cannot be found.
+bool DamageLastUnit(const std::string& path);
+
+// The error alert of a process, read as a person reads it at each poll: its face's text, then
+// through Details the details' text, which is answered with OK.
+struct ErrorAlert {
+  std::wstring face, details;
+  bool answered = false;
+  void Read(DWORD process);
+};
+
 // The logs of the installed morva and of tembrin started from its disc, which takes no log.
 std::string InstalledMorvaLog();
 std::string TembrinDiscLog();
 // What stays of an installation: the folder, the Start-menu group and the document type's key.
 bool AnythingInstalled();
 
+// Runs tembrin from the disc with the arguments until the morva it installed and started is up,
+// then closes that morva, which ends tembrin: its trace, the exit first. A morva that does not come
+// up within 30 s has tembrin's frame closed instead.
+std::string InstallAndCloseMorva(const std::string& disc, const std::string& folder, const std::string& arguments);
+
+// How a run answers tembrin's question before a removal: with one of its buttons, or not at all.
+enum class Answer { kNone, kRemove, kKeep };
+
 // Runs tembrin until its window says something, then closes its frame: the message window seen
-// with the ink of its text, and the exit.
+// with the ink of its text, and the exit. With an answer, tembrin's question is awaited and
+// answered by a click on the button first. With a step, what it says is awaited once its log
+// holds the step (the removal's "uninstalled: "). A run that ends by itself ends so.
 struct Said {
   std::string trace;
+  bool asked = false;
   bool visible = false;
   Ink ink;
 };
 Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
-                    const std::function<std::string()>& log);
+                    const std::function<std::string()>& log, Answer answer = Answer::kNone,
+                    const std::string& step = "");

@@ -9,24 +9,38 @@ constexpr DWORD kPollMilliseconds = 100;
 constexpr int kLongestRunPolls = 600;  // 60 s
 constexpr DWORD kOverrunExitCode = 99;
 
-// Enumeration procedure: answers the first visible dialog of the alert's process.
-BOOL AnswerDialogOf(HWND window, LPARAM seen) {
-  auto* alert = reinterpret_cast<SeenAlert*>(seen);
+struct DialogSearch {
+  DWORD process;
+  HWND found;
+};
+
+// Enumeration procedure: stops at the first visible dialog of the searched process.
+BOOL FindDialogOf(HWND window, LPARAM searched) {
+  auto* search = reinterpret_cast<DialogSearch*>(searched);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   wchar_t className[16];
-  if (process != alert->process || !IsWindowVisible(window) || !GetClassNameW(window, className, 16) ||
+  if (process != search->process || !IsWindowVisible(window) || !GetClassNameW(window, className, 16) ||
       wcscmp(className, L"#32770") != 0)
     return TRUE;
-  wchar_t text[1024];
-  if (GetDlgItemTextW(window, alert->control, text, 1024)) alert->text = text;
-  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  search->found = window;
   return FALSE;
 }
 }  // namespace
 
+HWND VisibleDialogOf(DWORD process) {
+  DialogSearch search = {process, nullptr};
+  EnumWindows(GuardedCallback<FindDialogOf>, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 void AnswerProcessAlert(SeenAlert* alert) {
-  if (alert->text.empty()) EnumWindows(GuardedCallback<AnswerDialogOf>, reinterpret_cast<LPARAM>(alert));
+  if (!alert->text.empty()) return;
+  HWND dialog = VisibleDialogOf(alert->process);
+  if (!dialog) return;
+  wchar_t text[1024];
+  if (GetDlgItemTextW(dialog, alert->control, text, 1024)) alert->text = text;
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 bool RunHost(std::string commandLine) {

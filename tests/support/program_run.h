@@ -24,6 +24,8 @@ struct SeenAlert {
 // Answers the first visible dialog of the alert's process with OK and keeps the control's text;
 // nothing while none is up.
 void AnswerProcessAlert(SeenAlert* alert);
+// The first visible dialog of the process, or null.
+HWND VisibleDialogOf(DWORD process);
 
 // Starts a host program (Wine runs those too); false when it cannot be started. Neither its end
 // nor its exit code comes through, so callers wait for what it makes.

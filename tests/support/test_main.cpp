@@ -82,6 +82,9 @@ class SkipReport : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The programs a test starts write their standard error into files that the test compares: the
+  // messages Wine writes there, kept for this program by tools/wine-run, stay out of them.
+  SetEnvironmentVariableA("WINEDEBUG", "-all");
   SetUnhandledExceptionFilter(GuardedCallback<ReportFault>);
   WatchBudget();
   ::testing::InitGoogleTest(&argc, argv);

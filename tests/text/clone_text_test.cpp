@@ -166,6 +166,53 @@ TEST_F(CloneTextTest, TheFocusedTargetsCaretStaysInItsOwnPlace) {
   EXPECT_GT(Ink(ClientPixels(Hwnd("c1"), RECT{0, 13, 20, 26})), 100);  // the highlight
 }
 
+// A second pane taller than its target, on other lines: a drag in the clone highlights the
+// selection over the clone's own lines, and a click on another line takes that highlight away.
+// After each step both views show what a fresh repaint of them shows.
+TEST_F(CloneTextTest, ADragInACloneHighlightsItsOwnLinesAndAClickRemovesIt) {
+  Run("(define t2 (text-view 't2 w 0 280 130 52 :erase? t))");
+  Run("(define c2 (clone-view 'c2 w 0 140 130 130 :cloning-window t2))");
+  ObjPlainText* text = static_cast<ObjPlainText*>(Window("t2"));
+  std::string lines;
+  for (int i = 0; i < 300; i++) lines += "line" + std::to_string(i) + "\r";
+  text->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+  Run("(c2 (pixel-scroll 0 533 t))");  // line 41 at the top of the clone
+  Run("(set-focus t2)");
+  Repaint();
+  const RECT all{0, 0, 130, 130};
+  auto showsAFreshRepaint = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Repaint();
+    const std::vector<uint32_t> clone = ClientPixels(Hwnd("c2"), all), target = ClientPixels(Hwnd("t2"), all);
+    Run("(c2 (inval-view)) (t2 (inval-view))");
+    Repaint();
+    EXPECT_EQ(clone, ClientPixels(Hwnd("c2"), all));
+    EXPECT_EQ(target, ClientPixels(Hwnd("t2"), all));
+    return clone;
+  };
+  // Line 45 lies at 52 in the clone, line 50 at 117.
+  SendPointerTo(Hwnd("c2"), 1, 58);
+  Settle();
+  SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+  Settle();
+  for (int y = 71; y <= 123; y += 13) {
+    SendPointerTo(Hwnd("c2"), 20, y);
+    Settle();
+  }
+  SendMouseButton(MOUSEEVENTF_LEFTUP);
+  Settle();
+  ASSERT_EQ(Run("(car (t2 (get-selection)))"), std::to_string(text->lines[45].start));
+  ASSERT_EQ(Run("(> (cdr (t2 (get-selection))) (t2 (get-line-offset 50)))"), "t");
+  showsAFreshRepaint("dragged");
+  // The lines between the ends are inverted across the whole clone, also below the target's height.
+  EXPECT_GT(Ink(ClientPixels(Hwnd("c2"), RECT{0, 65, 130, 117})), 130 * 52 / 2);
+  Click("c2", 1, 19);  // line 42
+  EXPECT_EQ(Run("(t2 (get-selection))"), "(" + std::to_string(text->lines[42].start) + " . " +
+                                              std::to_string(text->lines[42].start) + ")");
+  std::vector<uint32_t> after = showsAFreshRepaint("clicked");
+  EXPECT_LT(Ink(std::vector<uint32_t>(after.begin() + 65 * 130, after.begin() + 117 * 130)), 130 * 52 / 4);
+}
+
 TEST_F(CloneTextTest, OnlyAPlainTextViewIsATarget) {
   struct Case {
     const char* properties;

@@ -14,6 +14,7 @@
 #include "kernel/pointer_arguments.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/style_resource_support.h"
@@ -332,6 +333,53 @@ TEST_F(TextTypingTest, ShiftDownPastTheBottomScrolls) {
   Settle();
   EXPECT_EQ(Run("(t1 (get-selection))"), "(0 . " + Run("(t1 (get-line-offset 8))") + ")");
   EXPECT_EQ(Run("(t1 (get-scroll-v))"), "0");
+}
+
+// A set-dirty handler that fails (an application's bug, with no error handler): each typed key
+// shows the error alert, and the repaint of the edit comes while it is up, when no handler runs.
+// Once it is answered the view shows the typed text and the caret as a fresh repaint does.
+TEST_F(TextTypingTest, AnEditsRepaintAskedForWhileItsErrorAlertIsUpIsNotLost) {
+  Run("(set! Error-Handler nil)");
+  Run("(define failing (new-class 'failing ftxt)) (failing (define (set-dirty) (car 1)))");
+  Run("(define w (top 'w 40 40 300 150))");
+  Run("(define t1 (make-pw failing 't1 w (list :position '(0 . 0) :size '(130 . 200) :window-style mono "
+      ":erase? t)))");
+  Run("(t1 (set-text \"first line\" 10))");
+  Click("t1", Text("t1")->ColumnX(0, 6), 5);
+  ASSERT_EQ(Run("(t1 (get-selection))"), "(6 . 6)");
+  DialogDriver driver({IDOK, IDOK});
+  // One key at a time, as a person who answers each alert types: a key pressed while the alert is
+  // up is the alert's.
+  Type("X");
+  Type("Y");
+  driver.Wait();
+  ASSERT_EQ(driver.Seen().size(), 2u);
+  EXPECT_EQ(Content("t1"), "first XYline");
+  Repaint();
+  // The caret blinks: the pixels are read with it hidden.
+  const RECT all{0, 0, 200, 130};
+  HideCaret(Hwnd("t1"));
+  const std::vector<uint32_t> shown = ClientPixels(Hwnd("t1"), all);
+  ShowCaret(Hwnd("t1"));
+  POINT caret;
+  GetCaretPos(&caret);
+  EXPECT_EQ(caret.x, Text("t1")->ColumnX(0, 8));
+  // The caret blinks there: within a few blinks its column differs from one read with it hidden.
+  const RECT column{caret.x, caret.y, caret.x + 1, caret.y + Text("t1")->caret.Height()};
+  HideCaret(Hwnd("t1"));
+  const std::vector<uint32_t> hidden = ClientPixels(Hwnd("t1"), column);
+  ShowCaret(Hwnd("t1"));
+  bool blinked = false;
+  for (int i = 0; i < 40 && !blinked; i++) {
+    Settle();
+    blinked = ClientPixels(Hwnd("t1"), column) != hidden;
+  }
+  EXPECT_TRUE(blinked);
+  Run("(t1 (inval-view))");
+  Repaint();
+  HideCaret(Hwnd("t1"));
+  EXPECT_EQ(ClientPixels(Hwnd("t1"), all), shown);
+  ShowCaret(Hwnd("t1"));
 }
 
 class CloneTypingTest : public TextTypingTest {

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/support/dialog_driver.h"
 #include "tests/support/window_support.h"
 #include "windows/update_pipeline.h"
 
@@ -85,6 +87,51 @@ TEST_F(UpdatePipelineTest, AViewWhosePaintFailsIsStillErasedAndNeverPaintedAgain
   Run("(x (set-color blue))");
   EXPECT_EQ(Repaint(), "()");
   EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBlue);
+}
+
+// While an alert is up no handler runs: a view repainted then is only erased, a cache keeps its old
+// pixels, and a cache with an effect is not presented. Once the alert is answered each is painted
+// with its handlers again, and the window shows what a fresh repaint of it shows; a view whose
+// paint destroys it on that repaint goes quietly.
+TEST_F(UpdatePipelineTest, PaintsThatRanWhileAnAlertWasUpAreMadeAgainAfterIt) {
+  Run("(define w (top 'w 40 10 260 100))");
+  Run("(define a (view 'a w '(:position (10 . 10) :size (40 . 40) :erase? t)))");
+  Run("(define b (view 'b w '(:position (10 . 60) :size (40 . 40) :erase? t)))");
+  Run("(b (set-offscreen? t))");
+  Run("(define c (view 'c w '(:position (10 . 110) :size (40 . 40) :erase? t)))");
+  Run("(c (set-offscreen? t)) (c (set-effect t))");
+  Run("(define d (view 'd w '(:position (10 . 160) :size (40 . 40) :erase? t)))");
+  Run("(define e (view 'e w '(:position (10 . 210) :size (40 . 40) :erase? t)))");
+  Run("(define colour red)");
+  for (const char* view : {"a", "b", "c", "d"})
+    Run(std::string("(put! ") + view + " painter (lambda () (fill colour)))");
+  Repaint();
+  Run("(set! colour blue)");
+  Run("(put! e painter (lambda () (e (destroy-c))))");
+  DialogDriver driver(IDOK);
+  driver.onDialog = [&](HWND) {
+    for (const char* view : {"a", "b", "c", "e"}) Window(view)->InvalView();
+    Window("d")->PixelScroll(0, 10, true);
+    UpdateWindow(Hwnd("w"));
+  };
+  Run("(debugger \"alert up\")");
+  driver.Wait();
+  EXPECT_EQ(Log(), "()");
+  // The window's own paint was owed too, over all it painted while the alert was up.
+  EXPECT_EQ(Repaint(),
+            "((before-paint c) (paint c (0 0 40 40)) (after-paint c) (before-paint b) (paint b (0 0 40 40)) "
+            "(after-paint b) (paint w (10 0 250 50)) (paint a (0 -10 240 40)) (copy-offscreen c (0 0 40 40)) "
+            "(paint d (-150 -10 90 40)) (paint e (-200 -10 40 40)))");
+  Run("(e (get-visible?))");
+  EXPECT_EQ(Log(), "((error 69 #<win e>))");
+  // The view with an effect presents nothing of its own; the others are blue all over.
+  const RECT left{0, 0, 105, 60}, right{155, 0, 260, 60};
+  const std::vector<uint32_t> afterLeft = ClientPixels(Hwnd("w"), left), afterRight = ClientPixels(Hwnd("w"), right);
+  for (int x : {20, 70, 180}) EXPECT_EQ(Pixel(Hwnd("w"), x, 45), kBlue) << x;
+  Run("(w (inval-window))");
+  Repaint();
+  EXPECT_EQ(ClientPixels(Hwnd("w"), left), afterLeft);
+  EXPECT_EQ(ClientPixels(Hwnd("w"), right), afterRight);
 }
 
 // A paint handler that destroys its own view (closed first or not) or the window above it, also
