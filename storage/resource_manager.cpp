@@ -392,14 +392,13 @@ void UpdateResFile(int16_t refnum) {
     if (handle.second) HPurge(handle.first);
 }
 
-void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
-  resError = kResOk;
-  if (spec.FileExists()) {
-    resError = kResFileExists;
-    return;
-  }
+namespace {
+
+// The empty fork (286 bytes) with the file's name, type and creator, written through a stream
+// opened in the mode.
+void WriteEmptyFork(FileSpec& spec, OSType creator, OSType type, OpenMode mode) {
   ObjFile file;
-  file.FromFileSpec(spec, OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kResourceFile);
+  file.FromFileSpec(spec, mode, RaiseMode::kQuiet, ObjFileKind::kResourceFile);
   if (!file.IsOpen()) {
     resError = kResOpenFailed;
     return;
@@ -422,6 +421,22 @@ void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
   WriteBig16(map + kMapNameListOffset, kEmptyMapSize);
   WriteBig16(map + kTypeListStart, 0xFFFF);  // no type: count minus 1 is -1
   file.WriteOrFail(fork, kEmptyForkSize);
+}
+
+}  // namespace
+
+void CreateResFile(FileSpec& spec, OSType creator, OSType type) {
+  resError = kResOk;
+  if (spec.FileExists()) {
+    resError = kResFileExists;
+    return;
+  }
+  WriteEmptyFork(spec, creator, type, OpenMode::kReplace);
+}
+
+void WriteNewResFile(FileSpec& spec, OSType creator, OSType type) {
+  resError = kResOk;
+  WriteEmptyFork(spec, creator, type, OpenMode::kReadWriteExisting);
 }
 
 void UseResFile(int16_t refnum) {

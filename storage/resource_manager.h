@@ -45,6 +45,9 @@ void CloseResFile(int16_t refnum);
 void UpdateResFile(int16_t refnum);
 // Writes a new empty fork (286 bytes) with the file's name, type and creator; -48 when it exists.
 void CreateResFile(FileSpec& spec, OSType creator, OSType type);
+// Writes the empty fork into a file just made empty (a temporary file made under a name of its own
+// by FileSpec::CreateFile, which no other program can take meanwhile); -37 when it cannot be opened.
+void WriteNewResFile(FileSpec& spec, OSType creator, OSType type);
 int16_t CurResFile();
 void UseResFile(int16_t refnum);
 int16_t ResError();

@@ -26,7 +26,6 @@
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
 #include "storage/resource_map.h"
-#include "storage/temp_files.h"
 
 namespace {
 
@@ -222,23 +221,29 @@ static Value PrimResourceForkExists(Value pathname) {
   return T;
 }
 
-// A nil pathname makes the file under a temporary name, which is the answer.
+// A nil pathname makes the file under a temporary name, which is the answer: the file is made
+// under a name of its own first, so that another program making temporary files at the same time
+// neither takes the name nor loses its file to this one. A temporary file is held from its making
+// (storage/temp_files.h).
 static Value PrimCreateResourceFile(Value pathname, Value creator, Value type, Value hidden, Value quiet) {
   OSType creatorCode = StringToOSType(creator);
   OSType typeCode = StringToOSType(type);
   FileSpec spec = FileSpec::FromValue(pathname);
   if (spec.IsNil()) {
-    if (!spec.MakeTempFileName()) return NIL;
-  } else if (spec.FileExists()) {
-    if (IsFlag(quiet)) return NIL;
-    RaiseError(kErrFileExists, pathname);
+    if (!spec.CreateFile(false, RaiseMode::kQuiet)) return NIL;
+    WriteNewResFile(spec, creatorCode, typeCode);
+    if (ResError() != kResOk) spec.RemoveFile(RaiseMode::kQuiet);
+  } else {
+    if (spec.FileExists()) {
+      if (IsFlag(quiet)) return NIL;
+      RaiseError(kErrFileExists, pathname);
+    }
+    CreateResFile(spec, creatorCode, typeCode);
   }
-  CreateResFile(spec, creatorCode, typeCode);
   if (ResError() != kResOk) {
     if (IsFlag(quiet)) return NIL;
     MapResError(spec.GetValue(), ResError());
   }
-  if (IsTempFileName(spec.GetOSPath())) HoldTempFile(spec.GetOSPath());
   if (IsFlag(hidden)) spec.SetVisible(false);
   return spec.GetValue();
 }

@@ -151,4 +151,48 @@ TEST_F(ResourcePrimitivesTest, ResultCodesBecomeKernelErrors) {
   MapResError(culprit, 0);
 }
 
+
+// Two programs making temporary resource files in one temporary folder at once: each file is made
+// under a name that the other cannot take meanwhile, so none is refused and none is removed by the
+// other program. This one makes and removes files until the other program, a kvrun child making
+// 400, has ended.
+TEST_F(ResourcePrimitivesTest, TwoProgramsMakeTemporaryResourceFilesAtOnce) {
+  TopLevelScope top;
+  const std::string makeOne =
+      "(define (make-one) (let ((_p (create-resource-file nil \"KVRL\" \"RSRC\" nil t)))"
+      " (and _p (file-remove _p nil))))\n";
+  WriteWholeFile(scratch.File("other.kv"),
+                 makeOne + "(define made 0)\n(repeat 400 (if (make-one) (set! made (+ made 1))))\nmade\n");
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE output = CreateFileA(scratch.File("other.out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(output, INVALID_HANDLE_VALUE);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = output;
+  PROCESS_INFORMATION other;
+  std::string command = "\"" + BuiltProgramPath("kvrun.exe") + "\" \"" + scratch.File("other.kv") + "\"";
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &other);
+  CloseHandle(output);
+  ASSERT_TRUE(started);
+  EvalText(makeOne.c_str());
+  int tried = 0, made = 0;
+  const DWORD end = GetTickCount() + 60000;
+  while (WaitForSingleObject(other.hProcess, 0) == WAIT_TIMEOUT && GetTickCount() < end) {
+    tried++;
+    made += EvalText("(make-one)") == T;
+  }
+  if (WaitForSingleObject(other.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(other.hProcess, 99);
+  DWORD code = 1;
+  GetExitCodeProcess(other.hProcess, &code);
+  CloseHandle(other.hThread);
+  CloseHandle(other.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(made, tried);
+  std::string said = ReadWholeFile(scratch.File("other.out"));
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "400") << said;
+}
+
 }  // namespace
