@@ -39,10 +39,10 @@ ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
 "$wine64_loader" wineboot >/dev/null 2>&1
 export KAVREL_CDROM_DRIVE=R:
 # The desktop held for the whole session from before the first test, so that no program's output
-# is inherited by a desktop started under it (tests/helpers/desktop_user.cpp); built with the tests.
-# The holder makes the file named by its argument once the desktop is usable, and ends with an
-# error if that never comes.
-desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/tests/desktop_user.exe"
+# is inherited by a desktop started under it, and no program finds it without its display driver
+# (tools/desktop_user.cpp). The holder makes the file named by its argument once the desktop is
+# usable, and ends with an error if that never comes.
+desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/desktop_user.exe"
 if [ -f "$desktop_user" ]; then
   desktop_held=$wine_session_dir/desktop-held
   "$wine64_loader" "$desktop_user" "Z:${desktop_held//\//\\}" </dev/null >/dev/null 2>&1 &

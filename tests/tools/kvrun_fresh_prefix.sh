@@ -1,6 +1,7 @@
 #!/bin/bash
 # The first run of tools/kvrun on a machine, with no Wine prefix and no display yet: it makes both
-# and evaluates every form of its file.
+# and evaluates every form of its file. Wine's error channel and the runtime's start-up trace are
+# kept and shown when it fails.
 # Usage: kvrun_fresh_prefix.sh /path/to/tools/kvrun /path/to/kvrun.exe (absolute paths)
 set -euo pipefail
 kvrun=$1
@@ -12,7 +13,10 @@ unset WINEPREFIX DISPLAY
 cd "$work"
 printf '(+ 1 2)\n(list (quote a) "b")\n(car (quote (c d)))\n' > three.kv
 status=0
-"$kvrun" three.kv >out.txt 2>err.txt || status=$?
-cat err.txt >&2
-printf '3\n(a b)\nc\n' | diff -u - out.txt
-[ "$status" -eq 0 ] || { echo "kvrun exited with $status" >&2; exit 1; }
+start=$SECONDS
+WINEDEBUG=err+all,fixme-all KAVREL_TRACE=1 "$kvrun" three.kv >out.txt 2>err.txt || status=$?
+if [ "$status" -ne 0 ] || ! printf '3\n(a b)\nc\n' | diff -u - out.txt; then
+  echo "kvrun exited with $status after $((SECONDS - start)) s; its error output, Wine's errors and the start-up trace:" >&2
+  cat err.txt >&2
+  exit 1
+fi
