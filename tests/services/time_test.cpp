@@ -53,12 +53,26 @@ TEST_F(TimeTest, GetTimeIsTheExactCountAsABigInteger) {
   EXPECT_LE(difference < 0 ? -difference : difference, 1.0);
 }
 
-TEST_F(TimeTest, TickCountAndMillisecondsAdvance) {
-  double ticks = ValueToDouble(EvalText("(tick-count)"));
-  double milliseconds = ValueToDouble(EvalText("(milliseconds)"));
-  Sleep(100);
-  EXPECT_GE(ValueToDouble(EvalText("(tick-count)")) - ticks, 5);
-  EXPECT_GE(ValueToDouble(EvalText("(milliseconds)")) - milliseconds, 90);
+// milliseconds is the system's millisecond count and tick-count its sixtieths of a second: each
+// read, before and after a wait, lies between two reads of the system's count around it. They are
+// not measured against the wait itself: under Wine the count is the Wine server's clock, set when
+// the server runs (every 16 ms on a quiet machine), and on two busy cores a 100 ms sleep was
+// counted 84 ms.
+TEST_F(TimeTest, TickCountAndMillisecondsFollowTheSystemsCount) {
+  double first = 0;
+  for (int read = 0; read < 2; read++) {
+    const uint64_t before = GetTickCount64();
+    const double milliseconds = ValueToDouble(EvalText("(milliseconds)"));
+    const double ticks = ValueToDouble(EvalText("(tick-count)"));
+    const uint64_t after = GetTickCount64();
+    EXPECT_GE(milliseconds, static_cast<double>(static_cast<uint32_t>(before)));
+    EXPECT_LE(milliseconds, static_cast<double>(static_cast<uint32_t>(after)));
+    EXPECT_GE(ticks, static_cast<double>(static_cast<uint32_t>(before) * 3u / 50u));
+    EXPECT_LE(ticks, static_cast<double>(static_cast<uint32_t>(after) * 3u / 50u));
+    if (read == 0) first = milliseconds;
+    else EXPECT_GT(milliseconds, first);
+    Sleep(100);
+  }
 }
 
 // A message posted by another thread during the wait is still queued when it ends.
