@@ -11,14 +11,17 @@
 // it; after that Wine makes the desktop window itself, with no display driver, and the explorer,
 // finding a desktop there, ends. No program of that Wine server can then make a window (a kvrun
 // run on two busy cores ended "quit while starting"; a test session's desktop stayed without its
-// driver). This starts the explorer itself and waits for it as long as it takes, before anything
-// asks for the desktop; an explorer started while a desktop already exists just ends.
+// driver). This starts the explorer itself and waits for it, before anything asks for the desktop;
+// an explorer started while a desktop already exists just ends. When the desktop still has no
+// driver after kDriverWaitTicks this ends with status 2, and tools/desktop.sh starts the Wine server
+// and the desktop again, once.
 #include <windows.h>
 
 namespace {
 
 constexpr const char kDriverProperty[] = "__wine_display_device_guid";  // set by Wine's explorer
-constexpr DWORD kExplorerWaitTicks = 120000;
+constexpr DWORD kExplorerWaitTicks = 40000;
+constexpr DWORD kDriverWaitTicks = 20000;
 constexpr DWORD kPollTicks = 100;
 
 bool StartExplorer() {
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
   if (!desktop) return 1;
   const DWORD start = GetTickCount();
   while (!GetPropA(desktop, kDriverProperty)) {
-    if (GetTickCount() - start > kExplorerWaitTicks) return 2;
+    if (GetTickCount() - start > kDriverWaitTicks) return 2;
     Sleep(kPollTicks);
   }
   if (argc > 1) CloseHandle(CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -40,16 +40,13 @@ ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
 export KAVREL_CDROM_DRIVE=R:
 # The desktop held for the whole session from before the first test, so that no program's output
 # is inherited by a desktop started under it, and no program finds it without its display driver
-# (tools/desktop_user.cpp). The holder makes the file named by its argument once the desktop is
-# usable, and ends with an error if that never comes.
+# (tools/desktop_user.cpp, tools/desktop.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+start_session_server() {
+  /usr/lib/wine/wineserver -p
+  "$wine64_loader" wineboot >/dev/null 2>&1
+}
 desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/desktop_user.exe"
 if [ -f "$desktop_user" ]; then
-  desktop_held=$wine_session_dir/desktop-held
-  "$wine64_loader" "$desktop_user" "Z:${desktop_held//\//\\}" </dev/null >/dev/null 2>&1 &
-  desktop_user_pid=$!
-  while [ ! -e "$desktop_held" ] && kill -0 "$desktop_user_pid" 2>/dev/null; do sleep 0.1; done
-  if [ ! -e "$desktop_held" ]; then
-    echo "wine-session: the desktop never loaded its display driver; no program could make a window" >&2
-    return 1
-  fi
+  hold_desktop "$desktop_user" "$wine_session_dir" start_session_server || return 1
 fi

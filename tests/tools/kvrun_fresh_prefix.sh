@@ -14,7 +14,8 @@ cd "$work"
 printf '(+ 1 2)\n(list (quote a) "b")\n(car (quote (c d)))\n' > three.kv
 status=0
 start=$SECONDS
-WINEDEBUG=err+all,fixme-all KAVREL_TRACE=1 "$kvrun" three.kv >out.txt 2>err.txt || status=$?
+# Bounded below the test's own limit, so that what Wine said is shown however the run ends.
+WINEDEBUG=err+all,fixme-all KAVREL_TRACE=1 timeout 240 "$kvrun" three.kv >out.txt 2>err.txt || status=$?
 if [ "$status" -ne 0 ] || ! printf '3\n(a b)\nc\n' | diff -u - out.txt; then
   echo "kvrun exited with $status after $((SECONDS - start)) s; its error output, Wine's errors and the start-up trace:" >&2
   cat err.txt >&2
