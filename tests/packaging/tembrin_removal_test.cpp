@@ -36,8 +36,8 @@ TEST_F(DeliverablesTest, ARemovalThatCannotFinishStaysARemovalUntilNothingIsLeft
     EXPECT_FALSE(Has(log, "Installing")) << log;
     EXPECT_TRUE(Has(log, "says: Morva is not removed entirely.")) << log;
     for (const char* left : kLeft) EXPECT_TRUE(Has(log, left)) << left << "\n" << log;
-    EXPECT_TRUE(said.visible);
-    EXPECT_GT(said.ink.black, 50);
+    EXPECT_TRUE(said.visible) << "no window shows the message\n" << log;
+    EXPECT_GT(said.ink.black, 50) << log;
     EXPECT_EQ(ReadWholeFile("C:\\Morva\\installed.txt"), "removing");
     EXPECT_FALSE(PathExists("C:\\Morva\\morva.RI"));
     EXPECT_EQ(KeyValue(".mrv"), "<none>");
