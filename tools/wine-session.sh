@@ -33,19 +33,18 @@ mkdir -p "$WINEPREFIX"
 mkdir -p "$wine_session_dir/cdrom"
 ln -s "$wine_session_dir/cdrom" "$WINEPREFIX/dosdevices/r:"
 "$wine64_loader" reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
+start_session_server() {
+  /usr/lib/wine/wineserver -p
+  "$wine64_loader" wineboot >/dev/null 2>&1
+}
 /usr/lib/wine/wineserver -k
 /usr/lib/wine/wineserver -w
-/usr/lib/wine/wineserver -p
-"$wine64_loader" wineboot >/dev/null 2>&1
+start_session_server
 export KAVREL_CDROM_DRIVE=R:
 # The desktop held for the whole session from before the first test, so that no program's output
 # is inherited by a desktop started under it, and no program finds it without its display driver
 # (tools/desktop_user.cpp, tools/desktop.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
-start_session_server() {
-  /usr/lib/wine/wineserver -p
-  "$wine64_loader" wineboot >/dev/null 2>&1
-}
 desktop_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/x86_64/desktop_user.exe"
 if [ -f "$desktop_user" ]; then
   hold_desktop "$desktop_user" "$wine_session_dir" start_session_server || return 1
