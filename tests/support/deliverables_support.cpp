@@ -250,7 +250,8 @@ constexpr int kLongestWait = 100;  // polls for it to say something at all
 Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
                     const std::function<std::string()>& log, Answer answer, const std::string& step) {
   Said said;
-  int waited = 0;
+  int waited = 0;  // polls since the frame came, and again since the answer
+  int heard = 0;   // polls since the log has had what is awaited
   bool answered = answer == Answer::kNone;
   said.trace = TraceOfRun(
       program, folder,
@@ -258,19 +259,22 @@ Said RunUntilItSays(const std::string& program, const std::string& folder, const
         HWND frame = FrameOf(process, kTembrin.title);
         if (!frame || waited < 0) return;
         ++waited;
-        const std::string text = log();
+        // The log holds the last run's steps until the program starts its own, which it does before
+        // it makes its window: the log is read once the window is there.
         HWND window = DocumentWindowOf(frame, "Tembrin");
+        const std::string text = window ? log() : std::string();
+        const size_t stepAt = text.find(step);
+        const bool awaited = answered ? stepAt != std::string::npos && Has(text.substr(stepAt), "says: ")
+                                      : Has(text, "asks: ");
+        heard = awaited ? heard + 1 : 0;
+        if (heard <= kSettlePolls && waited < kLongestWait) return;
         if (!answered) {
-          if (waited < kLongestWait && (!Has(text, "asks: ") || waited < kSettlePolls)) return;
-          said.asked = Has(text, "asks: ");
+          said.asked = awaited;
           if (said.asked && window) ClickAt(window, answer == Answer::kRemove ? kRemoveButton : kKeepButton);
           answered = true;
-          waited = 0;
+          waited = heard = 0;
           return;
         }
-        const size_t stepAt = text.find(step);
-        const bool spoke = stepAt != std::string::npos && Has(text.substr(stepAt), "says: ");
-        if (waited < kLongestWait && (!spoke || waited < kSettlePolls)) return;
         said.visible = window && IsWindowVisible(window);
         Screenshot shot = TakeScreenshot();
         RECT client = {};
