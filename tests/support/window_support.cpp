@@ -266,6 +266,15 @@ bool SendMouseButton(DWORD flags) {
   return SendInput(1, &in, sizeof in) == 1;
 }
 
+bool SendLeftClicks(int count) {
+  std::vector<INPUT> in(2 * count);
+  for (size_t i = 0; i < in.size(); i++) {
+    in[i].type = INPUT_MOUSE;
+    in[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+  }
+  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
 RECT ClientRectIn(HWND window, HWND other) {
   RECT r;
   GetClientRect(window, &r);

@@ -94,3 +94,6 @@ INPUT PointerMoveInput(HWND window, int x, int y);
 // True when the system took the input.
 bool SendPointerTo(HWND window, int x, int y);
 bool SendMouseButton(DWORD flags);
+// Presses and releases of the left button, all in one input: they carry one time, so the second
+// press is a double click however late the program reads them.
+bool SendLeftClicks(int count);

@@ -138,8 +138,10 @@ TEST_F(CloneTextTest, ClicksInACloneReachTheTargetMovedByTheScrollDifference) {
   Settle();
   Sleep(GetDoubleClickTime() + 50);
   int x = Text()->ColumnX(0, 5) + 1;
-  Click("c1", x, 5);
-  Click("c1", x, 5);
+  SendPointerTo(Hwnd("c1"), x, 5);
+  Settle();
+  SendLeftClicks(2);
+  Settle();
   EXPECT_EQ(Run("(t1 (get-selection))"), "(4 . 7)");
 }
 

@@ -58,6 +58,11 @@ class PlainTextInputTest : public PaintTest {
     Button(MOUSEEVENTF_LEFTUP);
     Settle();
   }
+  void DoubleClick(int x, int y) {
+    MoveTo(x, y);
+    SendLeftClicks(2);
+    Settle();
+  }
   std::string State() { return Run("(list (t1 (get-content)) (t1 (get-start)) (t1 (get-end)))"); }
   int32_t X(uint32_t line, uint32_t column) { return Text()->ColumnX(line, column); }
 };
@@ -115,12 +120,10 @@ TEST_F(PlainTextInputTest, ClicksShiftClicksAndDoubleClicks) {
   Settle();
   EXPECT_EQ(Run("(t1 (get-selection))"), "(2 . 6)");
   Sleep(GetDoubleClickTime() + 50);
-  Click(X(0, 5) + 1, 5);
-  Click(X(0, 5) + 1, 5);
+  DoubleClick(X(0, 5) + 1, 5);
   EXPECT_EQ(Run("(t1 (get-selection))"), "(4 . 7)");
   Sleep(GetDoubleClickTime() + 50);
-  Click(X(0, 8) + 1, 5);
-  Click(X(0, 8) + 1, 5);
+  DoubleClick(X(0, 8) + 1, 5);
   EXPECT_EQ(Run("(t1 (get-selection))"), "(8 . 9)");  // between two non-letters: one character
 }
 

@@ -96,7 +96,8 @@ TEST_F(MouseTest, APressMovesAndReleaseGoToThePressedView) {
 TEST_F(MouseTest, DoubleClicksOnlyWhereAllowedAndOnlyUntilTheRelease) {
   MoveTo("v", 5, 6);
   Log();
-  for (int i = 0; i < 3; i++) Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+  SendLeftClicks(3);
+  Settle();
   EXPECT_EQ(Log(), "((down v 5 6 ()) (up v 5 6 ()) (down v 5 6 t) (up v 5 6 t) (down v 5 6 ()) (up v 5 6 ()))");
   EXPECT_EQ(Run("(double-click? nil)"), "()");
   Sleep(GetDoubleClickTime() + 50);
