@@ -25,6 +25,7 @@
 #include "storage/resource_manager.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/program_run.h"
 #include "tests/support/resource_support.h"
 #include "tests/support/text_support.h"
@@ -487,20 +488,36 @@ TEST_F(MainLoopTest, ADocumentOfTheCommandLineReachesOpenFileWithItsType) {
   EXPECT_EQ(Order(), "(TEXT)");
 }
 
-// A quantum-30 process runs twice a second, on the real clock, at its rhythm.
+// The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
+// test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
+decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
+UINT_PTR WINAPI WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
+  if (window == FrameWindow && id == 0) {
+    clockNow += interval;
+    interval = USER_TIMER_MINIMUM;
+  }
+  return systemSetTimer(window, id, interval, function);
+}
+
+// A quantum-30 process runs twice a second: the loop waits exactly until it is due and runs it
+// then. The clock moves only by the loop's waits, so a machine that runs the test late changes
+// nothing; that the loop sleeps on the real clock is the idle program's test below.
 TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
+  clockNow = 6000000000;  // a whole tick
+  clockStep = 0;
+  SetMillisecondClock(SteppingClock);
+  ImportReplacement waits("user32.dll", "SetTimer", reinterpret_cast<void*>(WaitMovesTheClock));
+  systemSetTimer = reinterpret_cast<decltype(&SetTimer)>(waits.Original());
+  ASSERT_NE(systemSetTimer, nullptr);
   Appl("(add-process (lambda () (boot-probe nil)) :quantum 30)"
        "(add-process 'quit :quantum 120 :wait-quantum? t :one-shot? t)");
   EXPECT_TRUE(RunUntilQuit());
   std::string ticks;
   for (const Snapshot& s : snapshots) ticks += std::to_string(s.tick) + " ";
-  EXPECT_GE(snapshots.size(), 4u) << ticks;
-  EXPECT_LE(snapshots.size(), 5u) << ticks;
-  for (size_t i = 1; i < snapshots.size(); i++) {
-    const int32_t gap = static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick);
-    EXPECT_GE(gap, 30) << ticks;
-    EXPECT_LE(gap, 40) << ticks;
-  }
+  // At tick 120 the quit runs, not the process: due at the same tick, it was in the list first.
+  EXPECT_EQ(snapshots.size(), 4u) << ticks;
+  for (size_t i = 1; i < snapshots.size(); i++)
+    EXPECT_EQ(static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick), 30) << ticks;
 }
 
 uint64_t ThreadCpuMilliseconds() {
