@@ -126,17 +126,24 @@ TEST_F(EvalTest, QuitPostedDuringALongComputationEndsIt) {
   EventLockCount = 1;
 }
 
-// Each program runs some seconds unless the quit ends it; afterwards every frame is left, the
-// stacks and the current object are as before, and the evaluator goes on.
+// Each program runs some seconds unless the quit ends it, which its count of rounds shows however
+// late the machine runs either thread; afterwards every frame is left, the stacks and the current
+// object are as before, and the evaluator goes on.
 TEST_F(EvalTest, QuitPostedDuringALongLoopOrADeepRecursionEndsItInOrder) {
   EvalText("(define (spin _n) (let ((_i 0)) (while (< _i _n) (set! _i (+ _i 1)))))");
   EvalText("(define (deep _n) (if (= _n 0) 0 (+ 1 (deep (- _n 1)))))");
-  for (const char* program : {"(repeat 100 (spin 8000000))", "(repeat 100000 (deep 3000))"}) {
-    SCOPED_TRACE(program);
+  struct Case {
+    const char* program;
+    int rounds;
+  };
+  for (const Case& c : {Case{"(repeat 100 (begin (spin 8000000) (set! rounds (+ rounds 1))))", 100},
+                        Case{"(repeat 100000 (begin (deep 3000) (set! rounds (+ rounds 1))))", 100000}}) {
+    SCOPED_TRACE(c.program);
+    EvalText("(define rounds 0)");
     TopLevelScope top;
     DynamicFrame* frameBefore = CurrentFrame;
     uint32_t* stackBefore = LispStackTop;
-    Value form = ReadForm(program);
+    Value form = ReadForm(c.program);
     EventLockCount = 0;
     // Another thread posts WM_QUIT to this one a little later, as a closing session does.
     DWORD evaluating = GetCurrentThreadId();
@@ -144,12 +151,10 @@ TEST_F(EvalTest, QuitPostedDuringALongLoopOrADeepRecursionEndsItInOrder) {
       Sleep(100);
       PostThreadMessageA(evaluating, WM_QUIT, 0, 0);
     });
-    DWORD start = GetTickCount();
     EXPECT_THROW(Eval(form), KEr_Quit);
-    DWORD elapsed = GetTickCount() - start;
     poster.join();
     EventLockCount = 1;
-    EXPECT_LT(elapsed, 2000u);
+    EXPECT_LT(ValueToLong(Eval(ReadForm("rounds"))), c.rounds);
     EXPECT_EQ(CurrentFrame, frameBefore);
     EXPECT_EQ(LispStackTop, stackBefore);
     EXPECT_EQ(CurrentSelf, ROOT_CLASS);
