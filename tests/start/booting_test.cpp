@@ -491,7 +491,7 @@ TEST_F(MainLoopTest, ADocumentOfTheCommandLineReachesOpenFileWithItsType) {
 // The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
 // test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
 decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
-UINT_PTR WINAPI WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
+UINT_PTR STAND_IN WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
   if (window == FrameWindow && id == 0) {
     clockNow += interval;
     interval = USER_TIMER_MINIMUM;

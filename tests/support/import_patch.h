@@ -3,6 +3,12 @@
 // asks of the system.
 #pragma once
 
+#include <windows.h>
+
+// The calling convention of a stand-in for one of Win32's own functions: our code calls it through
+// the import table as it would call the system's, so it is no callback.
+#define STAND_IN WINAPI
+
 class ImportReplacement {
  public:
   ImportReplacement(const char* dll, const char* function, void* replacement);
