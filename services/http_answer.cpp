@@ -1,10 +1,12 @@
-// The parts of an HTTP answer: its growing body, its header numbers and its redirect targets.
+// The parts of an HTTP answer: its growing body, its header numbers, its redirect targets and the
+// headers that go there.
 #include "services/http_answer.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "kernel/error.h"
+#include "services/header_text.h"
 
 void BodyBuffer::Reserve(uint64_t bytes) {
   if (bytes > static_cast<uint64_t>(capacity_) && bytes <= INT32_MAX &&
@@ -70,6 +72,10 @@ std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::stri
   return to;
 }
 
+bool SameServer(const HttpTarget& a, const HttpTarget& b) {
+  return a.secure == b.secure && a.port == b.port && Lowered(a.host) == Lowered(b.host);
+}
+
 std::optional<uint64_t> HeaderNumber(const std::string& text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
@@ -84,19 +90,24 @@ bool HasNoBody(uint64_t status) { return status < 200 || status == 204 || status
 
 namespace {
 
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(tolower(static_cast<uint8_t>(c)));
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool DescribesBody(const std::string& line) {
-  const std::string name = Lowered(Trimmed(line.substr(0, line.find(':'))));
-  return name.compare(0, 8, "content-") == 0 || name == "transfer-encoding";
+// The block without the lines whose header the predicate names; a line that starts with a blank goes
+// on the header before it. Lines end in CR LF.
+template <typename Dropped>
+std::string WithoutHeaders(const std::string& block, Dropped dropped) {
+  std::string kept;
+  bool dropping = false;
+  for (size_t start = 0; start < block.size();) {
+    size_t end = block.find('\n', start);
+    if (end == std::string::npos) end = block.size();
+    std::string line = block.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (!continued) dropping = dropped(Lowered(Trimmed(line.substr(0, line.find(':')))));
+    if (dropping || line.empty()) continue;
+    kept += (kept.empty() ? "" : "\r\n") + line;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -106,19 +117,13 @@ bool KeepsConnection(const std::string& version, const std::optional<std::string
 }
 
 std::string WithoutBodyHeaders(const std::string& block) {
-  std::string kept;
-  bool dropping = false;
-  for (size_t start = 0; start < block.size();) {
-    size_t end = block.find('\n', start);
-    if (end == std::string::npos) end = block.size();
-    std::string line = block.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // A line that starts with a blank goes on the header before it.
-    const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    if (!continued) dropping = DescribesBody(line);
-    if (dropping || line.empty()) continue;
-    kept += (kept.empty() ? "" : "\r\n") + line;
-  }
-  return kept;
+  return WithoutHeaders(block, [](const std::string& name) {
+    return name.compare(0, 8, "content-") == 0 || name == "transfer-encoding";
+  });
+}
+
+std::string WithoutCredentialHeaders(const std::string& block) {
+  return WithoutHeaders(block, [](const std::string& name) {
+    return name == "authorization" || name == "proxy-authorization" || name == "cookie";
+  });
 }

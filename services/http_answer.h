@@ -51,6 +51,8 @@ struct HttpTarget {
 // The target a Location names, taken relative to the URL that answered with it; nothing for a URL
 // of another scheme or one that does not parse.
 std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::string& location);
+// Whether two targets are on one server: the same scheme, host (in any case) and port.
+bool SameServer(const HttpTarget& a, const HttpTarget& b);
 
 // A number of decimal digits alone (a status code, a content length), or nothing.
 std::optional<uint64_t> HeaderNumber(const std::string& text);
@@ -63,5 +65,8 @@ bool KeepsConnection(const std::string& version, const std::optional<std::string
 // that describe a body (Content-Length, Content-Type and the other Content- headers, and
 // Transfer-Encoding), which would make the server wait for one.
 std::string WithoutBodyHeaders(const std::string& block);
+// A header block for a server other than the one the caller named: the block without the lines
+// that carry the caller's credentials there (Authorization, Proxy-Authorization, Cookie).
+std::string WithoutCredentialHeaders(const std::string& block);
 // Answers that never carry a body, so that their end needs no length.
 bool HasNoBody(uint64_t status);

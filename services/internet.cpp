@@ -182,8 +182,7 @@ DWORD TimeoutMilliseconds() {
 // What one request sends.
 struct Sending {
   std::string verb;
-  const char* headers;
-  DWORD headersSize;
+  std::string headers;
   void* body;
   DWORD bodySize;
 };
@@ -283,7 +282,9 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
     calls.setOption(request.Get(), option, &timeout, sizeof timeout);
   calls.setStatusCallback(request.Get(), GuardedCallback<StatusReport>);
   news = ConnectionNews();
-  if (!calls.sendRequest(request.Get(), sending.headers, sending.headersSize, sending.body, sending.bodySize)) {
+  const char* headers = sending.headers.empty() ? nullptr : sending.headers.c_str();
+  if (!calls.sendRequest(request.Get(), headers, static_cast<DWORD>(sending.headers.size()), sending.body,
+                         sending.bodySize)) {
     reply.keptConnectionLost = IsConnectionLoss(GetLastError()) && !news.connecting;
     return reply;
   }
@@ -323,10 +324,14 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
 
 // The request at the target, then at each target it is redirected to. A 301, 302 or 303 answer to
 // a request other than GET makes the next one a GET without a body, as browsers do, with the
-// headers but those that describe a body. A request that a kept connection lost before its answer
-// goes once more, on a new connection, when sending it twice does no harm: it has no body and is no
-// POST.
-Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHeaders, Handle data) {
+// headers but those that describe a body. The caller's credentials go only to the server the
+// caller named: a redirect elsewhere carries none, one back there carries them again. A request
+// that a kept connection lost before its answer goes once more, on a new connection, when sending
+// it twice does no harm: it has no body and is no POST.
+Answer Follow(HttpTarget target, Sending sending, Handle data) {
+  const HttpTarget named = target;
+  const std::string callerHeaders = sending.headers;
+  bool bodyDropped = false;
   InternetHandle redirected;  // the connection to the latest redirect's server
   for (int redirects = 0;; redirects++) {
     BodyBuffer body(data);
@@ -343,10 +348,11 @@ Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHea
       sending.verb = "GET";
       sending.body = nullptr;
       sending.bodySize = 0;
-      sending.headers = bodilessHeaders.c_str();
-      sending.headersSize = static_cast<DWORD>(bodilessHeaders.size());
+      bodyDropped = true;
     }
     target = *reply.redirect;
+    sending.headers = bodyDropped ? WithoutBodyHeaders(callerHeaders) : callerHeaders;
+    if (!SameServer(target, named)) sending.headers = WithoutCredentialHeaders(sending.headers);
     redirected.Reset(calls.connect(internetHandle, target.host.c_str(), target.port, nullptr, nullptr,
                                    INTERNET_SERVICE_HTTP, 0, 0));
     if (!redirected.Get()) return Answer();
@@ -359,13 +365,13 @@ Answer Request(const char* verb, const std::string& server, const std::string& p
   if (!session.Open(server)) return Answer();
   OutgoingBytes bodyBytes(body, "");
   OutgoingBytes headerBytes(headers, DefaultHeaders(bodyBytes.Size()));
-  Sending sending{verb, static_cast<const char*>(headerBytes.Data()), headerBytes.Size(), bodyBytes.Data(),
-                  bodyBytes.Size()};
+  const std::string headerText =
+      headerBytes.Size() ? std::string(static_cast<const char*>(headerBytes.Data()), headerBytes.Size()) : "";
+  Sending sending{verb, headerText, bodyBytes.Data(), bodyBytes.Size()};
   HttpTarget target;
   target.host = connectedServer;
   target.path = path;
-  const std::string block = sending.headersSize ? std::string(sending.headers, sending.headersSize) : std::string();
-  return Follow(target, sending, WithoutBodyHeaders(block), data);
+  return Follow(target, sending, data);
 }
 
 }  // namespace

@@ -198,6 +198,23 @@ TEST(HttpAnswer, AFollowUpWithoutABodyKeepsNoHeaderOfOne) {
   EXPECT_EQ(WithoutBodyHeaders(""), "");
 }
 
+TEST(HttpAnswer, CredentialsGoOnlyToTheServerTheCallerNamed) {
+  EXPECT_EQ(WithoutCredentialHeaders("Authorization: Basic dXNlcjpwYXNz\r\nX-A: 1\r\ncookie: a=1;\n b=2\r\n"
+                                     "PROXY-AUTHORIZATION : Basic eHg=\r\nX-Cookie: d"),
+            "X-A: 1\r\nX-Cookie: d");
+  HttpTarget named;
+  named.host = "Example.org";
+  named.path = "/a";
+  struct Case {
+    const char* url;
+    bool same;
+  } cases[] = {
+      {"http://example.ORG/b?c", true}, {"http://example.org:80/", true},  {"http://example.org:8080/", false},
+      {"https://example.org/", false},  {"http://www.example.org/", false}, {"http://127.0.0.1/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameServer(named, *RedirectTarget(named, c.url)), c.same) << c.url;
+}
+
 TEST(HttpAnswer, AConnectionIsKeptByHttp11UnlessTheAnswerSaysOtherwise) {
   EXPECT_TRUE(KeepsConnection("HTTP/1.1", std::nullopt));
   EXPECT_TRUE(KeepsConnection("HTTP/1.0", std::string("Keep-Alive")));
