@@ -14,8 +14,7 @@ void BodyBuffer::Reserve(uint64_t bytes) {
     capacity_ = static_cast<int32_t>(bytes);
 }
 
-bool BodyBuffer::ReadOnce(uint64_t most, const std::function<BOOL(void*, DWORD, DWORD*)>& read, DWORD* count,
-                          DWORD* asked) {
+bool BodyBuffer::ReadOnce(uint64_t most, const std::function<BOOL(void*, DWORD, DWORD*)>& read, DWORD* count) {
   if (used_ == capacity_) {
     if (used_ == INT32_MAX) RaiseError(kErrMemory, NIL);
     const int32_t grown = capacity_ == 0 ? kFirstBodyRoom : capacity_ > INT32_MAX / 2 ? INT32_MAX : capacity_ * 2 + 1;
@@ -28,7 +27,6 @@ bool BodyBuffer::ReadOnce(uint64_t most, const std::function<BOOL(void*, DWORD, 
     }
   }
   const DWORD bytes = static_cast<DWORD>(std::min<uint64_t>(most, static_cast<uint64_t>(capacity_ - used_)));
-  *asked = bytes;
   HandleLock lock(handle_);
   *count = 0;
   if (!read(static_cast<char*>(lock.Address()) + used_, bytes, count)) return false;
@@ -111,10 +109,6 @@ std::string WithoutHeaders(const std::string& block, Dropped dropped) {
 }
 
 }  // namespace
-
-bool KeepsConnection(const std::string& version, const std::optional<std::string>& connection) {
-  return connection ? Lowered(Trimmed(*connection)) == "keep-alive" : Lowered(version) == "http/1.1";
-}
 
 std::string WithoutBodyHeaders(const std::string& block) {
   return WithoutHeaders(block, [](const std::string& name) {

@@ -95,10 +95,28 @@ def big_body(size):
     return (block * (size // BLOCK + 1))[:size]
 
 
-def chunked(body, chunk_size=1000):
-    parts = [b"%x\r\n%s\r\n" % (len(body[i:i + chunk_size]), body[i:i + chunk_size])
-             for i in range(0, len(body), chunk_size)]
+CHUNK = 1000  # the size of a chunked body's chunks
+
+
+def chunked(body):
+    parts = [b"%x\r\n%s\r\n" % (len(body[i:i + CHUNK]), body[i:i + CHUNK]) for i in range(0, len(body), CHUNK)]
     return b"".join(parts)
+
+
+def cut_chunked(body, within):
+    """The chunks of body without the last, empty one: cut after a chunk, or within a chunk that brought
+    only the body's last len(body) % CHUNK bytes."""
+    if not within:
+        return chunked(body)
+    whole = len(body) // CHUNK * CHUNK
+    return chunked(body[:whole]) + b"%x\r\n" % CHUNK + body[whole:]
+
+
+def send_before_close(connection, data):
+    """Sends data held back until the connection closes, so that its last bytes and the close come in
+    one segment: a client that reads them finds the end at once, whether the body is whole or cut."""
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+    connection.sendall(data)
 
 
 def credentials(request):
@@ -143,10 +161,11 @@ def faulty_answer(connection, path, request):
     leaves; /stall: 1,000 of 100,000 bytes, then nothing until the client leaves; /hops/N: a
     redirect to /hops/N-1 (relative, or on either address), and /hops/0 the text; /loop: a redirect
     to itself; /big/N: N bytes of big_body; /chunked/N: N bytes of big_body, chunked and whole;
-    /not-modified: a 304 announcing 20 bytes, which it never has; /see-other: a 303 to /text;
-    /long-length: 10 bytes where 5 are announced; /credentials: the method, body length and
-    credential headers of the request; /redirect/S/HOST/PATH: a redirect of status S to
-    http://HOST/PATH.
+    /cut-chunked/N: the same without the last, empty chunk; /cut-chunked-data/N: the same cut
+    within a chunk (the last three sent with the close); /not-modified: a 304 announcing 20 bytes,
+    which it never has; /see-other: a 303 to /text; /long-length: 10 bytes where 5 are announced;
+    /credentials: the method, body length and credential headers of the request;
+    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
@@ -177,13 +196,16 @@ def faulty_answer(connection, path, request):
         redirect(connection, 302, "/loop")
     elif path.startswith("/chunked/"):
         body = chunked(big_body(int(path[len("/chunked/"):]))) + CHUNKED_ENDINGS["/chunked"]
-        connection.sendall(head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
+        send_before_close(connection, head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
     elif path == "/not-modified":
         connection.sendall(head("304 Not Modified", text + [("Content-Length", 20)]))
     elif path == "/see-other":
         redirect(connection, 303, "/text")
     elif path == "/long-length":
         connection.sendall(head("200 OK", text + [("Content-Length", 5)]) + b"helloWORLD")
+    elif path.startswith("/cut-chunked/") or path.startswith("/cut-chunked-data/"):
+        body = cut_chunked(big_body(int(path.rsplit("/", 1)[1])), path.startswith("/cut-chunked-data/"))
+        send_before_close(connection, head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
     elif path == "/credentials":
         body = credentials(request)
         connection.sendall(head("200 OK", text + [("Content-Length", len(body))]) + body)

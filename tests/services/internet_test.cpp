@@ -15,6 +15,7 @@
 #include "kernel/symbol.h"
 #include "services/http_answer.h"
 #include "services/internet.h"
+#include "services/received_answer.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/scratch_folder.h"
@@ -215,11 +216,47 @@ TEST(HttpAnswer, CredentialsGoOnlyToTheServerTheCallerNamed) {
   for (const Case& c : cases) EXPECT_EQ(SameServer(named, *RedirectTarget(named, c.url)), c.same) << c.url;
 }
 
-TEST(HttpAnswer, AConnectionIsKeptByHttp11UnlessTheAnswerSaysOtherwise) {
-  EXPECT_TRUE(KeepsConnection("HTTP/1.1", std::nullopt));
-  EXPECT_TRUE(KeepsConnection("HTTP/1.0", std::string("Keep-Alive")));
-  EXPECT_FALSE(KeepsConnection("HTTP/1.1", std::string("close")));
-  EXPECT_FALSE(KeepsConnection("HTTP/1.0", std::nullopt));
+// Answers as their bytes come, whole or cut anywhere, and how much of them a reader of their framing
+// trusts.
+TEST(ReceivedAnswer, AChunkedBodyEndsOnlyWithItsLastChunkAndTrailer) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool damaged, chunked;
+    uint64_t data;
+    bool ended;
+  } cases[] = {
+      {"whole", head + "5\r\nhello\r\n3;ext=1\r\nabc\r\n0\r\n\r\n", false, true, 8, true},
+      {"with a trailer", head + "5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n", false, true, 5, true},
+      {"lines ended by a line feed alone", "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\nA\n0123456789\n0\n\n",
+       false, true, 10, true},
+      {"after a 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n" + head + "0\r\n\r\n", false, true, 0, true},
+      {"cut after a chunk", head + "5\r\nhello\r\n", false, true, 5, false},
+      {"cut within a size line", head + "5\r\nhello\r\n1", false, true, 5, false},
+      {"cut within data", head + "5\r\nhel", false, true, 3, false},
+      {"cut before the data's line end", head + "5\r\nhello", false, true, 5, false},
+      {"cut before the trailer's end", head + "5\r\nhello\r\n0\r\n", false, true, 5, false},
+      {"cut within the head", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", false, false, 0, false},
+      {"another last coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", false,
+       false, 0, false},
+      {"no size", head + "\r\n", true, true, 0, false},
+      {"a size too large", head + "1000000000000000\r\n", true, true, 0, false},
+      {"data longer than its size", head + "2\r\nabc\r\n0\r\n\r\n", true, true, 2, false},
+      {"no HTTP answer", "\x16\x03\x01 encrypted", true, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    // Whole, and a byte at a time.
+    ReceivedAnswer whole, bytewise;
+    whole.Take(c.bytes.data(), c.bytes.size());
+    for (char byte : c.bytes) bytewise.Take(&byte, 1);
+    for (const ReceivedAnswer* answer : {&whole, &bytewise}) {
+      EXPECT_EQ(answer->Damaged(), c.damaged) << c.what;
+      EXPECT_EQ(answer->Chunked(), c.chunked) << c.what;
+      EXPECT_EQ(answer->ChunkData(), c.data) << c.what;
+      EXPECT_EQ(answer->ChunksEnded(), c.ended) << c.what;
+    }
+  }
 }
 
 TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {
