@@ -43,30 +43,70 @@ std::string HttpTarget::Url() const {
   return std::string(secure ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
 }
 
-std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::string& location) {
-  std::string url(INTERNET_MAX_URL_LENGTH, '\0');
-  DWORD length = static_cast<DWORD>(url.size());
-  if (!InternetCombineUrlA(from.Url().c_str(), location.c_str(), &url[0], &length, ICU_NO_ENCODE)) return std::nullopt;
-  url.resize(length);
-  char host[INTERNET_MAX_HOST_NAME_LENGTH];
-  std::string path(INTERNET_MAX_URL_LENGTH, '\0'), extra(INTERNET_MAX_URL_LENGTH, '\0');
-  URL_COMPONENTSA parts{};
+namespace {
+
+// The path with its "." and ".." segments resolved, as a relative reference's path is.
+std::string WithoutDotSegments(std::string input) {
+  std::string output;
+  const auto dropLastSegment = [&output] { output.erase(std::min(output.rfind('/'), output.size())); };
+  while (!input.empty()) {
+    if (input.compare(0, 3, "../") == 0) input.erase(0, 3);
+    else if (input.compare(0, 2, "./") == 0 || input.compare(0, 3, "/./") == 0) input.erase(0, 2);
+    else if (input == "/.") input = "/";
+    else if (input.compare(0, 4, "/../") == 0) input.erase(0, 3), dropLastSegment();
+    else if (input == "/..") input = "/", dropLastSegment();
+    else if (input == "." || input == "..") input.clear();
+    else {
+      const size_t next = input.find('/', 1);
+      output += input.substr(0, next);
+      input.erase(0, next);
+    }
+  }
+  return output;
+}
+
+bool HasScheme(const std::string& reference) {
+  const size_t colon = reference.find(':');
+  if (colon == std::string::npos || colon == 0 || !isalpha(static_cast<uint8_t>(reference[0]))) return false;
+  for (size_t i = 1; i < colon; i++)
+    if (!isalnum(static_cast<uint8_t>(reference[i])) && reference[i] != '+' && reference[i] != '-' &&
+        reference[i] != '.')
+      return false;
+  return true;
+}
+
+// The target of an absolute URL; nothing for another scheme or a URL that does not parse.
+std::optional<HttpTarget> TargetOf(const std::string& url) {
+  URL_COMPONENTSA parts{};  // with lengths and no buffers: the parts are found in the URL itself
   parts.dwStructSize = sizeof parts;
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof host;
-  parts.lpszUrlPath = &path[0];
-  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
-  parts.lpszExtraInfo = &extra[0];
-  parts.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+  parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;
   if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return std::nullopt;
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
-  path.resize(parts.dwUrlPathLength);
-  extra.resize(parts.dwExtraInfoLength);
+  if (!parts.lpszHostName || parts.dwHostNameLength == 0) return std::nullopt;
   HttpTarget to;
-  to.host.assign(host, parts.dwHostNameLength);
+  to.host.assign(parts.lpszHostName, parts.dwHostNameLength);
   to.port = parts.nPort;
   to.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-  to.path = (path.empty() ? "/" : path) + extra.substr(0, extra.find('#'));  // no fragment is sent
+  const std::string path = parts.lpszUrlPath ? std::string(parts.lpszUrlPath, parts.dwUrlPathLength) : "";
+  const std::string query = parts.lpszExtraInfo ? std::string(parts.lpszExtraInfo, parts.dwExtraInfoLength) : "";
+  to.path = WithoutDotSegments(path.empty() ? "/" : path) + query;
+  return to;
+}
+
+}  // namespace
+
+std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::string& location) {
+  const std::string reference = location.substr(0, location.find('#'));  // no fragment is sent
+  if (HasScheme(reference)) return TargetOf(reference);
+  if (reference.compare(0, 2, "//") == 0) return TargetOf((from.secure ? "https:" : "http:") + reference);
+  HttpTarget to = from;
+  const std::string fromPath = from.path.substr(0, from.path.find('?'));
+  if (reference.empty()) return to;
+  if (reference[0] == '?') to.path = fromPath + reference;
+  else if (reference[0] == '/') to.path = reference;
+  else to.path = fromPath.substr(0, fromPath.rfind('/') + 1) + reference;
+  const size_t query = to.path.find('?');
+  to.path = WithoutDotSegments(to.path.substr(0, query)) + (query == std::string::npos ? "" : to.path.substr(query));
   return to;
 }
 

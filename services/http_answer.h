@@ -47,8 +47,8 @@ struct HttpTarget {
   std::string Url() const;
 };
 
-// The target a Location names, taken relative to the URL that answered with it; nothing for a URL
-// of another scheme or one that does not parse.
+// The target a Location names, taken relative to the URL that answered with it, however long;
+// nothing for a URL of another scheme or one that does not parse.
 std::optional<HttpTarget> RedirectTarget(const HttpTarget& from, const std::string& location);
 // Whether two targets are on one server: the same scheme, host (in any case) and port.
 bool SameServer(const HttpTarget& a, const HttpTarget& b);

@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr DWORD kHttpBufferBytes = 8192;  // the header block, the queried headers and each chunk read
+constexpr DWORD kHttpBufferBytes = 8192;  // the default header block, and the first room for a queried header
+constexpr size_t kWinInetHeaderLine = 4095;  // characters of a header line WinINet keeps
 const char kDefaultHeaders[] =
     "Mime-Version: 1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: Kavrel\r\n"
     "Content-Length:  %ld";
@@ -161,11 +162,17 @@ void StatusReport(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
   if (status == INTERNET_STATUS_CLOSING_CONNECTION) news.closing = true;
 }
 
+// A header's text, in a buffer as long as it needs.
 std::optional<std::string> QueryText(HINTERNET request, DWORD level) {
-  char buffer[kHttpBufferBytes];
-  DWORD length = sizeof buffer - 1;
-  if (!calls.queryInfo(request, level, buffer, &length, nullptr)) return std::nullopt;
-  return std::string(buffer, length);
+  std::string buffer(kHttpBufferBytes, '\0');
+  DWORD length = kHttpBufferBytes - 1;
+  if (!calls.queryInfo(request, level, &buffer[0], &length, nullptr)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || length < kHttpBufferBytes) return std::nullopt;
+    buffer.assign(length + 1, '\0');
+    if (!calls.queryInfo(request, level, &buffer[0], &length, nullptr)) return std::nullopt;
+  }
+  buffer.resize(length);
+  return buffer;
 }
 
 // The wait for data allowed, in milliseconds: the seconds of Http-Timeout.
@@ -257,6 +264,19 @@ bool ChunkedBodyWhole(InternetHandle& request, const ReceivedAnswer* received, u
   return !request.CloseClosesConnection();
 }
 
+// The whole Location of a redirect. WinINet keeps no more than kWinInetHeaderLine characters of a
+// header line, without a word; the bytes received give the line whole. Without them, a Location
+// that fills such a line may have been cut: nothing then.
+std::optional<std::string> WholeLocation(const std::string& location, const ReceivedAnswer* received,
+                                         uint64_t status) {
+  if (received && received->HeadComplete() && received->Status() == static_cast<int>(status)) {
+    const std::optional<std::string> whole = received->Header("Location");
+    if (whole && whole->compare(0, location.size(), location) == 0) return whole;
+  }
+  if (location.size() + strlen("Location: ") >= kWinInetHeaderLine) return std::nullopt;
+  return location;
+}
+
 bool IsConnectionLoss(DWORD error) {
   return error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_INTERNET_CONNECTION_RESET;
 }
@@ -288,7 +308,8 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
   reply.status = *status;
   if (IsRedirect(*status)) {
     if (std::optional<std::string> location = QueryText(request.Get(), HTTP_QUERY_LOCATION)) {
-      reply.redirect = RedirectTarget(target, *location);
+      if (std::optional<std::string> whole = WholeLocation(*location, watch.Answer(), *status))
+        reply.redirect = RedirectTarget(target, *whole);
       return reply;
     }
   }

@@ -165,7 +165,9 @@ def faulty_answer(connection, path, request):
     within a chunk (the last three sent with the close); /not-modified: a 304 announcing 20 bytes,
     which it never has; /see-other: a 303 to /text; /long-length: 10 bytes where 5 are announced;
     /credentials: the method, body length and credential headers of the request;
-    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH.
+    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH; /long-redirect/N: a redirect
+    to a URL of N characters under /long-target/, which answers the text; /long-path-redirect/N:
+    the same to a path of N characters.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
@@ -212,6 +214,11 @@ def faulty_answer(connection, path, request):
     elif path.startswith("/redirect/"):
         status, target = path[len("/redirect/"):].split("/", 1)
         redirect(connection, int(status), "http://" + target)
+    elif path.startswith("/long-redirect/") or path.startswith("/long-path-redirect/"):
+        prefix = "http://127.0.0.1/long-target/" if path.startswith("/long-redirect/") else "/long-target/"
+        redirect(connection, 302, prefix + "x" * (int(path.rsplit("/", 1)[1]) - len(prefix)))
+    elif path.startswith("/long-target/"):
+        connection.sendall(answer("/text"))
     elif path.startswith("/big/"):
         body = big_body(int(path[len("/big/"):]))
         connection.sendall(head("200 OK", [("Content-Type", "application/octet-stream"),

@@ -216,6 +216,38 @@ TEST(HttpAnswer, CredentialsGoOnlyToTheServerTheCallerNamed) {
   for (const Case& c : cases) EXPECT_EQ(SameServer(named, *RedirectTarget(named, c.url)), c.same) << c.url;
 }
 
+TEST(HttpAnswer, ALocationIsTakenRelativeToTheURLThatAnsweredHoweverLong) {
+  HttpTarget from;
+  from.host = "host";
+  from.port = 8080;
+  from.path = "/dir/sub/page?q=1";
+  const std::string longName(8000, 'x');
+  struct Case {
+    std::string location;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"other", "http://host:8080/dir/sub/other"},
+      {"../up/./x?y=2#part", "http://host:8080/dir/up/x?y=2"},
+      {"../../../../x", "http://host:8080/x"},
+      {"/abs/../y/.", "http://host:8080/y/"},
+      {"?r=3", "http://host:8080/dir/sub/page?r=3"},
+      {"", "http://host:8080/dir/sub/page?q=1"},
+      {"#part", "http://host:8080/dir/sub/page?q=1"},
+      {"//Second.host/p", "http://Second.host:80/p"},
+      {"HTTPS://third:444", "https://third:444/"},
+      {"http://fourth/a/../b?x/../y", "http://fourth:80/b?x/../y"},
+      {longName, "http://host:8080/dir/sub/" + longName},
+      {"http://fifth/" + longName, "http://fifth:80/" + longName},
+      {"ftp://host/file", std::nullopt},
+      {"mailto:someone@host", std::nullopt},
+      {"http://", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<HttpTarget> to = RedirectTarget(from, c.location);
+    EXPECT_EQ(to ? std::optional<std::string>(to->Url()) : std::nullopt, c.url) << c.location.substr(0, 40);
+  }
+}
+
 // Answers as their bytes come, whole or cut anywhere, and how much of them a reader of their framing
 // trusts.
 TEST(ReceivedAnswer, AChunkedBodyEndsOnlyWithItsLastChunkAndTrailer) {
@@ -257,6 +289,18 @@ TEST(ReceivedAnswer, AChunkedBodyEndsOnlyWithItsLastChunkAndTrailer) {
       EXPECT_EQ(answer->ChunksEnded(), c.ended) << c.what;
     }
   }
+}
+
+TEST(ReceivedAnswer, TheHeadIsKeptWholeWhateverTheLengthOfItsLines) {
+  const std::string location = "http://host/" + std::string(20000, 'x');
+  const std::string bytes = "HTTP/1.1 302 Found\r\nlocation:   " + location + "  \r\nX-Folded: a\r\n b\r\n\r\n";
+  ReceivedAnswer answer;
+  answer.Take(bytes.data(), bytes.size());
+  EXPECT_TRUE(answer.HeadComplete());
+  EXPECT_EQ(answer.Status(), 302);
+  EXPECT_EQ(answer.Header("Location"), location);
+  EXPECT_EQ(answer.Header("x-folded"), "a b");
+  EXPECT_EQ(answer.Header("Content-Length"), std::nullopt);
 }
 
 TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {
