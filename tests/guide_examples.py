@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Runs the complete examples of docs/authoring.md and compares what they print.
+"""Runs the complete examples of docs/authoring.md and packaging/README.md and compares what they
+print.
 
 A complete example is a ```lisp block followed by the line "`tools/kvrun example.kv` prints:" and a
 fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
 folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
 command of "Running a package" is run too, into a scratch folder, and must make the program.
-With --section NAME only the examples under the heading "## NAME" run (and no packaging); with
+With --section NAME only the examples under a heading "## NAME" run (and no packaging); with
 --except NAME all others. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME
 | --except NAME]"""
 import concurrent.futures
@@ -16,6 +17,7 @@ import sys
 import tempfile
 
 MARKER = "`tools/kvrun example.kv` prints:"
+GUIDES = ["docs/authoring.md", "packaging/README.md"]
 
 # Examples that show what a change not yet merged makes true: skipped while one of their lines is
 # listed here. The line below is the table made larger, for views that follow their new size.
@@ -54,7 +56,7 @@ def run(wine_run, program, arguments, folder):
     return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
 
 
-def check_example(wine_run, kvrun, line, source, expected):
+def check_example(wine_run, kvrun, place, source, expected):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
@@ -66,7 +68,7 @@ def check_example(wine_run, kvrun, line, source, expected):
     actual = output.rstrip("\n").split("\n") if output else []
     if actual == expected:
         return None
-    return (f"docs/authoring.md:{line}: the example prints\n  " + "\n  ".join(actual) +
+    return (f"{place}: the example prints\n  " + "\n  ".join(actual) +
             "\ninstead of\n  " + "\n  ".join(expected))
 
 
@@ -87,10 +89,11 @@ def main():
     choice, name = (sys.argv[4:6] + [None, None])[:2]
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
-    found = [(line, source, expected) for line, section, source, expected in examples(guide)
+    found = [(f"{path}:{line}", source, expected) for path in GUIDES
+             for line, section, source, expected in examples(os.path.join(root, path))
              if choice is None or (section == name) == (choice == "--section")]
     if len(found) < 1:
-        print("docs/authoring.md: no complete example found")
+        print("no complete example found in " + " or ".join(GUIDES))
         return 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
         jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
