@@ -19,10 +19,6 @@ import tempfile
 MARKER = "`tools/kvrun example.kv` prints:"
 GUIDES = ["docs/authoring.md", "packaging/README.md"]
 
-# Examples that show what a change not yet merged makes true: skipped while one of their lines is
-# listed here. The line below is the table made larger, for views that follow their new size.
-AWAITING = {"(names (set-size '(430 . 600)))"}
-
 
 def examples(guide):
     """(line, section, source, expected lines) of each complete example."""
@@ -44,8 +40,7 @@ def examples(guide):
             while not lines[k].startswith("```"):
                 k += 1
             out_end = lines.index("```", k + 1)
-            if not AWAITING.intersection(line.strip() for line in lines[start:end]):
-                found.append((start, section, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
+            found.append((start, section, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
         i = end + 1
     return found
 
