@@ -122,6 +122,16 @@ UINT WaitInterval(int32_t ticks) {
 
 bool WaitOver(uint32_t start, uint32_t now, uint32_t duration) { return now - start >= duration; }
 
+// Waits for one more message, or the deadline (in ticks) when it comes first, and dispatches it.
+static void WaitForEvent(uint32_t deadline) {
+  if (!deadline || !FrameWindow) return;
+  int32_t rest = static_cast<int32_t>(deadline - TickCount());
+  if (rest <= 0) return;
+  SetTimer(FrameWindow, 0, WaitInterval(rest), nullptr);
+  CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); });
+  DispatchEvent(&pumpMessage);
+}
+
 // A window whose paint makes it need painting again (a paint handler that changes what it shows)
 // is painted a few times in one pass at most: then the pass ends, and the next one paints it again.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
@@ -132,14 +142,13 @@ void ProcessEvents(uint16_t mask, uint32_t deadline) {
     DispatchEvent(&pumpMessage);
   }
   BroadcastIdle();
-  if (deadline && FrameWindow) {
-    int32_t rest = static_cast<int32_t>(deadline - TickCount());
-    if (rest > 0) {
-      SetTimer(FrameWindow, 0, WaitInterval(rest), nullptr);
-      CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); });
-      DispatchEvent(&pumpMessage);
-    }
-  }
+  WaitForEvent(deadline);
+}
+
+void ProcessEventsUntil(uint16_t mask, uint32_t (*readDeadline)()) {
+  ProcessEvents(mask, 0);
+  EventLock lock;
+  WaitForEvent(readDeadline());
 }
 
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
@@ -239,8 +248,11 @@ static Value PrimProcessUpdates() {
 
 static Value PrimProcessEvents(Value mask, Value, Value deadline) {
   uint16_t eventMask = mask == NIL ? kEveryEvent : static_cast<uint16_t>(ValueToLong(mask));
-  uint32_t until = deadline == NIL ? 0 : deadline == T ? GetNextWakeUp() : ValueToULong(deadline);
-  ProcessEvents(eventMask, until);
+  if (deadline == T) {
+    ProcessEventsUntil(eventMask, GetNextWakeUp);
+    return NO_VALUE;
+  }
+  ProcessEvents(eventMask, deadline == NIL ? 0 : ValueToULong(deadline));
   return NO_VALUE;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -441,8 +442,33 @@ TEST_F(BootTest, AUnitOfAResourceFileTheApplicationOpenedEndsLoading) {
 
 // --- the main loop ---
 
+// The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
+// test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
+decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
+UINT_PTR STAND_IN WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
+  if (window == FrameWindow && id == 0) {
+    clockNow += interval;
+    interval = USER_TIMER_MINIMUM;
+  }
+  return systemSetTimer(window, id, interval, function);
+}
+
 class MainLoopTest : public BootTest {
  protected:
+  void TearDown() override {
+    waits.reset();
+    BootTest::TearDown();
+  }
+  // From a whole tick on, the clock moves only by the loop's waits, so that a machine that runs
+  // the test late changes nothing.
+  void MoveTheClockOnlyByWaits() {
+    clockNow = 6000000000;
+    clockStep = 0;
+    SetMillisecondClock(SteppingClock);
+    waits = std::make_unique<ImportReplacement>("user32.dll", "SetTimer", reinterpret_cast<void*>(WaitMovesTheClock));
+    systemSetTimer = reinterpret_cast<decltype(&SetTimer)>(waits->Original());
+    ASSERT_NE(systemSetTimer, nullptr);
+  }
   // Defines Appl with a start-appl of the forms and an open-file that records its arguments.
   void Appl(const std::string& startForms) {
     EvalText("(define boot-appl (new-class 'boot-appl))");
@@ -460,6 +486,8 @@ class MainLoopTest : public BootTest {
     }
     return false;
   }
+
+  std::unique_ptr<ImportReplacement> waits;
 };
 
 TEST_F(MainLoopTest, AThrowToToplevelOutOfStartApplIsDroppedAndTheNextPassRuns) {
@@ -488,27 +516,10 @@ TEST_F(MainLoopTest, ADocumentOfTheCommandLineReachesOpenFileWithItsType) {
   EXPECT_EQ(Order(), "(TEXT)");
 }
 
-// The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
-// test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
-decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
-UINT_PTR STAND_IN WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
-  if (window == FrameWindow && id == 0) {
-    clockNow += interval;
-    interval = USER_TIMER_MINIMUM;
-  }
-  return systemSetTimer(window, id, interval, function);
-}
-
 // A quantum-30 process runs twice a second: the loop waits exactly until it is due and runs it
-// then. The clock moves only by the loop's waits, so a machine that runs the test late changes
-// nothing; that the loop sleeps on the real clock is the idle program's test below.
+// then; that the loop sleeps on the real clock is the idle program's test below.
 TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
-  clockNow = 6000000000;  // a whole tick
-  clockStep = 0;
-  SetMillisecondClock(SteppingClock);
-  ImportReplacement waits("user32.dll", "SetTimer", reinterpret_cast<void*>(WaitMovesTheClock));
-  systemSetTimer = reinterpret_cast<decltype(&SetTimer)>(waits.Original());
-  ASSERT_NE(systemSetTimer, nullptr);
+  MoveTheClockOnlyByWaits();
   Appl("(add-process (lambda () (boot-probe nil)) :quantum 30)"
        "(add-process 'quit :quantum 120 :wait-quantum? t :one-shot? t)");
   EXPECT_TRUE(RunUntilQuit());
@@ -518,6 +529,59 @@ TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
   EXPECT_EQ(snapshots.size(), 4u) << ticks;
   for (size_t i = 1; i < snapshots.size(); i++)
     EXPECT_EQ(static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick), 30) << ticks;
+}
+
+// A process that a key handler resumes, wakes or adds runs when it is due, not at the wake-up the
+// loop had reckoned before the handler ran (a second ahead, with nothing else due): at once, or
+// once the quantum it waits for has passed. Should the process never run, the quit after 600
+// ticks ends the loop.
+TEST_F(MainLoopTest, AProcessMadeDueByAHandlerRunsWhenDue) {
+  const struct {
+    const char* what;
+    const char* before;   // forms evaluated before the loop starts
+    const char* handler;  // forms of the key's handler
+    int32_t delay;        // ticks from the handler to the process's run
+  } kCases[] = {
+      {"resumed", "(add-process 'probe-and-quit :name 'p) (suspend-process 'p)", "(resume-process 'p)", 0},
+      {"woken", "(add-process 'probe-and-quit :name 'p :quantum 6000 :wait-quantum? t)", "(wake-up-process 'p)", 0},
+      {"added", "nil", "(add-process 'probe-and-quit)", 0},
+      {"added to wait its quantum", "nil", "(add-process 'probe-and-quit :quantum 30 :wait-quantum? t)", 30},
+  };
+  MoveTheClockOnlyByWaits();
+  EvalText("(define (probe-and-quit) (boot-probe nil) (quit))");
+  Appl("nil");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    snapshots.clear();
+    EvalText("(for-each kill-process (get-processes))");
+    EvalText("(add-process 'quit :quantum 600 :wait-quantum? t :one-shot? t)");
+    EvalText((std::string("(begin ") + c.before + ")").c_str());
+    EvalText((std::string("(define (system-key-down _code) (boot-probe nil) ") + c.handler + " t)").c_str());
+    PostMessageA(FrameWindow, WM_KEYDOWN, VK_F1, 0);
+    EXPECT_TRUE(RunUntilQuit());
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(static_cast<int32_t>(snapshots[1].tick - snapshots[0].tick), c.delay);
+  }
+}
+
+// process-events with the deadline t waits for the next process as the key's handler left it: not
+// at all once it resumed a process, a second when nothing is due.
+TEST_F(MainLoopTest, ProcessEventsWaitsForTheWakeUpTheHandlersLeft) {
+  const struct {
+    const char* handler;
+    int32_t waited;
+  } kCases[] = {{"(resume-process 'p)", 0}, {"nil", 60}};
+  MoveTheClockOnlyByWaits();
+  EvalText("(begin (add-process 'quit :name 'p) (suspend-process 'p))");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.handler);
+    EvalText((std::string("(define (system-key-down _code) ") + c.handler + " t)").c_str());
+    PostMessageA(FrameWindow, WM_KEYDOWN, VK_F1, 0);
+    const uint32_t before = TickCount();
+    EvalText("(process-events nil nil t)");
+    EXPECT_EQ(static_cast<int32_t>(TickCount() - before), c.waited);
+    EvalText("(suspend-process 'p)");
+  }
 }
 
 uint64_t ThreadCpuMilliseconds() {
