@@ -64,16 +64,20 @@ struct RangeWalk {
   }
 };
 
-// The ranges a mask selects, in the order they are tried.
-RangeWalk RangesOf(uint16_t mask) {
+// The ranges a mask selects, in the order they are tried. While a key waits, the paint comes after
+// the keys: a burst of keys is taken whole and the window then repaints once, as a native edit
+// control does, instead of once for every key.
+RangeWalk RangesOf(uint16_t mask, bool keysFirst) {
   RangeWalk walk;
   const bool update = (mask & kUpdateEvents) != 0;
   if (mask & kActivateEvents)
     walk.Add({{WM_ACTIVATE, WM_ENABLE}, {WM_MOUSEACTIVATE, WM_CHILDACTIVATE}, {WM_NCACTIVATE, WM_NCACTIVATE},
               {WM_MDIACTIVATE, WM_MDIACTIVATE}});
-  if (update) walk.Add({{WM_PAINT, WM_PAINT}, {WM_NCPAINT, WM_NCPAINT}, {WM_ERASEBKGND, WM_ERASEBKGND}});
+  if (update && !keysFirst) walk.Add({{WM_PAINT, WM_PAINT}});
+  if (update) walk.Add({{WM_NCPAINT, WM_NCPAINT}, {WM_ERASEBKGND, WM_ERASEBKGND}});
   if (mask & kMouseEvents) walk.Add({{WM_MOUSEMOVE, WM_MBUTTONDBLCLK}, {WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK}});
   if (mask & kKeyEvents) walk.Add({{WM_KEYDOWN, kKeyLast}});
+  if (update && keysFirst) walk.Add({{WM_PAINT, WM_PAINT}});
   if (mask == kHighLevelEvents) walk.Add({{kDdeFirst, kDdeLast}, {0, WM_NCMOUSEMOVE}});
   walk.Add({{WM_TIMER, WM_TIMER}, {WM_ENTERIDLE, WM_ENTERIDLE}, {kWaveFirst, kWaveLast}});
   if (mask == kEveryEvent) walk.Add({{0, 0}});
@@ -109,7 +113,7 @@ void SendToView(ObjWindow* view, Value selector) {
 // from other threads and lets the system turn its pending input into messages.
 bool PeekEvent(MSG* message, uint16_t mask) {
   QueueStatus queue;
-  const RangeWalk walk = RangesOf(mask);
+  const RangeWalk walk = RangesOf(mask, (mask & kKeyEvents) && queue.KeysWaiting());
   bool peeked = false;
   for (int i = 0; i < walk.count; i++) {
     const Range r = walk.ranges[i];

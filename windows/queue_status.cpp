@@ -20,9 +20,15 @@ bool PostedIn(UINT first, UINT last) {
   return CallWin32([&] { return PeekMessageA(&message, nullptr, first, last, kPostedOnly); }) != 0;
 }
 
+// Seen at the pump's last look. Keys wait until taken, and mostly the pump takes them; an answer
+// left stale by another taker only puts a repaint off until the pump's next pass.
+bool keysSeenWaiting = false;
+
 }  // namespace
 
-QueueStatus::QueueStatus() : waiting_(HIWORD(GetQueueStatus(QS_ALLINPUT))) {}
+QueueStatus::QueueStatus() : waiting_(HIWORD(GetQueueStatus(QS_ALLINPUT))) { keysSeenWaiting = KeysWaiting(); }
+
+bool QueueStatus::KeysWaiting() const { return (waiting_ & QS_KEY) != 0; }
 
 // The ranges the status names by kind: paint, keys, the client and non-client mouse, the timer.
 // Everything else reaches the queue posted, or only through the range of every message.
@@ -44,3 +50,5 @@ bool QueueStatus::PostedOutsideKeys() {
   if (postedOutsideKeys_ < 0) postedOutsideKeys_ = PostedIn(0, WM_KEYDOWN - 1) || PostedIn(kKeyLast + 1, UINT_MAX);
   return postedOutsideKeys_ != 0;
 }
+
+bool KeyInputWaiting() { return keysSeenWaiting; }

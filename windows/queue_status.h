@@ -14,6 +14,7 @@ class QueueStatus {
   QueueStatus(const QueueStatus&) = delete;
   QueueStatus& operator=(const QueueStatus&) = delete;
 
+  bool KeysWaiting() const;
   // False only when no message of the range is in the queue. The first question about a range
   // outside the key messages while something is posted asks the queue for such posted messages
   // (twice), without taking them.
@@ -25,3 +26,8 @@ class QueueStatus {
   UINT waiting_;
   int postedOutsideKeys_ = -1;  // not asked yet
 };
+
+// Whether a key press or release waited when the pump last looked at the queue (made a
+// QueueStatus): it still waits while the message taken then is handled, and asking the queue
+// again would cost a call to the window system.
+bool KeyInputWaiting();
