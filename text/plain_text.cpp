@@ -84,8 +84,7 @@ void ObjPlainText::OpenGapAtCaret(uint32_t n) {
 void ObjPlainText::CloseGap() { buffer.CloseGap(selection.Start()); }
 
 uint8_t* ObjPlainText::GetTextPointer() {
-  EndEdit();
-  CloseGap();
+  LeaveEditAtCaret();
   return buffer.LanguageStorage();
 }
 

@@ -23,6 +23,8 @@
 // - No change leaves the view scrolled past the end of its text (`KeepScrollWithinText`); undo and
 //   redo, which otherwise never scroll, show the caret's line as an insertion does when auto-scroll
 //   is on.
+// - The gap stays at the caret: a move of the selection closes the open action first, also inside
+//   group-actions, whose edit stays open and gathers the records of all its actions.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
@@ -281,7 +283,7 @@ class ObjPlainText : public ObjWindow {
   void RelayoutRange(uint32_t offset, uint32_t endOffset);
   int32_t GetNeededWidth();
   void SetWidth(int16_t value);
-  // The text made contiguous (the open edit ended); valid until the text grows.
+  // The text made contiguous (the open action closed, the edit ended); valid until the text grows.
   uint8_t* GetTextPointer();
   void ResetText();
   void InsertLineRecord(uint32_t i);
@@ -326,6 +328,9 @@ class ObjPlainText : public ObjWindow {
   void SelectWord();
   void BeginEdit();
   void EndEdit();
+  // Before the selection moves: the open action closes at the caret it has (inside group-actions
+  // its record joins the group's edit), then the edit ends.
+  void LeaveEditAtCaret();
   void BeginInsertAction(uint32_t n);
   void CloseUndoAction();
   void InsertText(const uint8_t* bytes, uint32_t count, bool redraw);
