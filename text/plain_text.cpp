@@ -189,6 +189,7 @@ void ObjPlainText::SetWidth(int16_t value) {
   lines.SetWidth(value);
   LayoutFrom(0);
   InvalAllText();
+  AdjustScrollAfterChange();
 }
 
 // --- x positions ---

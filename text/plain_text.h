@@ -20,9 +20,9 @@
 //   resource and their blank spaces and linked objects as records (their objects marked through the
 //   record); undo and redo put them back before the bytes are laid out, so that the view scrolls to
 //   the text as it will stand.
-// - No change leaves the view scrolled past the end of its text (`KeepScrollWithinText`); undo and
-//   redo, which otherwise never scroll, show the caret's line as an insertion does when auto-scroll
-//   is on.
+// - No change (of the text, of the width it is laid out to, or of the view's size) leaves the view
+//   scrolled past the end of its text (`KeepScrollWithinText`); undo and redo, which otherwise never
+//   scroll, show the caret's line as an insertion does when auto-scroll is on.
 // - The gap stays at the caret: a move of the selection closes the open action first, also inside
 //   group-actions, whose edit stays open and gathers the records of all its actions.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
@@ -192,6 +192,8 @@ class ObjPlainText : public ObjWindow {
   void Clear() override;
   void SelectAll() override;
   void SetClickZone(Value zone) override;
+  // A view made shorter comes back within its text, and its scroll bars follow.
+  void PortResized() override;
   Value GetContent() override;
   Value GetSelection() override;
 
@@ -282,6 +284,7 @@ class ObjPlainText : public ObjWindow {
   void RelayoutParagraph(uint32_t line);
   void RelayoutRange(uint32_t offset, uint32_t endOffset);
   int32_t GetNeededWidth();
+  // Lays the text out to the width; the view stays within its text, its scroll bars follow.
   void SetWidth(int16_t value);
   // The text made contiguous (the open action closed, the edit ended); valid until the text grows.
   uint8_t* GetTextPointer();

@@ -720,6 +720,13 @@ void ObjPlainText::KeepScrollWithinText() {
   ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
 }
 
+void ObjPlainText::PortResized() {
+  if (!buffer.IsOpen()) return;  // not open yet
+  const uint32_t before = scroll.V();
+  KeepScrollWithinText();
+  if (scroll.V() != before) SendAdjustScrollFromView(this);
+}
+
 void ObjPlainText::AdjustScrollAfterChange() {
   KeepScrollWithinText();
   SendAdjustScrollFromView(this);
