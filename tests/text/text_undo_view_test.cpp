@@ -1,8 +1,9 @@
-// Text views after undo, redo, Cut and Clear given with real keys (SendInput), and after changes
-// of their width and size, each step's pixels against a fresh repaint of the view: the view
+// Text views after undo, redo, Cut, Clear and typing given with real keys (SendInput), and after
+// changes of their width and size, each step's pixels against a fresh repaint of the view: the view
 // stays scrolled within its text and shows the caret's line after undo and redo, a redone styled
 // paste is laid out in its own styles before it scrolls, undo and redo bring back blank spaces and
-// linked objects, and no change of width or size leaves the view scrolled past its text.
+// linked objects, a word pushed down to the next line leaves the line above redrawn, and no change
+// of width or size leaves the view scrolled past its text.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -240,6 +241,60 @@ TEST_F(TextUndoViewTest, RedoOfAStyledPasteScrollsToItsOwnLayout) {
     ExpectCaretShown("s1", step + "redo");
     EXPECT_EQ(ExpectFreshlyPainted("s1", step + "redo"), pasted) << step << "redo";
   }
+}
+
+// "Words that fit the width, ..." laid out so that its first line ends with "width, ": a paste, the
+// undo of a Cut and the redo of typing that lengthen "width," push the word down, and the first
+// line is redrawn without it.
+TEST_F(TextUndoViewTest, AWordPushedDownLeavesTheLineAboveRedrawn) {
+  const std::string text = "Words that fit the width, and some more words to follow them";
+  constexpr uint32_t kWidthStarts = 19, kInWidth = 22, kAfterWidth = 26;
+  Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+  Run("(define s0 (styled-field 's0 w 0 310 100 40 :erase? t))");
+  SetText("s0", "Paragraph");
+  Run("(s0 (select-all)) (s0 (copy))");
+  const auto start = [&] {
+    SetText("s1", text);
+    Run("(s1 (set-width 1000))");
+    const int32_t x = Text("s1")->GetLinePositions(0)[kAfterWidth];
+    Run("(s1 (set-width " + std::to_string(x) + "))");
+    ASSERT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kAfterWidth));
+    Run("(s1 (set-selection " + std::to_string(kInWidth) + " " + std::to_string(kInWidth) + "))");
+    Run("(set! undos nil) (set! redos nil)");
+    ExpectFreshlyPainted("s1", "start");
+  };
+  // The word is pushed down: the second line starts with it.
+  const auto pushedDown = [&](const std::string& step) {
+    EXPECT_EQ(Content("s1"), text.substr(0, kInWidth) + "Paragraph" + text.substr(kInWidth)) << step;
+    EXPECT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kWidthStarts)) << step;
+    ExpectFreshlyPainted("s1", step);
+  };
+  const auto back = [&](const std::string& step) {
+    EXPECT_EQ(Content("s1"), text) << step;
+    EXPECT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kAfterWidth)) << step;
+    ExpectFreshlyPainted("s1", step);
+  };
+  start();
+  Focus("s1");
+  Control('V');
+  pushedDown("paste");
+  Control('Z');
+  back("undo of the paste");
+  Control('Y');
+  pushedDown("redo of the paste");
+  Run("(s1 (set-selection " + std::to_string(kInWidth) + " " + std::to_string(kInWidth + 9) + "))");  // "Paragraph"
+  Control('X');
+  back("cut");
+  Control('Z');
+  pushedDown("undo of the cut");
+
+  start();
+  Type("Paragraph");
+  pushedDown("typing");
+  Control('Z');
+  back("undo of the typing");
+  Control('Y');
+  pushedDown("redo of the typing");
 }
 
 // No change of width or size leaves a view scrolled past its text: it comes back to its last line at
