@@ -130,6 +130,8 @@ class ObjWindow : public GrafPort {
   virtual void PositionUpdate(int32_t, int32_t) { ParentMoved(); }
   virtual void ParentMoved();
   virtual void ViewRectChanged() {}
+  // The port rect, and the view rect with it, took a new size (WM_SIZE); size-update follows.
+  virtual void PortResized() {}
   void SetViewRect(const Rect& r);
   // Stores the rect and asks the object to adjust its scroll bars.
   void SetVirtualRect(const Rect& r);
