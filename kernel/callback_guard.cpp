@@ -52,6 +52,8 @@ void ParkCurrentException() noexcept {
   RuntimeModalLoop::EndAll();
 }
 
+bool QuitParked() { return ExceptionParked && slot.quit; }
+
 void DeliverParkedException() {
   if (!ExceptionParked) return;
   if (slot.other) {

@@ -38,6 +38,11 @@ constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last ite
 // The language's memory exists: the events of the application may be sent.
 bool LanguageRunning() { return NodeSpaceBase != nullptr; }
 
+// The application agreed to quit when Windows asked whether its session may end: its do-quit
+// answered something else than no-value, or quit (the runtime's own does).
+bool sessionEndAgreed = false;
+void (*endWithTheSession)() = nullptr;
+
 bool EraseDesktop(HWND client, HDC dc) {
   HBRUSH brush;
   if (BlackDesktop) {
@@ -132,7 +137,14 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;
     case WM_QUERYENDSESSION:
-      return !LanguageRunning() || ApplicationAgreesToQuit();
+      if (!LanguageRunning()) return TRUE;
+      sessionEndAgreed = ApplicationAgreesToQuit() || QuitParked();
+      return sessionEndAgreed;
+    case WM_ENDSESSION:
+      if (!sessionEndAgreed) break;
+      if (wParam && endWithTheSession) endWithTheSession();
+      DestroyWindow(hwnd);
+      return 0;
     case WM_ERASEBKGND:
       return 0;
     case WM_GETMINMAXINFO:
@@ -200,6 +212,7 @@ void RegisterFrameClass() {
 }
 
 bool CreateFrameWindow() {
+  sessionEndAgreed = false;
   const PrefSettingsBlock& settings = PrefSettings;
   char title[sizeof settings.title];
   memcpy(title, settings.title, sizeof title);
@@ -240,6 +253,8 @@ bool CreateFrameWindow() {
 }
 
 void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }
+
+void SetSessionEnd(void (*end)()) { endWithTheSession = end; }
 
 void DestroyFrameLeftAtExit() {
   DestroyFrameWindow();

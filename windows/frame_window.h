@@ -31,6 +31,12 @@ void RegisterFrameClass();
 // instance with a frame of the same title, or a window could not be made.
 bool CreateFrameWindow();
 void UnregisterFrameClass();
+// How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
+// to quit (WM_QUERYENDSESSION, asked as the close box asks): the process may be ended as soon as
+// the frame's procedure returns, so the program's entry sets a function that runs every exit hook
+// there and then and ends the process. Without one (the tests), and when the end of the session
+// was called off, the frame is destroyed and the pump quits.
+void SetSessionEnd(void (*end)());
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();
 // The exit hooks leave the frame to the process's end. A process that starts the runtime again

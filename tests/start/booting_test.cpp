@@ -125,6 +125,12 @@ class BootTest : public ResourceTest {
     EXPECT_GT(OpenPath(fork), 0) << fork;
     return fork;
   }
+  // The count of 'NOTE' records of a database file, as text.
+  std::string NoteRecords(const std::string& path) {
+    InternSymbolValue("database-path", NewStringCopy(path.c_str()));
+    return Text(EvalText(
+        "(let ((_db (open-database database-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))"));
+  }
   // The units' order as text: "(0 1 2)".
   std::string Order() { return Text(EvalText("(reverse order)")); }
   std::string Text(Value v) { return PrintedText(v); }
@@ -415,9 +421,34 @@ TEST_F(BootTest, DocumentsWhoseHandlersFailEndAloneAndStartApplFollows) {
     EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
     EXPECT_EQ(ReadWholeFile(folder + "steps.txt"), c.steps);
     EXPECT_EQ(alerts.size(), c.alerts);
-    InternSymbolValue("kept-path", NewStringCopy((folder + "kept.db").c_str()));
-    EXPECT_EQ(Text(EvalText("(let ((_db (open-database kept-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))")), "1");
+    EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
   }
+}
+
+// Windows asks whether the session may end, the runtime's do-quit agrees, and Windows ends it: the
+// program may be ended as soon as its frame has answered the end, so by then every exit hook has run
+// and the record is on disc; the process ends with status 0.
+TEST_F(BootTest, TheEndOfTheSessionRunsEveryExitHookBeforeTheProcessMayEnd) {
+  const char kTitle[] = "Boot session test";
+  std::string fork = Application({ReadWholeFile(KAVREL_PENDING_RECORD_UNIT)}, std::string("(settings :title \"") + kTitle + "\")");
+  CloseAllResFiles();
+  const std::string folder = fork.substr(0, fork.rfind('\\') + 1);
+  DWORD_PTR agreed = 0;
+  std::string traceWhenEnded;
+  bool asked = false;
+  std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD) {
+    HWND frame = FindWindowA("FrameWClass", kTitle);
+    if (asked || !frame || !PathExists(folder + "started.db")) return;
+    asked = true;
+    SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+    SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, nullptr);
+    traceWhenEnded = ReadTrace(folder + "trace.txt");
+  });
+  EXPECT_EQ(agreed, 1u);
+  EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
+  EXPECT_NE(traceWhenEnded.find("quit: the session ends\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_NE(traceWhenEnded.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
 }
 
 TEST_F(BootTest, AnErrorInAUnitQuitsAfterTheErrorAlert) {

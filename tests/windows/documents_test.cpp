@@ -302,6 +302,18 @@ TEST_F(DocumentsTest, TheFramesCloseBoxQuitsUnlessDoQuitAnswersNoValue) {
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_EQ(FrameWindow, nullptr);
   EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
+
+  // Agreeing that the session may end leaves the frame to the end; an end called off quits all the
+  // same, as the application agreed to.
+  Restart([] {});
+  Run("(define (do-quit) (note 'do-quit) t)");
+  frame = FrameWindow;
+  EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_TRUE(IsWindow(frame));
+  SendMessageA(frame, WM_ENDSESSION, FALSE, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
+  EXPECT_EQ(Log(), "((do-quit))");
 }
 
 }  // namespace
