@@ -18,7 +18,8 @@ extern uint8_t BlackDesktop;
 // a top-level window that became active), and the mouse is dispatched again under a still pointer.
 constexpr UINT kRebuildOrderMessage = WM_USER;
 constexpr UINT kMouseRecheckMessage = WM_USER + 2;
-// Sent to the frame of a first instance by a second one: a global atom holds the command line.
+// Sent to the frame of a first instance by a second one: a global atom holds the command line. The
+// frame answers TRUE when it took it; an ending program's frame leaves it to its default procedure.
 constexpr UINT kHandOverMessage = WM_USER;
 // The WM_COPYDATA tag of a command line that a second instance hands over when no atom holds it.
 constexpr ULONG_PTR kCommandLineCopyData = 0x4B41564C;  // "KAVL"
