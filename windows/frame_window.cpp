@@ -1,13 +1,12 @@
-// The program's frame window and its MDI client: the frame made from the settings block, the single
-// instance and the hand-over of a command line, the frame's and the client's window procedures,
-// and the application's activation.
+// The program's frame window and its MDI client: the frame made from the settings block once no
+// other instance takes the command line, the frame's and the client's window procedures, and the
+// application's activation.
 #include "windows/frame_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
-#include <string>
 
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
@@ -20,6 +19,7 @@
 #include "windows/deferred_input.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
+#include "windows/single_instance.h"
 #include "windows/window.h"
 #include "windows/window_procs.h"
 
@@ -172,26 +172,6 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
 }
 
-// Brings the first instance forward (minimising and restoring it puts it in front) and hands it
-// the command line: as a global atom when one holds it, else copied with WM_COPYDATA.
-void HandOver(HWND first) {
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof placement;
-  GetWindowPlacement(first, &placement);
-  if (placement.showCmd != SW_SHOWMINIMIZED) ShowWindow(first, SW_MINIMIZE);
-  ShowWindow(first, SW_RESTORE);
-  std::string line = ProgramCommandLine;
-  if (line.empty()) return;
-  ATOM atom = line.size() <= kAtomTextLimit ? GlobalAddAtomA(line.c_str()) : 0;
-  if (atom) {
-    SendMessageA(first, kHandOverMessage, atom, 0);
-    GlobalDeleteAtom(atom);
-    return;
-  }
-  COPYDATASTRUCT data = {kCommandLineCopyData, static_cast<DWORD>(line.size() + 1), &line[0]};
-  SendMessageA(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-}
-
 void AddEmptyMenuBar() {
   HMENU bar = CreateMenu();
   InsertMenuA(bar, kAppendItem, MF_BYPOSITION, 0, "");
@@ -226,10 +206,8 @@ bool CreateFrameWindow() {
     width += 2 * GetSystemMetrics(SM_CXFRAME);
     height += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
   }
-  if (HWND first = FindWindowA(kFrameClass, title)) {
-    HandOver(first);
-    return false;
-  }
+  InstanceTurn turn(kFrameClass, title);
+  if (HandOverToFirstInstance(kFrameClass, title, ProgramCommandLine)) return false;
   int32_t x = std::max(0, (screenWidth - width) / 2), y = std::max(0, (screenHeight - height) / 2);
   DWORD style = fullScreen ? WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   HWND frame = CallWin32([&] {
