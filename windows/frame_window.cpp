@@ -96,6 +96,24 @@ void CreateMdiClient(HWND frame) {
   if (MdiClient) SetWindowSubclass(MdiClient, GuardedCallback<MdiClientProc>, kMdiClientSubclass, 0);
 }
 
+bool OwnedBy(HWND window, HWND frame) {
+  for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
+    if (owner == frame) return true;
+  return false;
+}
+
+// A frame that a modal dialog (an alert, a file dialog) disabled is still activated when it is
+// restored from minimised, by a second instance coming forward or a DDE command: the dialog, the
+// frontmost enabled window the frame owns, takes the activation back, and with it the keyboard.
+void KeepKeyboardWithModalDialog(HWND frame) {
+  if (IsWindowEnabled(frame)) return;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w) || !OwnedBy(w, frame)) continue;
+    SetActiveWindow(w);
+    return;
+  }
+}
+
 // Answers false when the application's do-quit refuses (answers no-value); a modal window is
 // closed first.
 bool ApplicationAgreesToQuit() {
@@ -130,9 +148,13 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
       if (SystemWindow) SystemWindow->Moved();
       break;
-    case WM_ACTIVATE:
-      if (LanguageRunning()) SetApplicationActive(LOWORD(wParam) != WA_INACTIVE);
-      break;
+    case WM_ACTIVATE: {
+      const bool active = LOWORD(wParam) != WA_INACTIVE;
+      if (LanguageRunning()) SetApplicationActive(active);
+      LRESULT result = DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
+      if (active) KeepKeyboardWithModalDialog(hwnd);
+      return result;
+    }
     case WM_CLOSE:
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;

@@ -403,4 +403,32 @@ TEST_F(DocumentsTest, DocumentsThatArriveDuringAnAlertOpenAfterItInTheirOrder) {
   EXPECT_EQ(Log(), "((open-file long file name.txt TEXT 3) (open-file second.dat TEXT 3) (open-folder sub folder))");
 }
 
+// A second start brings the frame forward, minimising and restoring it, while an alert is up: the
+// alert keeps the keyboard, and Return answers it.
+TEST_F(DocumentsTest, AnAlertKeepsTheKeyboardThroughASecondStart) {
+  Run("(open-application) (open-desktop) (set! note-activation nil)");
+  OpenCommandLine("");
+  Log();
+  const std::string program = SecondInstance(), out = scratch.File("program.out");
+  SetForegroundWindow(FrameWindow);
+  Pump();
+  HANDLE running = nullptr;
+  int code = -1;
+  std::string output;
+  DialogDriver driver({DialogDriver::kLeaveOpen}, 30000);
+  driver.isReady = [&](HWND) {
+    if (!running) running = StartProgram(program, "\"" + scratch.File("second.dat") + "\"", out);
+    if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) return false;
+    code = FinishProgram(running, out, &output);
+    Key(VK_RETURN, 0);
+    Key(VK_RETURN, KEYEVENTF_KEYUP);
+    return true;
+  };
+  EXPECT_EQ(Alert(5300), IDOK);
+  driver.Wait();
+  EXPECT_EQ(code, 0) << output;
+  Pump();
+  EXPECT_EQ(Log(), "((open-file second.dat TEXT 3))");
+}
+
 }  // namespace
