@@ -52,7 +52,11 @@ void ParkCurrentException() noexcept {
   RuntimeModalLoop::EndAll();
 }
 
-bool QuitParked() { return ExceptionParked && slot.quit; }
+bool TakeParkedQuit() {
+  if (!ExceptionParked || !slot.quit) return false;
+  DropParkedException();
+  return true;
+}
 
 void DeliverParkedException() {
   if (!ExceptionParked) return;

@@ -39,7 +39,9 @@ constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last ite
 bool LanguageRunning() { return NodeSpaceBase != nullptr; }
 
 // The application agreed to quit when Windows asked whether its session may end: its do-quit
-// answered something else than no-value, or quit (the runtime's own does).
+// answered something else than no-value, or quit (the runtime's own does). That quit is taken back:
+// delivered at once, it would end the program while Windows goes on to the end of the session, and
+// the end of the session ends the program in order all the same.
 bool sessionEndAgreed = false;
 void (*endWithTheSession)() = nullptr;
 
@@ -160,7 +162,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_QUERYENDSESSION:
       if (!LanguageRunning()) return TRUE;
-      sessionEndAgreed = ApplicationAgreesToQuit() || QuitParked();
+      sessionEndAgreed = ApplicationAgreesToQuit() || TakeParkedQuit();
       return sessionEndAgreed;
     case WM_ENDSESSION:
       if (!sessionEndAgreed) break;

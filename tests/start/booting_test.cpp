@@ -425,9 +425,9 @@ TEST_F(BootTest, DocumentsWhoseHandlersFailEndAloneAndStartApplFollows) {
   }
 }
 
-// Windows asks whether the session may end, the runtime's do-quit agrees, and Windows ends it: the
-// program may be ended as soon as its frame has answered the end, so by then every exit hook has run
-// and the record is on disc; the process ends with status 0.
+// Windows asks whether the session may end, the runtime's do-quit agrees (it quits), and Windows
+// ends it: the program waits for the end, and may be ended as soon as its frame has answered it, so
+// by then every exit hook has run and the record is on disc; the process ends with status 0.
 TEST_F(BootTest, TheEndOfTheSessionRunsEveryExitHookBeforeTheProcessMayEnd) {
   const char kTitle[] = "Boot session test";
   std::string fork = Application({ReadWholeFile(KAVREL_PENDING_RECORD_UNIT)}, std::string("(settings :title \"") + kTitle + "\")");
@@ -436,11 +436,16 @@ TEST_F(BootTest, TheEndOfTheSessionRunsEveryExitHookBeforeTheProcessMayEnd) {
   DWORD_PTR agreed = 0;
   std::string traceWhenEnded;
   bool asked = false;
-  std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD) {
+  std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD processId) {
     HWND frame = FindWindowA("FrameWClass", kTitle);
     if (asked || !frame || !PathExists(folder + "started.db")) return;
     asked = true;
     SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+    // The program pumps on, waiting for the end, before the end comes.
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+    PostMessageA(frame, WM_NULL, 0, 0);
+    WaitForInputIdle(process, 30000);
+    CloseHandle(process);
     SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, nullptr);
     traceWhenEnded = ReadTrace(folder + "trace.txt");
   });
