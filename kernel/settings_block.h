@@ -41,7 +41,7 @@ enum Language : uint8_t { kEnglish = 0, kFrench = 1, kSpanish = 2 };
 
 extern PrefSettingsBlock PrefSettings;
 extern int32_t MemoryBudget;
-// The built-in settings, which a program without its own keeps.
+// The built-in settings, which a run that reads no fork (the tools, the tests) keeps.
 extern const PrefSettingsBlock kDefaultSettings;
 constexpr int32_t kDefaultBudget = 30000000;
 

@@ -126,6 +126,12 @@ class BootTest : public ResourceTest {
     EXPECT_GT(OpenPath(fork), 0) << fork;
     return fork;
   }
+  // The count of 'NOTE' records of a database file, as text.
+  std::string NoteRecords(const std::string& path) {
+    InternSymbolValue("database-path", NewStringCopy(path.c_str()));
+    return Text(EvalText(
+        "(let ((_db (open-database database-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))"));
+  }
   // The units' order as text: "(0 1 2)".
   std::string Order() { return Text(EvalText("(reverse order)")); }
   std::string Text(Value v) { return PrintedText(v); }
@@ -416,8 +422,112 @@ TEST_F(BootTest, DocumentsWhoseHandlersFailEndAloneAndStartApplFollows) {
     EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
     EXPECT_EQ(ReadWholeFile(folder + "steps.txt"), c.steps);
     EXPECT_EQ(alerts.size(), c.alerts);
-    InternSymbolValue("kept-path", NewStringCopy((folder + "kept.db").c_str()));
-    EXPECT_EQ(Text(EvalText("(let ((_db (open-database kept-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))")), "1");
+    EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
+  }
+}
+
+// Windows asks whether the session may end, the runtime's do-quit agrees (it quits), and Windows
+// ends it: the program waits for the end, and may be ended as soon as its frame has answered it, so
+// by then every exit hook has run and the record is on disc; the process ends with status 0.
+TEST_F(BootTest, TheEndOfTheSessionRunsEveryExitHookBeforeTheProcessMayEnd) {
+  const char kTitle[] = "Boot session test";
+  std::string fork = Application({ReadWholeFile(KAVREL_PENDING_RECORD_UNIT)}, std::string("(settings :title \"") + kTitle + "\")");
+  CloseAllResFiles();
+  const std::string folder = fork.substr(0, fork.rfind('\\') + 1);
+  DWORD_PTR agreed = 0;
+  std::string traceWhenEnded;
+  bool asked = false;
+  std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD processId) {
+    HWND frame = FindWindowA("FrameWClass", kTitle);
+    if (asked || !frame || !PathExists(folder + "started.db")) return;
+    asked = true;
+    SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+    // The program pumps on, waiting for the end, before the end comes.
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+    PostMessageA(frame, WM_NULL, 0, 0);
+    WaitForInputIdle(process, 30000);
+    CloseHandle(process);
+    SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, nullptr);
+    traceWhenEnded = ReadTrace(folder + "trace.txt");
+  });
+  EXPECT_EQ(agreed, 1u);
+  EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
+  EXPECT_NE(traceWhenEnded.find("quit: the session ends\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_NE(traceWhenEnded.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
+}
+
+// The application of the next test: its last unit waits, without pumping, until the test makes the
+// file go, so that second starts queue up while it loads. Each document it opens adds its name to
+// order.txt; it quits after last.txt.
+const char kOrderUnit[] = R"(
+(define opened nil)
+(define order-file (new-class 'order-file obj-file))
+(order-file (defslot mode :default nil))
+(order-file (defslot pathname :default nil))
+(define (write-order)
+  (let ((_text (string (reverse opened))) (_out (make-instance order-file)))
+    (_out (set 'pathname "order.txt") (set 'mode 'output) (link-object) (open))
+    (_out (write-block _text (string-length _text)) (destroy-c))))
+(define documents (new-class 'documents))
+(documents (define (open-file _path _type)
+  (set! opened (cons (pathname-name _path) opened))
+  (write-order)
+  (if (equal? (pathname-name _path) "last.txt") (quit))))
+(define Appl (make-instance documents))
+(while (not (file-exists? "go")) (sleep-milliseconds 20))
+)";
+
+// While the first instance, started with first.txt, loads, more are started with a document each,
+// each once the one before has come to look for the first: the documents open in the order of their
+// starts, after the first's own. When the first goes meanwhile, the next start takes its place, and
+// those after it hand their documents to it, in order.
+TEST_F(BootTest, DocumentsStartedWhileTheFirstLoadsOpenInTheOrderOfTheirStarts) {
+  const char kTitle[] = "Boot order test";
+  struct Case {
+    const char* name;
+    size_t starts;
+    bool firstGoes;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"the first takes them", 8, false,
+       "(first.txt good1.txt good2.txt good3.txt good4.txt good5.txt good6.txt good7.txt last.txt)"},
+      {"the first goes", 3, true, "(good1.txt good2.txt last.txt)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fork = Application({kOrderUnit}, std::string("(settings :title \"") + kTitle + "\")");
+    CloseAllResFiles();
+    const std::string folder = fork.substr(0, fork.rfind('\\') + 1), program = fork.substr(0, fork.size() - 3) + ".exe";
+    auto document = [&](size_t i) { return folder + (i == c.starts ? "last" : "good" + std::to_string(i)) + ".txt"; };
+    auto trace = [&](size_t i) { return folder + "start" + std::to_string(i) + ".txt"; };
+    WriteWholeFile(folder + "first.txt", "text");
+    for (size_t i = 1; i <= c.starts; i++) WriteWholeFile(document(i), "text");
+    std::vector<HANDLE> starts;
+    std::string text = TraceOfRun(program, folder, [&](DWORD first) {
+      if (!FindWindowA("FrameWClass", kTitle) || PathExists(folder + "go")) return;
+      if (!starts.empty() && ReadTrace(trace(starts.size())).find("init Window\n") == std::string::npos) return;
+      if (starts.size() < c.starts) {
+        starts.push_back(StartWithTrace(program, folder, "\"" + document(starts.size() + 1) + "\"", trace(starts.size() + 1)));
+        return;
+      }
+      if (c.firstGoes) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+        TerminateProcess(process, 3);
+        CloseHandle(process);
+      }
+      WriteWholeFile(folder + "go", "");
+    }, "\"" + folder + "first.txt\"");
+    EXPECT_EQ(text.rfind(c.firstGoes ? "exit 3\n" : "exit 0\n", 0), 0u) << text;
+    for (size_t i = 0; i < starts.size(); i++) {
+      DWORD code = 99;
+      if (WaitForSingleObject(starts[i], 60000) == WAIT_TIMEOUT) TerminateProcess(starts[i], 98);
+      GetExitCodeProcess(starts[i], &code);
+      CloseHandle(starts[i]);
+      EXPECT_EQ(code, 0u) << ReadTrace(trace(i + 1));
+    }
+    EXPECT_EQ(ReadWholeFile(folder + "order.txt"), c.order);
   }
 }
 

@@ -54,9 +54,8 @@ bool RunHost(std::string commandLine) {
   return true;
 }
 
-std::string TraceOfRun(const std::string& program, const std::string& folder,
-                       const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
-  std::string tracePath = folder + "trace.txt";
+HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
+                      const std::string& tracePath) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA startup = {};
@@ -69,16 +68,29 @@ std::string TraceOfRun(const std::string& program, const std::string& folder,
   BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
   CloseHandle(trace);
-  if (!started) return "not started";
-  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
-    if (poll) poll(child.dwProcessId);
-  if (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, kOverrunExitCode);
-  DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
+  if (!started) return nullptr;
   CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
+  return child.hProcess;
+}
+
+std::string ReadTrace(const std::string& tracePath) {
   std::string text;
   for (char c : ReadWholeFile(tracePath))
     if (c != '\r') text += c;
-  return "exit " + std::to_string(code) + "\n" + text;
+  return text;
+}
+
+std::string TraceOfRun(const std::string& program, const std::string& folder,
+                       const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
+  std::string tracePath = folder + "trace.txt";
+  HANDLE child = StartWithTrace(program, folder, arguments, tracePath);
+  if (!child) return "not started";
+  DWORD processId = GetProcessId(child);
+  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child, kPollMilliseconds) == WAIT_TIMEOUT; i++)
+    if (poll) poll(processId);
+  if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) TerminateProcess(child, kOverrunExitCode);
+  DWORD code = 0;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
+  return "exit " + std::to_string(code) + "\n" + ReadTrace(tracePath);
 }

@@ -15,6 +15,14 @@ std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll = nullptr,
                        const std::string& arguments = "");
 
+// Starts the program in the folder with its start-up trace going to the file `tracePath`, without
+// waiting for it; `arguments` follow its quoted path. Answers its process handle, which the caller
+// closes, or null when it could not start.
+HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
+                      const std::string& tracePath);
+// A trace file as written so far, without carriage returns.
+std::string ReadTrace(const std::string& tracePath);
+
 // An alert shown by a child process: the text of its control `control`, empty until one was seen.
 struct SeenAlert {
   DWORD process;
