@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs what is missing, then builds the x86_64 program with its tests and the shipped i686 program.
+# Installs what is missing, then builds the x86_64 program with its tests and the shipped i686 program
+# (or the builds named: build.sh i686).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # test.sh has installed them already.
@@ -8,7 +9,9 @@ jobs=$(nproc)
 # Optimised as the default build is, but without debug information: that took about 40 % of the
 # compiler's time and most of the linking. A tree configured by hand keeps RelWithDebInfo.
 optimised="-O2 -DNDEBUG"
-for arch in x86_64 i686; do
+archs=("$@")
+[ $# -gt 0 ] || archs=(x86_64 i686)
+for arch in "${archs[@]}"; do
   tests=ON
   [ "$arch" = i686 ] && tests=OFF   # i686 code cannot run on these machines; it is built, not tested
   cmake -S "$root" -B "$root/build/$arch" -G Ninja \
