@@ -5,8 +5,6 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
-constexpr DWORD kPollMilliseconds = 100;
-constexpr int kLongestRunPolls = 600;  // 60 s
 constexpr DWORD kOverrunExitCode = 99;
 
 struct DialogSearch {
@@ -54,8 +52,8 @@ bool RunHost(std::string commandLine) {
   return true;
 }
 
-std::string TraceOfRun(const std::string& program, const std::string& folder,
-                       const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
+bool StartTraced(const std::string& program, const std::string& folder, const std::string& arguments, DWORD flags,
+                 PROCESS_INFORMATION* child) {
   std::string tracePath = folder + "trace.txt";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -63,22 +61,32 @@ std::string TraceOfRun(const std::string& program, const std::string& folder,
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdError = trace;
-  PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(), &startup, child);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
   CloseHandle(trace);
-  if (!started) return "not started";
-  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
-    if (poll) poll(child.dwProcessId);
-  if (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child.hProcess, kOverrunExitCode);
+  return started != 0;
+}
+
+std::string EndTraced(const std::string& folder, PROCESS_INFORMATION* child) {
+  if (WaitForSingleObject(child->hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child->hProcess, kOverrunExitCode);
+  WaitForSingleObject(child->hProcess, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
+  GetExitCodeProcess(child->hProcess, &code);
+  CloseHandle(child->hThread);
+  CloseHandle(child->hProcess);
   std::string text;
-  for (char c : ReadWholeFile(tracePath))
+  for (char c : ReadWholeFile(folder + "trace.txt"))
     if (c != '\r') text += c;
   return "exit " + std::to_string(code) + "\n" + text;
+}
+
+std::string TraceOfRun(const std::string& program, const std::string& folder,
+                       const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
+  PROCESS_INFORMATION child;
+  if (!StartTraced(program, folder, arguments, 0, &child)) return "not started";
+  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
+    if (poll) poll(child.dwProcessId);
+  return EndTraced(folder, &child);
 }

@@ -14,6 +14,14 @@
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll = nullptr,
                        const std::string& arguments = "");
+constexpr DWORD kPollMilliseconds = 100;
+constexpr int kLongestRunPolls = 600;  // 60 s
+// TraceOfRun's two ends, for runs that watch the program otherwise: the program started with the
+// process creation flags and its trace going to the folder's trace.txt (false when it cannot
+// start), and once it has ended (it is ended with exit code 99 when it still runs), its trace.
+bool StartTraced(const std::string& program, const std::string& folder, const std::string& arguments, DWORD flags,
+                 PROCESS_INFORMATION* child);
+std::string EndTraced(const std::string& folder, PROCESS_INFORMATION* child);
 
 // An alert shown by a child process: the text of its control `control`, empty until one was seen.
 struct SeenAlert {
