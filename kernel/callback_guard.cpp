@@ -52,6 +52,12 @@ void ParkCurrentException() noexcept {
   RuntimeModalLoop::EndAll();
 }
 
+bool TakeParkedQuit() {
+  if (!ExceptionParked || !slot.quit) return false;
+  DropParkedException();
+  return true;
+}
+
 void DeliverParkedException() {
   if (!ExceptionParked) return;
   if (slot.other) {

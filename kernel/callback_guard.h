@@ -19,6 +19,8 @@ extern bool ExceptionParked;
 void ParkCurrentException() noexcept;
 // While something is parked no language handler runs.
 inline bool ThrowPending() { return ExceptionParked; }
+// Takes a parked quit back: true when what was parked is a quit, which is then forgotten.
+bool TakeParkedQuit();
 // Delivers what is parked: a language throw through Throw (kernel error 17 once no frame catches
 // its tag any more), any other exception as it was.
 void DeliverParkedException();

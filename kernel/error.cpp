@@ -42,6 +42,11 @@ bool IsObject(Value v) {
   return (GetTag(v) == TAG_INSTANCE || GetTag(v) == TAG_CLASS) && v != ROOT_CLASS;
 }
 
+void WriteErrorMessage(int32_t kind, int32_t code, const char* culprit, const char* self, const char* nil) {
+  snprintf(ErrorMessage, sizeof ErrorMessage, "Error: %ld-%ld, %s, %s, %s, %s", static_cast<long>(kind),
+           static_cast<long>(code), culprit, self, nil, nil);
+}
+
 // The texts of culprit and self; an error while they are printed gives "Unprintable error". The
 // flag is cleared however the printing ends, also by a language throw out of a printer.
 void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
@@ -51,8 +56,7 @@ void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
     if (culpritText.size() > kCulpritTextLimit) culpritText.resize(kCulpritTextLimit);
     std::string selfText = StringText(string(CurrentSelf));
     std::string nilText = StringText(string(NIL));
-    snprintf(ErrorMessage, sizeof ErrorMessage, "Error: %ld-%ld, %s, %s, %s, %s", static_cast<long>(kind),
-             static_cast<long>(code), culpritText.c_str(), selfText.c_str(), nilText.c_str(), nilText.c_str());
+    WriteErrorMessage(kind, code, culpritText.c_str(), selfText.c_str(), nilText.c_str());
   } catch (const KEr_Printing&) {
     snprintf(ErrorMessage, sizeof ErrorMessage, "Unprintable error");
   }
@@ -65,6 +69,11 @@ void ShowErrorAlert(const char* message) {
   int16_t answer = Alert(kAlertError);
   if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails);
   if (answer == kQuitButton) throw KEr_Quit();
+}
+
+void ShowErrorAlertBeforeValues(int32_t code, const char* culprit) {
+  WriteErrorMessage(kKernelErrorKind, code, culprit, "nil", "nil");
+  ShowErrorAlert(ErrorMessage);
 }
 
 void SignalError(int32_t kind, int32_t code, Value culprit) {

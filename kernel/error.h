@@ -61,6 +61,9 @@ extern char ErrorMessage[1024];
 [[noreturn]] void ThrowToToplevel();
 // Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit.
 void ShowErrorAlert(const char* message);
+// The error alert for a kernel error met before the kernel block holds any value (at the memory
+// start-up): the culprit is given as its text, and no object is current.
+void ShowErrorAlertBeforeValues(int32_t code, const char* culprit);
 
 // An event handler starts with no error being printed or handled; the signaller's state, the
 // last error included, is back as it was when the handler ends, however it ends.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
@@ -108,15 +109,10 @@ static bool TortureCollectionDue() {
   throw KEr_Quit();
 }
 
-// Sizes from the settings block must lay out a usable block: positive zone sizes, a symbol table
-// whose offsets fit the symbol payload, percentages of the surplus that add up to at most 100.
-static bool SettingsAreSound(const PrefSettingsBlock& s) {
-  const int32_t sizes[] = {s.lispStackWords, s.prologStackWords, s.cells, s.minIndirectBytes, s.handleReserve};
-  for (int32_t size : sizes)
-    if (size <= 0) return false;
-  return s.symbolEntries > 0 && s.symbolEntries <= kMaxSymbolEntries && s.cells < kCellLimit &&
-         s.cellSurplusPercent >= 0 && s.handleSurplusPercent >= 0 &&
-         s.cellSurplusPercent + s.handleSurplusPercent <= 100 && s.nativeStackBytes >= 0;
+// Kernel error 2 naming the settings, which no budget would mend.
+[[noreturn]] static void SettingsUnusable(const std::string& settings) {
+  ShowErrorAlertBeforeValues(kErrBadArgument, settings.c_str());
+  throw KEr_Quit();
 }
 
 static uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
@@ -150,6 +146,8 @@ void InitMemory() {
   PrefSettingsBlock& s = PrefSettings;
   SetMainThread();
   ReadTortureSetting();
+  const std::string unusable = UnusableMemorySettings(s);
+  if (!unusable.empty()) SettingsUnusable(unusable);
   int64_t budget = MemoryBudget;
   int64_t available = AvailableVirtualMemory() - kVirtualMemoryKeep;
   if (budget > available) budget = available;
@@ -158,7 +156,8 @@ void InitMemory() {
   uint8_t* stackTop = TopFrame ? reinterpret_cast<uint8_t*>(TopFrame) : reinterpret_cast<uint8_t*>(StackBounds().top);
   nativeStackLimit = stackTop - s.nativeStackBytes;
 
-  if (!SettingsAreSound(s)) MemoryTooSmall(budget / 1024);
+  // Entries beyond those the symbol payload can name would never be used: they are not laid out.
+  if (s.symbolEntries > kMaxSymbolEntries) s.symbolEntries = kMaxSymbolEntries;
   int64_t fixedZones = 16LL * s.symbolEntries + 4LL * s.lispStackWords + kZoneAlignment +
                        4LL * s.prologStackWords;
   int64_t surplus = budget - (s.handleReserve + fixedZones + 8LL * s.cells + s.minIndirectBytes);

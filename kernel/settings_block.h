@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Same field order and widths as the stored 'PREF' 256, in the machine's byte order.
 struct PrefSettingsBlock {
@@ -40,9 +41,23 @@ enum Language : uint8_t { kEnglish = 0, kFrench = 1, kSpanish = 2 };
 
 extern PrefSettingsBlock PrefSettings;
 extern int32_t MemoryBudget;
-// The built-in settings, which a program without its own keeps.
+// The built-in settings, which a run that reads no fork (the tools, the tests) keeps.
 extern const PrefSettingsBlock kDefaultSettings;
 constexpr int32_t kDefaultBudget = 30000000;
+
+// The memory sizes of the settings block, under the names an application's manifest gives them,
+// with the values a memory layout can use. A count larger than the values can name is no fault:
+// the layout caps it.
+struct MemorySetting {
+  const char* name;
+  int32_t PrefSettingsBlock::*field;
+  int32_t least;
+  int32_t most;
+};
+extern const MemorySetting kMemorySettings[9];
+// The settings that no memory layout can use, written as a list of names and values, as
+// "(:cells 0)"; empty when the layout can use them all.
+std::string UnusableMemorySettings(const PrefSettingsBlock& settings);
 
 // Back to the built-in defaults (start-up state; tests use it between cases).
 void ResetSettings();

@@ -203,20 +203,6 @@ class ManifestReader {
   }
 
   void ReadSettings(Value rest) {
-    static const struct {
-      const char* key;
-      int32_t PrefSettingsBlock::*field;
-      int32_t low;
-    } kWords[] = {{":symbols", &PrefSettingsBlock::symbolEntries, 1},
-                  {":lisp-stack", &PrefSettingsBlock::lispStackWords, 1},
-                  {":prolog-stack", &PrefSettingsBlock::prologStackWords, 1},
-                  {":cells", &PrefSettingsBlock::cells, 1},
-                  {":heap", &PrefSettingsBlock::minIndirectBytes, 1},
-                  {":handle-reserve", &PrefSettingsBlock::handleReserve, 0},
-                  {":native-stack", &PrefSettingsBlock::nativeStackBytes, 0},
-                  {":cell-surplus", &PrefSettingsBlock::cellSurplusPercent, 0},
-                  {":handle-surplus", &PrefSettingsBlock::handleSurplusPercent, 0},
-                  {":quicktime-version", &PrefSettingsBlock::minQuickTimeVersion, INT32_MIN}};
     auto options = Options(rest, place_, "settings",
                            {":title", ":width", ":height", ":language", ":flags", ":quicktime-flags", ":budget",
                             ":symbols", ":lisp-stack", ":prolog-stack", ":cells", ":heap", ":handle-reserve",
@@ -241,12 +227,15 @@ class ManifestReader {
         s.quickTimeFlags = static_cast<uint8_t>(arguments.Integer(v, 0, UINT8_MAX));
       } else if (key == ":budget") {
         description_.budget = arguments.Integer(v, 1, INT32_MAX);
+      } else if (key == ":quicktime-version") {
+        s.minQuickTimeVersion = arguments.Integer(v, INT32_MIN, INT32_MAX);
       } else {
-        for (const auto& word : kWords)
-          if (key == word.key)
-            s.*word.field = arguments.Integer(v, word.low, key.find("surplus") != std::string::npos ? 100 : INT32_MAX);
+        for (const MemorySetting& setting : kMemorySettings)
+          if (key == setting.name) s.*setting.field = arguments.Integer(v, setting.least, setting.most);
       }
     }
+    const std::string unusable = UnusableMemorySettings(s);
+    if (!unusable.empty()) FormArguments(place_, "settings").Refuse("no memory layout can use " + unusable);
   }
 
   void ReadVersion(Value rest) {

@@ -192,7 +192,8 @@ Value PrimRegisterIbmVariable(Value key, Value value) {
               ERROR_SUCCESS);
 }
 
-// The key's default value; nil for a missing key, a key without a default value (which
+// The key's default value as RegQueryValueA reads it: a text as stored, an expandable one
+// unexpanded, the first text of a list; nil for a missing key, a key without a default value (which
 // RegQueryValueA would answer as ""), a value that is no text, or one too long for the buffer.
 Value PrimRegisterGetValue(Value key) {
   std::string name = StringArgumentText(key);
@@ -202,9 +203,9 @@ Value PrimRegisterGetValue(Value key) {
   DWORD type = 0, size = kRegistryTextBytes;
   LONG result = RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
   RegCloseKey(opened);
-  if (result != ERROR_SUCCESS || type != REG_SZ) return NIL;
+  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)) return NIL;
   text[size] = '\0';
-  return NewStringCopy(text);
+  return NewStringCopy(text);  // up to the first text's end
 }
 
 class ApplicationModule : public Module {

@@ -4,7 +4,6 @@
 
 #include <shellapi.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -22,13 +21,16 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "services/header_text.h"
 #include "services/http_answer.h"
 #include "services/mail.h"
+#include "services/wininet_receipts.h"
 #include "windows/frame_window.h"
 
 namespace {
 
-constexpr DWORD kHttpBufferBytes = 8192;  // the header block, the queried headers and each chunk read
+constexpr DWORD kHttpBufferBytes = 8192;  // the default header block, and the first room for a queried header
+constexpr size_t kWinInetHeaderLine = 4095;  // characters of a header line WinINet keeps
 const char kDefaultHeaders[] =
     "Mime-Version: 1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: Kavrel\r\n"
     "Content-Length:  %ld";
@@ -146,12 +148,10 @@ std::string DefaultHeaders(DWORD bodyLength) {
 }
 
 // What WinINet reported of a request's connection while a call ran (it reports only for requests
-// with a context): that it made a new connection, waited for the answer's bytes, or closed the
-// connection.
+// with a context): that it made a new connection, or closed the connection.
 constexpr DWORD_PTR kRequestContext = 1;
 struct ConnectionNews {
   bool connecting = false;
-  bool receiving = false;
   bool closing = false;
 };
 ConnectionNews news;
@@ -159,15 +159,20 @@ ConnectionNews news;
 void StatusReport(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
   if (context != kRequestContext) return;
   if (status == INTERNET_STATUS_CONNECTING_TO_SERVER) news.connecting = true;
-  if (status == INTERNET_STATUS_RECEIVING_RESPONSE) news.receiving = true;
   if (status == INTERNET_STATUS_CLOSING_CONNECTION) news.closing = true;
 }
 
+// A header's text, in a buffer as long as it needs.
 std::optional<std::string> QueryText(HINTERNET request, DWORD level) {
-  char buffer[kHttpBufferBytes];
-  DWORD length = sizeof buffer - 1;
-  if (!calls.queryInfo(request, level, buffer, &length, nullptr)) return std::nullopt;
-  return std::string(buffer, length);
+  std::string buffer(kHttpBufferBytes, '\0');
+  DWORD length = kHttpBufferBytes - 1;
+  if (!calls.queryInfo(request, level, &buffer[0], &length, nullptr)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || length < kHttpBufferBytes) return std::nullopt;
+    buffer.assign(length + 1, '\0');
+    if (!calls.queryInfo(request, level, &buffer[0], &length, nullptr)) return std::nullopt;
+  }
+  buffer.resize(length);
+  return buffer;
 }
 
 // The wait for data allowed, in milliseconds: the seconds of Http-Timeout.
@@ -182,8 +187,7 @@ DWORD TimeoutMilliseconds() {
 // What one request sends.
 struct Sending {
   std::string verb;
-  const char* headers;
-  DWORD headersSize;
+  std::string headers;
   void* body;
   DWORD bodySize;
 };
@@ -228,42 +232,49 @@ struct Reply {
 };
 
 // Reads the body into `body`: no more than an announced length, else up to its end. False when a
-// read fails; *endInFilledRead tells that the last bytes filled their read and the read after them
-// found the end at once, WinINet having found it within the filled read.
-bool ReadBody(HINTERNET request, std::optional<uint64_t> length, BodyBuffer& body, bool* endInFilledRead) {
+// read fails.
+bool ReadBody(HINTERNET request, std::optional<uint64_t> length, BodyBuffer& body) {
   if (length) body.Reserve(*length);
   const auto read = [request](void* at, DWORD bytes, DWORD* count) {
     return calls.readFile(request, at, bytes, count);
   };
-  bool filled = false;
   for (;;) {
     // WinINet hands on bytes past the announced length that came with the headers: they are not
     // the answer's.
     const uint64_t wanted = length ? *length - body.Size() : UINT64_MAX;
     if (wanted == 0) return true;
-    news.receiving = false;
-    DWORD count = 0, room = 0;
-    if (!body.ReadOnce(wanted, read, &count, &room)) return false;
-    if (count == 0) {
-      *endInFilledRead = filled && !news.receiving;
-      return true;
-    }
-    filled = count == room;
+    DWORD count = 0;
+    if (!body.ReadOnce(wanted, read, &count)) return false;
+    if (count == 0) return true;
   }
 }
 
-// Whether a chunked body read to its end came whole, with its last, empty chunk. WinINet reads a
-// body cut after a chunk as if whole, and tells the two apart only through the connection: a whole
-// body's goes on to the next request when the server keeps it, or is closed by the read that finds
-// the end past the last chunk; a cut body's is closed only when the request is closed. When the
-// server closes the connection and the read that took the last bytes was full, WinINet found the
-// end within it and the read after it finds the end at once: the body is then taken as whole.
-// Reads of a body of unknown length end where 2^n - 1 bytes are in (BodyBuffer), where a body cut
-// after chunks of even sizes never ends.
-bool ChunkedBodyWhole(InternetHandle& request, bool endInFilledRead) {
-  const bool kept = KeepsConnection(QueryText(request.Get(), HTTP_QUERY_VERSION).value_or(""),
-                                    QueryText(request.Get(), HTTP_QUERY_CONNECTION));
-  return !request.CloseClosesConnection() || (!kept && endInFilledRead);
+// Whether a chunked body read to its end came whole, with its last, empty chunk and the end of its
+// trailer. The bytes received tell, when they are the answer WinINet read: its status, and as many
+// data bytes as it handed on. Otherwise only the connection tells: WinINet reads a body cut after a
+// chunk as if whole, but a whole body's connection goes on to the next request when the server
+// keeps it, or is closed by the read that finds the end past the last chunk, and a cut body's only
+// when the request is closed. A read that fills just where the body ends finds that end without
+// reading on, the same for both (BodyBuffer's reads fill at 2^n - 1 bytes): such a body is taken for
+// a cut one.
+bool ChunkedBodyWhole(InternetHandle& request, const ReceivedAnswer* received, uint64_t status, uint64_t bytes) {
+  if (received && !received->Damaged() && received->Status() == static_cast<int>(status) && received->Chunked() &&
+      received->ChunkData() == bytes)
+    return received->ChunksEnded();
+  return !request.CloseClosesConnection();
+}
+
+// The whole Location of a redirect. WinINet keeps no more than kWinInetHeaderLine characters of a
+// header line, without a word; the bytes received give the line whole. Without them, a Location
+// that fills such a line may have been cut: nothing then.
+std::optional<std::string> WholeLocation(const std::string& location, const ReceivedAnswer* received,
+                                         uint64_t status) {
+  if (received && received->HeadComplete() && received->Status() == static_cast<int>(status)) {
+    const std::optional<std::string> whole = received->Header("Location");
+    if (whole && whole->compare(0, location.size(), location) == 0) return whole;
+  }
+  if (location.size() + strlen("Location: ") >= kWinInetHeaderLine) return std::nullopt;
+  return location;
 }
 
 bool IsConnectionLoss(DWORD error) {
@@ -283,7 +294,10 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
     calls.setOption(request.Get(), option, &timeout, sizeof timeout);
   calls.setStatusCallback(request.Get(), GuardedCallback<StatusReport>);
   news = ConnectionNews();
-  if (!calls.sendRequest(request.Get(), sending.headers, sending.headersSize, sending.body, sending.bodySize)) {
+  ReceiptWatch watch;
+  const char* headers = sending.headers.empty() ? nullptr : sending.headers.c_str();
+  if (!calls.sendRequest(request.Get(), headers, static_cast<DWORD>(sending.headers.size()), sending.body,
+                         sending.bodySize)) {
     reply.keptConnectionLost = IsConnectionLoss(GetLastError()) && !news.connecting;
     return reply;
   }
@@ -294,7 +308,8 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
   reply.status = *status;
   if (IsRedirect(*status)) {
     if (std::optional<std::string> location = QueryText(request.Get(), HTTP_QUERY_LOCATION)) {
-      reply.redirect = RedirectTarget(target, *location);
+      if (std::optional<std::string> whole = WholeLocation(*location, watch.Answer(), *status))
+        reply.redirect = RedirectTarget(target, *whole);
       return reply;
     }
   }
@@ -306,16 +321,14 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
     return reply;
   }
   const std::optional<std::string> lengthText = QueryText(request.Get(), HTTP_QUERY_CONTENT_LENGTH);
-  std::string encoding = QueryText(request.Get(), HTTP_QUERY_TRANSFER_ENCODING).value_or("");
-  for (char& c : encoding) c = static_cast<char>(tolower(static_cast<uint8_t>(c)));
+  const std::string encoding = Lowered(QueryText(request.Get(), HTTP_QUERY_TRANSFER_ENCODING).value_or(""));
   const bool chunked = encoding.find("chunked") != std::string::npos;
   const std::optional<uint64_t> length = lengthText && !chunked ? HeaderNumber(*lengthText) : std::nullopt;
   if (lengthText && !chunked && !length) return reply;
-  bool endInFilledRead = false;
-  if (!ReadBody(request.Get(), length, body, &endInFilledRead)) return reply;
+  if (!ReadBody(request.Get(), length, body)) return reply;
   // A body ends at its announced length, at its last chunk, or where the server closed; an answer
   // that announces neither and ends before its first byte was cut within its headers.
-  if (chunked) reply.answer.complete = ChunkedBodyWhole(request, endInFilledRead);
+  if (chunked) reply.answer.complete = ChunkedBodyWhole(request, watch.Answer(), *status, body.Size());
   else if (length) reply.answer.complete = body.Size() == *length;
   else reply.answer.complete = body.Size() > 0;
   return reply;
@@ -323,10 +336,14 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
 
 // The request at the target, then at each target it is redirected to. A 301, 302 or 303 answer to
 // a request other than GET makes the next one a GET without a body, as browsers do, with the
-// headers but those that describe a body. A request that a kept connection lost before its answer
-// goes once more, on a new connection, when sending it twice does no harm: it has no body and is no
-// POST.
-Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHeaders, Handle data) {
+// headers but those that describe a body. The caller's credentials go only to the server the
+// caller named: a redirect elsewhere carries none, one back there carries them again. A request
+// that a kept connection lost before its answer goes once more, on a new connection, when sending
+// it twice does no harm: it has no body and is no POST.
+Answer Follow(HttpTarget target, Sending sending, Handle data) {
+  const HttpTarget named = target;
+  const std::string callerHeaders = sending.headers;
+  bool bodyDropped = false;
   InternetHandle redirected;  // the connection to the latest redirect's server
   for (int redirects = 0;; redirects++) {
     BodyBuffer body(data);
@@ -343,10 +360,11 @@ Answer Follow(HttpTarget target, Sending sending, const std::string& bodilessHea
       sending.verb = "GET";
       sending.body = nullptr;
       sending.bodySize = 0;
-      sending.headers = bodilessHeaders.c_str();
-      sending.headersSize = static_cast<DWORD>(bodilessHeaders.size());
+      bodyDropped = true;
     }
     target = *reply.redirect;
+    sending.headers = bodyDropped ? WithoutBodyHeaders(callerHeaders) : callerHeaders;
+    if (!SameServer(target, named)) sending.headers = WithoutCredentialHeaders(sending.headers);
     redirected.Reset(calls.connect(internetHandle, target.host.c_str(), target.port, nullptr, nullptr,
                                    INTERNET_SERVICE_HTTP, 0, 0));
     if (!redirected.Get()) return Answer();
@@ -359,13 +377,13 @@ Answer Request(const char* verb, const std::string& server, const std::string& p
   if (!session.Open(server)) return Answer();
   OutgoingBytes bodyBytes(body, "");
   OutgoingBytes headerBytes(headers, DefaultHeaders(bodyBytes.Size()));
-  Sending sending{verb, static_cast<const char*>(headerBytes.Data()), headerBytes.Size(), bodyBytes.Data(),
-                  bodyBytes.Size()};
+  const std::string headerText =
+      headerBytes.Size() ? std::string(static_cast<const char*>(headerBytes.Data()), headerBytes.Size()) : "";
+  Sending sending{verb, headerText, bodyBytes.Data(), bodyBytes.Size()};
   HttpTarget target;
   target.host = connectedServer;
   target.path = path;
-  const std::string block = sending.headersSize ? std::string(sending.headers, sending.headersSize) : std::string();
-  return Follow(target, sending, WithoutBodyHeaders(block), data);
+  return Follow(target, sending, data);
 }
 
 }  // namespace
@@ -466,6 +484,11 @@ class InternetModule : public Module {
     DefinePrimitive2("open-url", PrimOpenUrl);
     InternMailKeywords();
     timeoutSymbol = InternSymbolValue("Http-Timeout", MakeFixnum(kHttpDefaultTimeout));
+    WatchWinInetReceipts();
+  }
+  void Exit() override {
+    StopWatchingWinInetReceipts();
+    Module::Exit();
   }
 };
 InternetModule module;

@@ -156,7 +156,7 @@ void MainLoopPass(const char*& commandLine) {
     commandLine = nullptr;
     OpenCommandLineFiles(line);
   }
-  ProcessEvents(kEveryEvent, NextDeadline());
+  ProcessEventsUntil(kEveryEvent, NextDeadline);
   GiveTime();
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "start/booting.h"
 #include "start/module_table.h"
 #include "start/runtime_start.h"
+#include "windows/frame_window.h"
 
 constexpr DWORD kLongestPath = 32768;  // the system's limit for a path
 
@@ -21,6 +22,15 @@ static std::string ModulePath() {
     }
     path.resize(path.size() * 2);
   }
+}
+
+// Windows may end the process as soon as the frame has answered the end of the session: every exit
+// hook runs inside that answer, and the process ends with them, as an orderly shutdown does.
+[[noreturn]] static void EndWithTheSession() {
+  Trace("quit: the session ends");
+  StopRuntime();
+  Trace("end");
+  ExitProcess(0);
 }
 
 void RunTopLevel() {
@@ -41,6 +51,7 @@ int ProgramEntry(HINSTANCE instance, const char* commandLine) {
   BuildModuleTable();
   Trace("start %s", ExecutablePath.c_str());
   BroadcastPreInit();
+  SetSessionEnd(EndWithTheSession);
   RunTopLevel();
   Trace("end");
   return 0;

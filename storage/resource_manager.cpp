@@ -80,15 +80,25 @@ int16_t OpenPathReadOnly(const std::string& path) {
   return OpenResFile(spec, true);
 }
 
-// Takes a settings resource of the current file when it is there and long enough.
-void ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*, size_t)) {
+// Takes a settings resource of the current file when it is there and long enough; false when it
+// is not.
+bool ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*, size_t)) {
   Handle h = GetResource(type, id);
-  if (!h) return;
+  if (!h) return false;
+  bool applied = false;
   if (int32_t size = GetHandleSize(h)) {
     HandleLock lock(h);
-    apply(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(size));
+    applied = apply(static_cast<const uint8_t*>(lock.Address()), static_cast<size_t>(size));
   }
   ReleaseResource(h);
+  return applied;
+}
+
+// Alert 5200 naming what is missing, then the end of the process with code -1: nothing has started.
+[[noreturn]] void StopForMissing(const std::string& missing) {
+  ParamText(missing.c_str(), "", "", "");
+  Alert(kNoResourcesAlert);
+  ExitProcess(static_cast<UINT>(-1));
 }
 
 // --- the file-type step and the seams of other modules ---
@@ -485,21 +495,25 @@ std::string ResourceFilePath(const std::string& programPath) {
   return programPath.substr(0, dot + 1) + kFallbackExtension;
 }
 
-// The full path the entry kept, never one cut short: a shorter one would name another file.
+// The full path the entry kept, never one cut short: a shorter one would name another file. A fork
+// without its settings would start with the built-in title, the instance key that every such
+// program shares, and take their documents: it stops instead.
 void OpenApplicationResources() {
   const char* source = "the attached fork";
-  std::string fallback = ResourceFilePath(ExecutablePath);
-  if (OpenPathReadOnly(ExecutablePath) == kNoFile) {
+  std::string path = ExecutablePath;
+  if (OpenPathReadOnly(path) == kNoFile) {
     source = "the RI file";
-    if (OpenPathReadOnly(fallback) == kNoFile) {
-      Trace("no application resources: %s", fallback.c_str());
-      ParamText(fallback.c_str(), "", "", "");
-      Alert(kNoResourcesAlert);
-      ExitProcess(static_cast<UINT>(-1));
+    path = ResourceFilePath(ExecutablePath);
+    if (OpenPathReadOnly(path) == kNoFile) {
+      Trace("no application resources: %s", path.c_str());
+      StopForMissing(path);
     }
   }
   Trace("application resources from %s", source);
-  ApplySettingsResource(FourCharCode("PREF"), kPrefId, ApplyPrefResource);
+  if (!ApplySettingsResource(FourCharCode("PREF"), kPrefId, ApplyPrefResource)) {
+    Trace("no settings in %s", path.c_str());
+    StopForMissing(path + " ('PREF' 256)");
+  }
   ApplySettingsResource(FourCharCode("SIZE"), kSizeId, ApplySizeResource);
   const PrefSettingsBlock& s = PrefSettings;
   Trace("settings: %d x %d, language %d, flags 0x%02X, title \"%s\", budget %ld", s.frameWidth, s.frameHeight,

@@ -60,8 +60,9 @@ void CloseAllResFiles();
 // when it has none).
 std::string ResourceFilePath(const std::string& programPath);
 // The pre-init hook: opens the executable's fork, else its RI file, else shows alert 5200 and ends
-// the process with code -1; then takes 'PREF' 256 and 'SIZE' -1 (missing or short: the built-in
-// settings stay).
+// the process with code -1; then takes 'PREF' 256, without which (missing, short, or its title
+// without its zero) alert 5200 names the file and the settings and the process ends the same way,
+// and 'SIZE' -1 (missing or short: the built-in budget stays).
 void OpenApplicationResources();
 
 // --- shared with the resource access operations ---

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Runs the complete examples of docs/authoring.md and compares what they print.
+"""Runs the complete examples of docs/authoring.md and packaging/README.md and compares what they
+print.
 
 A complete example is a ```lisp block followed by the line "`tools/kvrun example.kv` prints:" and a
 fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
 folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
 command of "Running a package" is run too, into a scratch folder, and must make the program.
-Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE"""
+With --section NAME only the examples under a heading "## NAME" run (and no packaging); with
+--except NAME all others. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME
+| --except NAME]"""
 import concurrent.futures
 import os
 import re
@@ -14,13 +17,16 @@ import sys
 import tempfile
 
 MARKER = "`tools/kvrun example.kv` prints:"
+GUIDES = ["docs/authoring.md", "packaging/README.md"]
 
 
 def examples(guide):
-    """(line, source, expected lines) of each complete example."""
+    """(line, section, source, expected lines) of each complete example."""
     lines = open(guide, encoding="utf-8").read().split("\n")
-    found, i = [], 0
+    found, i, section = [], 0, ""
     while i < len(lines):
+        if lines[i].startswith("## "):
+            section = lines[i][3:].strip()
         if lines[i].strip() != "```lisp":
             i += 1
             continue
@@ -34,7 +40,7 @@ def examples(guide):
             while not lines[k].startswith("```"):
                 k += 1
             out_end = lines.index("```", k + 1)
-            found.append((start, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
+            found.append((start, section, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
         i = end + 1
     return found
 
@@ -45,7 +51,7 @@ def run(wine_run, program, arguments, folder):
     return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
 
 
-def check_example(wine_run, kvrun, line, source, expected):
+def check_example(wine_run, kvrun, place, source, expected):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
@@ -57,7 +63,7 @@ def check_example(wine_run, kvrun, line, source, expected):
     actual = output.rstrip("\n").split("\n") if output else []
     if actual == expected:
         return None
-    return (f"docs/authoring.md:{line}: the example prints\n  " + "\n  ".join(actual) +
+    return (f"{place}: the example prints\n  " + "\n  ".join(actual) +
             "\ninstead of\n  " + "\n  ".join(expected))
 
 
@@ -75,20 +81,25 @@ def check_packaging(root, wine_run, kvpack, guide):
 
 def main():
     root, kvrun, kvpack = (os.path.abspath(argument) for argument in sys.argv[1:4])
+    choice, name = (sys.argv[4:6] + [None, None])[:2]
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
-    found = examples(guide)
+    found = [(f"{path}:{line}", source, expected) for path in GUIDES
+             for line, section, source, expected in examples(os.path.join(root, path))
+             if choice is None or (section == name) == (choice == "--section")]
     if len(found) < 1:
-        print("docs/authoring.md: no complete example found")
+        print("no complete example found in " + " or ".join(GUIDES))
         return 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
         jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
-        jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
+        if choice != "--section":
+            jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]
     faults = [fault for fault in faults if fault]
     for fault in faults:
         print(fault)
-    print(f"{len(found)} examples and the packaging command checked, {len(faults)} faults")
+    checked = "examples" if choice == "--section" else "examples and the packaging command"
+    print(f"{len(found)} {checked} checked, {len(faults)} faults")
     return 1 if faults else 0
 
 

@@ -84,8 +84,7 @@ void ObjPlainText::OpenGapAtCaret(uint32_t n) {
 void ObjPlainText::CloseGap() { buffer.CloseGap(selection.Start()); }
 
 uint8_t* ObjPlainText::GetTextPointer() {
-  EndEdit();
-  CloseGap();
+  LeaveEditAtCaret();
   return buffer.LanguageStorage();
 }
 
@@ -190,6 +189,7 @@ void ObjPlainText::SetWidth(int16_t value) {
   lines.SetWidth(value);
   LayoutFrom(0);
   InvalAllText();
+  AdjustScrollAfterChange();
 }
 
 // --- x positions ---
@@ -297,11 +297,13 @@ bool ObjPlainText::EndsParagraph(uint32_t start, uint32_t end) const {
   return end > start && IsLineEnd(CharAt(end - 1));
 }
 
-void ObjPlainText::RelayoutParagraph(uint32_t line) {
-  RunLayoutWalk([this, line](uint32_t edits) { ParagraphWalk(line, edits); });
+uint32_t ObjPlainText::RelayoutParagraph(uint32_t line) {
+  uint32_t first = line;
+  RunLayoutWalk([this, line, &first](uint32_t edits) { first = ParagraphWalk(line, edits); });
+  return first;
 }
 
-void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
+uint32_t ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   uint16_t oldHeight = lines[line].height;
   uint32_t first = line;
   bool changed = false;
@@ -329,7 +331,7 @@ void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
     bool endsParagraph = EndsParagraph(offset, end);
     lines.SetKind(i, endsParagraph ? kLineEndsParagraph : kLineContinues);
     SetLineMetrics(i, end, end > offset && CharAt(end - 1) == 13);
-    if (lines.Edits() != edits) return;
+    if (lines.Edits() != edits) return first;
     offset = end;
     lastLaidOut = i;
     if (endsParagraph) break;
@@ -353,21 +355,25 @@ void ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   else
     InvalLine(first);
   OnLinesUpdated(lines[first].start);
+  return std::min(first, lastLaidOut);
 }
 
+// Redraws from the first line whose start or content changed: a word the change pushed down
+// leaves the line above the offset's line shorter.
 void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
+  uint32_t first = FindLineOfOffset(offset);
   {
     LineUpdateSuspender lineSuspender(this);
     RedrawSuspender redrawSuspender(this, redrawEnabled);
-    uint32_t line = FindLineOfOffset(offset);
+    uint32_t line = first;
     while (line < lines.Count() && static_cast<uint32_t>(lines[line].start) < endOffset) {
-      RelayoutParagraph(line);
+      first = std::min(first, RelayoutParagraph(line));
       do line++;
       while (line < lines.Count() && lines[line - 1].kind == kLineContinues);
     }
   }
   OnLinesUpdated(offset);
-  InvalFromLine(FindLineOfOffset(offset));
+  InvalFromLine(first);
 }
 
 // --- anchors and points ---

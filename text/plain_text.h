@@ -20,9 +20,13 @@
 //   resource and their blank spaces and linked objects as records (their objects marked through the
 //   record); undo and redo put them back before the bytes are laid out, so that the view scrolls to
 //   the text as it will stand.
-// - No change leaves the view scrolled past the end of its text (`KeepScrollWithinText`); undo and
-//   redo, which otherwise never scroll, show the caret's line as an insertion does when auto-scroll
-//   is on.
+// - No change (of the text, of the width it is laid out to, or of the view's size) leaves the view
+//   scrolled past the end of its text (`KeepScrollWithinText`); undo and redo, which otherwise never
+//   scroll, show the caret's line as an insertion does when auto-scroll is on.
+// - The gap stays at the caret: a move of the selection closes the open action first, also inside
+//   group-actions, whose edit stays open and gathers the records of all its actions.
+// - A layout redraws from the first line whose start or content changed, the line above a word it
+//   pushed down included.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
@@ -190,6 +194,8 @@ class ObjPlainText : public ObjWindow {
   void Clear() override;
   void SelectAll() override;
   void SetClickZone(Value zone) override;
+  // A view made shorter comes back within its text, and its scroll bars follow.
+  void PortResized() override;
   Value GetContent() override;
   Value GetSelection() override;
 
@@ -269,7 +275,7 @@ class ObjPlainText : public ObjWindow {
   // The walks of LayoutFrom and RelayoutParagraph; each stops once the edit counter is no longer
   // `edits` (a handler edited the text, and the edit laid it out).
   void LayoutWalk(uint32_t line, bool measure, uint32_t edits);
-  void ParagraphWalk(uint32_t line, uint32_t edits);
+  uint32_t ParagraphWalk(uint32_t line, uint32_t edits);
   // Runs a walk; the outermost one lays the whole text out once more after a handler's edit stopped
   // a walk, also when the handler threw after it.
   template <typename Walk>
@@ -277,11 +283,14 @@ class ObjPlainText : public ObjWindow {
   void RelayoutWhole();
   // Whether the line [start, end) ends its paragraph: a line end ends it, or the text's end.
   bool EndsParagraph(uint32_t start, uint32_t end) const;
-  void RelayoutParagraph(uint32_t line);
+  // Answers the first line whose start or content changed (the line before a line whose start
+  // moved, as a word pushed down shortens it).
+  uint32_t RelayoutParagraph(uint32_t line);
   void RelayoutRange(uint32_t offset, uint32_t endOffset);
   int32_t GetNeededWidth();
+  // Lays the text out to the width; the view stays within its text, its scroll bars follow.
   void SetWidth(int16_t value);
-  // The text made contiguous (the open edit ended); valid until the text grows.
+  // The text made contiguous (the open action closed, the edit ended); valid until the text grows.
   uint8_t* GetTextPointer();
   void ResetText();
   void InsertLineRecord(uint32_t i);
@@ -326,6 +335,9 @@ class ObjPlainText : public ObjWindow {
   void SelectWord();
   void BeginEdit();
   void EndEdit();
+  // Before the selection moves: the open action closes at the caret it has (inside group-actions
+  // its record joins the group's edit), then the edit ends.
+  void LeaveEditAtCaret();
   void BeginInsertAction(uint32_t n);
   void CloseUndoAction();
   void InsertText(const uint8_t* bytes, uint32_t count, bool redraw);

@@ -11,6 +11,7 @@
 #include "kernel/kprocess.h"
 #include "text/plain_text.h"
 #include "text/text_clone.h"
+#include "windows/queue_status.h"
 #include "windows/scroll.h"
 #include "windows/update_pipeline.h"
 
@@ -260,15 +261,17 @@ void ObjPlainText::ShowCaretIfFocused() {
 
 void ObjPlainText::PlaceCaret() {
   if (!caret.Made()) return;
-  HideTextCaret();
   uint32_t line, column;
   LineColumnOfOffset(selection.Start(), &line, &column);
   if (!positions.HoldsCaretLine(line)) LoadCaretLineCache(line);
   const LineRecord& r = lines[line];
+  const int16_t height = static_cast<int16_t>(r.ascent + r.descent);
   Point p = LinePoint(line, column, kAnchorTop);
   p.v += r.spaceAbove + r.extraAbove;
-  if (r.ascent + r.descent != caret.Height()) caret.Reshape(nativeWindow.Hwnd(), static_cast<int16_t>(r.ascent + r.descent));
   if (!PointInRect(p.h, p.v, rects.ViewRect())) p = {kCaretAway, kCaretAway};
+  if (height == caret.Height() && caret.ShownAt(p.h, p.v)) return;
+  HideTextCaret();
+  if (height != caret.Height()) caret.Reshape(nativeWindow.Hwnd(), height);
   SetCaretPos(p.h, p.v);
   ShowTextCaret();
 }
@@ -279,7 +282,11 @@ void ObjPlainText::ShowTextCaret() { caret.Show(nativeWindow.Hwnd()); }
 
 void ObjPlainText::DestroyTextCaret() { caret.Destroy(nativeWindow.Hwnd()); }
 
-void ObjPlainText::StartScroll() { HideTextCaret(); }
+// The caret is hidden while the pixels under it move. While keys wait a scroll moves none (the view
+// is repainted after the keys), and the caret stays.
+void ObjPlainText::StartScroll() {
+  if (!KeyInputWaiting()) HideTextCaret();
+}
 
 void ObjPlainText::EndScroll() { PlaceCaret(); }
 

@@ -140,7 +140,7 @@ void ObjPlainText::SetCaretAtLineColumn(uint32_t line, uint32_t column) {
   uint32_t offset = OffsetOfLineColumn(line, column);
   if (selection.Start() == offset && selection.End() == offset) return;
   selection.AnchorAtStart();
-  EndEdit();
+  LeaveEditAtCaret();
   UnhiliteSelection();
   selection.CollapseTo(offset);
   LoadCaretLineCache(line);
@@ -162,7 +162,7 @@ void ObjPlainText::SelectRange(uint32_t from, uint32_t to) {
   from = std::min(from, buffer.Length());
   to = std::min(to, buffer.Length());
   if (from == to) return SetCaret(from);
-  EndEdit();
+  LeaveEditAtCaret();
   UnhiliteSelection();
   DestroyTextCaret();
   selection.Select(from, to);
@@ -205,6 +205,11 @@ void ObjPlainText::EndEdit() {
   CloseUndoAction();
   TextUndo* head = undo.EndEdit();
   if (head) SendFromView(this, boundInstance, plainTextSymbols.saveUndo, head->boundInstance);
+}
+
+void ObjPlainText::LeaveEditAtCaret() {
+  CloseUndoAction();
+  EndEdit();
 }
 
 void ObjPlainText::BeginInsertAction(uint32_t n) {
@@ -638,7 +643,7 @@ void ObjPlainText::MouseDragC(int32_t x, int32_t y) {
   uint32_t q = OffsetAtPoint(x, y);
   uint32_t moving = MovingEnd();
   if (q != moving) {
-    if (selection.Empty()) EndEdit();
+    if (selection.Empty()) LeaveEditAtCaret();
     uint32_t anchor = Anchor();
     if (caret.Focused() && IsUserVisible()) {
       PortSaver port(this);
@@ -713,6 +718,13 @@ void ObjPlainText::KeepScrollWithinText() {
   if (scroll.V() <= limit) return;
   PortSaver port(this);
   ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+}
+
+void ObjPlainText::PortResized() {
+  if (!buffer.IsOpen()) return;  // not open yet
+  const uint32_t before = scroll.V();
+  KeepScrollWithinText();
+  if (scroll.V() != before) SendAdjustScrollFromView(this);
 }
 
 void ObjPlainText::AdjustScrollAfterChange() {

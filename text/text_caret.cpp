@@ -39,6 +39,11 @@ void TextCaret::Show(HWND window) {
   }
 }
 
+bool TextCaret::ShownAt(int x, int y) const {
+  POINT at;
+  return made_ && shown_ && GetCaretPos(&at) && at.x == x && at.y == y;
+}
+
 void TextCaret::Destroy(HWND window) {
   if (!made_) return;
   Hide(window);

@@ -25,6 +25,9 @@ class TextCaret {
   void Reshape(HWND window, int16_t height);
   void Hide(HWND window);
   void Show(HWND window);
+  // Whether it shows at the point already: placing it there again would hide, move and show it,
+  // each a call to the window system, and draw it twice, for nothing.
+  bool ShownAt(int x, int y) const;
   void Destroy(HWND window);
 
  private:

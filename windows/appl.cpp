@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
@@ -27,9 +28,16 @@ constexpr char kPrintCommand[] = "[print(\"";
 Value applSymbol = NIL;
 Value openFileSymbol, openFolderSymbol, printFileSymbol, startApplSymbol, suspendSymbol, resumeSymbol, creatorSymbol;
 uint8_t startPending = 1;
-// The command lines that second instances handed over before start-appl: they open with the
-// documents of the program's own command line.
-std::vector<std::string> handedOverEarly;
+
+// A document that a second start, a DDE command or a drop brought.
+struct ArrivedDocument {
+  std::string path;
+  bool print;
+};
+// Those that could not open when they came, in the order they came: before the documents of the
+// program's own command line, while Appl is nil, while an alert blocks the handlers or a throw
+// waits for delivery.
+std::deque<ArrivedDocument> keptDocuments;
 
 bool HasAppl() { return GetSymbolValue(applSymbol) != NIL; }
 
@@ -92,14 +100,31 @@ bool LongPathOf(const std::string& name, std::string* path) {
   return true;
 }
 
-// Names are kept whole: a path is never cut, and one longer than a path may be is skipped.
-void OpenDocumentsOf(const std::string& commandLine) {
+// The documents a command line names, each under its long name. Names are kept whole: a path is
+// never cut, and one longer than a path may be is skipped.
+template <typename Open>
+void ForEachDocumentOf(const std::string& commandLine, Open open) {
   size_t at = 0;
   std::string name, path;
-  while (NextName(commandLine, &at, &name)) {
-    if (!LongPathOf(name, &path) || path.size() > Pathname::kMaxOSPath) continue;
-    FileSpec spec = FileSpec::FromOSPath(path.c_str());
+  while (NextName(commandLine, &at, &name))
+    if (LongPathOf(name, &path) && path.size() <= Pathname::kMaxOSPath) open(path);
+}
+
+void OpenArrived(const ArrivedDocument& document) {
+  FileSpec spec = FileSpec::FromOSPath(document.path.c_str());
+  if (document.print)
+    PrintDocument(spec);
+  else
     OpenDocument(spec);
+}
+
+// Takes the kept documents in order while their events can be sent; one that a handler's pumping
+// brings meanwhile joins the end.
+void OpenKeptDocuments() {
+  while (!keptDocuments.empty() && HasAppl() && LanguageCallbacksAllowed()) {
+    ArrivedDocument document = std::move(keptDocuments.front());
+    keptDocuments.pop_front();
+    OpenArrived(document);
   }
 }
 
@@ -139,22 +164,23 @@ Value GetApplCreator() {
   return IsObjectValue(appl) ? GetSymbolValueIn(appl, creatorSymbol) : NIL;
 }
 
-// Documents handed over meanwhile, also by a handler of this opening, open before the start.
+// Documents that arrived meanwhile, also by a handler of this opening, open before the start.
 void OpenCommandLineFiles(const std::string& commandLine) {
-  OpenDocumentsOf(commandLine);
-  while (!handedOverEarly.empty()) {
-    std::vector<std::string> lines;
-    lines.swap(handedOverEarly);
-    for (const std::string& line : lines) OpenDocumentsOf(line);
-  }
+  ForEachDocumentOf(commandLine, [](const std::string& path) {
+    FileSpec spec = FileSpec::FromOSPath(path.c_str());
+    OpenDocument(spec);
+  });
+  OpenKeptDocuments();
   SendStartAppl();
 }
 
+void ReceiveDocument(const std::string& path, bool print) {
+  keptDocuments.push_back(ArrivedDocument{path, print});
+  if (!startPending) OpenKeptDocuments();
+}
+
 void OpenHandedOverFiles(const std::string& commandLine) {
-  if (startPending)
-    handedOverEarly.push_back(commandLine);
-  else
-    OpenDocumentsOf(commandLine);
+  ForEachDocumentOf(commandLine, [](const std::string& path) { ReceiveDocument(path, false); });
 }
 
 bool ExecuteDdeCommand(const std::string& command) {
@@ -163,11 +189,7 @@ bool ExecuteDdeCommand(const std::string& command) {
   size_t start = print ? sizeof kPrintCommand - 1 : sizeof kOpenCommand - 1;
   size_t end = command.find('"', start);
   if (end == std::string::npos || end - start > Pathname::kMaxOSPath) return false;
-  FileSpec spec = FileSpec::FromOSPath(command.substr(start, end - start).c_str());
-  if (print)
-    PrintDocument(spec);
-  else
-    OpenDocument(spec);
+  ReceiveDocument(command.substr(start, end - start), print);
   return true;
 }
 
@@ -182,7 +204,7 @@ class ApplModule : public Module {
     applSymbol = InternSymbolValue("Appl", NIL);
     SetApplicationCreatorReader(GetApplCreator);
     startPending = 1;
-    handedOverEarly.clear();
+    keptDocuments.clear();
     openFileSymbol = InternSymbol("open-file");
     openFolderSymbol = InternSymbol("open-folder");
     printFileSymbol = InternSymbol("print-file");
@@ -190,6 +212,10 @@ class ApplModule : public Module {
     suspendSymbol = InternSymbol("suspend");
     resumeSymbol = InternSymbol("resume");
     creatorSymbol = InternSymbol("creator");
+  }
+  // After each pass of the pump: documents kept during an alert, or until Appl was set, open now.
+  void Idle() override {
+    if (!startPending) OpenKeptDocuments();
   }
 };
 ApplModule module;

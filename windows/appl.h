@@ -24,10 +24,14 @@ Value SendSuspend();
 // The value of creator as seen from the application object; NIL without one.
 Value GetApplCreator();
 // Opens every document named in the program's command line (blanks between names, a quoted name
-// may hold blanks), each under its long name, then those handed over before, then sends start-appl.
+// may hold blanks), each under its long name, then those that arrived before, then sends start-appl.
 void OpenCommandLineFiles(const std::string& commandLine);
-// Opens the documents of a command line that a second instance handed over; before start-appl
-// they wait for the program's own and open after them.
+// A document that a second start, a DDE command or a drop brought: opened (or printed) at once
+// when the application can take it, else kept. The kept ones open in the order they came, as soon
+// as it can: after the documents of the program's own command line, at the pump's pass after an
+// alert is answered or a parked throw delivered, once Appl is set.
+void ReceiveDocument(const std::string& path, bool print);
+// The documents of a command line that a second instance handed over, each under its long name.
 void OpenHandedOverFiles(const std::string& commandLine);
 // [open("path")] or [print("path")]; false for any other command.
 bool ExecuteDdeCommand(const std::string& command);

@@ -70,13 +70,8 @@ void OnDroppedFiles(HDROP drop) {
     if (!name.empty() && name.size() <= Pathname::kMaxOSPath) names.push_back(name);
   }
   DragFinish(drop);
-  for (const std::string& name : names) {
-    FileSpec spec = FileSpec::FromOSPath(name.c_str());
-    OpenDocument(spec);
-  }
+  for (const std::string& name : names) ReceiveDocument(name, false);
 }
-
-void OnHandedOverAtom(ATOM atom) { OpenHandedOverFiles(AtomName(atom)); }
 
 bool OnCopyData(const COPYDATASTRUCT* data) {
   if (!data || data->dwData != kCommandLineCopyData || !data->lpData) return false;
@@ -113,8 +108,8 @@ bool OnDocumentMessage(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
       OnDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return false;
     case kHandOverMessage:
-      OnHandedOverAtom(static_cast<ATOM>(wParam));
-      return false;
+      OpenHandedOverFiles(AtomName(static_cast<ATOM>(wParam)));
+      return true;
     case WM_COPYDATA:
       return OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   }

@@ -8,5 +8,6 @@
 void AddDdeAtoms();
 void DeleteDdeAtoms();
 // Handles the frame's DDE, drop and hand-over messages. True when the message was answered with
-// TRUE and goes no further; the others go on to the frame's default procedure.
+// TRUE and goes no further (a hand-over taken: its documents open now or once they can); the others
+// go on to the frame's default procedure.
 bool OnDocumentMessage(HWND frame, UINT message, WPARAM wParam, LPARAM lParam);

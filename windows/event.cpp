@@ -23,6 +23,7 @@
 #include "windows/frame_window.h"
 #include "windows/input_hooks.h"
 #include "windows/key_equivalents.h"
+#include "windows/queue_status.h"
 #include "windows/update_pipeline.h"
 #include "windows/window.h"
 #include "windows/window_procs.h"
@@ -37,7 +38,6 @@ constexpr UINT kDdeFirst = 0x03E0;  // WM_DDE_FIRST ... WM_DDE_LAST
 constexpr UINT kDdeLast = 0x03E8;
 constexpr UINT kWaveFirst = 0x03BB;  // MM_WOM_OPEN ... MM_WIM_DATA
 constexpr UINT kWaveLast = 0x03C0;
-constexpr UINT kKeyLast = 0x0108;    // WM_KEYDOWN ... WM_SYSDEADCHAR and the unnamed 0x0108
 constexpr uint64_t kLongestTimer = USER_TIMER_MAXIMUM;
 constexpr int kPaintsOfOneWindowInAPass = 4;  // beyond what drawing in stages needs
 const char kWindowProperty[] = "KavrelObjectHI";
@@ -53,10 +53,36 @@ bool PeekRange(MSG* message, Range r) {
   return CallWin32([&] { return PeekMessageA(message, nullptr, r.first, r.last, PM_REMOVE); }) != 0;
 }
 
-bool PeekAny(MSG* message, std::initializer_list<Range> ranges) {
-  for (Range r : ranges)
-    if (PeekRange(message, r)) return true;
-  return false;
+// At most the ranges of the whole mask.
+constexpr int kMostRanges = 17;
+
+struct RangeWalk {
+  Range ranges[kMostRanges];
+  int count = 0;
+  void Add(std::initializer_list<Range> list) {
+    for (Range r : list) ranges[count++] = r;
+  }
+};
+
+// The ranges a mask selects, in the order they are tried. While a key waits, the paint comes after
+// the keys: a burst of keys is taken whole and the window then repaints once, as a native edit
+// control does, instead of once for every key.
+RangeWalk RangesOf(uint16_t mask, bool keysFirst) {
+  RangeWalk walk;
+  const bool update = (mask & kUpdateEvents) != 0;
+  if (mask & kActivateEvents)
+    walk.Add({{WM_ACTIVATE, WM_ENABLE}, {WM_MOUSEACTIVATE, WM_CHILDACTIVATE}, {WM_NCACTIVATE, WM_NCACTIVATE},
+              {WM_MDIACTIVATE, WM_MDIACTIVATE}});
+  if (update && !keysFirst) walk.Add({{WM_PAINT, WM_PAINT}});
+  if (update) walk.Add({{WM_NCPAINT, WM_NCPAINT}, {WM_ERASEBKGND, WM_ERASEBKGND}});
+  if (mask & kMouseEvents) walk.Add({{WM_MOUSEMOVE, WM_MBUTTONDBLCLK}, {WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK}});
+  if (mask & kKeyEvents) walk.Add({{WM_KEYDOWN, kKeyLast}});
+  if (update && keysFirst) walk.Add({{WM_PAINT, WM_PAINT}});
+  if (mask == kHighLevelEvents) walk.Add({{kDdeFirst, kDdeLast}, {0, WM_NCMOUSEMOVE}});
+  walk.Add({{WM_TIMER, WM_TIMER}, {WM_ENTERIDLE, WM_ENTERIDLE}, {kWaveFirst, kWaveLast}});
+  if (mask == kEveryEvent) walk.Add({{0, 0}});
+  if (mask & kActivateEvents) walk.Add({{kRebuildOrderMessage, kRebuildOrderMessage}});
+  return walk;
 }
 
 // A client mouse message of a view that leaves the mouse to its parent goes to the parent's
@@ -82,25 +108,20 @@ void SendToView(ObjWindow* view, Value selector) {
 // --- the pump ---
 
 // Ranges are tried in a fixed order, one message at a time, so that a caller asking for some
-// kinds of events leaves the others queued.
+// kinds of events leaves the others queued; a range that the queue's status shows empty is
+// skipped. The last one is peeked however empty the queue looks: a peek takes the messages sent
+// from other threads and lets the system turn its pending input into messages.
 bool PeekEvent(MSG* message, uint16_t mask) {
-  if ((mask & kActivateEvents) &&
-      PeekAny(message, {{WM_ACTIVATE, WM_ENABLE}, {WM_MOUSEACTIVATE, WM_CHILDACTIVATE},
-                        {WM_NCACTIVATE, WM_NCACTIVATE}, {WM_MDIACTIVATE, WM_MDIACTIVATE}}))
-    return true;
-  if ((mask & kUpdateEvents) &&
-      PeekAny(message, {{WM_PAINT, WM_PAINT}, {WM_NCPAINT, WM_NCPAINT}, {WM_ERASEBKGND, WM_ERASEBKGND}}))
-    return true;
-  if ((mask & kMouseEvents) &&
-      PeekAny(message, {{WM_MOUSEMOVE, WM_MBUTTONDBLCLK}, {WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK}}))
-    return true;
-  if ((mask & kKeyEvents) && PeekRange(message, {WM_KEYDOWN, kKeyLast})) return true;
-  if (mask == kHighLevelEvents && PeekAny(message, {{kDdeFirst, kDdeLast}, {0, WM_NCMOUSEMOVE}}))
-    return true;
-  if (PeekAny(message, {{WM_TIMER, WM_TIMER}, {WM_ENTERIDLE, WM_ENTERIDLE}, {kWaveFirst, kWaveLast}}))
-    return true;
-  if (mask == kEveryEvent && PeekRange(message, {0, 0})) return true;
-  return (mask & kActivateEvents) && PeekRange(message, {kRebuildOrderMessage, kRebuildOrderMessage});
+  QueueStatus queue;
+  const RangeWalk walk = RangesOf(mask, (mask & kKeyEvents) && queue.KeysWaiting());
+  bool peeked = false;
+  for (int i = 0; i < walk.count; i++) {
+    const Range r = walk.ranges[i];
+    if (!queue.MayHold(r.first, r.last) && (peeked || i + 1 < walk.count)) continue;
+    peeked = true;
+    if (PeekRange(message, r)) return true;
+  }
+  return false;
 }
 
 void DispatchEvent(MSG* message) {
@@ -122,6 +143,16 @@ UINT WaitInterval(int32_t ticks) {
 
 bool WaitOver(uint32_t start, uint32_t now, uint32_t duration) { return now - start >= duration; }
 
+// Waits for one more message, or the deadline (in ticks) when it comes first, and dispatches it.
+static void WaitForEvent(uint32_t deadline) {
+  if (!deadline || !FrameWindow) return;
+  int32_t rest = static_cast<int32_t>(deadline - TickCount());
+  if (rest <= 0) return;
+  SetTimer(FrameWindow, 0, WaitInterval(rest), nullptr);
+  CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); });
+  DispatchEvent(&pumpMessage);
+}
+
 // A window whose paint makes it need painting again (a paint handler that changes what it shows)
 // is painted a few times in one pass at most: then the pass ends, and the next one paints it again.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
@@ -132,14 +163,13 @@ void ProcessEvents(uint16_t mask, uint32_t deadline) {
     DispatchEvent(&pumpMessage);
   }
   BroadcastIdle();
-  if (deadline && FrameWindow) {
-    int32_t rest = static_cast<int32_t>(deadline - TickCount());
-    if (rest > 0) {
-      SetTimer(FrameWindow, 0, WaitInterval(rest), nullptr);
-      CallWin32([&] { return GetMessageA(&pumpMessage, nullptr, 0, 0); });
-      DispatchEvent(&pumpMessage);
-    }
-  }
+  WaitForEvent(deadline);
+}
+
+void ProcessEventsUntil(uint16_t mask, uint32_t (*readDeadline)()) {
+  ProcessEvents(mask, 0);
+  EventLock lock;
+  WaitForEvent(readDeadline());
 }
 
 void PollEvents() { ProcessEvents(kEveryEvent, 0); }
@@ -239,8 +269,11 @@ static Value PrimProcessUpdates() {
 
 static Value PrimProcessEvents(Value mask, Value, Value deadline) {
   uint16_t eventMask = mask == NIL ? kEveryEvent : static_cast<uint16_t>(ValueToLong(mask));
-  uint32_t until = deadline == NIL ? 0 : deadline == T ? GetNextWakeUp() : ValueToULong(deadline);
-  ProcessEvents(eventMask, until);
+  if (deadline == T) {
+    ProcessEventsUntil(eventMask, GetNextWakeUp);
+    return NO_VALUE;
+  }
+  ProcessEvents(eventMask, deadline == NIL ? 0 : ValueToULong(deadline));
   return NO_VALUE;
 }
 

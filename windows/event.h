@@ -23,6 +23,9 @@ constexpr uint16_t kEveryEvent = 0xFFFF;
 // Dispatches the pending messages the mask selects, runs the idle hooks and, when the deadline
 // (in ticks) lies ahead, waits for one more message.
 void ProcessEvents(uint16_t mask, uint32_t deadline);
+// The same with the deadline read once the pending messages are dispatched and the idle hooks
+// have run: a process their handlers resumed or added is waited for, not the wake-up before them.
+void ProcessEventsUntil(uint16_t mask, uint32_t (*readDeadline)());
 // Everything pending, without waiting.
 void PollEvents();
 bool PeekEvent(MSG* message, uint16_t mask);

@@ -1,13 +1,12 @@
-// The program's frame window and its MDI client: the frame made from the settings block, the single
-// instance and the hand-over of a command line, the frame's and the client's window procedures,
-// and the application's activation.
+// The program's frame window and its MDI client: the frame made from the settings block once no
+// other instance takes the command line, the frame's and the client's window procedures, and the
+// application's activation.
 #include "windows/frame_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
-#include <string>
 
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
@@ -20,6 +19,7 @@
 #include "windows/deferred_input.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
+#include "windows/single_instance.h"
 #include "windows/window.h"
 #include "windows/window_procs.h"
 
@@ -37,6 +37,13 @@ constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last ite
 
 // The language's memory exists: the events of the application may be sent.
 bool LanguageRunning() { return NodeSpaceBase != nullptr; }
+
+// The application agreed to quit when Windows asked whether its session may end: its do-quit
+// answered something else than no-value, or quit (the runtime's own does). That quit is taken back:
+// delivered at once, it would end the program while Windows goes on to the end of the session, and
+// the end of the session ends the program in order all the same.
+bool sessionEndAgreed = false;
+void (*endWithTheSession)() = nullptr;
 
 bool EraseDesktop(HWND client, HDC dc) {
   HBRUSH brush;
@@ -91,6 +98,24 @@ void CreateMdiClient(HWND frame) {
   if (MdiClient) SetWindowSubclass(MdiClient, GuardedCallback<MdiClientProc>, kMdiClientSubclass, 0);
 }
 
+bool OwnedBy(HWND window, HWND frame) {
+  for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
+    if (owner == frame) return true;
+  return false;
+}
+
+// A frame that a modal dialog (an alert, a file dialog) disabled is still activated when it is
+// restored from minimised, by a second instance coming forward or a DDE command: the dialog, the
+// frontmost enabled window the frame owns, takes the activation back, and with it the keyboard.
+void KeepKeyboardWithModalDialog(HWND frame) {
+  if (IsWindowEnabled(frame)) return;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w) || !OwnedBy(w, frame)) continue;
+    SetActiveWindow(w);
+    return;
+  }
+}
+
 // Answers false when the application's do-quit refuses (answers no-value); a modal window is
 // closed first.
 bool ApplicationAgreesToQuit() {
@@ -125,14 +150,25 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
       if (SystemWindow) SystemWindow->Moved();
       break;
-    case WM_ACTIVATE:
-      if (LanguageRunning()) SetApplicationActive(LOWORD(wParam) != WA_INACTIVE);
-      break;
+    case WM_ACTIVATE: {
+      const bool active = LOWORD(wParam) != WA_INACTIVE;
+      if (LanguageRunning()) SetApplicationActive(active);
+      LRESULT result = DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
+      if (active) KeepKeyboardWithModalDialog(hwnd);
+      return result;
+    }
     case WM_CLOSE:
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;
     case WM_QUERYENDSESSION:
-      return !LanguageRunning() || ApplicationAgreesToQuit();
+      if (!LanguageRunning()) return TRUE;
+      sessionEndAgreed = ApplicationAgreesToQuit() || TakeParkedQuit();
+      return sessionEndAgreed;
+    case WM_ENDSESSION:
+      if (!sessionEndAgreed) break;
+      if (wParam && endWithTheSession) endWithTheSession();
+      DestroyWindow(hwnd);
+      return 0;
     case WM_ERASEBKGND:
       return 0;
     case WM_GETMINMAXINFO:
@@ -160,26 +196,6 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefFrameProcA(hwnd, MdiClient, message, wParam, lParam);
 }
 
-// Brings the first instance forward (minimising and restoring it puts it in front) and hands it
-// the command line: as a global atom when one holds it, else copied with WM_COPYDATA.
-void HandOver(HWND first) {
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof placement;
-  GetWindowPlacement(first, &placement);
-  if (placement.showCmd != SW_SHOWMINIMIZED) ShowWindow(first, SW_MINIMIZE);
-  ShowWindow(first, SW_RESTORE);
-  std::string line = ProgramCommandLine;
-  if (line.empty()) return;
-  ATOM atom = line.size() <= kAtomTextLimit ? GlobalAddAtomA(line.c_str()) : 0;
-  if (atom) {
-    SendMessageA(first, kHandOverMessage, atom, 0);
-    GlobalDeleteAtom(atom);
-    return;
-  }
-  COPYDATASTRUCT data = {kCommandLineCopyData, static_cast<DWORD>(line.size() + 1), &line[0]};
-  SendMessageA(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-}
-
 void AddEmptyMenuBar() {
   HMENU bar = CreateMenu();
   InsertMenuA(bar, kAppendItem, MF_BYPOSITION, 0, "");
@@ -200,6 +216,7 @@ void RegisterFrameClass() {
 }
 
 bool CreateFrameWindow() {
+  sessionEndAgreed = false;
   const PrefSettingsBlock& settings = PrefSettings;
   char title[sizeof settings.title];
   memcpy(title, settings.title, sizeof title);
@@ -213,10 +230,8 @@ bool CreateFrameWindow() {
     width += 2 * GetSystemMetrics(SM_CXFRAME);
     height += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
   }
-  if (HWND first = FindWindowA(kFrameClass, title)) {
-    HandOver(first);
-    return false;
-  }
+  InstanceTurn turn(kFrameClass, title);
+  if (HandOverToFirstInstance(kFrameClass, title, ProgramCommandLine)) return false;
   int32_t x = std::max(0, (screenWidth - width) / 2), y = std::max(0, (screenHeight - height) / 2);
   DWORD style = fullScreen ? WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   HWND frame = CallWin32([&] {
@@ -240,6 +255,8 @@ bool CreateFrameWindow() {
 }
 
 void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }
+
+void SetSessionEnd(void (*end)()) { endWithTheSession = end; }
 
 void DestroyFrameLeftAtExit() {
   DestroyFrameWindow();

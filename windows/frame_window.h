@@ -18,7 +18,8 @@ extern uint8_t BlackDesktop;
 // a top-level window that became active), and the mouse is dispatched again under a still pointer.
 constexpr UINT kRebuildOrderMessage = WM_USER;
 constexpr UINT kMouseRecheckMessage = WM_USER + 2;
-// Sent to the frame of a first instance by a second one: a global atom holds the command line.
+// Sent to the frame of a first instance by a second one: a global atom holds the command line. The
+// frame answers TRUE when it took it; an ending program's frame leaves it to its default procedure.
 constexpr UINT kHandOverMessage = WM_USER;
 // The WM_COPYDATA tag of a command line that a second instance hands over when no atom holds it.
 constexpr ULONG_PTR kCommandLineCopyData = 0x4B41564C;  // "KAVL"
@@ -31,6 +32,12 @@ void RegisterFrameClass();
 // instance with a frame of the same title, or a window could not be made.
 bool CreateFrameWindow();
 void UnregisterFrameClass();
+// How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
+// to quit (WM_QUERYENDSESSION, asked as the close box asks): the process may be ended as soon as
+// the frame's procedure returns, so the program's entry sets a function that runs every exit hook
+// there and then and ends the process. Without one (the tests), and when the end of the session
+// was called off, the frame is destroyed and the pump quits.
+void SetSessionEnd(void (*end)());
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();
 // The exit hooks leave the frame to the process's end. A process that starts the runtime again

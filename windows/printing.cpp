@@ -20,6 +20,7 @@
 #include "kernel/program.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "kernel/system_library.h"
 #include "windows/event.h"
 #include "windows/frame_window.h"
 #include "windows/update_pipeline.h"
@@ -89,6 +90,22 @@ class QuestionSetup {
   bool made_;
 };
 
+// Whether the system names a default printer (true when it cannot tell).
+bool DefaultPrinterNamed() {
+  // winspool.h is not included: its SetPort macro would rename the port operation of that name.
+  using GetDefaultPrinter = BOOL(WINAPI*)(LPSTR name, LPDWORD length);
+  auto getDefault = SystemLibraryFunction<GetDefaultPrinter>("winspool.drv", "GetDefaultPrinterA");
+  DWORD length = 0;
+  return !getDefault || getDefault(nullptr, &length) || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+// The code of a failed dialog. Without a printer Wine's dialogs show a box and then report
+// nothing, as for a cancel: the code is then the missing default printer, as Windows reports it.
+DWORD DialogError() {
+  DWORD code = CommDlgExtendedError();
+  return code == 0 && !DefaultPrinterNamed() ? PDERR_NODEFAULTPRN : code;
+}
+
 }  // namespace
 
 // --- the header protocol ---
@@ -154,7 +171,9 @@ void PrinterState::SetUpPrinter() {
     pageSetupRecord_.Flags = PSD_RETURNDEFAULT | PSD_INTHOUSANDTHSOFINCHES | PSD_MARGINS;
     pageSetupRecord_.hInstance = ProgramInstance;
     pageSetupRecord_.rtMargin = {kHalfInch, kHalfInch, kHalfInch, kHalfInch};
-    CallWin32([&] { return PageSetupDlgA(&pageSetupRecord_); });
+    // Without a default printer the query fails on Windows without a word; Wine would show a box of
+    // its own before the print dialog's.
+    if (DefaultPrinterNamed()) CallWin32([&] { return PageSetupDlgA(&pageSetupRecord_); });
     pageSetupRecord_.Flags = PSD_INTHOUSANDTHSOFINCHES | PSD_MARGINS;
     printRecord_ = {};
     printRecord_.lStructSize = sizeof printRecord_;
@@ -188,7 +207,7 @@ bool PrinterState::RunPrintDialog() {
       pageSetupRecord_.hDevNames = printRecord_.hDevNames;
       return true;
     }
-    DWORD error = CommDlgExtendedError();
+    DWORD error = DialogError();
     if (RetryWithoutHandles(error)) continue;
     EndPrinting(static_cast<int32_t>(error));
     return false;
@@ -202,7 +221,7 @@ bool PrinterState::RunPageSetupDialog() {
       printRecord_.hDevNames = pageSetupRecord_.hDevNames;
       return true;
     }
-    DWORD error = CommDlgExtendedError();
+    DWORD error = DialogError();
     printRecord_.hDevMode = pageSetupRecord_.hDevMode;
     printRecord_.hDevNames = pageSetupRecord_.hDevNames;
     if (RetryWithoutHandles(error)) continue;

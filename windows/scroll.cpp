@@ -21,6 +21,7 @@
 #include "kernel/symbol.h"
 #include "windows/event.h"
 #include "windows/input_hooks.h"
+#include "windows/queue_status.h"
 #include "windows/update_pipeline.h"
 #include "windows/window_procs.h"
 #include "windows/window_methods.h"
@@ -125,8 +126,12 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   SendEvent(boundInstance, eventSelectors.startScroll, END);
   if (!self.Get()) return;
   const Rect& v = rects.ViewRect();
-  bool movePixels = modes.AdjustScroll() && update && !offscreen.Owner() && (appearance.Erases() || appearance.IsOpaque()) &&
-                    std::abs(dx) < v.right - v.left && std::abs(dy) < v.bottom - v.top;
+  // While keys wait, the screen waits for them: a view that scrolls with every key of a burst is
+  // repainted once, at its end, instead of moving its pixels and repainting for every key.
+  const bool keysWaiting = update && KeyInputWaiting();
+  bool movePixels = modes.AdjustScroll() && update && !keysWaiting && !offscreen.Owner() &&
+                    (appearance.Erases() || appearance.IsOpaque()) && std::abs(dx) < v.right - v.left &&
+                    std::abs(dy) < v.bottom - v.top;
   if (movePixels)
     ScrollContent(-dx, -dy, v, true);
   else
@@ -138,7 +143,8 @@ void ObjWindow::PixelScroll(int32_t dx, int32_t dy, bool update) {
   SendEvent(boundInstance, eventSelectors.endScroll, END);
   // The end-scroll handler may have destroyed the view.
   if (!self.Get()) return;
-  if (modes.AdjustScroll() && update && IsUserVisible() && links.TopWindow() && links.TopWindow()->nativeWindow.Hwnd()) {
+  if (modes.AdjustScroll() && update && !keysWaiting && IsUserVisible() && links.TopWindow() &&
+      links.TopWindow()->nativeWindow.Hwnd()) {
     HWND top = links.TopWindow()->nativeWindow.Hwnd();
     CallWin32([&] { return UpdateWindow(top); });
   }

@@ -97,6 +97,7 @@ void ObjWindow::SetOffscreenLevel(int16_t level) {
 }
 
 void ObjWindow::WindowSizeUpdate(int32_t, int32_t) {
+  rects.NoteSizeFollowed(GetSize());
   if (!OwnsOffscreen()) return;
   int16_t length = OffscreenChainLength();
   SetOffscreen(0);

@@ -15,6 +15,9 @@ class ViewRects {
   const Rect& VirtualRect() const { return virtual_; }
   // The port rect when the native window was made or last sized.
   const Rect& LastRect() const { return last_; }
+  // The size that what depends on it (an offscreen chain, a table's visible cells) was last made
+  // for: the opened size, then each run of window-size-update's default.
+  Point FollowedSize() const { return followed_; }
 
   // Opened: the view shows its whole port rect, and lies at `inParent` in its parent.
   void Open(const Rect& port, const Rect& inParent);
@@ -30,10 +33,12 @@ class ViewRects {
   // The window moved in its parent to `position`, its size there unchanged.
   void MoveInParent(Point position);
   void SetParentRect(const Rect& r);
+  void NoteSizeFollowed(Point size);
 
  private:
   Rect parent_ = {0, 0, 0, 0};
   Rect view_ = {0, 0, 0, 0};
   Rect virtual_ = {0, 0, 0, 0};
   Rect last_ = {0, 0, 0, 0};
+  Point followed_ = {0, 0};
 };

@@ -512,7 +512,7 @@ void InternSymbols() {
       {&s.modalDeactivate, "modal-deactivate"}, {&s.growableDocument, ":growable-document"},
       {&s.doubleEdgeBox, ":double-edge-box"}, {&s.singleEdgeBox, ":single-edge-box"},
       {&s.shadowEdgeBox, ":shadow-edge-box"}, {&s.document, ":document"}, {&s.moveableModal, ":moveable-modal"},
-      {&s.toolbar, ":toolbar"}, {&s.popWindow, ":pop-window"},
+      {&s.toolbar, ":toolbar"}, {&s.popWindow, ":pop-window"}, {&s.windowSizeUpdate, "window-size-update"},
   };
   for (const auto& entry : symbols) {
     Value symbol = entry.name[0] == ':' ? InternKeyword(entry.name) : InternSymbol(entry.name);

@@ -130,10 +130,12 @@ class ObjWindow : public GrafPort {
   virtual void PositionUpdate(int32_t, int32_t) { ParentMoved(); }
   virtual void ParentMoved();
   virtual void ViewRectChanged() {}
+  // The port rect, and the view rect with it, took a new size (WM_SIZE); size-update follows.
+  virtual void PortResized() {}
   void SetViewRect(const Rect& r);
   // Stores the rect and asks the object to adjust its scroll bars.
   void SetVirtualRect(const Rect& r);
-  // A window that owns offscreens makes its chain anew for its new size.
+  // A window that owns offscreens makes its chain anew for its new size; the size is then followed.
   virtual void WindowSizeUpdate(int32_t width, int32_t height);
   // Gives the window (and its tree) to a new offscreen owner when its owner is the expected one.
   virtual void SetOffscreenOwner(ObjWindow* newOwner, ObjWindow* expectedOwner);
@@ -230,7 +232,8 @@ class ObjWindow : public GrafPort {
   // The native window moved: position-update with the old position, then the parent rect follows.
   void Moved();
   // The port rect changed size: size-update with the parent rect's old size; the parent rect then
-  // takes the new size, also when the handler throws.
+  // takes the port rect's size, also when the handler throws; then window-size-update with the new
+  // size, unless the size is already followed.
   void Resized();
   // The text style of the window style: none for NIL or a list.
   void ResetWindowStyle();
@@ -350,7 +353,7 @@ void ForEachChildWhileSending(ObjWindow* parent, F f, bool backwards = false) {
 struct WindowSymbols {
   Value position, positionRef, size, sizeRef, title, type, windowStyle, color, virtualRect, effect;
   Value floating, closeBox, transferMode, canDoubleClick, zoomFactor, frame, frameKind, frameThickness;
-  Value erase, opaque, scroll, showEvent, hideEvent, positionUpdate, sizeUpdate, titleUpdate;
+  Value erase, opaque, scroll, showEvent, hideEvent, positionUpdate, sizeUpdate, windowSizeUpdate, titleUpdate;
   Value transparent, closedZone, handlesKeys, handlesMouse, editorHandlesMouse, destroy, expose;
   Value deexpose, findHandlesKeys, symbolicPosition, symbolicAlignment, editorSelectable, pointInClickZone;
   Value thickness, thick, thin, plain, isDefault, modalDeactivate, windowPaint, offscreenDepth, offscreenPalette;

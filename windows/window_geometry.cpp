@@ -34,9 +34,13 @@ int16_t ClickTolerance() {
 void ViewRects::Open(const Rect& port, const Rect& inParent) {
   view_ = port;
   parent_ = inParent;
+  followed_ = GetRectSize(port);
 }
 
-void ViewRects::OpenDesktop(const Rect& port) { view_ = parent_ = port; }
+void ViewRects::OpenDesktop(const Rect& port) {
+  view_ = parent_ = port;
+  followed_ = GetRectSize(port);
+}
 
 void ViewRects::RememberPortRect(const Rect& port) { last_ = port; }
 
@@ -49,6 +53,8 @@ void ViewRects::SetVirtualRect(const Rect& r) { virtual_ = r; }
 void ViewRects::MoveInParent(Point position) { parent_ = PtSizeRect(position, GetRectSize(parent_)); }
 
 void ViewRects::SetParentRect(const Rect& r) { parent_ = r; }
+
+void ViewRects::NoteSizeFollowed(Point size) { followed_ = size; }
 
 // --- the window's geometry ---
 
@@ -116,15 +122,29 @@ void ObjWindow::Moved() {
 }
 
 void ObjWindow::Resized() {
-  struct ParentRectFit {
-    WindowRef self;
-    Rect fitted;
-    ~ParentRectFit() {
-      if (ObjWindow* window = self.Get()) window->rects.SetParentRect(fitted);
-    }
-  } fit{WindowRef(this), PtSizeRect(SetPt(rects.ParentRect().left, rects.ParentRect().top), GetRectSize(rect))};
-  const Rect& old = rects.ParentRect();
-  SendSizeUpdate(old.right - old.left, old.bottom - old.top);
+  WindowRef self(this);
+  {
+    // Once the handler is done, also when it throws, moved or sized the window again: the parent
+    // rect keeps its top-left and takes the port rect's size.
+    struct ParentRectFit {
+      const WindowRef& self;
+      ~ParentRectFit() {
+        if (ObjWindow* window = self.Get()) {
+          const Rect& r = window->rects.ParentRect();
+          window->rects.SetParentRect(PtSizeRect(SetPt(r.left, r.top), GetRectSize(window->rect)));
+        }
+      }
+    } fit{self};
+    const Rect& old = rects.ParentRect();
+    SendSizeUpdate(old.right - old.left, old.bottom - old.top);
+  }
+  // A size-update handler that already ran window-size-update for this size (as applications did
+  // before the window procedure sent it) is not followed by a second rebuild.
+  ObjWindow* window = self.Get();
+  if (!window) return;
+  Point size = window->GetSize(), followed = window->rects.FollowedSize();
+  if (size.h == followed.h && size.v == followed.v) return;
+  Send(window->boundInstance, windowSymbols.windowSizeUpdate, MakeFixnum(size.h), MakeFixnum(size.v), END);
 }
 
 Point ObjWindow::GetStructureSize() const {

@@ -36,7 +36,9 @@ Point MapFromHwnd(HWND from, const ObjWindow* to, POINT p) {
 void OnSize(ObjWindow* view, HWND hwnd) {
   GetClientRect(hwnd, &view->rect);
   view->rects.FollowPortRect(view->rect);
-  view->Resized();
+  WindowRef self(view);
+  view->PortResized();
+  if (self.Get()) view->Resized();
 }
 
 void OnPaint(ObjWindow* view, HWND hwnd) {

@@ -1,6 +1,8 @@
 // The kernel block: zone sizes from the settings and the budget, the start-up alert, node growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kernel/collector.h"
 #include "kernel/eval.h"
 #include "kernel/kstring.h"
@@ -17,18 +19,20 @@
 
 namespace {
 
-// The zone sizes the start-up must give, worked out from the settings by hand.
+// The zone sizes the start-up must give, worked out from the settings by hand: symbols beyond
+// 1,048,576 are not laid out, and the cells, counted in full in the surplus, are capped at as many.
 struct ExpectedZones {
-  int64_t cells, indirect, reserve;
+  int64_t symbols, cells, indirect, reserve;
 };
 
-ExpectedZones FromFormulas(int64_t budget) {
-  const int64_t S = 22000, L = 32000, Q = 8192, N = 300000, I = 1500000, R = 1000000, pc = 0, pr = 30;
+ExpectedZones FromFormulas(const PrefSettingsBlock& s, int64_t budget) {
+  const int64_t S = std::min<int64_t>(s.symbolEntries, 1 << 20), L = s.lispStackWords, Q = s.prologStackWords;
+  const int64_t N = s.cells, I = s.minIndirectBytes, R = s.handleReserve;
   int64_t surplus = budget - (R + 16 * S + 4 * L + 32 + 8 * N + I + 4 * Q);
-  int64_t cells = N + (surplus / 800) * pc;
-  int64_t reserve = R + (surplus / 100) * pr;
+  int64_t cells = std::min<int64_t>(N + (surplus / 800) * s.cellSurplusPercent, 0x100000);
+  int64_t reserve = R + (surplus / 100) * s.handleSurplusPercent;
   int64_t block = budget - reserve;
-  return {cells, block - (16 * S + 4 * L + 32 + 8 * cells + 4 * Q), reserve};
+  return {S, cells, block - (16 * S + 4 * L + 32 + 8 * cells + 4 * Q), reserve};
 }
 
 Value Global(const char* name) { return SymbolEntryOf(FindSymbol(name))->value; }
@@ -36,7 +40,7 @@ Value Global(const char* name) { return SymbolEntryOf(FindSymbol(name))->value; 
 using MemoryPrimitives = KernelTest;
 
 TEST_F(MemoryPrimitives, SpaceFiguresFollowTheSettingsAndTheBudget) {
-  ExpectedZones z = FromFormulas(30000000);
+  ExpectedZones z = FromFormulas(kDefaultSettings, 30000000);
   Value space = CallFunction(Global("space-subr"), END);
   const int64_t expected[] = {22000, 32000, 8192, z.cells, z.indirect, z.reserve, 700000 - 2000};
   for (int i = 0; i < 7; i++) {
@@ -96,25 +100,83 @@ TEST(MemoryStartUp, BudgetTooSmallShowsAlert5000AndInitsNoModule) {
   ResetSettings();
 }
 
-TEST(MemoryStartUp, UnsoundSettingsAreRefusedBeforeAnyBlockIsLaidOut) {
+// Settings that no budget would make usable are kernel error 2 naming them, shown before anything
+// is laid out; the program then quits.
+TEST(MemoryStartUp, SettingsNoLayoutCanUseAreRefusedByName) {
   struct Case {
-    const char* what;
+    const char* culprit;
     void (*spoil)(PrefSettingsBlock&);
   } cases[] = {
-      {"no symbol entries", [](PrefSettingsBlock& s) { s.symbolEntries = 0; }},
-      {"symbol offsets beyond the payload", [](PrefSettingsBlock& s) { s.symbolEntries = 1 << 21; }},
-      {"percentages over 100", [](PrefSettingsBlock& s) { s.cellSurplusPercent = 80; s.handleSurplusPercent = 30; }},
-      {"negative cells", [](PrefSettingsBlock& s) { s.cells = -5; }},
+      {"(:symbols 0)", [](PrefSettingsBlock& s) { s.symbolEntries = 0; }},
+      {"(:prolog-stack -1)", [](PrefSettingsBlock& s) { s.prologStackWords = -1; }},
+      {"(:cells 1)", [](PrefSettingsBlock& s) { s.cells = 1; }},
+      {"(:handle-reserve -1)", [](PrefSettingsBlock& s) { s.handleReserve = -1; }},
+      {"(:native-stack -1)", [](PrefSettingsBlock& s) { s.nativeStackBytes = -1; }},
+      {"(:handle-surplus 101)", [](PrefSettingsBlock& s) { s.handleSurplusPercent = 101; }},
+      {"(:cell-surplus 71 :handle-surplus 30)", [](PrefSettingsBlock& s) { s.cellSurplusPercent = 71; }},
+  };
+  ResetSettings();
+  BuildModuleTable();
+  ResetModuleFramework();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.culprit);
+    ResetSettings();
+    c.spoil(PrefSettings);
+    DialogDriver driver({3, 1});  // Details, then OK
+    RunTopLevel();
+    driver.Wait();
+    ASSERT_EQ(driver.Seen().size(), 2u);
+    EXPECT_EQ(driver.Seen()[1].Text(3), std::string("Error: 1010-2, ") + c.culprit + ", nil, nil, nil");
+    EXPECT_EQ(InitedModules, nullptr);
+    EXPECT_EQ(KernelBlock, nullptr);
+  }
+  ResetSettings();
+}
+
+// Counts beyond what the values can name are capped, not refused, on both sides of the limits;
+// a handle reserve and a native stack of 0 lay out too.
+TEST(MemoryStartUp, TheLayoutCapsWhatValuesCannotName) {
+  struct Case {
+    const char* what;
+    int32_t budget;
+    void (*change)(PrefSettingsBlock&);
+  } cases[] = {
+      {"a large program's cells and heap", 120000000, [](PrefSettingsBlock& s) { s.cells = 2500000; s.minIndirectBytes = 30000000; }},
+      {"the most cells values name", kDefaultBudget, [](PrefSettingsBlock& s) { s.cells = 0x1FFFFF; }},
+      {"one cell more", kDefaultBudget, [](PrefSettingsBlock& s) { s.cells = 0x200000; }},
+      {"the most symbols values name", kDefaultBudget, [](PrefSettingsBlock& s) { s.symbolEntries = 1 << 20; }},
+      {"one symbol more", kDefaultBudget, [](PrefSettingsBlock& s) { s.symbolEntries = (1 << 20) + 1; }},
+      {"four million symbols", kDefaultBudget, [](PrefSettingsBlock& s) { s.symbolEntries = 4000000; }},
+      {"no handle reserve, no native stack", kDefaultBudget,
+       [](PrefSettingsBlock& s) { s.handleReserve = 0; s.nativeStackBytes = 0; }},
+      {"the whole surplus shared", kDefaultBudget, [](PrefSettingsBlock& s) { s.cellSurplusPercent = 70; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetSettings();
-    c.spoil(PrefSettings);
-    DialogDriver driver(1);
-    RunTopLevel();
-    driver.Wait();
-    EXPECT_EQ(KernelBlock, nullptr);
+    MemoryBudget = c.budget;
+    c.change(PrefSettings);
+    const ExpectedZones z = FromFormulas(PrefSettings, c.budget);
+    DialogDriver noAlert;
+    ASSERT_NO_THROW(InitMemory());
+    noAlert.Wait();
+    ASSERT_NE(KernelBlock, nullptr);
+    EXPECT_EQ(SymbolTableSize, z.symbols);
+    EXPECT_EQ(PrefSettings.symbolEntries, z.symbols);
+    EXPECT_EQ(CellCount, z.cells);
+    EXPECT_EQ(IndirectEnd - IndirectStart, z.indirect);
+    EXPECT_EQ(PrefSettings.handleReserve, z.reserve);
+    const Value interned = InternSymbol("after-the-start");
+    EXPECT_EQ(FindSymbol("after-the-start"), interned);
+    DisposeMemory();
   }
+  // Two cells start a program: the node space grows as soon as it runs short.
+  ResetSettings();
+  PrefSettings.cells = 2;
+  ASSERT_NO_THROW(InitMemory());
+  EXPECT_GT(CellCount, 2);
+  EXPECT_EQ(reinterpret_cast<Node*>(NodeSpaceBase)->first, 0xFFFFFFFFu);
+  DisposeMemory();
   ResetSettings();
 }
 

@@ -32,6 +32,7 @@
 namespace {
 
 const char* const kRuntimes[] = {"kavrel-stripped.exe", "..\\i686\\kavrel-stripped.exe"};
+constexpr int kAlertTextControl = 99;  // the text of the memory start-up's alert
 
 class PackageTest : public ResourceTest {
  protected:
@@ -151,6 +152,31 @@ TEST_F(PackageTest, ThePackagedProgramStartsFromItsForkWithItsSettings) {
   }
 }
 
+// Programs that ask for more cells than values can name, or for the largest budget, start: the
+// cells are capped, the budget is laid out. An alert of the memory start-up is answered, and shown
+// as the failure.
+TEST_F(PackageTest, ProgramsOfLargeMemorySettingsStart) {
+  const char* const kSettings[] = {":budget 120000000 :cells 2500000 :heap 30000000", ":budget 2147483647"};
+  int n = 0;
+  for (const char* settings : kSettings) {
+    SCOPED_TRACE(settings);
+    const std::string title = "Kavrel large " + std::to_string(GetCurrentProcessId());
+    std::string folder = Folder("large" + std::to_string(n++),
+                                {{"manifest.kv", "(units \"a.kv\")\n(settings :title \"" + title + "\" " + settings + ")"},
+                                 {"a.kv", "(add-process 'quit :one-shot? t)"}});
+    Package(folder, folder + "large.exe");
+    SeenAlert alert{0, kAlertTextControl, {}};
+    std::string trace = TraceOfRun(folder + "large.exe", folder, [&](DWORD processId) {
+      alert.process = processId;
+      AnswerProcessAlert(&alert);
+    });
+    EXPECT_EQ(alert.text, L"");
+    EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("memory laid out\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << trace;
+  }
+}
+
 TEST_F(PackageTest, TheSameInputGivesTheSameBytes) {
   for (ForkPlacement placement : {ForkPlacement::kAttached, ForkPlacement::kResourceFile}) {
     std::string first = Folder("first", {}) + "app.exe", second = Folder("second", {}) + "app.exe";
@@ -197,6 +223,9 @@ TEST_F(PackageTest, WhatTheRuntimeCouldNotReadIsRefused) {
       {"a missing file", {{"manifest.kv", "(resource \"TEXT\" 1 :file \"none.txt\")"}}, "none.txt: cannot be read"},
       {"an unknown form", {{"manifest.kv", "(unit \"a.kv\")"}}, "manifest.kv:1: the forms are"},
       {"an unknown option", {{"manifest.kv", "(settings :colour 3)"}}, "settings: the options are"},
+      {"one cell", {{"manifest.kv", "(settings :cells 1)"}}, "settings :cells: must lie between 2 and"},
+      {"surplus percentages over 100 together", {{"manifest.kv", "(settings :cell-surplus 71)"}},
+       "manifest.kv:1: settings: no memory layout can use (:cell-surplus 71 :handle-surplus 30)"},
       {"a form given twice", {{"manifest.kv", "(creator \"ABCD\")\n(creator \"ABCD\")"}}, "manifest.kv:2: creator: given twice"},
       {"a version text of 31 characters", {{"manifest.kv", "(version :company \"" + std::string(31, 'c') + "\")"}},
        "at most 30 characters"},

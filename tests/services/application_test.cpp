@@ -246,6 +246,45 @@ TEST_F(ApplicationTest, DefaultValuesAreSetReadAndDeleted) {
   ExpectKernelErrorCode([] { EvalText("(register-get-value 'key)"); }, kErrBadArgument);
 }
 
+// A document type's open command and icon are often stored expandable ("%SystemRoot%\..."), and
+// some values as a list of texts: register-get-value reads each as RegQueryValueA does.
+TEST_F(ApplicationTest, DefaultValuesOfEveryTextTypeReadAsRegQueryValueAReadsThem) {
+  const std::string key = UniqueName("KavrelTestTypes");
+  Define("key", key);
+  const DWORD number = 7;
+  struct Case {
+    DWORD type;
+    std::string bytes;
+    std::string answer;
+  } cases[] = {
+      {REG_SZ, std::string("notepad.exe %1", 15), "notepad.exe %1"},
+      {REG_EXPAND_SZ, std::string("%SystemRoot%\\notepad.exe %1", 28), "%SystemRoot%\\notepad.exe %1"},
+      {REG_MULTI_SZ, std::string("first\0second\0", 14), "first"},
+      {REG_MULTI_SZ, std::string("\0", 2), ""},
+      // No text: the program reads nil.
+      {REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number), "()"},
+      {REG_BINARY, "abc", "()"},
+  };
+  HKEY opened;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+            ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    ASSERT_EQ(RegSetValueExA(opened, nullptr, 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
+                             static_cast<DWORD>(c.bytes.size())),
+              ERROR_SUCCESS);
+    const std::string answer = Eval("(register-get-value key)");
+    EXPECT_EQ(answer, c.answer) << c.type;
+    char text[512] = "";
+    LONG size = sizeof text;
+    if (c.answer != "()") {
+      EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), text, &size), ERROR_SUCCESS) << c.type;
+      EXPECT_EQ(answer, text) << c.type;
+    }
+  }
+  RegCloseKey(opened);
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, key.c_str());
+}
+
 TEST_F(ApplicationTest, PrimitivesThatAnswerAlike) {
   EXPECT_EQ(Eval("(list (find-application-pathname \"KAVR\") (get-os-version))"), "(() 0)");
   EXPECT_EQ(GetTag(EvalText("(show-application 1)")), GetTag(NO_VALUE));

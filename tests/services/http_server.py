@@ -95,10 +95,36 @@ def big_body(size):
     return (block * (size // BLOCK + 1))[:size]
 
 
-def chunked(body, chunk_size=1000):
-    parts = [b"%x\r\n%s\r\n" % (len(body[i:i + chunk_size]), body[i:i + chunk_size])
-             for i in range(0, len(body), chunk_size)]
+CHUNK = 1000  # the size of a chunked body's chunks
+
+
+def chunked(body):
+    parts = [b"%x\r\n%s\r\n" % (len(body[i:i + CHUNK]), body[i:i + CHUNK]) for i in range(0, len(body), CHUNK)]
     return b"".join(parts)
+
+
+def cut_chunked(body, within):
+    """The chunks of body without the last, empty one: cut after a chunk, or within a chunk that brought
+    only the body's last len(body) % CHUNK bytes."""
+    if not within:
+        return chunked(body)
+    whole = len(body) // CHUNK * CHUNK
+    return chunked(body[:whole]) + b"%x\r\n" % CHUNK + body[whole:]
+
+
+def send_before_close(connection, data):
+    """Sends data held back until the connection closes, so that its last bytes and the close come in
+    one segment: a client that reads them finds the end at once, whether the body is whole or cut."""
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+    connection.sendall(data)
+
+
+def credentials(request):
+    """The request's method, body length and the headers of it that carry credentials."""
+    head, _, body = request.partition(b"\r\n\r\n")
+    names = (b"authorization", b"proxy-authorization", b"cookie")
+    lines = [line for line in head.split(b"\r\n")[1:] if line.partition(b":")[0].strip().lower() in names]
+    return b"; ".join([head.split(b" ", 1)[0], b"%d" % len(body)] + lines)
 
 
 def wait_for_close(connection, seconds):
@@ -117,17 +143,31 @@ CHUNKED_ENDINGS = {"/chunked": b"0\r\n\r\n", "/cut-chunked": b"", "/cut-chunked-
                    "/cut-chunked-data": b"3e8\r\nabc", "/cut-chunked-end": b"0\r\n"}
 
 
-def faulty_answer(connection, path):
+REDIRECTS = {301: "301 Moved Permanently", 302: "302 Found", 303: "303 See Other", 307: "307 Temporary Redirect",
+             308: "308 Permanent Redirect"}
+
+
+def redirect(connection, status, location):
+    connection.sendall(head(REDIRECTS[status], [("Location", location), ("Content-Length", 0), ("Connection", "close")]))
+
+
+def faulty_answer(connection, path, request):
     """Answers a path of the faulty kinds and answers True, or answers False for the others.
 
     /cut-length: 30,000 of the 100,000 bytes announced; /chunked: a whole chunked body of 5,000
-    bytes; /chunked-kept-alive: the same without "Connection: close" (the server closes anyway); /cut-chunked: the chunks of 5,000 bytes without the last, empty one; /cut-headers: a
-    header block that ends within a line; /close: nothing at all; /silent: nothing until the client
+    bytes; /chunked-kept-alive: the same without "Connection: close" (the server closes anyway);
+    /cut-chunked: the chunks of 5,000 bytes without the last, empty one; /cut-headers: a header
+    block that ends within a line; /close: nothing at all; /silent: nothing until the client
     leaves; /stall: 1,000 of 100,000 bytes, then nothing until the client leaves; /hops/N: a
     redirect to /hops/N-1 (relative, or on either address), and /hops/0 the text; /loop: a redirect
     to itself; /big/N: N bytes of big_body; /chunked/N: N bytes of big_body, chunked and whole;
-    /not-modified: a 304 announcing 20 bytes, which it never has; /see-other: a 303 to /text;
-    /long-length: 10 bytes where 5 are announced.
+    /cut-chunked/N: the same without the last, empty chunk; /cut-chunked-data/N: the same cut
+    within a chunk (the last three sent with the close); /not-modified: a 304 announcing 20 bytes,
+    which it never has; /see-other: a 303 to /text; /long-length: 10 bytes where 5 are announced;
+    /credentials: the method, body length and credential headers of the request;
+    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH; /long-redirect/N: a redirect
+    to a URL of N characters under /long-target/, which answers the text; /long-path-redirect/N:
+    the same to a path of N characters.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
@@ -153,18 +193,32 @@ def faulty_answer(connection, path):
             connection.sendall(answer("/text"))
         else:
             location = ("/hops/%d", "http://127.0.0.2/hops/%d", "http://127.0.0.1:80/hops/%d")[hops % 3] % (hops - 1)
-            connection.sendall(head("302 Found", [("Location", location), ("Content-Length", 0), ("Connection", "close")]))
+            redirect(connection, 302, location)
     elif path == "/loop":
-        connection.sendall(head("302 Found", [("Location", "/loop"), ("Content-Length", 0), ("Connection", "close")]))
+        redirect(connection, 302, "/loop")
     elif path.startswith("/chunked/"):
         body = chunked(big_body(int(path[len("/chunked/"):]))) + CHUNKED_ENDINGS["/chunked"]
-        connection.sendall(head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
+        send_before_close(connection, head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
     elif path == "/not-modified":
         connection.sendall(head("304 Not Modified", text + [("Content-Length", 20)]))
     elif path == "/see-other":
-        connection.sendall(head("303 See Other", [("Location", "/text"), ("Content-Length", 0), ("Connection", "close")]))
+        redirect(connection, 303, "/text")
     elif path == "/long-length":
         connection.sendall(head("200 OK", text + [("Content-Length", 5)]) + b"helloWORLD")
+    elif path.startswith("/cut-chunked/") or path.startswith("/cut-chunked-data/"):
+        body = cut_chunked(big_body(int(path.rsplit("/", 1)[1])), path.startswith("/cut-chunked-data/"))
+        send_before_close(connection, head("200 OK", text + [("Transfer-Encoding", "chunked")]) + body)
+    elif path == "/credentials":
+        body = credentials(request)
+        connection.sendall(head("200 OK", text + [("Content-Length", len(body))]) + body)
+    elif path.startswith("/redirect/"):
+        status, target = path[len("/redirect/"):].split("/", 1)
+        redirect(connection, int(status), "http://" + target)
+    elif path.startswith("/long-redirect/") or path.startswith("/long-path-redirect/"):
+        prefix = "http://127.0.0.1/long-target/" if path.startswith("/long-redirect/") else "/long-target/"
+        redirect(connection, 302, prefix + "x" * (int(path.rsplit("/", 1)[1]) - len(prefix)))
+    elif path.startswith("/long-target/"):
+        connection.sendall(answer("/text"))
     elif path.startswith("/big/"):
         body = big_body(int(path[len("/big/"):]))
         connection.sendall(head("200 OK", [("Content-Type", "application/octet-stream"),
@@ -205,7 +259,7 @@ def serve(connection, address, kept, waiting, log):
         if path.startswith("/kept/"):
             connection.sendall(answer(path[len("/kept"):], close=False))
             return True
-        if not faulty_answer(connection, path):
+        if not faulty_answer(connection, path, request):
             connection.sendall(answer(path))
     except OSError:
         pass  # the client left before its answer

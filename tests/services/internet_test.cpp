@@ -15,6 +15,7 @@
 #include "kernel/symbol.h"
 #include "services/http_answer.h"
 #include "services/internet.h"
+#include "services/received_answer.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/scratch_folder.h"
@@ -198,11 +199,108 @@ TEST(HttpAnswer, AFollowUpWithoutABodyKeepsNoHeaderOfOne) {
   EXPECT_EQ(WithoutBodyHeaders(""), "");
 }
 
-TEST(HttpAnswer, AConnectionIsKeptByHttp11UnlessTheAnswerSaysOtherwise) {
-  EXPECT_TRUE(KeepsConnection("HTTP/1.1", std::nullopt));
-  EXPECT_TRUE(KeepsConnection("HTTP/1.0", std::string("Keep-Alive")));
-  EXPECT_FALSE(KeepsConnection("HTTP/1.1", std::string("close")));
-  EXPECT_FALSE(KeepsConnection("HTTP/1.0", std::nullopt));
+TEST(HttpAnswer, CredentialsGoOnlyToTheServerTheCallerNamed) {
+  EXPECT_EQ(WithoutCredentialHeaders("Authorization: Basic dXNlcjpwYXNz\r\nX-A: 1\r\ncookie: a=1;\n b=2\r\n"
+                                     "PROXY-AUTHORIZATION : Basic eHg=\r\nX-Cookie: d"),
+            "X-A: 1\r\nX-Cookie: d");
+  HttpTarget named;
+  named.host = "Example.org";
+  named.path = "/a";
+  struct Case {
+    const char* url;
+    bool same;
+  } cases[] = {
+      {"http://example.ORG/b?c", true}, {"http://example.org:80/", true},  {"http://example.org:8080/", false},
+      {"https://example.org/", false},  {"http://www.example.org/", false}, {"http://127.0.0.1/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameServer(named, *RedirectTarget(named, c.url)), c.same) << c.url;
+}
+
+TEST(HttpAnswer, ALocationIsTakenRelativeToTheURLThatAnsweredHoweverLong) {
+  HttpTarget from;
+  from.host = "host";
+  from.port = 8080;
+  from.path = "/dir/sub/page?q=1";
+  const std::string longName(8000, 'x');
+  struct Case {
+    std::string location;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"other", "http://host:8080/dir/sub/other"},
+      {"../up/./x?y=2#part", "http://host:8080/dir/up/x?y=2"},
+      {"../../../../x", "http://host:8080/x"},
+      {"/abs/../y/.", "http://host:8080/y/"},
+      {"?r=3", "http://host:8080/dir/sub/page?r=3"},
+      {"", "http://host:8080/dir/sub/page?q=1"},
+      {"#part", "http://host:8080/dir/sub/page?q=1"},
+      {"//Second.host/p", "http://Second.host:80/p"},
+      {"HTTPS://third:444", "https://third:444/"},
+      {"http://fourth/a/../b?x/../y", "http://fourth:80/b?x/../y"},
+      {longName, "http://host:8080/dir/sub/" + longName},
+      {"http://fifth/" + longName, "http://fifth:80/" + longName},
+      {"ftp://host/file", std::nullopt},
+      {"mailto:someone@host", std::nullopt},
+      {"http://", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<HttpTarget> to = RedirectTarget(from, c.location);
+    EXPECT_EQ(to ? std::optional<std::string>(to->Url()) : std::nullopt, c.url) << c.location.substr(0, 40);
+  }
+}
+
+// Answers as their bytes come, whole or cut anywhere, and how much of them a reader of their framing
+// trusts.
+TEST(ReceivedAnswer, AChunkedBodyEndsOnlyWithItsLastChunkAndTrailer) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool damaged, chunked;
+    uint64_t data;
+    bool ended;
+  } cases[] = {
+      {"whole", head + "5\r\nhello\r\n3;ext=1\r\nabc\r\n0\r\n\r\n", false, true, 8, true},
+      {"with a trailer", head + "5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n", false, true, 5, true},
+      {"lines ended by a line feed alone", "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\nA\n0123456789\n0\n\n",
+       false, true, 10, true},
+      {"after a 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n" + head + "0\r\n\r\n", false, true, 0, true},
+      {"cut after a chunk", head + "5\r\nhello\r\n", false, true, 5, false},
+      {"cut within a size line", head + "5\r\nhello\r\n1", false, true, 5, false},
+      {"cut within data", head + "5\r\nhel", false, true, 3, false},
+      {"cut before the data's line end", head + "5\r\nhello", false, true, 5, false},
+      {"cut before the trailer's end", head + "5\r\nhello\r\n0\r\n", false, true, 5, false},
+      {"cut within the head", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", false, false, 0, false},
+      {"another last coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", false,
+       false, 0, false},
+      {"no size", head + "\r\n", true, true, 0, false},
+      {"a size too large", head + "1000000000000000\r\n", true, true, 0, false},
+      {"data longer than its size", head + "2\r\nabc\r\n0\r\n\r\n", true, true, 2, false},
+      {"no HTTP answer", "\x16\x03\x01 encrypted", true, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    // Whole, and a byte at a time.
+    ReceivedAnswer whole, bytewise;
+    whole.Take(c.bytes.data(), c.bytes.size());
+    for (char byte : c.bytes) bytewise.Take(&byte, 1);
+    for (const ReceivedAnswer* answer : {&whole, &bytewise}) {
+      EXPECT_EQ(answer->Damaged(), c.damaged) << c.what;
+      EXPECT_EQ(answer->Chunked(), c.chunked) << c.what;
+      EXPECT_EQ(answer->ChunkData(), c.data) << c.what;
+      EXPECT_EQ(answer->ChunksEnded(), c.ended) << c.what;
+    }
+  }
+}
+
+TEST(ReceivedAnswer, TheHeadIsKeptWholeWhateverTheLengthOfItsLines) {
+  const std::string location = "http://host/" + std::string(20000, 'x');
+  const std::string bytes = "HTTP/1.1 302 Found\r\nlocation:   " + location + "  \r\nX-Folded: a\r\n b\r\n\r\n";
+  ReceivedAnswer answer;
+  answer.Take(bytes.data(), bytes.size());
+  EXPECT_TRUE(answer.HeadComplete());
+  EXPECT_EQ(answer.Status(), 302);
+  EXPECT_EQ(answer.Header("Location"), location);
+  EXPECT_EQ(answer.Header("x-folded"), "a b");
+  EXPECT_EQ(answer.Header("Content-Length"), std::nullopt);
 }
 
 TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ class BootTest : public ResourceTest {
     std::string fork = ResourceFilePath(folder + "app.exe");
     EXPECT_GT(OpenPath(fork), 0) << fork;
     return fork;
+  }
+  // The count of 'NOTE' records of a database file, as text.
+  std::string NoteRecords(const std::string& path) {
+    InternSymbolValue("database-path", NewStringCopy(path.c_str()));
+    return Text(EvalText(
+        "(let ((_db (open-database database-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))"));
   }
   // The units' order as text: "(0 1 2)".
   std::string Order() { return Text(EvalText("(reverse order)")); }
@@ -415,8 +422,112 @@ TEST_F(BootTest, DocumentsWhoseHandlersFailEndAloneAndStartApplFollows) {
     EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
     EXPECT_EQ(ReadWholeFile(folder + "steps.txt"), c.steps);
     EXPECT_EQ(alerts.size(), c.alerts);
-    InternSymbolValue("kept-path", NewStringCopy((folder + "kept.db").c_str()));
-    EXPECT_EQ(Text(EvalText("(let ((_db (open-database kept-path))) (prog1 (count-records \"NOTE\" _db) (close-database _db nil)))")), "1");
+    EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
+  }
+}
+
+// Windows asks whether the session may end, the runtime's do-quit agrees (it quits), and Windows
+// ends it: the program waits for the end, and may be ended as soon as its frame has answered it, so
+// by then every exit hook has run and the record is on disc; the process ends with status 0.
+TEST_F(BootTest, TheEndOfTheSessionRunsEveryExitHookBeforeTheProcessMayEnd) {
+  const char kTitle[] = "Boot session test";
+  std::string fork = Application({ReadWholeFile(KAVREL_PENDING_RECORD_UNIT)}, std::string("(settings :title \"") + kTitle + "\")");
+  CloseAllResFiles();
+  const std::string folder = fork.substr(0, fork.rfind('\\') + 1);
+  DWORD_PTR agreed = 0;
+  std::string traceWhenEnded;
+  bool asked = false;
+  std::string text = TraceOfRun(fork.substr(0, fork.size() - 3) + ".exe", folder, [&](DWORD processId) {
+    HWND frame = FindWindowA("FrameWClass", kTitle);
+    if (asked || !frame || !PathExists(folder + "started.db")) return;
+    asked = true;
+    SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+    // The program pumps on, waiting for the end, before the end comes.
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+    PostMessageA(frame, WM_NULL, 0, 0);
+    WaitForInputIdle(process, 30000);
+    CloseHandle(process);
+    SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, nullptr);
+    traceWhenEnded = ReadTrace(folder + "trace.txt");
+  });
+  EXPECT_EQ(agreed, 1u);
+  EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
+  EXPECT_NE(traceWhenEnded.find("quit: the session ends\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_NE(traceWhenEnded.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << traceWhenEnded;
+  EXPECT_EQ(NoteRecords(folder + "kept.db"), "1");
+}
+
+// The application of the next test: its last unit waits, without pumping, until the test makes the
+// file go, so that second starts queue up while it loads. Each document it opens adds its name to
+// order.txt; it quits after last.txt.
+const char kOrderUnit[] = R"(
+(define opened nil)
+(define order-file (new-class 'order-file obj-file))
+(order-file (defslot mode :default nil))
+(order-file (defslot pathname :default nil))
+(define (write-order)
+  (let ((_text (string (reverse opened))) (_out (make-instance order-file)))
+    (_out (set 'pathname "order.txt") (set 'mode 'output) (link-object) (open))
+    (_out (write-block _text (string-length _text)) (destroy-c))))
+(define documents (new-class 'documents))
+(documents (define (open-file _path _type)
+  (set! opened (cons (pathname-name _path) opened))
+  (write-order)
+  (if (equal? (pathname-name _path) "last.txt") (quit))))
+(define Appl (make-instance documents))
+(while (not (file-exists? "go")) (sleep-milliseconds 20))
+)";
+
+// While the first instance, started with first.txt, loads, more are started with a document each,
+// each once the one before has come to look for the first: the documents open in the order of their
+// starts, after the first's own. When the first goes meanwhile, the next start takes its place, and
+// those after it hand their documents to it, in order.
+TEST_F(BootTest, DocumentsStartedWhileTheFirstLoadsOpenInTheOrderOfTheirStarts) {
+  const char kTitle[] = "Boot order test";
+  struct Case {
+    const char* name;
+    size_t starts;
+    bool firstGoes;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"the first takes them", 8, false,
+       "(first.txt good1.txt good2.txt good3.txt good4.txt good5.txt good6.txt good7.txt last.txt)"},
+      {"the first goes", 3, true, "(good1.txt good2.txt last.txt)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string fork = Application({kOrderUnit}, std::string("(settings :title \"") + kTitle + "\")");
+    CloseAllResFiles();
+    const std::string folder = fork.substr(0, fork.rfind('\\') + 1), program = fork.substr(0, fork.size() - 3) + ".exe";
+    auto document = [&](size_t i) { return folder + (i == c.starts ? "last" : "good" + std::to_string(i)) + ".txt"; };
+    auto trace = [&](size_t i) { return folder + "start" + std::to_string(i) + ".txt"; };
+    WriteWholeFile(folder + "first.txt", "text");
+    for (size_t i = 1; i <= c.starts; i++) WriteWholeFile(document(i), "text");
+    std::vector<HANDLE> starts;
+    std::string text = TraceOfRun(program, folder, [&](DWORD first) {
+      if (!FindWindowA("FrameWClass", kTitle) || PathExists(folder + "go")) return;
+      if (!starts.empty() && ReadTrace(trace(starts.size())).find("init Window\n") == std::string::npos) return;
+      if (starts.size() < c.starts) {
+        starts.push_back(StartWithTrace(program, folder, "\"" + document(starts.size() + 1) + "\"", trace(starts.size() + 1)));
+        return;
+      }
+      if (c.firstGoes) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+        TerminateProcess(process, 3);
+        CloseHandle(process);
+      }
+      WriteWholeFile(folder + "go", "");
+    }, "\"" + folder + "first.txt\"");
+    EXPECT_EQ(text.rfind(c.firstGoes ? "exit 3\n" : "exit 0\n", 0), 0u) << text;
+    for (size_t i = 0; i < starts.size(); i++) {
+      DWORD code = 99;
+      if (WaitForSingleObject(starts[i], 60000) == WAIT_TIMEOUT) TerminateProcess(starts[i], 98);
+      GetExitCodeProcess(starts[i], &code);
+      CloseHandle(starts[i]);
+      EXPECT_EQ(code, 0u) << ReadTrace(trace(i + 1));
+    }
+    EXPECT_EQ(ReadWholeFile(folder + "order.txt"), c.order);
   }
 }
 
@@ -441,8 +552,33 @@ TEST_F(BootTest, AUnitOfAResourceFileTheApplicationOpenedEndsLoading) {
 
 // --- the main loop ---
 
+// The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
+// test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
+decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
+UINT_PTR STAND_IN WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
+  if (window == FrameWindow && id == 0) {
+    clockNow += interval;
+    interval = USER_TIMER_MINIMUM;
+  }
+  return systemSetTimer(window, id, interval, function);
+}
+
 class MainLoopTest : public BootTest {
  protected:
+  void TearDown() override {
+    waits.reset();
+    BootTest::TearDown();
+  }
+  // From a whole tick on, the clock moves only by the loop's waits, so that a machine that runs
+  // the test late changes nothing.
+  void MoveTheClockOnlyByWaits() {
+    clockNow = 6000000000;
+    clockStep = 0;
+    SetMillisecondClock(SteppingClock);
+    waits = std::make_unique<ImportReplacement>("user32.dll", "SetTimer", reinterpret_cast<void*>(WaitMovesTheClock));
+    systemSetTimer = reinterpret_cast<decltype(&SetTimer)>(waits->Original());
+    ASSERT_NE(systemSetTimer, nullptr);
+  }
   // Defines Appl with a start-appl of the forms and an open-file that records its arguments.
   void Appl(const std::string& startForms) {
     EvalText("(define boot-appl (new-class 'boot-appl))");
@@ -460,6 +596,8 @@ class MainLoopTest : public BootTest {
     }
     return false;
   }
+
+  std::unique_ptr<ImportReplacement> waits;
 };
 
 TEST_F(MainLoopTest, AThrowToToplevelOutOfStartApplIsDroppedAndTheNextPassRuns) {
@@ -488,27 +626,10 @@ TEST_F(MainLoopTest, ADocumentOfTheCommandLineReachesOpenFileWithItsType) {
   EXPECT_EQ(Order(), "(TEXT)");
 }
 
-// The frame's wait timer (id 0), with which the main loop waits for its next deadline, moves the
-// test's clock on by the interval asked for and fires at once: time passes only by the loop's waits.
-decltype(&SetTimer) systemSetTimer = nullptr;  // while the test's replacement is in place
-UINT_PTR STAND_IN WaitMovesTheClock(HWND window, UINT_PTR id, UINT interval, TIMERPROC function) {
-  if (window == FrameWindow && id == 0) {
-    clockNow += interval;
-    interval = USER_TIMER_MINIMUM;
-  }
-  return systemSetTimer(window, id, interval, function);
-}
-
 // A quantum-30 process runs twice a second: the loop waits exactly until it is due and runs it
-// then. The clock moves only by the loop's waits, so a machine that runs the test late changes
-// nothing; that the loop sleeps on the real clock is the idle program's test below.
+// then; that the loop sleeps on the real clock is the idle program's test below.
 TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
-  clockNow = 6000000000;  // a whole tick
-  clockStep = 0;
-  SetMillisecondClock(SteppingClock);
-  ImportReplacement waits("user32.dll", "SetTimer", reinterpret_cast<void*>(WaitMovesTheClock));
-  systemSetTimer = reinterpret_cast<decltype(&SetTimer)>(waits.Original());
-  ASSERT_NE(systemSetTimer, nullptr);
+  MoveTheClockOnlyByWaits();
   Appl("(add-process (lambda () (boot-probe nil)) :quantum 30)"
        "(add-process 'quit :quantum 120 :wait-quantum? t :one-shot? t)");
   EXPECT_TRUE(RunUntilQuit());
@@ -518,6 +639,59 @@ TEST_F(MainLoopTest, AQuantum30ProcessRunsTwiceASecond) {
   EXPECT_EQ(snapshots.size(), 4u) << ticks;
   for (size_t i = 1; i < snapshots.size(); i++)
     EXPECT_EQ(static_cast<int32_t>(snapshots[i].tick - snapshots[i - 1].tick), 30) << ticks;
+}
+
+// A process that a key handler resumes, wakes or adds runs when it is due, not at the wake-up the
+// loop had reckoned before the handler ran (a second ahead, with nothing else due): at once, or
+// once the quantum it waits for has passed. Should the process never run, the quit after 600
+// ticks ends the loop.
+TEST_F(MainLoopTest, AProcessMadeDueByAHandlerRunsWhenDue) {
+  const struct {
+    const char* what;
+    const char* before;   // forms evaluated before the loop starts
+    const char* handler;  // forms of the key's handler
+    int32_t delay;        // ticks from the handler to the process's run
+  } kCases[] = {
+      {"resumed", "(add-process 'probe-and-quit :name 'p) (suspend-process 'p)", "(resume-process 'p)", 0},
+      {"woken", "(add-process 'probe-and-quit :name 'p :quantum 6000 :wait-quantum? t)", "(wake-up-process 'p)", 0},
+      {"added", "nil", "(add-process 'probe-and-quit)", 0},
+      {"added to wait its quantum", "nil", "(add-process 'probe-and-quit :quantum 30 :wait-quantum? t)", 30},
+  };
+  MoveTheClockOnlyByWaits();
+  EvalText("(define (probe-and-quit) (boot-probe nil) (quit))");
+  Appl("nil");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    snapshots.clear();
+    EvalText("(for-each kill-process (get-processes))");
+    EvalText("(add-process 'quit :quantum 600 :wait-quantum? t :one-shot? t)");
+    EvalText((std::string("(begin ") + c.before + ")").c_str());
+    EvalText((std::string("(define (system-key-down _code) (boot-probe nil) ") + c.handler + " t)").c_str());
+    PostMessageA(FrameWindow, WM_KEYDOWN, VK_F1, 0);
+    EXPECT_TRUE(RunUntilQuit());
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(static_cast<int32_t>(snapshots[1].tick - snapshots[0].tick), c.delay);
+  }
+}
+
+// process-events with the deadline t waits for the next process as the key's handler left it: not
+// at all once it resumed a process, a second when nothing is due.
+TEST_F(MainLoopTest, ProcessEventsWaitsForTheWakeUpTheHandlersLeft) {
+  const struct {
+    const char* handler;
+    int32_t waited;
+  } kCases[] = {{"(resume-process 'p)", 0}, {"nil", 60}};
+  MoveTheClockOnlyByWaits();
+  EvalText("(begin (add-process 'quit :name 'p) (suspend-process 'p))");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.handler);
+    EvalText((std::string("(define (system-key-down _code) ") + c.handler + " t)").c_str());
+    PostMessageA(FrameWindow, WM_KEYDOWN, VK_F1, 0);
+    const uint32_t before = TickCount();
+    EvalText("(process-events nil nil t)");
+    EXPECT_EQ(static_cast<int32_t>(TickCount() - before), c.waited);
+    EvalText("(suspend-process 'p)");
+  }
 }
 
 uint64_t ThreadCpuMilliseconds() {

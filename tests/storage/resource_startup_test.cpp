@@ -1,7 +1,7 @@
 // Start-up with the application's resources: a copy of the program with an attached fork (its
 // settings taken, from a path of more than 255 characters), the RI file beside a program without
-// one, and neither (alert 5200 naming the RI path, exit code -1); attaching refuses what would
-// not start.
+// one, and neither, or resources without their settings (alert 5200 naming what is missing, exit
+// code -1); attaching refuses what would not start.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -153,28 +153,52 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-TEST_F(StartUpTest, WithNeitherTheProgramNamesTheRIFileAndEndsWithMinusOne) {
-  std::string program = scratch.File("kavrel.exe");
-  ASSERT_TRUE(CopyFileA(BuiltProgramPath("kavrel.exe").c_str(), program.c_str(), FALSE));
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child;
-  std::string command = "\"" + program + "\"";
-  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
-  SeenAlert alert{child.dwProcessId, kAlert5200Text, {}};
-  DWORD waited = WAIT_TIMEOUT;
-  for (int i = 0; i < 600 && waited == WAIT_TIMEOUT; i++) {
-    AnswerProcessAlert(&alert);
-    waited = WaitForSingleObject(child.hProcess, 100);
+// Without resources, or with resources that lack their settings (an RI file damaged or exchanged),
+// the program would start with the built-in title, an instance key any such program shares: it
+// shows alert 5200 naming what is missing and ends with -1.
+TEST_F(StartUpTest, WithoutItsResourcesOrItsSettingsTheProgramSaysWhatIsMissingAndEndsWithMinusOne) {
+  const std::string program = scratch.File("kavrel.exe"), ri = scratch.File("kavrel.RI");
+  const std::string size = SizeResource(30000000);
+  struct Case {
+    const char* name;
+    std::string attached;  // the fork attached to the program, none when empty
+    std::string riFile;    // the RI file beside it, none when empty
+    std::string missing;
+  };
+  const Case cases[] = {
+      {"neither", "", "", ri},
+      {"an RI file without settings", "", BuildFork({{"SIZE", -1, "", 0, size}}), ri + " ('PREF' 256)"},
+      {"an attached fork without settings", BuildFork({{"SIZE", -1, "", 0, size}}), "", program + " ('PREF' 256)"},
+      {"settings cut short", "", BuildFork({{"PREF", 256, "", 0, Pref(kEnglish).substr(0, 91)}}), ri + " ('PREF' 256)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(ri.c_str());
+    if (c.attached.empty())
+      ASSERT_TRUE(CopyFileA(BuiltProgramPath("kavrel.exe").c_str(), program.c_str(), FALSE));
+    else
+      ASSERT_EQ(AttachFork(BuiltProgramPath("kavrel.exe").c_str(), c.attached, program.c_str()), AttachResult::kAttached);
+    if (!c.riFile.empty()) WriteWholeFile(ri, c.riFile);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child;
+    std::string command = "\"" + program + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    SeenAlert alert{child.dwProcessId, kAlert5200Text, {}};
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 600 && waited == WAIT_TIMEOUT; i++) {
+      AnswerProcessAlert(&alert);
+      waited = WaitForSingleObject(child.hProcess, 100);
+    }
+    if (waited == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 1);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    std::wstring expected = L"The file " + Wide(c.missing) + L" was not found!";
+    EXPECT_EQ(_wcsicmp(alert.text.c_str(), expected.c_str()), 0) << std::string(alert.text.begin(), alert.text.end());
+    EXPECT_TRUE(code == 0xFFFFFFFFu || code == 255u) << code;  // Wine keeps the low 8 bits
   }
-  if (waited == WAIT_TIMEOUT) TerminateProcess(child.hProcess, 1);
-  DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  std::wstring expected = L"The file " + Wide(scratch.File("kavrel.RI")) + L" was not found!";
-  EXPECT_EQ(_wcsicmp(alert.text.c_str(), expected.c_str()), 0);
-  EXPECT_TRUE(code == 0xFFFFFFFFu || code == 255u) << code;  // Wine keeps the low 8 bits
 }
 
 }  // namespace

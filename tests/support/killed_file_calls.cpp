@@ -33,18 +33,18 @@ std::string RunKilledAtFileCall(const std::string& program, const std::string& f
                                 const std::function<void(DWORD processId)>& poll) {
   SetEnvironmentVariableA("KAVREL_KILL_PATH", pathPart.c_str());
   SetEnvironmentVariableA("KAVREL_KILL_AT", std::to_string(killAt).c_str());
-  PROCESS_INFORMATION child;
-  bool started = StartTraced(program, folder, arguments, CREATE_SUSPENDED, &child);
+  const std::string tracePath = folder + "trace.txt";
+  HANDLE thread = nullptr;
+  HANDLE child = StartWithTrace(program, folder, arguments, tracePath, CREATE_SUSPENDED, &thread);
   SetEnvironmentVariableA("KAVREL_KILL_PATH", nullptr);
   SetEnvironmentVariableA("KAVREL_KILL_AT", nullptr);
-  if (!started) return "not started";
-  if (!LoadKiller(child.hProcess)) {
-    TerminateProcess(child.hProcess, 1);
-    EndTraced(folder, &child);
-    return "the killer library could not be loaded";
-  }
-  ResumeThread(child.hThread);
-  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
-    if (poll) poll(child.dwProcessId);
-  return EndTraced(folder, &child);
+  if (!child) return "not started";
+  const bool armed = LoadKiller(child);
+  if (armed)
+    ResumeThread(thread);
+  else
+    TerminateProcess(child, 1);
+  CloseHandle(thread);
+  std::string trace = TraceUntilEnded(child, tracePath, armed ? poll : nullptr);
+  return armed ? trace : "the killer library could not be loaded";
 }

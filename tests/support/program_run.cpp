@@ -5,6 +5,7 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
+constexpr int kLongestRunPolls = 600;  // 60 s
 constexpr DWORD kOverrunExitCode = 99;
 
 struct DialogSearch {
@@ -52,41 +53,51 @@ bool RunHost(std::string commandLine) {
   return true;
 }
 
-bool StartTraced(const std::string& program, const std::string& folder, const std::string& arguments, DWORD flags,
-                 PROCESS_INFORMATION* child) {
-  std::string tracePath = folder + "trace.txt";
+HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
+                      const std::string& tracePath, DWORD flags, HANDLE* thread) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdError = trace;
+  PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(), &startup, child);
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(), &startup, &child);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
   CloseHandle(trace);
-  return started != 0;
+  if (!started) return nullptr;
+  if (thread)
+    *thread = child.hThread;
+  else
+    CloseHandle(child.hThread);
+  return child.hProcess;
 }
 
-std::string EndTraced(const std::string& folder, PROCESS_INFORMATION* child) {
-  if (WaitForSingleObject(child->hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(child->hProcess, kOverrunExitCode);
-  WaitForSingleObject(child->hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(child->hProcess, &code);
-  CloseHandle(child->hThread);
-  CloseHandle(child->hProcess);
+std::string ReadTrace(const std::string& tracePath) {
   std::string text;
-  for (char c : ReadWholeFile(folder + "trace.txt"))
+  for (char c : ReadWholeFile(tracePath))
     if (c != '\r') text += c;
-  return "exit " + std::to_string(code) + "\n" + text;
+  return text;
+}
+
+std::string TraceUntilEnded(HANDLE child, const std::string& tracePath, const std::function<void(DWORD processId)>& poll) {
+  DWORD processId = GetProcessId(child);
+  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child, kPollMilliseconds) == WAIT_TIMEOUT; i++)
+    if (poll) poll(processId);
+  if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) TerminateProcess(child, kOverrunExitCode);
+  WaitForSingleObject(child, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
+  return "exit " + std::to_string(code) + "\n" + ReadTrace(tracePath);
 }
 
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
-  PROCESS_INFORMATION child;
-  if (!StartTraced(program, folder, arguments, 0, &child)) return "not started";
-  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child.hProcess, kPollMilliseconds) == WAIT_TIMEOUT; i++)
-    if (poll) poll(child.dwProcessId);
-  return EndTraced(folder, &child);
+  std::string tracePath = folder + "trace.txt";
+  HANDLE child = StartWithTrace(program, folder, arguments, tracePath);
+  if (!child) return "not started";
+  return TraceUntilEnded(child, tracePath, poll);
 }

@@ -14,14 +14,21 @@
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll = nullptr,
                        const std::string& arguments = "");
+
 constexpr DWORD kPollMilliseconds = 100;
-constexpr int kLongestRunPolls = 600;  // 60 s
-// TraceOfRun's two ends, for runs that watch the program otherwise: the program started with the
-// process creation flags and its trace going to the folder's trace.txt (false when it cannot
-// start), and once it has ended (it is ended with exit code 99 when it still runs), its trace.
-bool StartTraced(const std::string& program, const std::string& folder, const std::string& arguments, DWORD flags,
-                 PROCESS_INFORMATION* child);
-std::string EndTraced(const std::string& folder, PROCESS_INFORMATION* child);
+
+// Starts the program in the folder with its start-up trace going to the file `tracePath`, without
+// waiting for it; `arguments` follow its quoted path, `flags` are the process creation flags.
+// Answers its process handle, which the caller closes, or null when it could not start; with
+// `thread`, its main thread's handle too, which the caller closes as well.
+HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
+                      const std::string& tracePath, DWORD flags = 0, HANDLE* thread = nullptr);
+// Waits for the started program as TraceOfRun does, polling, and closes its handle: its exit code
+// and trace as TraceOfRun answers them.
+std::string TraceUntilEnded(HANDLE child, const std::string& tracePath,
+                            const std::function<void(DWORD processId)>& poll);
+// A trace file as written so far, without carriage returns.
+std::string ReadTrace(const std::string& tracePath);
 
 // An alert shown by a child process: the text of its control `control`, empty until one was seen.
 struct SeenAlert {

@@ -2,7 +2,9 @@
 // events, and access to the native windows behind them.
 #include "tests/support/window_support.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "kernel/eval.h"
 #include "kernel/frame.h"
@@ -113,6 +115,9 @@ const char kPaintLibrary[] = R"(
 )";
 
 namespace {
+
+constexpr int kDragSteps = 4;
+constexpr DWORD kSizingLoopWait = 10000;  // ms for a press on a frame to start the sizing loop
 
 // Like kvrun: each form under its own catch for toplevel.
 Value EvalUnderToplevel(Value form) {
@@ -273,6 +278,33 @@ bool SendLeftClicks(int count) {
     in[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
   }
   return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
+void WindowTest::DragCorner(HWND window, int dx, int dy) {
+  RECT frame;
+  GetWindowRect(window, &frame);
+  POINT corner = {frame.right - 2, frame.bottom - 2};
+  ScreenToClient(window, &corner);
+  const DWORD pumping = GetCurrentThreadId();
+  std::atomic<bool> released{false};
+  std::thread person([&] {
+    SendPointerTo(window, corner.x, corner.y);
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    // The loop drops what arrived before it started: the moves wait for it.
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kSizingLoopWait; Sleep(10))
+      if (GetGUIThreadInfo(pumping, &info) && (info.flags & GUI_INMOVESIZE)) break;
+    for (int step = 1; step <= kDragSteps; ++step) {
+      SendPointerTo(window, corner.x + dx * step / kDragSteps, corner.y + dy * step / kDragSteps);
+      Sleep(20);
+    }
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    released = true;
+  });
+  while (!released) Settle();
+  person.join();
+  Settle();
 }
 
 RECT ClientRectIn(HWND window, HWND other) {

@@ -60,6 +60,10 @@ class WindowTest : public KernelTest {
   void Key(WORD key, DWORD flags);
   void Press(WORD key);
   void Type(const std::string& text);
+  // A person drags the bottom-right corner of a window's frame by (dx, dy): the press, the moves
+  // and the release come from a thread of their own while this one pumps, as the window's sizing
+  // loop runs inside the pump until the release (which must land over the program's windows).
+  void DragCorner(HWND window, int dx, int dy);
   // Ends the modules and starts them again with settings changed by `change`: a new frame.
   void Restart(const std::function<void()>& change);
 };

@@ -1,12 +1,16 @@
 // Plain text views driven by real input (SendInput): typing, the editing keys through
-// system-key-down, caret moves that keep the pixel column, Shift-clicks, double clicks, and a drag
-// below the view that scrolls it while the pointer rests.
+// system-key-down, caret moves that keep the pixel column, Shift-clicks, double clicks, a drag
+// below the view that scrolls it while the pointer rests, and a burst of keys into a one-line
+// field.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "tests/support/import_patch.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/plain_text.h"
@@ -66,6 +70,49 @@ class PlainTextInputTest : public PaintTest {
   std::string State() { return Run("(list (t1 (get-content)) (t1 (get-start)) (t1 (get-end)))"); }
   int32_t X(uint32_t line, uint32_t column) { return Text()->ColumnX(line, column); }
 };
+
+// While installed, counts the program's looks at its message queue and the paints begun of one
+// window.
+struct PumpWork {
+  static inline int looks = 0, paints = 0;
+  static inline HWND painted = nullptr;
+  static inline decltype(&PeekMessageA) peek = nullptr;
+  static inline decltype(&GetQueueStatus) status = nullptr;
+  static inline decltype(&BeginPaint) beginPaint = nullptr;
+  static BOOL STAND_IN Peek(MSG* message, HWND hwnd, UINT first, UINT last, UINT flags) {
+    looks++;
+    return peek(message, hwnd, first, last, flags);
+  }
+  static DWORD STAND_IN Status(UINT flags) {
+    looks++;
+    return status(flags);
+  }
+  static HDC STAND_IN Paint(HWND hwnd, PAINTSTRUCT* paint) {
+    paints += hwnd == painted;
+    return beginPaint(hwnd, paint);
+  }
+
+  explicit PumpWork(HWND window) {
+    looks = paints = 0;
+    painted = window;
+    peek = reinterpret_cast<decltype(peek)>(peeks_.Original());
+    status = reinterpret_cast<decltype(status)>(statuses_.Original());
+    beginPaint = reinterpret_cast<decltype(beginPaint)>(paints_.Original());
+  }
+  ImportReplacement peeks_{"user32.dll", "PeekMessageA", reinterpret_cast<void*>(Peek)};
+  ImportReplacement statuses_{"user32.dll", "GetQueueStatus", reinterpret_cast<void*>(Status)};
+  ImportReplacement paints_{"user32.dll", "BeginPaint", reinterpret_cast<void*>(Paint)};
+};
+
+// The field's pixels, the blinking caret's column left out.
+std::vector<uint32_t> FieldPixels(ObjPlainText* field, const RECT& all) {
+  std::vector<uint32_t> pixels = ClientPixels(field->nativeWindow.Hwnd(), all);
+  POINT caret;
+  if (field->caret.Made() && GetCaretPos(&caret) && caret.x >= 0 && caret.x < all.right)
+    for (int y = std::max<int>(caret.y, 0); y < std::min<int>(caret.y + field->caret.Height(), all.bottom); y++)
+      pixels[y * all.right + caret.x] = 0xFF000000;  // no pixel's colour
+  return pixels;
+}
 
 TEST_F(PlainTextInputTest, TypingAndTheEditingKeys) {
   ObjPlainText* t = Text();
@@ -157,6 +204,56 @@ TEST_F(PlainTextInputTest, ADragBelowTheViewScrollsWhileThePointerRests) {
   EXPECT_EQ(Run("(t1 (get-scroll-v))"), std::to_string(10 * scrolls));
   EXPECT_EQ(Run("(t1 (get-start))"), "0");
   EXPECT_NE(Run("(t1 (get-end))"), "0");
+}
+
+// Keys that all wait before the program looks at them (as a barcode reader or a pasting tool types
+// them) go into a one-line field whole and in order. The field, scrolled along with every key, is
+// drawn once at the burst's end and shows then what a fresh repaint shows; the pump looks at the
+// queue a few times for each key, not once for every kind of message it might hold. A key that
+// comes alone scrolls the field's pixels and draws it at once, as before.
+TEST_F(PlainTextInputTest, ABurstOfKeysIsTakenWholeAndDrawnOnceAtItsEnd) {
+  const RECT all{0, 0, 200, 16};
+  Run("(define f1 (text-view 'f1 w 150 0 200 16 :erase? t))");
+  Run("(set-focus f1)");
+  Settle();
+  auto* field = static_cast<ObjPlainText*>(Window("f1"));
+  std::string typed;
+  for (int i = 0; i < 400; i++) typed += "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
+  {
+    PumpWork work(Hwnd("w"));
+    ASSERT_NE(PumpWork::peek, nullptr);
+    ASSERT_NE(PumpWork::beginPaint, nullptr);
+    Type(typed);
+    EXPECT_LE(PumpWork::paints, 2);
+    EXPECT_LE(PumpWork::looks, 10 * static_cast<int>(typed.size()));
+  }
+  EXPECT_EQ(Run("(f1 (get-content))"), typed);
+  EXPECT_EQ(Run("(list (f1 (get-start)) (f1 (get-end)))"), "(400 400)");
+  EXPECT_GT(field->scroll.H(), 0);
+  POINT caret;
+  ASSERT_TRUE(GetCaretPos(&caret));
+  EXPECT_EQ(caret.x, field->LinePoint(0, 400, kAnchorTop).h);
+  const std::vector<uint32_t> shown = FieldPixels(field, all);
+  Run("(f1 (inval-view))");
+  Settle();
+  EXPECT_EQ(FieldPixels(field, all), shown);
+
+  // A key pressed while none waits: its scroll repaints the window at once.
+  const uint16_t h = field->scroll.H();
+  {
+    PumpWork work(Hwnd("w"));
+    Key('X', 0);
+    Settle();
+    EXPECT_EQ(PumpWork::paints, 1);
+    Key('X', KEYEVENTF_KEYUP);
+    Settle();
+  }
+  EXPECT_GT(field->scroll.H(), h);
+  EXPECT_EQ(Run("(f1 (get-content))"), typed + "x");
+  const std::vector<uint32_t> once = FieldPixels(field, all);
+  Run("(f1 (inval-view))");
+  Settle();
+  EXPECT_EQ(FieldPixels(field, all), once);
 }
 
 }  // namespace

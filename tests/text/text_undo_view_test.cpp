@@ -1,12 +1,16 @@
-// Text views after undo, redo, Cut and Clear given with real keys (SendInput), each step's pixels
-// against a fresh repaint of the view: the view stays scrolled within its text and shows the caret's
-// line after undo and redo, a redone styled paste is laid out in its own styles before it scrolls,
-// and undo and redo bring back blank spaces and linked objects.
+// Text views after undo, redo, Cut, Clear and typing given with real keys (SendInput), and after
+// changes of their width and size, each step's pixels against a fresh repaint of the view: the view
+// stays scrolled within its text and shows the caret's line after undo and redo, a redone styled
+// paste is laid out in its own styles before it scrolls, undo and redo bring back blank spaces and
+// linked objects, a word pushed down to the next line leaves the line above redrawn, and no change
+// of width or size leaves the view scrolled past its text.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/styled_text_support.h"
@@ -52,7 +56,6 @@ const char kUndoKeysLibrary[] = R"(
 (heading (set-text-style-style 1))
 )";
 
-constexpr int kViewHeight = 160;
 constexpr uint32_t kMasked = 0xFF000000;  // no pixel's colour: pixels are 0x00RRGGBB
 
 class TextUndoViewTest : public PaintTest {
@@ -90,8 +93,22 @@ class TextUndoViewTest : public PaintTest {
     ObjPlainText* t = Text(name);
     return t->SumLineHeights(0, static_cast<int64_t>(t->lines.Count()) - 1);
   }
+  int32_t ViewHeight(const char* name) {
+    const Rect& r = Text(name)->rects.ViewRect();
+    return r.bottom - r.top;
+  }
   // Where the view is scrolled when its last line is at its bottom, or 0 when the text fits.
-  int32_t LastLineAtBottom(const char* name) { return std::max(TextHeight(name) - kViewHeight, 0); }
+  int32_t LastLineAtBottom(const char* name) { return std::max(TextHeight(name) - ViewHeight(name), 0); }
+  // The caret at the end of the text, scrolled into view.
+  void ScrollToTheEnd(const char* name) {
+    const std::string v = name;
+    Run("(" + v + " (set-selection (" + v + " (get-length)) (" + v + " (get-length)))) (" + v + " (auto-scroll))");
+  }
+  static std::string FortyLines() {
+    std::string text = "line 1";
+    for (int i = 2; i <= 40; i++) text += "\rline " + std::to_string(i);
+    return text;
+  }
   // The caret stands at the caret's offset inside the view.
   void ExpectCaretShown(const char* name, const std::string& step) {
     ObjPlainText* t = Text(name);
@@ -105,13 +122,14 @@ class TextUndoViewTest : public PaintTest {
     EXPECT_EQ(caret.x, p.h) << step;
     EXPECT_EQ(caret.y, p.v) << step;
     EXPECT_GE(caret.y, 0) << step;
-    EXPECT_LT(caret.y, kViewHeight) << step;
+    EXPECT_LT(caret.y, ViewHeight(name)) << step;
   }
   // The view's pixels as the steps left them, the blinking caret left out.
   std::vector<uint32_t> Pixels(const char* name) {
     Settle();
     Repaint();
-    const RECT all{0, 0, 300, kViewHeight};
+    RECT all;
+    GetClientRect(Hwnd(name), &all);
     std::vector<uint32_t> pixels = ClientPixels(Hwnd(name), all);
     ObjPlainText* t = Text(name);
     POINT caret;
@@ -223,6 +241,162 @@ TEST_F(TextUndoViewTest, RedoOfAStyledPasteScrollsToItsOwnLayout) {
     ExpectCaretShown("s1", step + "redo");
     EXPECT_EQ(ExpectFreshlyPainted("s1", step + "redo"), pasted) << step << "redo";
   }
+}
+
+// "Words that fit the width, ..." laid out so that its first line ends with "width, ": a paste, the
+// undo of a Cut and the redo of typing that lengthen "width," push the word down, and the first
+// line is redrawn without it.
+TEST_F(TextUndoViewTest, AWordPushedDownLeavesTheLineAboveRedrawn) {
+  const std::string text = "Words that fit the width, and some more words to follow them";
+  constexpr uint32_t kWidthStarts = 19, kInWidth = 22, kAfterWidth = 26;
+  Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+  Run("(define s0 (styled-field 's0 w 0 310 100 40 :erase? t))");
+  SetText("s0", "Paragraph");
+  Run("(s0 (select-all)) (s0 (copy))");
+  const auto start = [&] {
+    SetText("s1", text);
+    Run("(s1 (set-width 1000))");
+    const int32_t x = Text("s1")->GetLinePositions(0)[kAfterWidth];
+    Run("(s1 (set-width " + std::to_string(x) + "))");
+    ASSERT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kAfterWidth));
+    Run("(s1 (set-selection " + std::to_string(kInWidth) + " " + std::to_string(kInWidth) + "))");
+    Run("(set! undos nil) (set! redos nil)");
+    ExpectFreshlyPainted("s1", "start");
+  };
+  // The word is pushed down: the second line starts with it.
+  const auto pushedDown = [&](const std::string& step) {
+    EXPECT_EQ(Content("s1"), text.substr(0, kInWidth) + "Paragraph" + text.substr(kInWidth)) << step;
+    EXPECT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kWidthStarts)) << step;
+    ExpectFreshlyPainted("s1", step);
+  };
+  const auto back = [&](const std::string& step) {
+    EXPECT_EQ(Content("s1"), text) << step;
+    EXPECT_EQ(Run("(s1 (get-line-offset 1))"), std::to_string(kAfterWidth)) << step;
+    ExpectFreshlyPainted("s1", step);
+  };
+  start();
+  Focus("s1");
+  Control('V');
+  pushedDown("paste");
+  Control('Z');
+  back("undo of the paste");
+  Control('Y');
+  pushedDown("redo of the paste");
+  Run("(s1 (set-selection " + std::to_string(kInWidth) + " " + std::to_string(kInWidth + 9) + "))");  // "Paragraph"
+  Control('X');
+  back("cut");
+  Control('Z');
+  pushedDown("undo of the cut");
+
+  start();
+  Type("Paragraph");
+  pushedDown("typing");
+  Control('Z');
+  back("undo of the typing");
+  Control('Y');
+  pushedDown("redo of the typing");
+}
+
+// No change of width or size leaves a view scrolled past its text: it comes back to its last line at
+// its bottom, or to its top when the text fits, and stays where it is while that is within the text.
+TEST_F(TextUndoViewTest, ChangesOfWidthOrSizeKeepTheViewWithinItsText) {
+  std::string paragraph;
+  for (int i = 1; i <= 60; i++) paragraph += "word" + std::to_string(i) + " ";
+  Run("(define s1 (styled-field 's1 w 0 0 300 160 :erase? t))");
+  Run("(define t1 (text-view 't1 w 0 0 300 100 :erase? t :save-undo? t))");
+  const auto scrolledToItsEnd = [&](const char* name) {
+    ScrollToTheEnd(name);
+    ASSERT_EQ(ScrollV(name), LastLineAtBottom(name));
+    ASSERT_GT(ScrollV(name), 0);
+    Focus(name);
+  };
+  // The caret, on the last line, stays in view unless the view stays where it was.
+  const auto check = [&](const char* name, int32_t before, bool moved, const std::string& step) {
+    EXPECT_EQ(ScrollV(name), moved ? LastLineAtBottom(name) : before) << step;
+    EXPECT_EQ(moved, ScrollV(name) < before) << step;
+    if (moved) ExpectCaretShown(name, step);
+    ExpectFreshlyPainted(name, step);
+  };
+  // A wrapped styled view laid out to 100 pixels, widened and narrowed.
+  struct WidthCase {
+    int width;
+    bool moves;
+    const char* what;
+  } widths[] = {{180, true, "widened, still taller than the view"},
+                {300, true, "widened until the text fits"},
+                {60, false, "narrowed"}};
+  Run("(t1 (hide))");
+  for (const WidthCase& c : widths) {
+    SetText("s1", paragraph);
+    Run("(s1 (set-width 100))");
+    scrolledToItsEnd("s1");
+    const int32_t before = ScrollV("s1");
+    Run("(s1 (set-width " + std::to_string(c.width) + "))");
+    check("s1", before, c.moves, c.what);
+  }
+  // A plain view of forty lines made taller, then shorter, by set-size.
+  Run("(s1 (hide)) (t1 (show))");
+  SetText("t1", FortyLines());
+  for (int height : {160, 60}) {
+    scrolledToItsEnd("t1");
+    const int32_t before = ScrollV("t1");
+    Run("(t1 (set-size '(" + std::to_string(height) + " . 300)))");
+    ASSERT_EQ(ViewHeight("t1"), height);
+    check("t1", before, height > 100, "set-size " + std::to_string(height));
+  }
+}
+
+// A window made taller by a drag of its bottom border with the mouse, its view following it from
+// size-update: the view, scrolled to its end, comes back to its last line at its bottom.
+TEST_F(TextUndoViewTest, AViewGrownWithItsWindowByTheMouseKeepsWithinItsText) {
+  Run("(define follower nil)");
+  Run("(define grower (new-class 'grower pw))");
+  Run("(txt (define (size-update _w _h) ()))");
+  Run("(grower (define (size-update _w _h) (let ((_v follower) (_s (get-size))) (if _v (_v (set-size _s))))))");
+  Run("(define g (make-pw grower 'g desktop '(:position (260 . 40) :size (100 . 300) :title \"g\" "
+      ":type :growable-document)))");
+  Run("(define t2 (text-view 't2 g 0 0 300 100 :erase? t))");
+  Run("(set! follower t2)");
+  SetText("t2", FortyLines());
+  ScrollToTheEnd("t2");
+  Focus("t2");
+  const int32_t before = ScrollV("t2");
+  ASSERT_EQ(before, LastLineAtBottom("t2"));
+  HWND top = Hwnd("g");
+  RECT window, client;
+  GetWindowRect(top, &window);
+  GetClientRect(top, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(top, &origin);
+  // The middle of the frame below the client area, pressed, then dragged 60 pixels down in one move
+  // once the window's sizing loop holds the mouse (a release queued before would go to the frame),
+  // and released there once the pointer is there (the display reports each move of the pointer
+  // again, late: a move between would come back after the last).
+  const int y = client.bottom + (window.bottom - origin.y - client.bottom) / 2;
+  const DWORD sizingThread = GetCurrentThreadId();
+  std::atomic<bool> released{false};
+  std::thread person([&] {
+    SendPointerTo(top, 150, y);
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    for (int i = 0; i < 1000 && !(GetGUIThreadInfo(sizingThread, &info) && (info.flags & GUI_INMOVESIZE)); i++)
+      Sleep(10);
+    SendPointerTo(top, 150, y + 60);
+    POINT target = {150, y + 60}, at = {};
+    ClientToScreen(top, &target);
+    for (int i = 0; i < 1000 && GetCursorPos(&at) && (at.x != target.x || at.y != target.y); i++) Sleep(10);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    released = true;
+  });
+  while (!released) Pump(), Sleep(10);
+  person.join();
+  Settle();
+  ASSERT_EQ(ViewHeight("t2"), 160);
+  EXPECT_EQ(ScrollV("t2"), LastLineAtBottom("t2"));
+  EXPECT_LT(ScrollV("t2"), before);
+  ExpectCaretShown("t2", "grown");
+  ExpectFreshlyPainted("t2", "grown");
 }
 
 class LinkedUndoTest : public TextUndoViewTest {

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "kernel/alert.h"
 #include "kernel/exceptions.h"
 #include "packaging/attach_fork.h"
 #include "storage/settings.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fork_builder.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text_support.h"
@@ -43,6 +45,23 @@ const char kApplication[] = R"(
 
 constexpr DWORD kProgramTimeout = 20000;
 
+// The settings block as a 'PREF' 256 stores it: big-endian numbers, then the bytes from the
+// language on.
+std::string StoredSettings(const PrefSettingsBlock& settings) {
+  std::string pref(kPrefSize, '\0');
+  const int32_t words[] = {settings.symbolEntries, settings.lispStackWords, settings.prologStackWords, settings.cells,
+                           settings.minIndirectBytes, settings.handleReserve, settings.nativeStackBytes,
+                           settings.cellSurplusPercent, settings.handleSurplusPercent};
+  for (size_t i = 0; i < std::size(words); i++) PutBig32(pref, 4 * i, static_cast<uint32_t>(words[i]));
+  PutBig16(pref, 36, static_cast<uint16_t>(settings.reserved1));
+  PutBig16(pref, 38, static_cast<uint16_t>(settings.reserved2));
+  PutBig32(pref, 40, static_cast<uint32_t>(settings.minQuickTimeVersion));
+  PutBig16(pref, 44, static_cast<uint16_t>(settings.frameWidth));
+  PutBig16(pref, 46, static_cast<uint16_t>(settings.frameHeight));
+  memcpy(&pref[48], &settings.language, kPrefSize - 48);
+  return pref;
+}
+
 class DocumentsTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -54,10 +73,9 @@ class DocumentsTest : public WindowTest {
     CreateDirectoryA(scratch.File("sub folder").c_str(), nullptr);
     CreateDirectoryA(scratch.File("bad folder").c_str(), nullptr);
   }
-  // Runs a program with the arguments and waits for it, pumping meanwhile as the main loop does;
-  // answers its exit code and what it wrote to its standard output and error.
-  int RunProgram(const std::string& program, const std::string& arguments, std::string* output) {
-    std::string outputFile = scratch.File("program.out");
+  // Starts a program with the arguments, its standard output and error going to the file; null
+  // when it cannot start.
+  HANDLE StartProgram(const std::string& program, const std::string& arguments, const std::string& outputFile) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA startup = {};
@@ -66,24 +84,48 @@ class DocumentsTest : public WindowTest {
     startup.hStdOutput = startup.hStdError = file;
     PROCESS_INFORMATION process = {};
     std::string line = "\"" + program + "\" " + arguments;
-    EXPECT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    EXPECT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) << line;
     CloseHandle(file);
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  }
+  // The exit code of a program that ended, and what it wrote to the file.
+  int FinishProgram(HANDLE process, const std::string& outputFile, std::string* output) {
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    *output = ReadWholeFile(outputFile);
+    return static_cast<int>(code);
+  }
+  // Runs a program with the arguments and waits for it, pumping meanwhile as the main loop does;
+  // answers its exit code and what it wrote to its standard output and error.
+  int RunProgram(const std::string& program, const std::string& arguments, std::string* output) {
+    std::string outputFile = scratch.File("program.out");
+    HANDLE process = StartProgram(program, arguments, outputFile);
     // A program that does not end within the time is ended and the test fails.
     DWORD start = GetTickCount();
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    while (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
       Pump();
       if (GetTickCount() - start > kProgramTimeout) {
-        ADD_FAILURE() << "still running: " << line;
-        TerminateProcess(process.hProcess, 98);
+        ADD_FAILURE() << "still running: " << program << " " << arguments;
+        TerminateProcess(process, 98);
       }
     }
     Pump();
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    *output = ReadWholeFile(outputFile);
-    return static_cast<int>(code);
+    return FinishProgram(process, outputFile, output);
+  }
+  // The program itself, packaged with the built-in settings and this test's frame title: started,
+  // it is a second instance of this one.
+  std::string SecondInstance() {
+    std::string program = scratch.File("kavrel.exe");
+    PrefSettingsBlock running = PrefSettings;  // the memory start-up adjusts the running settings
+    ResetSettings();
+    PrefSettingsBlock packaged = PrefSettings;
+    PrefSettings = running;
+    memcpy(packaged.title, running.title, sizeof packaged.title);
+    std::string fork = BuildFork({{"PREF", 256, "", 0, StoredSettings(packaged)}});
+    EXPECT_EQ(AttachFork(BuiltProgramPath("kavrel.exe").c_str(), fork, program.c_str()), AttachResult::kAttached);
+    return program;
   }
   void OpenCommandLine(const std::string& line) {
     TopLevelScope top;
@@ -168,23 +210,6 @@ TEST_F(DocumentsTest, WithoutAnApplicationObjectNothingIsSent) {
   EXPECT_EQ(PrintedText(GetApplCreator()), "KVRL");
 }
 
-// The settings block as a 'PREF' 256 stores it: big-endian numbers, then the bytes from the
-// language on.
-std::string StoredSettings(const PrefSettingsBlock& settings) {
-  std::string pref(kPrefSize, '\0');
-  const int32_t words[] = {settings.symbolEntries, settings.lispStackWords, settings.prologStackWords, settings.cells,
-                           settings.minIndirectBytes, settings.handleReserve, settings.nativeStackBytes,
-                           settings.cellSurplusPercent, settings.handleSurplusPercent};
-  for (size_t i = 0; i < std::size(words); i++) PutBig32(pref, 4 * i, static_cast<uint32_t>(words[i]));
-  PutBig16(pref, 36, static_cast<uint16_t>(settings.reserved1));
-  PutBig16(pref, 38, static_cast<uint16_t>(settings.reserved2));
-  PutBig32(pref, 40, static_cast<uint32_t>(settings.minQuickTimeVersion));
-  PutBig16(pref, 44, static_cast<uint16_t>(settings.frameWidth));
-  PutBig16(pref, 46, static_cast<uint16_t>(settings.frameHeight));
-  memcpy(&pref[48], &settings.language, kPrefSize - 48);
-  return pref;
-}
-
 // The program itself, packaged with settings of this test's frame title, started a second time:
 // with documents it hands them over and ends in order, through a global atom or, for a command
 // line of over 255 characters, which no atom holds, through WM_COPYDATA. With an empty command
@@ -193,15 +218,7 @@ std::string StoredSettings(const PrefSettingsBlock& settings) {
 TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
   Run("(open-application) (open-desktop) (set! note-activation nil)");
   Log();
-  std::string program = scratch.File("kavrel.exe");
-  // The built-in settings (memory start-up adjusts the running ones) with this frame's title.
-  PrefSettingsBlock running = PrefSettings;
-  ResetSettings();
-  PrefSettingsBlock packaged = PrefSettings;
-  PrefSettings = running;
-  memcpy(packaged.title, running.title, sizeof packaged.title);
-  std::string fork = BuildFork({{"PREF", 256, "", 0, StoredSettings(packaged)}});
-  ASSERT_EQ(AttachFork(BuiltProgramPath("kavrel.exe").c_str(), fork, program.c_str()), AttachResult::kAttached);
+  std::string program = SecondInstance();
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
   std::string longName(120, 'n');
   WriteWholeFile(scratch.File(longName + ".txt"), "x");
@@ -246,6 +263,8 @@ TEST_F(DocumentsTest, ASecondInstanceHandsItsDocumentsToTheFirst) {
 // and ignored.
 TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
   Run("(open-application)");
+  OpenCommandLine("");
+  Log();
   const std::string dir = scratch.Path();
   std::string output;
   std::string commands = "\"[open(\\\"" + dir + "second.dat\\\")]\" \"[print(\\\"" + dir +
@@ -262,11 +281,36 @@ TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
 // Files dropped on the frame: each is opened.
 TEST_F(DocumentsTest, FilesDroppedOnTheFrameAreOpened) {
   Run("(open-application)");
+  OpenCommandLine("");
+  Log();
   std::string names = scratch.File("second.dat") + '\0' + scratch.File("sub folder") + '\0' +
                       scratch.File("missing.txt") + '\0' + '\0';
   DropOnFrame(names);
   Pump();
   EXPECT_EQ(Log(), "((open-file second.dat TEXT 3) (open-folder sub folder))");
+}
+
+// A drop and a DDE command that arrive before the application object exists wait for it: at the
+// start they open after the command line's own documents, before start-appl; later, at the pump's
+// pass once Appl is set.
+TEST_F(DocumentsTest, DocumentsThatArriveBeforeTheApplicationObjectWaitForIt) {
+  const std::string dir = scratch.Path();
+  DropOnFrame(scratch.File("second.dat") + '\0' + '\0');
+  Pump();
+  std::string output;
+  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe",
+                       "windows_documents_test system \"[print(\\\"" + dir + "long file name.txt\\\")]\"", &output),
+            0);
+  Run("(open-application) (set-event-flag 0)");
+  OpenCommandLine("\"" + dir + "sub folder\"");
+  EXPECT_EQ(Log(), "((open-folder sub folder) (open-file second.dat TEXT 1) (print-file long file name.txt TEXT) (start-appl))");
+  Run("(set! Appl nil)");
+  DropOnFrame(scratch.File("second.dat") + '\0' + '\0');
+  Pump();
+  EXPECT_EQ(Log(), "()");
+  Run("(open-application)");
+  Pump();
+  EXPECT_EQ(Log(), "((open-file second.dat TEXT 2))");
 }
 
 // The application hears of the frame losing and regaining the activation.
@@ -302,6 +346,89 @@ TEST_F(DocumentsTest, TheFramesCloseBoxQuitsUnlessDoQuitAnswersNoValue) {
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_EQ(FrameWindow, nullptr);
   EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
+
+  // Agreeing that the session may end leaves the frame to the end; an end called off quits all the
+  // same, as the application agreed to.
+  Restart([] {});
+  Run("(define (do-quit) (note 'do-quit) t)");
+  frame = FrameWindow;
+  EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_TRUE(IsWindow(frame));
+  SendMessageA(frame, WM_ENDSESSION, FALSE, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
+  EXPECT_EQ(Log(), "((do-quit))");
+}
+
+// While an alert is up, a drop, a DDE open command and a second start's hand-over are taken (the
+// command acknowledged, the second start ending in order), and each opens once the alert is
+// answered, in the order they came.
+TEST_F(DocumentsTest, DocumentsThatArriveDuringAnAlertOpenAfterItInTheirOrder) {
+  Run("(open-application) (open-desktop) (set! note-activation nil)");
+  OpenCommandLine("");
+  Log();
+  const std::string program = SecondInstance(), dir = scratch.Path(), out = scratch.File("program.out");
+  DropOnFrame(scratch.File("long file name.txt") + '\0' + '\0');
+  struct Step {
+    std::string program, arguments;
+  };
+  const Step steps[] = {
+      {TestProgramFolder() + "dde_client.exe", "windows_documents_test system \"[open(\\\"" + dir + "second.dat\\\")]\""},
+      {program, "\"" + dir + "sub folder\""},
+  };
+  HANDLE running = nullptr;
+  size_t step = 0;
+  std::vector<std::string> outputs;
+  std::vector<int> codes;
+  DialogDriver driver({IDOK}, 30000);
+  // Each program is started once the one before has ended; the alert is answered after the last.
+  driver.isReady = [&](HWND) {
+    if (running && WaitForSingleObject(running, 0) == WAIT_TIMEOUT) return false;
+    if (running) {
+      outputs.emplace_back();
+      codes.push_back(FinishProgram(running, out, &outputs.back()));
+      running = nullptr;
+    }
+    if (step == std::size(steps)) return true;
+    running = StartProgram(steps[step].program, steps[step].arguments, out);
+    step++;
+    return false;
+  };
+  EXPECT_EQ(Alert(5300), IDOK);
+  driver.Wait();
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+  EXPECT_EQ(outputs.at(0), "ack\n");
+  EXPECT_EQ(Log(), "()");
+  Pump();
+  EXPECT_EQ(Log(), "((open-file long file name.txt TEXT 3) (open-file second.dat TEXT 3) (open-folder sub folder))");
+}
+
+// A second start brings the frame forward, minimising and restoring it, while an alert is up: the
+// alert keeps the keyboard, and Return answers it.
+TEST_F(DocumentsTest, AnAlertKeepsTheKeyboardThroughASecondStart) {
+  Run("(open-application) (open-desktop) (set! note-activation nil)");
+  OpenCommandLine("");
+  Log();
+  const std::string program = SecondInstance(), out = scratch.File("program.out");
+  SetForegroundWindow(FrameWindow);
+  Pump();
+  HANDLE running = nullptr;
+  int code = -1;
+  std::string output;
+  DialogDriver driver({DialogDriver::kLeaveOpen}, 30000);
+  driver.isReady = [&](HWND) {
+    if (!running) running = StartProgram(program, "\"" + scratch.File("second.dat") + "\"", out);
+    if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) return false;
+    code = FinishProgram(running, out, &output);
+    Key(VK_RETURN, 0);
+    Key(VK_RETURN, KEYEVENTF_KEYUP);
+    return true;
+  };
+  EXPECT_EQ(Alert(5300), IDOK);
+  driver.Wait();
+  EXPECT_EQ(code, 0) << output;
+  Pump();
+  EXPECT_EQ(Log(), "((open-file second.dat TEXT 3))");
 }
 
 }  // namespace

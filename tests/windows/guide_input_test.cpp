@@ -189,10 +189,20 @@ TEST_F(GuideInputTest, TheQuestionIsModalItsButtonsAnswerAndDoQuitAsksIt) {
   Settle();
   EXPECT_EQ(Run("(eq? (desktop (get-modal)) (car question))"), "t");
   EXPECT_EQ(Log(), "()");
+  // Each button shows its frame: a black line round its edge, a lighter edge inside it.
+  Run("(define asked (car question))");
+  for (const char* title : {"Save", "Don't Save"}) {
+    HWND button = FindWindowExA(Hwnd("asked"), nullptr, nullptr, title);
+    ASSERT_TRUE(button) << title;
+    RECT r;
+    GetClientRect(button, &r);
+    for (POINT corner : {POINT{0, 0}, POINT{r.right - 1, r.bottom - 1}})
+      EXPECT_EQ(ClientPixels(button, RECT{corner.x, corner.y, corner.x + 1, corner.y + 1})[0], 0u) << title;
+    EXPECT_NE(ClientPixels(button, RECT{1, 1, 2, 2})[0], 0u) << title;
+  }
   // A press on the notes window behind it is swallowed: the editor takes no focus.
   Click("editor", 20, 5);
   EXPECT_EQ(Run("(eq? (get-focus) editor)"), "()");
-  Run("(define asked (car question))");
   HWND asked = Hwnd("asked");
   ASSERT_TRUE(PressQuestionButton("Don't Save"));
   EXPECT_EQ(Run("answers"), "(())");

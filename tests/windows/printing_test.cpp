@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kStaticText = 0xffff;  // the control number of a message box's text
-
 class PrintingTest : public PaintTest {
  protected:
   void SetUp() override {
@@ -328,16 +326,33 @@ class NoPrinterTest : public WindowTest {
   }
 };
 
-TEST_F(NoPrinterTest, WithPrinterAnswersNilAndTheQuestionsTheDefaults) {
-  // Wine tells of the missing printer twice: at the first set-up and in the print dialog.
-  DialogDriver driver({IDOK, IDOK});
-  EXPECT_EQ(Run("(w (with-printer (lambda () 'drawn)))"), "()");
-  driver.Wait();
-  ASSERT_EQ(driver.Seen().size(), 2u);
-  EXPECT_EQ(driver.Seen()[0].Text(kStaticText), "No default printer defined.");
-  EXPECT_EQ(driver.Seen()[1].caption, "Print");
-  EXPECT_EQ(Run("Print-Error"), std::to_string(PDERR_NODEFAULTPRN));
+// Without a printer each with-printer shows only the print dialog's own message, the first one
+// too: the query for the default printer's paper at the first set-up stays silent. Page setup
+// shows its dialog's own message alone. Each tells the missing printer in Print-Error.
+TEST_F(NoPrinterTest, EachDialogShowsOnlyItsOwnMessageAndPrintErrorTellsTheMissingPrinter) {
+  struct Case {
+    const char* call;
+    const char* caption;  // of the one box shown
+  } cases[] = {{"(w (with-printer (lambda () 'drawn)))", "Print"},
+               {"(w (with-printer (lambda () 'drawn)))", "Print"},
+               {"(w (do-page-setup))", "Error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    DialogDriver driver({IDOK});
+    EXPECT_EQ(Run(c.call), "()");
+    driver.Wait();
+    ASSERT_EQ(driver.Seen().size(), 1u);
+    EXPECT_EQ(driver.Seen()[0].caption, c.caption);
+    EXPECT_EQ(Run("Print-Error"), std::to_string(PDERR_NODEFAULTPRN));
+  }
+}
+
+// The questions asked outside a job, the first set-up among them, show nothing and answer the
+// defaults.
+TEST_F(NoPrinterTest, TheQuestionsShowNothingAndAnswerTheDefaults) {
+  DialogDriver none;
   EXPECT_EQ(Run("(get-print-rect ())"), "(0 0 576 731)");
   EXPECT_EQ(Run("(get-paper-size)"), "(792 . 612)");
   EXPECT_EQ(Run("(get-print-orientation)"), "0");
+  none.Wait();
 }

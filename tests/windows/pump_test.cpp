@@ -21,9 +21,10 @@ using PumpTest = WindowTest;
 std::string dispatched;
 bool recording = false;
 
-// While recording, every message is noted and nothing else is done.
+// While recording, every message is noted and nothing else is done but a paint's validation.
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!recording) return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_PAINT) ValidateRect(window, nullptr);
   char text[16];
   snprintf(text, sizeof text, "%s%x", dispatched.empty() ? "" : " ", message);
   dispatched += text;
@@ -70,6 +71,42 @@ TEST_F(PumpTest, EachMaskDispatchesItsKindsOfAPostedMixInItsOrder) {
     ProcessEvents(c.mask, 0);
     EXPECT_EQ(dispatched, c.dispatched);
     ProcessEvents(kEveryEvent, 0);
+  }
+  recording = false;
+  DestroyWindow(window);
+}
+
+// While a key typed waits, the window's paint comes after the keys (a burst of them is drawn once);
+// a key message only posted, or none, leaves the paint first.
+TEST_F(PumpTest, WhileATypedKeyWaitsThePaintComesAfterTheKeys) {
+  HWND window = MakeRecordingWindow();
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  Pump();
+  recording = true;
+  struct Case {
+    bool typed, posted;
+    const char* dispatched;
+  };
+  const Case cases[] = {{true, false, "100 102 101 f"}, {false, true, "f 102"}, {false, false, "f"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dispatched);
+    InvalidateRect(window, nullptr, FALSE);
+    if (c.typed) {
+      INPUT in[2] = {};
+      for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = 'A';
+      }
+      in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      ASSERT_EQ(SendInput(2, in, sizeof in[0]), 2u);
+    }
+    if (c.posted) PostMessageA(window, WM_CHAR, 'a', 0);
+    dispatched.clear();
+    ProcessEvents(kEveryEvent, 0);
+    EXPECT_EQ(dispatched, c.dispatched);
   }
   recording = false;
   DestroyWindow(window);

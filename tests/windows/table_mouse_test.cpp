@@ -149,4 +149,20 @@ TEST_F(TableMouseTest, DraggedRowsShowOnAWindowWithAnOffscreen) {
   }
 }
 
+// A table that is itself a window, made larger by the user through its frame's corner, counts the
+// rows in sight again and draws every one that fits.
+TEST_F(TableMouseTest, ATableWindowResizedByTheUserDrawsEveryRowThatFits) {
+  Run("(define t1 (make-instance rows-table))");
+  Run("(put! t1 parent desktop)");
+  Run("(put! t1 constructor-list (list (list :initargs '(:position (40 . 10) :size (100 . 300) :title \"t1\""
+      " :type :growable-document :table? t :bounds (30 . 1) :cell-size (20 . 60) :global-properties (:color (65535 0 0))) nil)))");
+  Run("(t1 (link-object)) (t1 (open)) (t1 (show))");
+  Settle();
+  EXPECT_EQ(Run("(list (t1 (cell-visible? 0 4)) (t1 (cell-visible? 0 5)))"), "(t ())");
+  DragCorner(Hwnd("t1"), 0, 230);
+  EXPECT_EQ(Run("(t1 (get-size-y))"), "330");
+  EXPECT_EQ(Run("(list (t1 (cell-visible? 0 16)) (t1 (cell-visible? 0 17)))"), "(t ())");
+  EXPECT_EQ(Pixel(Hwnd("t1"), 30, 329), "255 0 0");
+}
+
 }  // namespace

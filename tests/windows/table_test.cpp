@@ -2,6 +2,7 @@
 // widths, cells, properties, the selection and the page count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,36 @@ TEST_F(TablePaintTest, TheTitleColumnStaysWhileTheOthersScroll) {
   Repaint();
   EXPECT_EQ(Pixel(hwnd, 150, 15), kBlue);
   EXPECT_EQ(Run("(t1 (list (top-visible-column) (line-width) (page-width)))"), "(0 1 10)");
+}
+
+// A table of 30 rows of 10 pixels made 100 high, then resized by set-size to heights on both sides
+// of a whole number of rows and past its last row: it draws every row that fits, and only those.
+TEST_F(TablePaintTest, AResizedTableDrawsEveryRowThatFits) {
+  Run(kTableLibrary);
+  Run("(define w (top 'w 40 10 320 340))");
+  std::string rows;
+  for (int row = 0; row < 30; ++row) rows += std::to_string(row) + " ";
+  Run("(define t1 (make-tab '(:content (" + rows + ") :cell-size (10 . 100) :global-properties (:color (65535 0 0)))))");
+  Run("(t1 (show))");
+  Repaint();
+  HWND hwnd = Hwnd("w");
+  struct Case {
+    int height;
+    int lastRow;  // the last row drawn, whole or in part
+  } cases[] = {{215, 21}, {25, 2}, {210, 20}, {340, 29}, {300, 29}, {21, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    Run("(t1 (set-size '(" + std::to_string(c.height) + " . 300)))");
+    Repaint();
+    const int bottom = std::min(c.height, 300);  // of the cells drawn
+    EXPECT_EQ(Pixel(hwnd, 50, bottom - 1), kRed);
+    if (bottom < 340) {
+      EXPECT_EQ(Pixel(hwnd, 50, bottom), kWhite);
+    }
+    EXPECT_EQ(Run("(list (t1 (cell-visible? 0 " + std::to_string(c.lastRow) + ")) (t1 (cell-visible? 0 " +
+                  std::to_string(c.lastRow + 1) + ")))"),
+              "(t ())");
+  }
 }
 
 }  // namespace

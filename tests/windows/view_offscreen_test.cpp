@@ -50,6 +50,43 @@ TEST_F(ViewOffscreenTest, AChainIsMadeForTheViewsRectAndRebuiltAtItsNewSize) {
   EXPECT_EQ(Run("(list (v (get-offscreen?)) (g (get-offscreen)))"), "(0 ())");
 }
 
+// A view that keeps its drawing in a cache of its own, resized by set-size larger and smaller,
+// shows its drawing over its whole new area and nothing past it; its chain follows the size.
+TEST_F(ViewOffscreenTest, AResizedViewShowsItsCacheOverItsWholeNewArea) {
+  Run("(define w (top 'w 40 10 200 200))");
+  Run("(define v (view 'v w '(:position (10 . 10) :size (30 . 40))))");
+  Run("(put! v painter (lambda () (fill red)))");
+  Run("(v (set-offscreen? 2))");
+  Repaint();
+  const struct {
+    int width, height;
+  } sizes[] = {{170, 150}, {20, 15}, {185, 180}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Run("(v (set-size '(" + std::to_string(size.height) + " . " + std::to_string(size.width) + ")))");
+    Repaint();
+    const std::string port = "0 0 " + std::to_string(size.width) + " " + std::to_string(size.height);
+    for (OffscreenPort* level = Window("v")->offscreen.Own(); level; level = level->nextLevel)
+      EXPECT_EQ(RectText(level->rect), port);
+    EXPECT_EQ(Pixel(Hwnd("w"), 10 + size.width - 1, 10 + size.height - 1), kRed);
+    EXPECT_NE(Pixel(Hwnd("w"), 10 + size.width, 10 + size.height), kRed);
+  }
+}
+
+// A window with a cache of its own made larger by the user, through its frame's corner, shows its
+// drawing over its whole new client area.
+TEST_F(ViewOffscreenTest, AWindowResizedByTheUserShowsItsCacheOverItsWholeNewArea) {
+  Run("(define w (make-pw pw 'w desktop '(:position (40 . 10) :size (100 . 120) :title \"w\""
+      " :type :growable-document)))");
+  Run("(put! w painter (lambda () (fill red)))");
+  Run("(w (set-offscreen? t))");
+  Repaint();
+  DragCorner(Hwnd("w"), 60, 50);
+  EXPECT_EQ(Run("(w (get-size))"), "(150 . 180)");
+  EXPECT_EQ(RectText(Window("w")->offscreen.Own()->rect), "0 0 180 150");
+  EXPECT_EQ(Pixel(Hwnd("w"), 179, 149), kRed);
+}
+
 // The cache is drawn once; a window hidden over it uncovers pixels that come back from the cache
 // without any paint event.
 TEST_F(ViewOffscreenTest, ACachedTreeUncoveredRepaintsFromItsCache) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,42 @@ TEST_F(WindowProcsTest, MovesAndSizesReportTheOldPlaceAndSize) {
   EXPECT_EQ(Log(), "((position-update v 20 10) (size-update v 40 30))");
   EXPECT_EQ(RectText(Window("v")->rects.ParentRect()), "25 35 75 55");
   EXPECT_EQ(RectText(Window("v")->rect), "0 0 50 20");
+}
+
+// A size change, whoever makes it, is followed by window-size-update with the new size, once: also
+// when the size-update handler already ran it (as applications did to follow their size) or sized
+// the window again; a size-update without a change of size is not followed.
+TEST_F(WindowProcsTest, ASizeChangeIsFollowedOnceByWindowSizeUpdate) {
+  Run("(define v (make-win 'v a '(:position (10 . 20) :size (30 . 40))))");
+  Run("(define window-window-size-update (obj-window window-size-update))");
+  Run("(win (define (window-size-update _w _h) (note 'window-size-update name _w _h) (window-window-size-update _w _h)))");
+  Run("(define in-size-update nil)");
+  Run("(win (define (size-update _w _h) (note 'size-update name _w _h) (let ((_f in-size-update)) (if _f (_f)))))");
+  struct Case {
+    const char* inSizeUpdate;  // what the size-update handler does besides noting
+    std::function<void()> resize;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"()", [&] { MoveWindow(Hwnd("v"), 20, 10, 50, 20, FALSE); },
+       "((size-update v 40 30) (window-size-update v 50 20))"},
+      {"()", [&] { Run("(v (set-size '(60 . 70)))"); }, "((size-update v 50 20) (window-size-update v 70 60))"},
+      {"()", [&] { SendMessageA(Hwnd("v"), WM_SIZE, SIZE_RESTORED, MAKELPARAM(70, 60)); }, "((size-update v 70 60))"},
+      {"(lambda () (window-size-update (get-size-x) (get-size-y)))", [&] { Run("(v (set-size '(10 . 80)))"); },
+       "((size-update v 70 60) (window-size-update v 80 10))"},
+      {"(lambda () (set! in-size-update ()) (set-size '(25 . 35)))", [&] { Run("(v (set-size '(15 . 45)))"); },
+       "((size-update v 80 10) (size-update v 80 10) (window-size-update v 35 25))"},
+      {"()", [&] { Run("(a (set-size '(90 . 110)))"); }, "((size-update a 100 150) (window-size-update a 110 90))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    Run(std::string("(set! in-size-update ") + c.inSizeUpdate + ")");
+    Log();
+    c.resize();
+    EXPECT_EQ(Log(), c.log);
+  }
+  // The size set from inside size-update is the one the parent rect keeps.
+  EXPECT_EQ(RectText(Window("v")->rects.ParentRect()), "20 10 55 35");
 }
 
 // Keys typed for real: letters and digits without Ctrl or Alt become characters at once; other
