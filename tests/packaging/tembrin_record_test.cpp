@@ -1,6 +1,7 @@
 // tembrin's record of the installation when a removal is killed: at each of its calls that open,
 // delete or rename the record, the removal is ended there, and what is on disc then must still be
 // an installation that the next run asks about or goes on removing, never one it installs again.
+// Morva's files without any record are asked about too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,29 @@ TEST_F(DeliverablesTest, ARemovalKilledAtAnyChangeOfItsRecordNeverTurnsIntoAnIns
     EXPECT_FALSE(AnythingInstalled());
   }
   EXPECT_TRUE(ranToItsEnd);
+  RemoveDisc(disc);
+}
+
+// Morva's files in C:\Morva without tembrin's record, and a document naming a language: tembrin asks
+// before it removes them, and Keep leaves them as they were, with no record made. It never
+// installs over them.
+TEST_F(DeliverablesTest, MorvasFilesWithoutARecordAreAskedAboutNeverInstalledOver) {
+  std::string disc = DiscOnCdrom();
+  if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
+  const std::string folder = scratch.Path();
+  WriteWholeFile(folder + "language.txt", "French");
+  PlaceInstallation(disc);
+  ASSERT_TRUE(DeleteFileA("C:\\Morva\\installed.txt"));
+  Said said = RunUntilItSays(disc + "tembrin.exe", folder, "language.txt", TembrinDiscLog, Answer::kKeep);
+  const std::string log = TembrinDiscLog();
+  EXPECT_EQ(said.trace.rfind("exit 0\n", 0), 0u) << said.trace;
+  EXPECT_TRUE(said.asked && Has(log, "answer: keep\n")) << log;
+  EXPECT_FALSE(Has(log, "Installing")) << log;
+  EXPECT_TRUE(ReadWholeFile("C:\\Morva\\morva.RI") == ReadWholeFile(disc + "morva.RI"));
+  EXPECT_FALSE(PathExists("C:\\Morva\\installed.txt"));
+  EXPECT_EQ(KeyValue(".mrv"), "<none>");
+  ClearInstallation();
+  EXPECT_FALSE(AnythingInstalled());
   RemoveDisc(disc);
 }
 
