@@ -25,12 +25,13 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # universal-ctags and clang-tools (clang-query) serve tools/globals.sh and tools/field_writers.sh.
 # The cross binutils' objdump reads the packaged programs' headers as the usual tools do.
 # util-linux's setarch runs Wine without address randomisation (tools/wine64); mawk is the awk that
-# keeps Wine's messages apart from a test program's own error output (tools/wine-run).
+# keeps Wine's messages apart from a test program's own error output (tools/wine-run). e2fsprogs'
+# chattr makes a folder that refuses new files, even to root, for the tests of a read-only folder.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm sox libasound2 fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs
 cups cups-client cups-filters ghostscript poppler-utils python3 universal-ctags clang-tools
-binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mawk"
+binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mawk e2fsprogs"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

@@ -90,9 +90,11 @@ LRESULT OnNcActivate(WNDPROC defaultProc, ObjWindow* view, HWND hwnd, WPARAM wPa
   return result;
 }
 
+// The activation was posted: once another window has become active meanwhile (another program's
+// alert), activating the tree would set the focus in it and bring the frame back in front.
 void OnRebuildOrder(ObjWindow* view) {
   RebuildWindowOrder();
-  if (view->modes.Floating() || !ActivationAllowed || !SystemWindow) return;
+  if (view->modes.Floating() || !ActivationAllowed || !SystemWindow || GetActiveWindow() != FrameWindow) return;
   if (view == SystemWindow->FrontWindow()) ActivateTree(view);
 }
 

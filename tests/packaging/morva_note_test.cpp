@@ -1,5 +1,6 @@
 // morva's note as a person meets it, with real input under Wine: it closes with its close box and
-// when a code opens, and a code retyped by hand (I, O and l where the code has +, = and -) opens.
+// when a code opens, and a code retyped by hand (I, O and l where the code has +, = and -) opens. A
+// Spanish morva's texts, the note's among them, keep their letters.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "morva/intercode.h"
+#include "storage/resource_manager.h"
 #include "tests/support/deliverables_support.h"
 #include "tests/support/program_run.h"
 
@@ -108,6 +110,68 @@ TEST_F(DeliverablesTest, TheNoteClosesByItsBoxAndWhenARetypedCodeOpens) {
   EXPECT_EQ(LastAfter(log, "portrait: code "), code.text) << retyped << "\n" << log;
   EXPECT_FALSE(Has(log, "note: retyped.mrv")) << log;
   EXPECT_TRUE(goneAfterCode) << "the note stays once a code opened";
+}
+
+// A copy of the disc's morva, its fork in Spanish: the settings block's language byte (48) is 2.
+std::string SpanishMorva(const std::string& folder) {
+  CreateDirectoryA(folder.c_str(), nullptr);
+  for (const char* file : {"morva.exe", "morva.RI"})
+    CopyFileA(Packaged("x86_64", std::string("disc\\") + file).c_str(), (folder + file).c_str(), FALSE);
+  std::string fork = ReadWholeFile(folder + "morva.RI");
+  if (OpenPath(folder + "morva.RI", true) <= 0) return "";
+  const std::string settings = ResourceData("PREF", 256);
+  CloseAllResFiles();
+  const size_t at = fork.find(settings);
+  if (settings.size() < 49 || at == std::string::npos) return "";
+  fork[at + 48] = 2;
+  WriteWholeFile(folder + "morva.RI", fork);
+  return folder;
+}
+
+// A Spanish morva writes its texts with their letters, as Windows shows them: its open dialog,
+// reached from the keyboard through its first menu's first item, "Abrir un c\u00f3digo" with the
+// type "C\u00f3digos de retrato", and its note on a document without a code.
+TEST_F(DeliverablesTest, ASpanishMorvaWritesItsTextsWithTheirLetters) {
+  const std::string folder = SpanishMorva(scratch.File("spanish") + "\\");
+  ASSERT_FALSE(folder.empty());
+  WriteWholeFile(folder + "junk.mrv", "this is no portrait code\r\n");
+  constexpr int kCombo = 0x470;  // the open dialog's file types (cmb1)
+  wchar_t caption[64] = L"", types[64] = L"";
+  int step = 0, waited = 0;
+  std::string trace = TraceOfRun(
+      folder + "morva.exe", folder,
+      [&](DWORD process) {
+        HWND frame = FrameOf(process, kMorva.title);
+        if (!frame || !Has(Log(folder, kMorva), kMorva.ready)) return;
+        ++waited;
+        if (step == 0 && waited > 5) {
+          for (WORD key : {VK_MENU, VK_DOWN, VK_RETURN}) {
+            PressKey(key);
+            Sleep(kPollMilliseconds);
+          }
+          step = 1;
+          waited = 0;
+        } else if (step == 1 && (VisibleDialogOf(process) || waited > 50)) {
+          if (HWND dialog = VisibleDialogOf(process)) {
+            GetWindowTextW(dialog, caption, 64);
+            GetDlgItemTextW(dialog, kCombo, types, 64);
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+          }
+          step = 2;
+          waited = 0;
+        } else if (step == 2 && waited > 5) {
+          PostMessageA(frame, WM_CLOSE, 0, 0);
+          step = 3;
+        }
+      },
+      "junk.mrv");
+  const std::string log = Log(folder, kMorva);
+  ASSERT_EQ(step, 3) << log;
+  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_TRUE(Has(log, "language: 2 spanish\n")) << log;
+  EXPECT_EQ(std::wstring(caption), L"Abrir un c\u00f3digo");
+  EXPECT_EQ(std::wstring(types), L"C\u00f3digos de retrato (*.mrv)");
+  EXPECT_TRUE(Has(log, "note: junk.mrv no contiene ning\xFAn c\xF3" "digo de retrato.\n")) << log;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // tembrin used as a person uses it under Wine: without its disc it says so in its window, it reads
 // the language a document names in any case, accents and code page and says when a document names
 // none, a damaged tembrin says so, it changes nothing while a morva runs, and it finishes an
-// installation or a removal that was cut short.
+// installation or a removal that was killed part-way.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/deliverables_support.h"
+#include "tests/support/killed_file_calls.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -91,26 +92,32 @@ TEST_F(DeliverablesTest, WhileAMorvaRunsTembrinInstallsNothing) {
   RemoveDisc(disc);
 }
 
-// tembrin killed during its copy leaves a morva.exe of 0 bytes: the next run, with a language
-// document, installs whole. A removal cut short after its record was marked and the fork removed
-// is finished by the next run.
-TEST_F(DeliverablesTest, AnInstallationOrRemovalCutShortIsFinishedByTheNextRun) {
+// tembrin killed during its copy of morva.exe, the new file just made: the record says an install
+// runs, and the next run, with a language document, installs whole. A removal killed once it has
+// removed the fork is finished by the next run, which asks nothing.
+TEST_F(DeliverablesTest, AnInstallationOrRemovalKilledPartWayIsFinishedByTheNextRun) {
   std::string disc = DiscOnCdrom();
   if (disc.empty()) GTEST_SKIP() << "no CD-ROM drive declared";
   const std::string folder = scratch.Path();
   WriteWholeFile(folder + "language.txt", "Spanish");
-  ASSERT_TRUE(CreateDirectoryA("C:\\Morva", nullptr));
-  WriteWholeFile("C:\\Morva\\morva.exe", "");
-  std::string trace = InstallAndCloseMorva(disc, folder, "language.txt");
+  std::string trace = RunKilledAtFileCall(disc + "tembrin.exe", folder, "language.txt", "C:\\Morva\\morva.exe", 1);
+  EXPECT_EQ(trace.rfind("exit 3\n", 0), 0u) << trace << TembrinDiscLog();
+  EXPECT_EQ(ReadWholeFile("C:\\Morva\\morva.exe"), "");
+  EXPECT_EQ(ReadWholeFile("C:\\Morva\\installed.txt"), "installing");
+  trace = InstallAndCloseMorva(disc, folder, "language.txt");
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace << TembrinDiscLog();
   EXPECT_TRUE(Has(InstalledMorvaLog(), "language: 2 spanish\n")) << InstalledMorvaLog();
   EXPECT_TRUE(ReadWholeFile("C:\\Morva\\morva.exe") == ReadWholeFile(disc + "morva.exe"));
   EXPECT_EQ(KeyValue(".mrv"), "Morva.Document");
 
-  WriteWholeFile("C:\\Morva\\installed.txt", "removing");
-  DeleteFileA("C:\\Morva\\morva.RI");
+  trace = RunKilledAtFileCall(disc + "tembrin.exe", folder, "", "C:\\Morva\\morva.RI", 1,
+                              AnswerWhenAsked(Answer::kRemove));
+  EXPECT_EQ(trace.rfind("exit 3\n", 0), 0u) << trace << TembrinDiscLog();
+  EXPECT_FALSE(PathExists("C:\\Morva\\morva.RI"));
+  EXPECT_EQ(ReadWholeFile("C:\\Morva\\installed.txt"), "removing");
   trace = TraceOfRun(disc + "tembrin.exe", folder);
   EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_FALSE(Has(TembrinDiscLog(), "asks: ")) << TembrinDiscLog();
   EXPECT_FALSE(AnythingInstalled()) << TembrinDiscLog();
   RemoveDisc(disc);
 }

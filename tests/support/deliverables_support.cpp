@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,14 @@ void PressCtrlWith(WORD key) {
   in[1].ki.wVk = in[2].ki.wVk = key;
   in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, in, sizeof in[0]);
+}
+
+void PressKey(WORD key) {
+  INPUT in[2] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = key;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof in[0]);
 }
 
 bool Screenshot::IsBlack(int x, int y) const {
@@ -221,6 +230,19 @@ bool AnythingInstalled() {
          KeyValue("Morva.Document") != "<none>";
 }
 
+void PlaceInstallation(const std::string& disc) {
+  CreateDirectoryA("C:\\Morva", nullptr);
+  for (const char* file : {"morva.exe", "morva.RI"})
+    CopyFileA((disc + file).c_str(), (std::string("C:\\Morva\\") + file).c_str(), FALSE);
+  WriteWholeFile("C:\\Morva\\installed.txt", "installed");
+}
+
+void ClearInstallation() {
+  for (const char* file : {"morva.exe", "morva.RI", "morva.log", "start-note.txt", "installed.txt", "installed.new"})
+    DeleteFileA((std::string("C:\\Morva\\") + file).c_str());
+  RemoveDirectoryA("C:\\Morva");
+}
+
 std::string InstallAndCloseMorva(const std::string& disc, const std::string& folder, const std::string& arguments) {
   constexpr int kLongestStart = 300;  // polls: 30 s
   int polls = 0;
@@ -246,6 +268,16 @@ constexpr POINT kRemoveButton = {335, 126}, kKeepButton = {215, 126};
 constexpr int kSettlePolls = 5;   // polls after a window first says something, for it to paint
 constexpr int kLongestWait = 100;  // polls for it to say something at all
 }  // namespace
+
+std::function<void(DWORD processId)> AnswerWhenAsked(Answer answer) {
+  auto heard = std::make_shared<int>(0);  // polls since it asked; -1 once answered
+  return [=](DWORD process) {
+    HWND window = DocumentWindowOf(FrameOf(process, kTembrin.title), "Tembrin");
+    if (!window || *heard < 0 || !Has(TembrinDiscLog(), "asks: ") || ++*heard <= kSettlePolls) return;
+    ClickAt(window, answer == Answer::kRemove ? kRemoveButton : kKeepButton);
+    *heard = -1;
+  };
+}
 
 Said RunUntilItSays(const std::string& program, const std::string& folder, const std::string& arguments,
                     const std::function<std::string()>& log, Answer answer, const std::string& step) {

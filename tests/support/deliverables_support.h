@@ -39,6 +39,8 @@ std::string TemporaryFolder();
 void ClickAt(HWND window, POINT inside);
 // Ctrl with the key, pressed and released.
 void PressCtrlWith(WORD key);
+// The key pressed and released.
+void PressKey(WORD key);
 
 // The screen as ImageMagick's import takes it, from the root window of the X display: rows of
 // RGB bytes read from the PPM it writes.
@@ -91,6 +93,13 @@ std::string TembrinDiscLog();
 // What stays of an installation: the folder, the Start-menu group and the document type's key.
 bool AnythingInstalled();
 
+// Morva's files as an install leaves them, without the Start-menu item and the document type: the
+// disc's morva.exe and morva.RI in C:\Morva with the record "installed".
+void PlaceInstallation(const std::string& disc);
+
+// Takes away what PlaceInstallation or a removal cut short leaves in C:\Morva, and the folder.
+void ClearInstallation();
+
 // Runs tembrin from the disc with the arguments until the morva it installed and started is up,
 // then closes that morva, which ends tembrin: its trace, the exit first. A morva that does not come
 // up within 30 s has tembrin's frame closed instead.
@@ -98,6 +107,10 @@ std::string InstallAndCloseMorva(const std::string& disc, const std::string& fol
 
 // How a run answers tembrin's question before a removal: with one of its buttons, or not at all.
 enum class Answer { kNone, kRemove, kKeep };
+
+// A poll for a run of tembrin from its disc that answers its question with a click on the button
+// once its window has asked it for a while; nothing when it does not ask.
+std::function<void(DWORD processId)> AnswerWhenAsked(Answer answer);
 
 // Runs tembrin until its window says something, then closes its frame: the message window seen
 // with the ink of its text, and the exit. With an answer, tembrin's question is awaited and

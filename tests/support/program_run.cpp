@@ -5,7 +5,6 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
-constexpr DWORD kPollMilliseconds = 100;
 constexpr int kLongestRunPolls = 600;  // 60 s
 constexpr DWORD kOverrunExitCode = 99;
 
@@ -55,7 +54,7 @@ bool RunHost(std::string commandLine) {
 }
 
 HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
-                      const std::string& tracePath) {
+                      const std::string& tracePath, DWORD flags, HANDLE* thread) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA startup = {};
@@ -65,11 +64,14 @@ HANDLE StartWithTrace(const std::string& program, const std::string& folder, con
   PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
+  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(), &startup, &child);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
   CloseHandle(trace);
   if (!started) return nullptr;
-  CloseHandle(child.hThread);
+  if (thread)
+    *thread = child.hThread;
+  else
+    CloseHandle(child.hThread);
   return child.hProcess;
 }
 
@@ -80,17 +82,22 @@ std::string ReadTrace(const std::string& tracePath) {
   return text;
 }
 
+std::string TraceUntilEnded(HANDLE child, const std::string& tracePath, const std::function<void(DWORD processId)>& poll) {
+  DWORD processId = GetProcessId(child);
+  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child, kPollMilliseconds) == WAIT_TIMEOUT; i++)
+    if (poll) poll(processId);
+  if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) TerminateProcess(child, kOverrunExitCode);
+  WaitForSingleObject(child, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
+  return "exit " + std::to_string(code) + "\n" + ReadTrace(tracePath);
+}
+
 std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll, const std::string& arguments) {
   std::string tracePath = folder + "trace.txt";
   HANDLE child = StartWithTrace(program, folder, arguments, tracePath);
   if (!child) return "not started";
-  DWORD processId = GetProcessId(child);
-  for (int i = 0; i < kLongestRunPolls && WaitForSingleObject(child, kPollMilliseconds) == WAIT_TIMEOUT; i++)
-    if (poll) poll(processId);
-  if (WaitForSingleObject(child, 0) == WAIT_TIMEOUT) TerminateProcess(child, kOverrunExitCode);
-  DWORD code = 0;
-  GetExitCodeProcess(child, &code);
-  CloseHandle(child);
-  return "exit " + std::to_string(code) + "\n" + ReadTrace(tracePath);
+  return TraceUntilEnded(child, tracePath, poll);
 }

@@ -15,11 +15,18 @@ std::string TraceOfRun(const std::string& program, const std::string& folder,
                        const std::function<void(DWORD processId)>& poll = nullptr,
                        const std::string& arguments = "");
 
+constexpr DWORD kPollMilliseconds = 100;
+
 // Starts the program in the folder with its start-up trace going to the file `tracePath`, without
-// waiting for it; `arguments` follow its quoted path. Answers its process handle, which the caller
-// closes, or null when it could not start.
+// waiting for it; `arguments` follow its quoted path, `flags` are the process creation flags.
+// Answers its process handle, which the caller closes, or null when it could not start; with
+// `thread`, its main thread's handle too, which the caller closes as well.
 HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
-                      const std::string& tracePath);
+                      const std::string& tracePath, DWORD flags = 0, HANDLE* thread = nullptr);
+// Waits for the started program as TraceOfRun does, polling, and closes its handle: its exit code
+// and trace as TraceOfRun answers them.
+std::string TraceUntilEnded(HANDLE child, const std::string& tracePath,
+                            const std::function<void(DWORD processId)>& poll);
 // A trace file as written so far, without carriage returns.
 std::string ReadTrace(const std::string& tracePath);
 

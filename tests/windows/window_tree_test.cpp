@@ -77,6 +77,26 @@ TEST_F(WindowTreeTest, HidingTheFrontWindowActivatesTheNextPlainWindowBehindIt) 
   EXPECT_EQ(Log(), "((unfocus b) (deactivate b) (deexpose b) (activate a) (focus a) (expose a) (hide b))");
 }
 
+// A window's activation still queued when another window came in front (another program's alert;
+// here a popup of the test's own) leaves that window in front and active: the frame is not
+// activated again over it, and the window's tree stays deactivated.
+TEST_F(WindowTreeTest, AnActivationQueuedBeforeAnotherWindowCameInFrontLeavesThatWindowInFront) {
+  Run("(define a (doc 'a 10 10))");
+  Run("(a (show))");
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(other);
+  Log();
+  Pump();
+  bool otherInFront = false;
+  for (HWND h = GetWindow(other, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (h == FrameWindow) otherInFront = true;
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_TRUE(otherInFront);
+  EXPECT_EQ(Log(), "()");
+  DestroyWindow(other);
+}
+
 // Windoids stay in front: a plain window brought to the front goes just behind the last one. The
 // desktop's children follow the native z-order, windoids included.
 TEST_F(WindowTreeTest, WindoidsStayInFrontAndTheChildListFollowsTheNativeOrder) {
