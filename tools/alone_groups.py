@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints CTest name patterns that split a build's tests for tools/test.sh: the first line matches
-the tests that run alone (RUN_SERIAL), the next GROUPS lines split those, in the order they were
-added, into GROUPS groups of about equal count.
+the tests that run alone (RUN_SERIAL), the next GROUPS lines share those between GROUPS groups of
+about equal time, by their COST (about their seconds; a test without one counts as 5).
 
 usage: alone_groups.py BUILD_DIR GROUPS"""
 import json
@@ -12,14 +12,23 @@ import sys
 build_dir, groups = sys.argv[1], int(sys.argv[2])
 listing = json.loads(subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
                                     check=True, capture_output=True, text=True).stdout)
-alone = [test["name"] for test in listing["tests"]
-         if any(p["name"] == "RUN_SERIAL" and p["value"] for p in test.get("properties", []))]
+alone = []
+for test in listing["tests"]:
+    properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+    if properties.get("RUN_SERIAL"):
+        alone.append((float(properties.get("COST", 0)) or 5, test["name"]))
 
 
 def pattern(names):
     return "^(" + "|".join(re.escape(name) for name in names) + ")$"
 
 
-print(pattern(alone))
-for group in range(groups):
-    print(pattern(alone[group::groups]))
+# The longest first, each to the group with the least time so far.
+shares = [[0, []] for _ in range(groups)]
+for cost, name in sorted(alone, reverse=True):
+    least = min(shares, key=lambda share: share[0])
+    least[0] += cost
+    least[1].append(name)
+print(pattern(name for _, name in alone))
+for _, names in shares:
+    print(pattern(names))

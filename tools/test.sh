@@ -23,6 +23,7 @@ build=$root/build/x86_64
 run=$(mktemp -d /tmp/kavrel-test.XXXXXX)
 alone_sessions=1
 [ "$(nproc)" -ge 4 ] && alone_sessions=2
+[ "$(nproc)" -ge 8 ] && alone_sessions=3
 mapfile -t patterns < <("$root/tools/alone_groups.py" "$build" "$alone_sessions")
 [ "${#patterns[@]}" = $((alone_sessions + 1)) ] || { echo "test.sh: the tests could not be listed" >&2; exit 1; }
 # Each ctest run keeps its own Testing/ folder: a folder whose test file names the build's.
