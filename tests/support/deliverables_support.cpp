@@ -110,12 +110,19 @@ bool Screenshot::IsWhite(int x, int y) const {
 }
 
 // The file lies in the host's /tmp, which Wine shows as drive Z:, so that import gets its Unix path.
+// The system makes its name there, which no other program can then take: the test programs of Wine
+// sessions that run at once have the same process ids, and took each other's screens.
 Screenshot TakeScreenshot() {
-  std::string target = "/tmp/kavrel-screen-" + std::to_string(GetCurrentProcessId()) + ".ppm";
-  std::string path = "Z:" + target;
   Screenshot shot;
-  DeleteFileA(path.c_str());
-  if (!RunHost("\"Z:\\usr\\bin\\import\" -window root -depth 8 " + target)) return shot;
+  char name[MAX_PATH];
+  if (!GetTempFileNameA("Z:\\tmp", "ksc", 0, name)) return shot;
+  const std::string path = name;
+  std::string target = path.substr(2);
+  std::replace(target.begin(), target.end(), '\\', '/');
+  if (!RunHost("\"Z:\\usr\\bin\\import\" -window root -depth 8 ppm:" + target)) {
+    DeleteFileA(path.c_str());
+    return shot;
+  }
   // The file is read until it is whole.
   for (int i = 0; i < 300 && !shot.Taken(); i++) {
     Sleep(100);
