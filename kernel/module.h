@@ -1,4 +1,10 @@
 // The Module base class with its eleven hooks, the module table, the message filters and the broadcasts.
+//
+// Two files hold it: kernel/module.cpp the constructor, AddDependency, AddMessageFilter, Init (which
+// inits the dependencies first and links the module into the inited list), Exit, the broadcasts and
+// ResetModuleFramework; kernel/registrar.cpp the registrars (DefinePrimitive*, DefineClassPrimitive*,
+// DefineSpecialForm) and the native-function table behind NativeFunctions. Each module's own file
+// defines its object and hooks; start/module_list.h names those files.
 #pragma once
 
 #include "kernel/value.h"

@@ -22,8 +22,6 @@ OSType Code(const std::string& text) {
   return ReadFourCharCode(bytes);
 }
 
-std::string Describe(const ForkEntry& r) { return "resource \"" + r.type + "\" " + std::to_string(r.id); }
-
 std::string Text(OSType code) {
   uint8_t bytes[sizeof(OSType)];
   WriteFourCharCode(bytes, code);
@@ -52,14 +50,11 @@ class OpenFork {
   int16_t refnum_;
 };
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& what, int16_t code) {
-  throw PackagingError(path + ": " + what + " (result code " + std::to_string(code) + ")");
-}
-
 void AddAll(const std::string& path, const std::vector<ForkEntry>& resources) {
   for (const ForkEntry& r : resources) {
     Handle h = NewHandle(static_cast<int32_t>(r.data.size()));
-    if (!h) throw PackagingError(path + ": no memory for " + Describe(r));
+    if (!h)
+      throw PackagingError(MessageText("%s: no memory for resource \"%s\" %d", path.c_str(), r.type.c_str(), r.id));
     if (!r.data.empty()) memcpy(HandleLock(h).Address(), r.data.data(), r.data.size());
     uint8_t name[kMaxNameLength + 1];
     name[0] = static_cast<uint8_t>(std::min(r.name.size(), kMaxNameLength));
@@ -67,7 +62,8 @@ void AddAll(const std::string& path, const std::vector<ForkEntry>& resources) {
     AddResource(h, Code(r.type), r.id, name);
     if (ResError() != kResOk) {
       DisposeHandle(h);
-      Refuse(path, Describe(r) + " is not added", ResError());
+      throw PackagingError(MessageText("%s: resource \"%s\" %d is not added (result code %d)", path.c_str(),
+                                       r.type.c_str(), r.id, ResError()));
     }
     SetResAttrs(h, r.attributes | kResChanged);
   }
@@ -90,12 +86,14 @@ void CheckAll(const std::string& path, const std::vector<ForkEntry>& resources) 
     bool same = h && size == static_cast<int32_t>(r.data.size()) &&
                 (size == 0 || memcmp(HandleLock(h).Address(), r.data.data(), r.data.size()) == 0);
     if (!same || NameOf(h) != r.name || GetResAttrs(h) != r.attributes)
-      Refuse(path, Describe(r) + " does not read back as it was written", ResError());
+      throw PackagingError(MessageText("%s: resource \"%s\" %d does not read back as it was written (result code %d)",
+                                       path.c_str(), r.type.c_str(), r.id, ResError()));
   }
   int32_t count = 0;
   for (const std::string& type : types) count += Count1Resources(Code(type));
   if (Count1Types() != static_cast<int16_t>(types.size()) || count != static_cast<int32_t>(resources.size()))
-    Refuse(path, "the fork holds other resources than those written", ResError());
+    throw PackagingError(MessageText("%s: the fork holds other resources than those written (result code %d)",
+                                     path.c_str(), ResError()));
 }
 
 }  // namespace
@@ -120,24 +118,31 @@ std::string WriteFork(const std::string& path, const std::string& creator, const
   uint64_t data = ForkDataAreaSize(resources);
   uint64_t map = ForkMapSize(resources);
   if (data >= kMaxForkDataArea)
-    throw PackagingError("the resources take " + std::to_string(data) + " bytes: a fork holds less than 16 MiB of data");
+    throw PackagingError(MessageText("the resources take %llu bytes: a fork holds less than 16 MiB of data",
+                                     static_cast<unsigned long long>(data)));
   if (map >= kMaxForkMap)
-    throw PackagingError("the resource map takes " + std::to_string(map) + " bytes: a fork's map holds less than 64 KiB");
+    throw PackagingError(MessageText("the resource map takes %llu bytes: a fork's map holds less than 64 KiB",
+                                     static_cast<unsigned long long>(map)));
   FileSpec spec = FileSpec::FromOSPath(path.c_str());
   if (spec.FileExists()) spec.RemoveFile(RaiseMode::kQuiet);
   CreateResFile(spec, Code(creator), FourCharCode("RSRC"));
-  if (ResError() != kResOk) Refuse(path, "cannot be created", ResError());
+  if (ResError() != kResOk)
+    throw PackagingError(MessageText("%s: cannot be created (result code %d)", path.c_str(), ResError()));
   {
     OpenFork fork(spec, false);
-    if (fork.Refnum() < 0) Refuse(path, "cannot be opened", ResError());
+    if (fork.Refnum() < 0)
+      throw PackagingError(MessageText("%s: cannot be opened (result code %d)", path.c_str(), ResError()));
     AddAll(path, resources);
     UpdateResFile(fork.Refnum());
-    if (ResError() != kResOk) Refuse(path, "cannot be written", ResError());
-    if (int16_t code = fork.Close()) Refuse(path, "cannot be closed", code);
+    if (ResError() != kResOk)
+      throw PackagingError(MessageText("%s: cannot be written (result code %d)", path.c_str(), ResError()));
+    if (int16_t code = fork.Close())
+      throw PackagingError(MessageText("%s: cannot be closed (result code %d)", path.c_str(), code));
   }
   {
     OpenFork fork(spec, true);
-    if (fork.Refnum() < 0) Refuse(path, "cannot be opened again", ResError());
+    if (fork.Refnum() < 0)
+      throw PackagingError(MessageText("%s: cannot be opened again (result code %d)", path.c_str(), ResError()));
     CheckAll(path, resources);
   }
   return ReadFileBytes(path);
@@ -164,13 +169,16 @@ GivenFork ReadGivenFork(const std::string& path) {
   given.bytes = ReadFileBytes(path);
   FileSpec spec = FileSpec::FromOSPath(path.c_str());
   OpenFork fork(spec, true);
-  if (fork.Refnum() < 0) Refuse(path, "is no resource fork the runtime can open", ResError());
+  if (fork.Refnum() < 0)
+    throw PackagingError(
+        MessageText("%s: is no resource fork the runtime can open (result code %d)", path.c_str(), ResError()));
   for (int16_t t = 1; t <= Count1Types(); t++) {
     OSType type = Get1IndType(t);
     for (int16_t i = 1; i <= Count1Resources(type); i++) {
       Handle h = Get1IndResource(type, i);
       if (!h || ResError() != kResOk)
-        Refuse(path, "resource " + std::to_string(i) + " of type \"" + Text(type) + "\" cannot be read", ResError());
+        throw PackagingError(MessageText("%s: resource %d of type \"%s\" cannot be read (result code %d)",
+                                         path.c_str(), i, Text(type).c_str(), ResError()));
       given.resources++;
       if (type == FourCharCode("Load")) given.units++;
     }
@@ -178,13 +186,15 @@ GivenFork ReadGivenFork(const std::string& path) {
   bool found = false;
   std::string pref = Get1Bytes("PREF", 256, &found);
   const size_t titleAt = offsetof(PrefSettingsBlock, title);
-  if (!found) throw PackagingError(path + ": the fork has no settings block 'PREF' 256");
+  if (!found) throw PackagingError(MessageText("%s: the fork has no settings block 'PREF' 256", path.c_str()));
   if (pref.size() < kPrefSize || !memchr(pref.data() + titleAt, 0, kPrefSize - titleAt))
-    throw PackagingError(path + ": its 'PREF' 256 is no settings block of 92 bytes with a title ending in a zero");
+    throw PackagingError(
+        MessageText("%s: its 'PREF' 256 is no settings block of 92 bytes with a title ending in a zero", path.c_str()));
   given.title = pref.c_str() + titleAt;
   std::string size = Get1Bytes("SIZE", -1, &found);
-  if (!found) throw PackagingError(path + ": the fork has no memory budget 'SIZE' -1");
-  if (size.size() < kSizeResourceMinimum) throw PackagingError(path + ": its 'SIZE' -1 is shorter than 6 bytes");
+  if (!found) throw PackagingError(MessageText("%s: the fork has no memory budget 'SIZE' -1", path.c_str()));
+  if (size.size() < kSizeResourceMinimum)
+    throw PackagingError(MessageText("%s: its 'SIZE' -1 is shorter than 6 bytes", path.c_str()));
   given.icon.colour = Get1Bytes("icl4", 128, &given.icon.hasColour);
   given.icon.list = Get1Bytes("ICN#", 128, &given.icon.hasList);
   return given;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "packaging/packaging_error.h"
+
 namespace {
 
 struct Opening {
@@ -14,8 +16,15 @@ struct Opening {
 
 bool IsBrace(char c) { return c == '{' || c == '}'; }
 
-std::string Where(long line, long formLine) {
-  return line == formLine ? "here" : "on line " + std::to_string(line);
+// A bracket opened on line `opened` closed by the other kind on line `line`; "here" is the form's
+// own line.
+std::string WrongClosing(char closing, long opened, long line, long formLine) {
+  if (IsBrace(closing)) {
+    if (opened == formLine) return MessageText("a list opened here is closed by a brace on line %ld", line);
+    return MessageText("a list opened on line %ld is closed by a brace on line %ld", opened, line);
+  }
+  if (opened == formLine) return MessageText("a brace opened here is closed by a parenthesis on line %ld", line);
+  return MessageText("a brace opened on line %ld is closed by a parenthesis on line %ld", opened, line);
 }
 
 }  // namespace
@@ -48,14 +57,14 @@ std::string DescribeUnfinishedForm(const std::string& text, uint32_t start) {
       open.push_back({c, line});
     } else if (c == ')' || c == ']' || c == '}') {
       if (open.empty()) return "";
-      if (IsBrace(c) != IsBrace(open.back().bracket))
-        return std::string(IsBrace(c) ? "a list" : "a brace") + " opened " + Where(open.back().line, formLine) +
-               " is closed by " + (IsBrace(c) ? "a brace" : "a parenthesis") + " on line " + std::to_string(line);
+      if (IsBrace(c) != IsBrace(open.back().bracket)) return WrongClosing(c, open.back().line, line, formLine);
       open.pop_back();
       if (open.empty()) return "";
     }
   }
-  if (stringLine) return "a string opened " + Where(stringLine, formLine) + " is not closed";
-  if (!open.empty()) return std::string(IsBrace(open.front().bracket) ? "a brace" : "a list") + " opened here is not closed";
-  return "";
+  if (stringLine == formLine) return "a string opened here is not closed";
+  if (stringLine) return MessageText("a string opened on line %ld is not closed", stringLine);
+  if (open.empty()) return "";
+  if (IsBrace(open.front().bracket)) return "a brace opened here is not closed";
+  return "a list opened here is not closed";
 }

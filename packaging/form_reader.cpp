@@ -33,10 +33,10 @@ uint32_t FormStart(const std::string& text, uint32_t at) {
 std::string ReadFileBytes(const std::string& path) {
   ObjFile file;
   file.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
-  if (!file.IsOpen()) throw PackagingError(path + ": cannot be read");
+  if (!file.IsOpen()) throw PackagingError(MessageText("%s: cannot be read", path.c_str()));
   std::string bytes(file.GetLength(), '\0');
   if (file.ReadData(&bytes[0], static_cast<uint32_t>(bytes.size())) != bytes.size())
-    throw PackagingError(path + ": cannot be read");
+    throw PackagingError(MessageText("%s: cannot be read", path.c_str()));
   return bytes;
 }
 
@@ -54,17 +54,19 @@ bool FormReader::Next(Value* form) {
     } catch (const PackagingError&) {
       std::string fault = DescribeUnfinishedForm(text_, start_);
       if (fault.empty()) throw;
-      throw PackagingError(Place() + ": " + fault);
+      throw PackagingError(MessageText("%s: %s", Place().c_str(), fault.c_str()));
     }
     if (datum == kTokenEnd) return false;
     if (datum == kTokenNothing) continue;
-    if (datum == kTokenClose) throw PackagingError(Place() + ": a closing parenthesis with no list open");
-    if (datum == kTokenCloseBrace) throw PackagingError(Place() + ": a closing brace with no brace open");
-    if (IsReaderToken(datum)) throw PackagingError(Place() + ": a dot outside a list");
+    if (datum == kTokenClose)
+      throw PackagingError(MessageText("%s: a closing parenthesis with no list open", Place().c_str()));
+    if (datum == kTokenCloseBrace)
+      throw PackagingError(MessageText("%s: a closing brace with no brace open", Place().c_str()));
+    if (IsReaderToken(datum)) throw PackagingError(MessageText("%s: a dot outside a list", Place().c_str()));
     // A string left open reads to the end of the text without a complaint from the reader.
     if (stream_.GetStreamPos() >= text_.size()) {
       std::string fault = DescribeUnfinishedForm(text_, start_);
-      if (!fault.empty()) throw PackagingError(Place() + ": " + fault);
+      if (!fault.empty()) throw PackagingError(MessageText("%s: %s", Place().c_str(), fault.c_str()));
     }
     *form = datum;
     return true;

@@ -43,7 +43,7 @@ class FormArguments {
   FormArguments(const std::string& place, const std::string& what) : place_(place), what_(what) {}
 
   [[noreturn]] void Refuse(const std::string& message) const {
-    throw PackagingError(place_ + ": " + what_ + ": " + message);
+    throw PackagingError(MessageText("%s: %s: %s", place_.c_str(), what_.c_str(), message.c_str()));
   }
   std::string Text(Value v) const {
     if (!IsStringValue(v)) Refuse("a string is wanted");
@@ -53,7 +53,9 @@ class FormArguments {
     int32_t n = 0;
     if (!IsInteger(v)) Refuse("an integer is wanted");
     WithKernelErrors(place_, [&] { n = ValueToLong(v); });
-    if (n < low || n > high) Refuse("must lie between " + std::to_string(low) + " and " + std::to_string(high));
+    if (n < low || n > high)
+      Refuse(MessageText("must lie between %lld and %lld", static_cast<long long>(low),
+                         static_cast<long long>(high)));
     return n;
   }
   std::string Code(Value v) const {
@@ -74,14 +76,14 @@ class FormArguments {
     if (found == names.end()) {
       std::string known;
       for (const auto& name : names) known += (known.empty() ? "" : ", ") + name.first;
-      Refuse("the names are " + known);
+      Refuse(MessageText("the names are %s", known.c_str()));
     }
     return found->second;
   }
   // A version text: at most the field's length, in characters the version block shows as they are.
   std::string VersionText(Value v) const {
     std::string text = Text(v);
-    if (text.size() > kVersionFieldLength) Refuse("at most " + std::to_string(kVersionFieldLength) + " characters");
+    if (text.size() > kVersionFieldLength) Refuse(MessageText("at most %zu characters", kVersionFieldLength));
     for (char c : text)
       if (static_cast<uint8_t>(c) >= kFirstControlCharacter && static_cast<uint8_t>(c) <= kLastControlCharacter)
         Refuse("a character between 0x80 and 0x9F has no place in the version block");
@@ -106,7 +108,7 @@ std::map<std::string, Value> Options(Value rest, const std::string& place, const
     if (!isKnown) {
       std::string list;
       for (const char* k : known) list += std::string(list.empty() ? "" : " ") + k;
-      FormArguments(place, head).Refuse("the options are " + list);
+      FormArguments(place, head).Refuse(MessageText("the options are %s", list.c_str()));
     }
     if (!IsPair(Cdr(rest))) arguments.Refuse("a value must follow");
     if (!options.emplace(name, Car(Cdr(rest))).second) arguments.Refuse("given twice");
@@ -124,7 +126,7 @@ std::string HexBytes(const FormArguments& arguments, Value v) {
   for (char c : digits) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) arguments.Refuse(std::string("'") + c + "' is no hexadecimal digit");
+    if (digit < 0) arguments.Refuse(MessageText("'%c' is no hexadecimal digit", c));
     if (high < 0) {
       high = digit;
     } else {
@@ -188,10 +190,12 @@ class ManifestReader {
       else if (head == "fork")
         ReadFork(Cdr(form));
       else
-        throw PackagingError(place_ + ": the forms are creator, settings, version, units, resource and fork");
+        throw PackagingError(
+            MessageText("%s: the forms are creator, settings, version, units, resource and fork", place_.c_str()));
     }
     if (seen_.count("fork") && seen_.size() > (seen_.count("version") ? 2 : 1))
-      throw PackagingError(forkPlace_ + ": fork: a folder with a fork gives nothing else but its version");
+      throw PackagingError(
+          MessageText("%s: fork: a folder with a fork gives nothing else but its version", forkPlace_.c_str()));
     return description_;
   }
 
@@ -235,7 +239,8 @@ class ManifestReader {
       }
     }
     const std::string unusable = UnusableMemorySettings(s);
-    if (!unusable.empty()) FormArguments(place_, "settings").Refuse("no memory layout can use " + unusable);
+    if (!unusable.empty())
+      FormArguments(place_, "settings").Refuse(MessageText("no memory layout can use %s", unusable.c_str()));
   }
 
   void ReadVersion(Value rest) {
@@ -274,7 +279,7 @@ class ManifestReader {
     r.type = head.Code(Car(rest));
     r.id = static_cast<int16_t>(head.Integer(Car(Cdr(rest)), INT16_MIN, INT16_MAX));
     r.place = place_;
-    std::string what = "resource \"" + r.type + "\" " + std::to_string(r.id);
+    std::string what = MessageText("resource \"%s\" %d", r.type.c_str(), r.id);
     auto options = Options(Cdr(Cdr(rest)), place_, what,
                            {":name", ":attributes", ":file", ":hex", ":text", ":words", ":strings"});
     FormArguments arguments(place_, what);

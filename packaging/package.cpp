@@ -52,23 +52,28 @@ std::vector<ForkEntry> ForkResources(const ApplicationDescription& d, const Comp
   for (size_t i = 0; i < compiled.units.size(); i++)
     resources.push_back({"Load", static_cast<int16_t>(i), "", 0, compiled.units[i]});
 
+  // Where each resource was given: the manifest's place, "" for those the packaging step makes.
   std::map<std::pair<std::string, int16_t>, std::string> made;
-  for (const ForkEntry& r : resources) made[{r.type, r.id}] = "made by the packaging step";
+  for (const ForkEntry& r : resources) made[{r.type, r.id}] = "";
   std::vector<int16_t> units;
   for (size_t i = 0; i < compiled.units.size(); i++) units.push_back(static_cast<int16_t>(i));
   for (const ManifestResource& m : d.resources) {
-    auto given = made.emplace(std::make_pair(m.type, m.id), "given at " + m.place);
+    auto given = made.emplace(std::make_pair(m.type, m.id), m.place);
+    if (!given.second && given.first->second.empty())
+      throw PackagingError(MessageText("%s: resource \"%s\" %d is made by the packaging step", m.place.c_str(),
+                                       m.type.c_str(), m.id));
     if (!given.second)
-      throw PackagingError(m.place + ": resource \"" + m.type + "\" " + std::to_string(m.id) + " is " +
-                           given.first->second);
+      throw PackagingError(MessageText("%s: resource \"%s\" %d is given at %s", m.place.c_str(), m.type.c_str(),
+                                       m.id, given.first->second.c_str()));
     if (m.type == "Load") units.push_back(m.id);
     resources.push_back({m.type, m.id, m.name, m.attributes, m.data});
   }
   std::sort(units.begin(), units.end());
   for (size_t i = 0; i < units.size(); i++)
     if (units[i] != static_cast<int16_t>(i))
-      throw PackagingError("the units 'Load' are numbered from 0 without a gap: " + std::to_string(i) +
-                           " is missing, and the runtime would load none after it");
+      throw PackagingError(MessageText(
+          "the units 'Load' are numbered from 0 without a gap: %zu is missing, and the runtime would load none after it",
+          i));
   return resources;
 }
 
@@ -95,17 +100,24 @@ VersionTexts CompleteTexts(const ApplicationDescription& d, const std::string& o
   if (texts.description.empty()) texts.description = d.settings.title;
   if (texts.fileName.empty()) texts.fileName = FileName(output);
   if (texts.fileName.size() > kVersionFieldLength)
-    throw PackagingError(texts.fileName + ": a file name of the version block holds at most 30 characters");
+    throw PackagingError(
+        MessageText("%s: a file name of the version block holds at most 30 characters", texts.fileName.c_str()));
   return texts;
 }
 
-void Check(PatchResult result, const std::string& what) {
+// What patching the runtime copy's version block or its icon (`part`) refuses, by the result.
+void Check(PatchResult result, const std::string& part) {
+  const bool icon = part == "icon";
   switch (result) {
     case PatchResult::kPatched: return;
-    case PatchResult::kNotFound: throw PackagingError("the runtime has no " + what);
-    case PatchResult::kOtherShape: throw PackagingError("the runtime's " + what + " is not of the shape patched");
+    case PatchResult::kNotFound:
+      throw PackagingError(icon ? "the runtime has no icon" : "the runtime has no version block");
+    case PatchResult::kOtherShape:
+      throw PackagingError(icon ? "the runtime's icon is not of the shape patched"
+                                : "the runtime's version block is not of the shape patched");
     case PatchResult::kNoPlaceholder:
-      throw PackagingError("the runtime's " + what + " lacks a placeholder: it was packaged before");
+      throw PackagingError(icon ? "the runtime's icon lacks a placeholder: it was packaged before"
+                                : "the runtime's version block lacks a placeholder: it was packaged before");
     case PatchResult::kBadFileVersion: throw PackagingError("the file version is not up to four numbers");
   }
 }
@@ -145,7 +157,8 @@ class TemporaryFolder {
     for (unsigned n = GetCurrentProcessId();; n++) {
       path_ = std::string(temp) + "kavrel-package-" + std::to_string(n) + "\\";
       if (CreateDirectoryA(path_.c_str(), nullptr)) return;
-      if (GetLastError() != ERROR_ALREADY_EXISTS) throw PackagingError(path_ + ": cannot be made");
+      if (GetLastError() != ERROR_ALREADY_EXISTS)
+        throw PackagingError(MessageText("%s: cannot be made", path_.c_str()));
     }
   }
   ~TemporaryFolder() { RemoveDirectoryA(path_.c_str()); }
@@ -184,7 +197,7 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   request.runtime = FullPath(given.runtime);
   request.output = FullPath(given.output);
   if (_stricmp(request.runtime.c_str(), request.output.c_str()) == 0)
-    throw PackagingError(request.output + ": the output would replace the runtime");
+    throw PackagingError(MessageText("%s: the output would replace the runtime", request.output.c_str()));
   ApplicationDescription d = ReadManifest(request.folder);
   PackageSummary summary;
   IconData icon;

@@ -2,6 +2,10 @@
 // reads and encodes an application's text, turned into such refusals.
 #include "packaging/packaging_error.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
@@ -31,6 +35,23 @@ Value QuietHandler() {
 
 }  // namespace
 
+std::string MessageText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length <= 0) {
+    va_end(again);
+    return "";
+  }
+  std::vector<char> text(static_cast<size_t>(length) + 1);
+  vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  return std::string(text.data(), static_cast<size_t>(length));
+}
+
 void WithKernelErrors(const std::string& place, const std::function<void()>& f) {
   Value toplevel = InternSymbol("toplevel");
   Value handler = QuietHandler();
@@ -41,6 +62,6 @@ void WithKernelErrors(const std::string& place, const std::function<void()>& f) 
     f();
   } catch (const KEr_Thrower& thrown) {
     if (thrown.tag != toplevel) throw;
-    throw PackagingError(place + ": " + ErrorMessage);
+    throw PackagingError(MessageText("%s: %s", place.c_str(), ErrorMessage));
   }
 }

@@ -11,6 +11,10 @@ class PackagingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A message made of one printf format and its values, so that each message is one literal in the
+// code, with its placeholders, and a grep for the words a user read finds the line that gives it.
+std::string MessageText(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+
 // Runs f with every kernel error reported to a handler that shows nothing: an error ends f and
 // becomes a PackagingError of the place and the error's message. Needs the kernel's memory, its
 // modules and a top frame.

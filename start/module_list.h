@@ -1,85 +1,87 @@
-// The runtime's module objects, one per source module, in the order of the module table.
+// The runtime's module objects, one per source module, in the order of the module table; beside
+// each, the file that defines it and the name its trace lines show (tests/module_list_check.sh
+// keeps both true, and fails on a module defined but not listed).
 #pragma once
 
 #include "kernel/module.h"
 
-extern Module& LexerLexInterfaceModule;  // Lexer/lex_interface
-extern Module& InterfacPictureModule;  // Interfac/Picture
-extern Module& KernelObjectModule;  // Kernel/Object
-extern Module& KApplModule;  // KAppl
-extern Module& PersistModule;  // Persist
-extern Module& KernelStreamModule;  // Kernel/Stream
-extern Module& KernelDatabaseModule;  // Kernel/Database
-extern Module& InterfacFileModule;  // Interfac/File
-extern Module& InterfacFileGUIModule;  // Interfac/FileGUI
-extern Module& InterfacPathnameModule;  // Interfac/Pathname
-extern Module& InterfacKLoadModule;  // Interfac/KLoad
-extern Module& InterfacKLSFileModule;  // Interfac/KLS_File
-extern Module& InterfacResourceModule;  // Interfac/Resource
-extern Module& KernelCompareModule;  // Kernel/Compare
-extern Module& InterfacCaptionModule;  // Interfac/Caption
-extern Module& InterfacCheckboxModule;  // Interfac/Checkbox
-extern Module& InterfacChoiceModule;  // Interfac/Choice
-extern Module& InterfacClippingModule;  // Interfac/Clipping
-extern Module& InterfacColorModule;  // Interfac/Color
-extern Module& InterfacDragModule;  // Interfac/Drag
-extern Module& InterfacDrawingModule;  // Interfac/Drawing
-extern Module& InterfacEffectsModule;  // Interfac/Effects
-extern Module& InterfacEventModule;  // Interfac/Event
-extern Module& InterfacFontModule;  // Interfac/Font
-extern Module& InterfacGrafportModule;  // Interfac/Grafport
-extern Module& InterfacKeyboardModule;  // Interfac/Keyboard
-extern Module& InterfacMenuModule;  // Interfac/Menu
-extern Module& InterfacMovieModule;  // Interfac/Movie
-extern Module& InterfacPenModule;  // Interfac/Pen
-extern Module& InterfacKLWTextCloneModule;  // Interfac/KLW_TextClone
-extern Module& KLWTextXmlModule;  // KLW_TextXml
-extern Module& KMouseModule;  // KMouse
-extern Module& KPlainTextModule;  // KPlainText
-extern Module& KTextModule;  // KText
-extern Module& InterfacScrollModule;  // Interfac/Scroll
-extern Module& InterfacTableModule;  // Interfac/Table
-extern Module& WindowModule;  // Window
-extern Module& KernelBindingModule;  // Kernel/Binding
-extern Module& KernelDefineModule;  // Kernel/Define
-extern Module& KernelErrorModule;  // Kernel/Error
-extern Module& KernelEvalModule;  // Kernel/Eval
-extern Module& KernelHashModule;  // Kernel/Hash
-extern Module& InterfacHeapModule;  // Interfac/Heap
-extern Module& KernelListModule;  // Kernel/List
-extern Module& KernelLogicalModule;  // Kernel/Logical
-extern Module& KernelMemoryModule;  // Kernel/Memory
-extern Module& KernelNumberModule;  // Kernel/Number
-extern Module& KernelKArrayModule;  // Kernel/KArray
-extern Module& KKTypeDispatcherModule;  // KK_TypeDispatcher
-extern Module& KernelPrinterModule;  // Kernel/Printer
-extern Module& KernelPrologModule;  // Kernel/Prolog
-extern Module& KernelKStringModule;  // Kernel/KString
-extern Module& KernelReaderModule;  // Kernel/Reader
-extern Module& KernelRecycleModule;  // Kernel/Recycle
-extern Module& KernelSetModule;  // Kernel/Set
-extern Module& KernelSymbolModule;  // Kernel/Symbol
-extern Module& KernelTypeModule;  // Kernel/Type
-extern Module& KernelVectorModule;  // Kernel/Vector
-extern Module& KernelWalkerModule;  // Kernel/Walker
-extern Module& InterfacBootingModule;  // Interfac/Booting
-extern Module& InterfacKAlertModule;  // Interfac/KAlert
-extern Module& InterfacEncodingModule;  // Interfac/Encoding
-extern Module& InterfacMorvaModule;  // Interfac/Morva
-extern Module& KernelFormatModule;  // Kernel/Format
-extern Module& InterfacInternetModule;  // Interfac/Internet
-extern Module& InterfacIntlModule;  // Interfac/Intl
-extern Module& KApplicationModule;  // KApplication
-extern Module& InterfacKCompressModule;  // Interfac/KCompress
-extern Module& InterfacKExprModule;  // Interfac/KExpr
-extern Module& KernelKprocessModule;  // Kernel/Kprocess
-extern Module& InterfacPrintingModule;  // Interfac/Printing
-extern Module& KernelProfilerModule;  // Kernel/Profiler
-extern Module& ScrapModule;  // Scrap
-extern Module& KernelSearchModule;  // Kernel/Search
-extern Module& InterfacSoundModule;  // Interfac/Sound
-extern Module& InterfacTimeModule;  // Interfac/Time
-extern Module& InterfacPointModule;  // Interfac/Point
-extern Module& InterfacPolyModule;  // Interfac/Poly
-extern Module& InterfacRectModule;  // Interfac/Rect
-extern Module& InterfacRegionModule;  // Interfac/Region
+extern Module& LexerLexInterfaceModule;  // lexer/lex_interface.cpp, traced as Lexer/lex_interface
+extern Module& InterfacPictureModule;  // graphics/picture.cpp, traced as Interfac/Picture
+extern Module& KernelObjectModule;  // kernel/object.cpp, traced as Kernel/Object
+extern Module& KApplModule;  // windows/appl.cpp, traced as KAppl
+extern Module& PersistModule;  // kernel/persist.cpp, traced as Persist
+extern Module& KernelStreamModule;  // kernel/stream.cpp, traced as Kernel/Stream
+extern Module& KernelDatabaseModule;  // storage/database.cpp, traced as Kernel/Database
+extern Module& InterfacFileModule;  // storage/file_primitives.cpp, traced as Interfac/File
+extern Module& InterfacFileGUIModule;  // storage/file_dialogs.cpp, traced as Interfac/FileGUI
+extern Module& InterfacPathnameModule;  // storage/pathname.cpp, traced as Interfac/Pathname
+extern Module& InterfacKLoadModule;  // storage/kload.cpp, traced as Interfac/KLoad
+extern Module& InterfacKLSFileModule;  // storage/obj_file.cpp, traced as Interfac/KLS_File
+extern Module& InterfacResourceModule;  // storage/resource_manager.cpp, traced as Interfac/Resource
+extern Module& KernelCompareModule;  // kernel/compare.cpp, traced as Kernel/Compare
+extern Module& InterfacCaptionModule;  // windows/caption.cpp, traced as Interfac/Caption
+extern Module& InterfacCheckboxModule;  // windows/checkbox.cpp, traced as Interfac/Checkbox
+extern Module& InterfacChoiceModule;  // windows/choice.cpp, traced as Interfac/Choice
+extern Module& InterfacClippingModule;  // graphics/clipping.cpp, traced as Interfac/Clipping
+extern Module& InterfacColorModule;  // graphics/color.cpp, traced as Interfac/Color
+extern Module& InterfacDragModule;  // windows/drag.cpp, traced as Interfac/Drag
+extern Module& InterfacDrawingModule;  // graphics/drawing.cpp, traced as Interfac/Drawing
+extern Module& InterfacEffectsModule;  // windows/effects.cpp, traced as Interfac/Effects
+extern Module& InterfacEventModule;  // windows/event.cpp, traced as Interfac/Event
+extern Module& InterfacFontModule;  // graphics/font.cpp, traced as Interfac/Font
+extern Module& InterfacGrafportModule;  // graphics/grafport.cpp, traced as Interfac/Grafport
+extern Module& InterfacKeyboardModule;  // windows/keyboard.cpp, traced as Interfac/Keyboard
+extern Module& InterfacMenuModule;  // windows/menu.cpp, traced as Interfac/Menu
+extern Module& InterfacMovieModule;  // services/movie_module.cpp, traced as Interfac/Movie
+extern Module& InterfacPenModule;  // graphics/pen.cpp, traced as Interfac/Pen
+extern Module& InterfacKLWTextCloneModule;  // text/text_clone.cpp, traced as Interfac/KLW_TextClone
+extern Module& KLWTextXmlModule;  // text/text_xml.cpp, traced as KLW_TextXml
+extern Module& KMouseModule;  // windows/mouse.cpp, traced as KMouse
+extern Module& KPlainTextModule;  // text/plain_text_methods.cpp, traced as KPlainText
+extern Module& KTextModule;  // text/styled_text_methods.cpp, traced as KText
+extern Module& InterfacScrollModule;  // windows/scroll.cpp, traced as Interfac/Scroll
+extern Module& InterfacTableModule;  // windows/table_methods.cpp, traced as Interfac/Table
+extern Module& WindowModule;  // windows/window.cpp, traced as Window
+extern Module& KernelBindingModule;  // kernel/binding.cpp, traced as Kernel/Binding
+extern Module& KernelDefineModule;  // kernel/define.cpp, traced as Kernel/Define
+extern Module& KernelErrorModule;  // kernel/error.cpp, traced as Kernel/Error
+extern Module& KernelEvalModule;  // kernel/eval.cpp, traced as Kernel/Eval
+extern Module& KernelHashModule;  // kernel/hash.cpp, traced as Kernel/Hash
+extern Module& InterfacHeapModule;  // kernel/heap.cpp, traced as Interfac/Heap
+extern Module& KernelListModule;  // kernel/list.cpp, traced as Kernel/List
+extern Module& KernelLogicalModule;  // kernel/logical.cpp, traced as Kernel/Logical
+extern Module& KernelMemoryModule;  // kernel/memory.cpp, traced as Kernel/Memory
+extern Module& KernelNumberModule;  // kernel/number.cpp, traced as Kernel/Number
+extern Module& KernelKArrayModule;  // kernel/karray.cpp, traced as Kernel/KArray
+extern Module& KKTypeDispatcherModule;  // kernel/type_printer.cpp, traced as KK_TypeDispatcher
+extern Module& KernelPrinterModule;  // kernel/printer.cpp, traced as Kernel/Printer
+extern Module& KernelPrologModule;  // kernel/prolog.cpp, traced as Kernel/Prolog
+extern Module& KernelKStringModule;  // kernel/kstring.cpp, traced as Kernel/KString
+extern Module& KernelReaderModule;  // kernel/reader.cpp, traced as Kernel/Reader
+extern Module& KernelRecycleModule;  // kernel/collector.cpp, traced as Kernel/Recycle
+extern Module& KernelSetModule;  // kernel/set.cpp, traced as Kernel/Set
+extern Module& KernelSymbolModule;  // kernel/symbol.cpp, traced as Kernel/Symbol
+extern Module& KernelTypeModule;  // kernel/type.cpp, traced as Kernel/Type
+extern Module& KernelVectorModule;  // kernel/vector.cpp, traced as Kernel/Vector
+extern Module& KernelWalkerModule;  // kernel/walker.cpp, traced as Kernel/Walker
+extern Module& InterfacBootingModule;  // start/booting.cpp, traced as Interfac/Booting
+extern Module& InterfacKAlertModule;  // kernel/alert.cpp, traced as Interfac/KAlert
+extern Module& InterfacEncodingModule;  // storage/encoding.cpp, traced as Interfac/Encoding
+extern Module& InterfacMorvaModule;  // morva/morva.cpp, traced as Interfac/Morva
+extern Module& KernelFormatModule;  // kernel/format.cpp, traced as Kernel/Format
+extern Module& InterfacInternetModule;  // services/internet.cpp, traced as Interfac/Internet
+extern Module& InterfacIntlModule;  // services/intl.cpp, traced as Interfac/Intl
+extern Module& KApplicationModule;  // services/application.cpp, traced as KApplication
+extern Module& InterfacKCompressModule;  // storage/compression.cpp, traced as Interfac/KCompress
+extern Module& InterfacKExprModule;  // kernel/kexpr.cpp, traced as Interfac/KExpr
+extern Module& KernelKprocessModule;  // kernel/kprocess.cpp, traced as Kernel/Kprocess
+extern Module& InterfacPrintingModule;  // windows/printing.cpp, traced as Interfac/Printing
+extern Module& KernelProfilerModule;  // kernel/profiler.cpp, traced as Kernel/Profiler
+extern Module& ScrapModule;  // services/scrap.cpp, traced as Scrap
+extern Module& KernelSearchModule;  // kernel/search.cpp, traced as Kernel/Search
+extern Module& InterfacSoundModule;  // services/sound.cpp, traced as Interfac/Sound
+extern Module& InterfacTimeModule;  // services/time.cpp, traced as Interfac/Time
+extern Module& InterfacPointModule;  // graphics/point.cpp, traced as Interfac/Point
+extern Module& InterfacPolyModule;  // graphics/poly.cpp, traced as Interfac/Poly
+extern Module& InterfacRectModule;  // graphics/rect.cpp, traced as Interfac/Rect
+extern Module& InterfacRegionModule;  // graphics/region.cpp, traced as Interfac/Region

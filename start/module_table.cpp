@@ -9,7 +9,10 @@ struct ModuleEntry {
   Module* dependencies[2];
 };
 
-// Table order is the order of static initialisation; dependencies are inited first.
+// The broadcasts visit the modules in table order (pre-init, init and the hooks broadcast to
+// the inited; exit runs newest inited first); a module's init hook first runs those of the
+// modules it names here, so that init follows the dependencies. start/module_list.h names each
+// module's file.
 const ModuleEntry kModuleOrder[] = {
     {&LexerLexInterfaceModule, {&PersistModule}},
     {&InterfacPictureModule, {&WindowModule}},

@@ -358,8 +358,8 @@ uint32_t ObjPlainText::ParagraphWalk(uint32_t line, uint32_t edits) {
   return std::min(first, lastLaidOut);
 }
 
-// Redraws from the first line whose start or content changed: a word the change pushed down
-// leaves the line above the offset's line shorter.
+// Redraws from the highest line the paragraphs' walks answer: a word the change moved across a
+// line's start changed the line above it too.
 void ObjPlainText::RelayoutRange(uint32_t offset, uint32_t endOffset) {
   uint32_t first = FindLineOfOffset(offset);
   {

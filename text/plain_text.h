@@ -2,6 +2,18 @@
 // kept in one buffer with a gap at the caret, its line table, x positions, drawing, caret, editing
 // with undo records, and its use as an output stream; TextUndo, the peer of Text-Undo.
 //
+// Four files hold ObjPlainText; each section of the class names its file:
+//   plain_text.cpp          the engine: the gap, the line table and its layout walks (LayoutFrom,
+//                           ParagraphWalk, RelayoutRange), x positions, anchors, points and offsets,
+//                           the measured styles; Open and Mark
+//   plain_text_drawing.cpp  painting and the line walk (Paint, DrawRange, WalkLines), highlighting,
+//                           invalidation (InvalLine, InvalFromLine), the Win32 caret, scrolling
+//   plain_text_editing.cpp  the selection, edits (InsertText, DeleteRange) and their undo records,
+//                           group-actions, keys, the mouse, auto-scroll, focus, the clipboard, the
+//                           output stream, DestroyC; TextUndo, UndoSuspender
+//   plain_text_methods.cpp  the module KPlainText: the methods of obj-plain-text and Text-Undo,
+//                           the symbols, the init hook
+//
 // - `ObjPlainText` (text/plain_text.h, module `KPlainText`) keeps its text in one handle with a gap
 //   at the caret, open only while an undo action is; the line table and the two x-position caches
 //   are native vectors, the style entries "cpp object" values in a list the peer marks. Offsets and
@@ -25,8 +37,13 @@
 //   scroll, show the caret's line as an insertion does when auto-scroll is on.
 // - The gap stays at the caret: a move of the selection closes the open action first, also inside
 //   group-actions, whose edit stays open and gathers the records of all its actions.
-// - A layout redraws from the first line whose start or content changed, the line above a word it
-//   pushed down included.
+// - What an edit redraws is decided by the walk that lays its paragraph out again (`ParagraphWalk`):
+//   the edited line alone when no line moved its start, none came or went and the line kept its
+//   height; else from the edited line down to the view's bottom, or from the line above the first
+//   line whose start moved when that is higher (a word left it or joined it). A line end inserted
+//   lays out from its line (`LayoutFrom`) and redraws from it down; a style change over a range
+//   (`RelayoutRange`) redraws from the highest line its paragraphs' walks answer; a new text or
+//   width lays the whole text out and redraws it.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
@@ -35,7 +52,8 @@
 //   its own lines.
 // - A drag resting outside a text view asks for the next mouse recheck from a one-tick thread
 //   timer: a recheck posted from inside the dispatch would be found by the same pass of the pump,
-//   which would then never return.
+//   which would then never return. There is one timer for all views: a thread timer's callback is
+//   handed no view, and there is one drag at a time.
 // - A view destroyed, closed or thrown out of by the handler of something it sends ends the
 //   primitive at once with error 69, never half destroyed and never touched again
 //   (text/view_checks.h).
@@ -167,7 +185,7 @@ class ObjPlainText : public ObjWindow {
   static void operator delete(void* memory, const std::nothrow_t&) noexcept { FreeViewMemory(memory); }
   bool IsOutputStream() const override { return true; }
 
-  // --- life cycle ---
+  // --- life cycle (Open, Mark: plain_text.cpp; DestroyC: plain_text_editing.cpp) ---
   void Mark() override;
   void Open() override;
   void DestroyC() override;
@@ -177,7 +195,8 @@ class ObjPlainText : public ObjWindow {
   bool EndOfStream() override { return true; }
   void WriteChar(uint8_t byte) override;
   void FlushStream() override;
-  // --- window operations (drawing: plain_text_drawing.cpp; input: plain_text_editing.cpp) ---
+  // --- window operations (painting, scrolling, the click zone: plain_text_drawing.cpp; input and
+  // content: plain_text_editing.cpp) ---
   void Scroll(int32_t dx, int32_t dy, bool update) override;
   void StartScroll() override;
   void EndScroll() override;
@@ -199,7 +218,8 @@ class ObjPlainText : public ObjWindow {
   Value GetContent() override;
   Value GetSelection() override;
 
-  // --- hooks a styled text replaces ---
+  // --- hooks a styled text replaces (measuring and the gap: plain_text.cpp; the line walk and
+  // drawing: plain_text_drawing.cpp; the others: plain_text_editing.cpp) ---
   // An edit's step (see EditStep), made by the engine's insertions and deletions.
   virtual void OnEdit(TextEdit&) {}
   virtual void OnTextReset() {}
@@ -283,8 +303,9 @@ class ObjPlainText : public ObjWindow {
   void RelayoutWhole();
   // Whether the line [start, end) ends its paragraph: a line end ends it, or the text's end.
   bool EndsParagraph(uint32_t start, uint32_t end) const;
-  // Answers the first line whose start or content changed (the line before a line whose start
-  // moved, as a word pushed down shortens it).
+  // Lays the paragraph of the line out again and invalidates what changed; answers the first line
+  // to redraw: the line, or the line before the first line whose start moved when that is higher
+  // (the paragraph's last line when the paragraph now ends above the line).
   uint32_t RelayoutParagraph(uint32_t line);
   void RelayoutRange(uint32_t offset, uint32_t endOffset);
   int32_t GetNeededWidth();
@@ -295,7 +316,7 @@ class ObjPlainText : public ObjWindow {
   void ResetText();
   void InsertLineRecord(uint32_t i);
   void DeleteLineRecord(uint32_t i);
-  // --- styles ---
+  // --- styles (plain_text.cpp) ---
   StyleTableEntry* DefaultStyle() const;
   void MeasureStyle(StyleTableEntry* entry);
   void ClearStyleTable() { styleTable = NIL; }

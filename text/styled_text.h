@@ -15,6 +15,18 @@
 // from its start to the next pair's start (or `to`), with the table shared and the lines laid out
 // again; `SetTextStyle(styles, from, to)` merges a style or a list of styles into a range the way
 // set-text-style does.
+//
+// ObjText's members are defined in the file of their concern; each section of the class names it:
+//   styled_text.cpp            the runs and the style table kept in step with every edit (the
+//                              plain-text hooks), style changes over ranges and at the caret, the
+//                              linked-object records' bookkeeping; the life cycle
+//   styled_text_layout.cpp     measuring and breaking lines, their heights, where linked objects go
+//   styled_text_drawing.cpp    the line walk's stretches and runs drawn
+//   styled_text_pictures.cpp   pictures and blank spaces: their records, insertion and drawing
+//   styled_text_clipboard.cpp  copy and paste with styles
+//   styled_text_resources.cpp  style resources and old edit resources
+//   styled_text_printing.cpp   printing in columns
+//   styled_text_methods.cpp    the module KText: the methods of obj-text, the symbols, the init hook
 #pragma once
 
 #include <cstdint>
@@ -34,7 +46,7 @@ class ObjText : public ObjPlainText {
  public:
   bool IsObjText() const override { return true; }
 
-  // --- life cycle ---
+  // --- life cycle (styled_text.cpp) ---
   void Mark() override;
   void Open() override;
   void DestroyC() override;
@@ -51,7 +63,7 @@ class ObjText : public ObjPlainText {
   // handle is not empty, and lays them out.
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
   // After text inserted unlaid at `from` got its styles: lays out from its line, redraws, scrolls to
-  // the selection when auto-scroll is on and places the caret.
+  // the selection when auto-scroll is on and places the caret (styled_text.cpp).
   void LayOutInsertedStretch(uint32_t from);
 
   // --- plain-text hooks (styled_text.cpp) ---
@@ -75,7 +87,7 @@ class ObjText : public ObjPlainText {
   void DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx, int32_t dy,
                    Point& pen, bool& positionNeeded) override;
 
-  // --- runs ---
+  // --- runs (styled_text.cpp) ---
   uint32_t RunCount() const { return static_cast<uint32_t>(runs.size() - 1); }
   uint32_t RunStart(uint32_t i) const { return static_cast<uint32_t>(runs[i].start); }
   uint32_t RunEnd(uint32_t i) const { return static_cast<uint32_t>(runs[i + 1].start); }
@@ -90,7 +102,7 @@ class ObjText : public ObjPlainText {
   void MergeEqualRuns();
   void SetRunStyle(uint32_t i, Value entry);
 
-  // --- the style table ---
+  // --- the style table and style changes (styled_text.cpp) ---
   static StyleTableEntry* Entry(Value v) { return static_cast<StyleTableEntry*>(CppObjectOf(v)); }
   // A new entry holding a copy of the style, measured, at the head of the table, use count 1.
   Value AddStyleEntry(const TextStyle& style);
@@ -121,7 +133,8 @@ class ObjText : public ObjPlainText {
   // Lays the whole text out again and redraws it.
   void RelayoutAll();
 
-  // --- linked-object records ---
+  // --- linked-object records (pictures: styled_text_pictures.cpp; removal: styled_text.cpp;
+  // positions: styled_text_layout.cpp) ---
   uint16_t LinkedCount() const { return linked.Count(); }
   LinkedObjectRecord LinkedRecord(uint32_t i) const { return linked.At(i); }
   void SetLinkedRecord(uint32_t i, const LinkedObjectRecord& record) { linked.Set(i, record); }

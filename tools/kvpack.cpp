@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
     StartRuntime();
     try {
       PackageSummary summary = PackageApplication(request);
-      printf("%s: %zu units, %zu resources, a fork of %zu bytes %s%s\n", request.output.c_str(), summary.units,
-             summary.resources, summary.forkBytes,
-             request.placement == ForkPlacement::kAttached ? "attached" : "in its RI file",
-             summary.icon ? ", the application's icon" : "");
+      // The line whole for each place of the fork, with or without the application's own icon.
+      const bool attached = request.placement == ForkPlacement::kAttached;
+      printf(attached && summary.icon ? "%s: %zu units, %zu resources, a fork of %zu bytes attached, the application's icon\n"
+             : attached ? "%s: %zu units, %zu resources, a fork of %zu bytes attached\n"
+             : summary.icon ? "%s: %zu units, %zu resources, a fork of %zu bytes in its RI file, the application's icon\n"
+                            : "%s: %zu units, %zu resources, a fork of %zu bytes in its RI file\n",
+             request.output.c_str(), summary.units, summary.resources, summary.forkBytes);
     } catch (const PackagingError& refused) {
       fprintf(stderr, "kvpack: %s\n", refused.what());
       status = 1;

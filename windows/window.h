@@ -1,5 +1,23 @@
 // Window and view objects: ObjWindow, the native peer of obj-window and its subclasses, with its
 // tree links, its native window and its life cycle; the desktop window and the module's symbols.
+//
+// ObjWindow's members are defined in the file of their concern; each section of the class names it:
+//   window.cpp               life cycle and the native window, enabling, the title, capture; the
+//                            module and its init hook
+//   window_tree.cpp          the tree's searches, order and modality; showing, hiding, activation
+//   window_geometry.cpp      rects and their mapping, position and size, moves and resizes
+//   window_invalidation.cpp  InvalRect, InvalView, ValidRect
+//   window_port.cpp          the port operations: SetPort, clipping, the window's DC, WithDrawing
+//   update_pipeline.cpp      DoUpdate, BeginUpdate, EndUpdate, Paint
+//   scroll.cpp               pixel scrolling and the size grip
+//   view_appearance.cpp      style, click zone, frame, buttons and background
+//   view_offscreen.cpp       the offscreen caches, WindowSizeUpdate, SetOffscreenOwner
+//   picture_view.cpp         CaptureViewImage
+//   printing.cpp             GetNbPages, PrintWindow
+// The language's methods of obj-window call them from window_methods.cpp (closing, activation,
+// the tree, the native handle) and view_methods.cpp (events, position and size, appearance,
+// caches; the desktop primitives). Each part of a view's state is changed by the file named at
+// its field.
 #pragma once
 
 #include <windows.h>
@@ -27,7 +45,7 @@ class ObjWindow : public GrafPort {
  public:
   bool IsObjWindow() const override { return true; }
 
-  // --- life cycle ---
+  // --- life cycle (window.cpp) ---
   // Gives the native window up (its tie to this object, the keep-alive pin) and clears every
   // global that names this window, then frees it; other windows are not touched, as their peers
   // may go in the same collection.
@@ -45,7 +63,7 @@ class ObjWindow : public GrafPort {
   // Close has begun: the native window is being destroyed.
   bool BeingDestroyed() const { return beingDestroyed_ != 0; }
 
-  // --- interface operations ---
+  // --- interface operations (Show, Hide: window_tree.cpp; the others: window.cpp) ---
   void Show() override;
   void Hide() override;
   void Enable() override;
@@ -54,7 +72,7 @@ class ObjWindow : public GrafPort {
   Value GetTitleRef() override { return title_; }
   void SetTitle(Value newTitle, bool redraw) override;
 
-  // --- port operations ---
+  // --- port operations (window_port.cpp; MapPointTo: window_geometry.cpp) ---
   void SetPort(PortState* saveArea, GrafPort* drawingView) override;
   void ResetClip() override;
   void ClipRect(const Rect& r) override;
@@ -63,7 +81,7 @@ class ObjWindow : public GrafPort {
   HDC FetchWindowDC() override;
   void ReleaseWindowDC(HDC dc) override;
   Point MapPointTo(GrafPort* other, Point p) override;
-  // The window's text style, else its list of styles.
+  // The window's text style, else its list of styles (window.cpp).
   void ApplyOwnTextStyle() override;
   // Invalidation in the top-level window, which alone paints (window_invalidation.cpp).
   void InvalRect(const Rect& r, bool markOffscreens = true, bool flag = false) override;
@@ -72,7 +90,7 @@ class ObjWindow : public GrafPort {
   Value WithDrawing(Value function, bool throughOffscreen) override;
   Value WithSystemDrawing(Value function) override;
 
-  // --- window operations ---
+  // --- window operations (view_appearance.cpp; DoUpdate: update_pipeline.cpp) ---
   virtual void PushButton();
   virtual void PopButton();
   // WM_PAINT of a top-level window: the view tree repainted inside the update region.
@@ -99,6 +117,7 @@ class ObjWindow : public GrafPort {
   void ScrollChildWithParent(int32_t dh, int32_t dv);
   // The size grip, on the current port.
   void DrawGrowIcon();
+  // --- painting (update_pipeline.cpp) ---
   // Passed to every child, front to back, around a repaint.
   virtual void BeginUpdate();
   virtual void EndUpdate();
@@ -108,7 +127,7 @@ class ObjWindow : public GrafPort {
   virtual void AfterPaint() {}
   // Content drawn natively over the view's painted or copied image.
   virtual void DrawNativeContent() {}
-  // Input and content: nothing by default; controls and text views take them.
+  // --- input and content: nothing by default; controls and text views take them ---
   virtual void MouseDownC(int32_t, int32_t) {}
   virtual void MouseUpC(int32_t, int32_t) {}
   virtual void MouseMoveC(int32_t, int32_t) {}
@@ -124,6 +143,8 @@ class ObjWindow : public GrafPort {
   virtual void SetContent(Value) {}
   virtual Value GetSelection() { return NIL; }
   virtual void SetSelection(Value) {}
+  // --- loading, moves and the native window (window.cpp; WindowSizeUpdate, SetOffscreenOwner:
+  // view_offscreen.cpp; DidShow to DeactivateWindow: window_tree.cpp) ---
   // Kernel error 2 with the value unless it is NIL.
   virtual void LoadFromPathname(Value pathname);
   // The window moved: ParentMoved of the window itself, which passes it to every child.
@@ -155,18 +176,18 @@ class ObjWindow : public GrafPort {
   // else the view's top-level window.
   HWND CaptureWindow() const;
 
-  // --- printing: a view prints as one page unless it overrides these ---
+  // --- printing (printing.cpp): a view prints as one page unless it overrides these ---
   virtual int32_t GetNbPages(const Rect& page);
   // Prints the pages numbered in range (from . to), all for NIL, inside with-printer.
   virtual Value PrintWindow(const Rect& page, bool bitmap, Value range);
 
-  // --- the two meanings of top-level ---
+  // --- the two meanings of top-level (IsDesktopChild: window.cpp) ---
   // The desktop window or one of its children: a window that is its own top-level window.
   bool IsTopLevel() const { return links.TopWindow() == this; }
   // A child of the desktop window: an application window with a caption and frame of its own.
   bool IsDesktopChild() const;
 
-  // --- tree: searches ---
+  // --- tree: searches (window_tree.cpp) ---
   bool IsUserVisible() const;
   ObjWindow* FrontWindow() const;
   ObjWindow* FrontWindoid() const;
@@ -194,7 +215,7 @@ class ObjWindow : public GrafPort {
   // Sends the message to each considered child, and inside each when `deep`.
   void ForEachChild(Value message, bool all, bool deep, bool backwards);
 
-  // --- tree: order and modality ---
+  // --- tree: order and modality (window_tree.cpp) ---
   void BringToFront();
   void SendBehind(ObjWindow* other);
   void BringForward();
@@ -202,7 +223,7 @@ class ObjWindow : public GrafPort {
   void SendBackward();
   void SetModal(ObjWindow* window);
 
-  // --- geometry ---
+  // --- geometry (window_geometry.cpp; ResetWindowStyle: view_appearance.cpp) ---
   Rect MapRectTo(const ObjWindow* other, const Rect& r) const;
   Rect GetParentRect() const;
   Rect GetRootRect() const;
