@@ -25,6 +25,9 @@
 //   scroll, show the caret's line as an insertion does when auto-scroll is on.
 // - The gap stays at the caret: a move of the selection closes the open action first, also inside
 //   group-actions, whose edit stays open and gathers the records of all its actions.
+// - set-text drops the open edit instead of ending it: its records name bytes of the text replaced,
+//   and handed to the application's undo after it cleared its history for the new text, an undo
+//   would edit the new text with them.
 // - A layout redraws from the first line whose start or content changed, the line above a word it
 //   pushed down included.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
@@ -338,6 +341,9 @@ class ObjPlainText : public ObjWindow {
   // Before the selection moves: the open action closes at the caret it has (inside group-actions
   // its record joins the group's edit), then the edit ends.
   void LeaveEditAtCaret();
+  // Before the whole text is replaced: the open action closes unrecorded and the records of the
+  // edit reach no one, for they name bytes that go; inside group-actions the edit stays open.
+  void DropOpenEdit();
   void BeginInsertAction(uint32_t n);
   void CloseUndoAction();
   void InsertText(const uint8_t* bytes, uint32_t count, bool redraw);

@@ -212,6 +212,14 @@ void ObjPlainText::LeaveEditAtCaret() {
   EndEdit();
 }
 
+void ObjPlainText::DropOpenEdit() {
+  {
+    UndoRecordingPause pause(this);
+    CloseUndoAction();
+  }
+  undo.DropEdit();
+}
+
 void ObjPlainText::BeginInsertAction(uint32_t n) {
   if (!undo.Editing()) BeginEdit();
   if (undo.ActionKind() == kUndoInsertion) return EnsureGapRoom(n);
@@ -386,7 +394,7 @@ void ObjPlainText::ReplaceChar(uint32_t offset, uint8_t byte) {
 
 bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
   std::vector<uint8_t> copy(bytes, bytes + count);
-  EndEdit();
+  DropOpenEdit();
   ResetText();
   OnTextReset();
   buffer.Reserve(count);
