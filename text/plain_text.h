@@ -21,8 +21,8 @@
 //   record); undo and redo put them back before the bytes are laid out, so that the view scrolls to
 //   the text as it will stand.
 // - No change (of the text, of the width it is laid out to, or of the view's size) leaves the view
-//   scrolled past the end of its text (`KeepScrollWithinText`); undo and redo, which otherwise never
-//   scroll, show the caret's line as an insertion does when auto-scroll is on.
+//   or one of its clones scrolled past the end of its text (`KeepScrollWithinText`); undo and redo,
+//   which otherwise never scroll, show the caret's line as an insertion does when auto-scroll is on.
 // - The gap stays at the caret: a move of the selection closes the open action first, also inside
 //   group-actions, whose edit stays open and gathers the records of all its actions.
 // - set-text drops the open edit instead of ending it: its records name bytes of the text replaced,
@@ -366,8 +366,8 @@ class ObjPlainText : public ObjWindow {
   // The lowest the view may be scrolled and still show its text: its last line at the bottom, 0 when
   // the whole text fits (a view of whole pages: the top of the last page that holds text).
   uint32_t ScrollLimitV();
-  // A change left the view scrolled past the end of its text: it comes back within it. Nothing
-  // while the lines are not laid out.
+  // A change left the view, or a clone of it, scrolled past the end of its text: it comes back
+  // within it. Nothing while the lines are not laid out.
   void KeepScrollWithinText();
   // After a change of the text: KeepScrollWithinText, then adjust-scroll.
   void AdjustScrollAfterChange();

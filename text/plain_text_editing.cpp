@@ -427,6 +427,7 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
     else ShowCaretIfFocused();
   }
   InvalAllText();
+  KeepClonesWithinText(this);
   return clean;
 }
 
@@ -723,9 +724,11 @@ uint32_t ObjPlainText::ScrollLimitV() {
 void ObjPlainText::KeepScrollWithinText() {
   if (!lineUpdate) return;
   const uint32_t limit = ScrollLimitV();
-  if (scroll.V() <= limit) return;
-  PortSaver port(this);
-  ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+  if (scroll.V() > limit) {
+    PortSaver port(this);
+    ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+  }
+  KeepClonesWithinText(this);
 }
 
 void ObjPlainText::PortResized() {

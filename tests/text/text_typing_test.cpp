@@ -401,6 +401,63 @@ TEST_F(CloneTypingTest, AClickInACloneLeavesTheTargetsScroll) {
   EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)))"), "(0 65)");
 }
 
+// Two second panes on a text of 300 lines, and the text cut down in the first pane with Backspace,
+// three times: a pane scrolled past the new end comes back to show the last line at its bottom, or
+// its top once the whole text fits; one at that place or above it stays. Each pane then shows the
+// text as a fresh repaint does.
+TEST_F(CloneTypingTest, ClonesStayWithinATextShrunkInTheTarget) {
+  Run("(define w3 (top 'w3 40 640 150 140))");
+  Run("(define c2 (clone-field 'c2 w3 0 0 130 130 t1))");
+  std::string lines;
+  for (int i = 0; i < 300; i++) lines += "line" + std::to_string(i) + "\r";
+  Text("t1")->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+  ObjPlainText* text = Text("t1");
+  // Where a pane of 130 pixels shows the last line at its bottom.
+  const auto lastAtBottom = [&] {
+    return std::max<int64_t>(text->SumLineHeights(0, static_cast<int64_t>(text->lines.Count()) - 1) - 130, 0);
+  };
+  const auto scrollOf = [&](const char* view) { return std::stoll(Run(std::string("(") + view + " (get-scroll-v))")); };
+  const auto showsAFreshRepaint = [&](const char* view, const std::string& step) {
+    Repaint();
+    const RECT all{0, 0, 130, 130};
+    const std::vector<uint32_t> shown = ClientPixels(Hwnd(view), all);
+    Run(std::string("(") + view + " (inval-view))");
+    Repaint();
+    EXPECT_EQ(ClientPixels(Hwnd(view), all), shown) << step << view;
+    int ink = 0;
+    for (uint32_t p : shown) ink += p != 0xFFFFFF;
+    EXPECT_GT(ink, 20) << step << view << " shows some of the text";
+  };
+  Run("(c1 (pixel-scroll 0 " + std::to_string(lastAtBottom()) + " t))");
+  ASSERT_GT(scrollOf("c1"), 3500);
+  Run("(set-focus t1)");
+  const struct {
+    int keptLines;
+    int64_t c2Before;  // -1: where the last line will be at the bottom
+    bool c2Stays;
+  } cases[] = {{40, 26, true}, {20, -1, true}, {5, 26, false}};
+  for (const auto& c : cases) {
+    const std::string step = std::to_string(c.keptLines) + " lines kept: ";
+    Run("(t1 (set-selection (t1 (get-line-offset " + std::to_string(c.keptLines) + ")) (t1 (get-length))))");
+    std::string kept;
+    for (int i = 0; i < c.keptLines; i++) kept += "line" + std::to_string(i) + "\r";
+    // The place the last line will take at the bottom once the text is cut there.
+    const int64_t limit = std::max<int64_t>(text->SumLineHeights(0, c.keptLines) - 130, 0);
+    const int64_t c2Before = c.c2Before < 0 ? limit : c.c2Before;
+    Run("(c2 (pixel-scroll 0 " + std::to_string(c2Before - scrollOf("c2")) + " t))");
+    ASSERT_EQ(scrollOf("c2"), c2Before) << step;
+    Settle();
+    Press(VK_BACK);
+    ASSERT_EQ(Content("t1"), kept) << step;
+    EXPECT_EQ(lastAtBottom(), limit) << step;
+    EXPECT_EQ(scrollOf("c1"), limit) << step;
+    EXPECT_EQ(scrollOf("c2"), c.c2Stays ? c2Before : limit) << step;
+    EXPECT_EQ(scrollOf("t1"), limit) << step << "the caret's line, the last, at the bottom";
+    showsAFreshRepaint("c1", step);
+    showsAFreshRepaint("c2", step);
+  }
+}
+
 TEST_F(CloneTypingTest, TheClonesHighlightHasNoHoleAfterSmallInvalidations) {
   Run("(set-focus t1) (t1 (set-selection 7 60))");
   Repaint();
