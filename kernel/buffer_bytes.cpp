@@ -9,7 +9,6 @@ BufferBytes::BufferBytes(Value buffer, bool writing) : buffer_(buffer), writing_
   if (GetTag(buffer) == TAG_STRING) {
     if (writing && IsStaticString(buffer)) RaiseError(kErrBadArgument, buffer);
     isString_ = true;
-    size_ = StringLength(buffer);
     return;
   }
   if (GetTag(buffer) != TAG_POINTER) RaiseError(kErrBadArgument, buffer);
@@ -37,8 +36,16 @@ uint8_t* BufferBytes::Data() const {
   return data_;
 }
 
-// A plain pointer's size is not known: its bytes must be memory that may be read (or written).
+int64_t BufferBytes::Size() const { return isString_ ? StringLength(buffer_) : size_; }
+
+// A string holds n bytes when none of its first n is the zero that ends it. A plain pointer's size
+// is not known: its bytes must be memory that may be read (or written).
 void BufferBytes::Need(int64_t n, Value culprit) const {
+  if (isString_) {
+    if (n < 0 || n > UINT32_MAX || StringLengthWithin(buffer_, static_cast<uint32_t>(n)) < n)
+      RaiseError(kErrBadArgument, culprit);
+    return;
+  }
   if (n < 0 || (size_ >= 0 && n > size_)) RaiseError(kErrBadArgument, culprit);
   if (size_ < 0 && !IsMemoryAccessible(data_, static_cast<size_t>(n), writing_)) RaiseError(kErrBadArgument, buffer_);
 }

@@ -9,6 +9,8 @@
 
 // A string's text, the data of a handle kind (locked while the object lives), a block of NewPtr,
 // or the address of a plain "pointer", whose size is not known. Anything else is kernel error 2.
+// A string's length is counted only as far as a check needs: Need(n) reads at most n bytes of its
+// text, so that a call over the start of a long string costs that start.
 class BufferBytes {
  public:
   // For writing, a symbol's name (static text) is refused with kernel error 2.
@@ -22,7 +24,7 @@ class BufferBytes {
   // with the buffer when the n bytes of a plain pointer are not memory that may be used.
   void Need(int64_t n, Value culprit) const;
   // A string's length, a block's size; -1 for a plain pointer, whose size is not known.
-  int64_t Size() const { return size_; }
+  int64_t Size() const;
 
  private:
   Value buffer_;
@@ -30,5 +32,5 @@ class BufferBytes {
   bool isString_ = false;
   std::optional<HandleLock> lock_;
   uint8_t* data_ = nullptr;
-  int64_t size_ = -1;  // -1: not known
+  int64_t size_ = -1;  // -1: not known, or a string's, counted when asked
 };

@@ -97,6 +97,10 @@ const char* StringText(Value string) {
 
 uint32_t StringLength(Value string) { return static_cast<uint32_t>(strlen(StringText(string))); }
 
+uint32_t StringLengthWithin(Value string, uint32_t limit) {
+  return static_cast<uint32_t>(strnlen(StringText(string), limit));
+}
+
 // Text over 255 bytes is cut, so the bytes are never overrun.
 CountedString::CountedString(const char* text) {
   size_t length = strnlen(text, kMaxPStrLength);

@@ -23,6 +23,9 @@ Value NewStringFromPStr(const uint8_t* pstr);
 // The zero-ended text of a string value; valid until the next allocation.
 const char* StringText(Value string);
 uint32_t StringLength(Value string);
+// The length counted no further than limit, min(StringLength, limit): a call over part of a long
+// string reads that part only.
+uint32_t StringLengthWithin(Value string, uint32_t limit);
 bool IsStaticString(Value string);
 
 // A string argument: the value itself; kernel error 2 with it when it is no string.

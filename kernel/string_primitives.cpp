@@ -164,15 +164,30 @@ static Value PrimStringGreaterEqual(Value a, Value b) { return Bool(Compare(a, b
 static Value PrimStringGreater(Value a, Value b) { return Bool(Compare(a, b) > 0); }
 
 // A negative index counts from the end, and below 0 becomes 0; an end past the text stops there.
+// A string's text is read no further than the larger index when neither counts from the end; the
+// text of any other value is made at TempString and cut there.
 static Value PrimSubstring(Value s, Value start, Value end) {
-  char* text = const_cast<char*>(ValueToText(s));
-  int64_t length = static_cast<int64_t>(strlen(text));
+  const bool isString = GetTag(s) == TAG_STRING;
+  char* text = isString ? nullptr : const_cast<char*>(ValueToText(s));
+  const int64_t first = ValueToLong(start);
+  const int64_t last = end == NIL ? -1 : ValueToLong(end);
+  int64_t length;
+  if (!isString) length = static_cast<int64_t>(strlen(text));
+  else if (first >= 0 && last >= 0) length = StringLengthWithin(s, static_cast<uint32_t>(std::max(first, last)));
+  else length = StringLength(s);
   auto index = [length](int64_t i) { return std::min(length, std::max<int64_t>(0, i < 0 ? length + i : i)); };
-  int64_t from = index(ValueToLong(start));
-  int64_t to = end == NIL ? length : index(ValueToLong(end));
+  const int64_t from = index(first);
+  const int64_t to = end == NIL ? length : index(last);
   if (from >= to) return EmptyString;
-  memmove(text, text + from, static_cast<size_t>(to - from));
-  text[to - from] = 0;
+  const size_t n = static_cast<size_t>(to - from);
+  if (isString) {
+    ReserveTempBuffer(static_cast<uint32_t>(n));
+    text = reinterpret_cast<char*>(TempString);
+    memcpy(text, StringText(s) + from, n);
+  } else {
+    memmove(text, text + from, n);
+  }
+  text[n] = 0;
   return NewString(text);
 }
 
@@ -229,10 +244,11 @@ static Value PrimMakeString(Value n) {
   return NewString(text);
 }
 
-// An index below the length: kernel error 2 with the index otherwise.
+// An index below the length, the text read no further than it: kernel error 2 with the index
+// otherwise.
 static uint32_t StringIndex(Value s, Value i) {
   uint32_t index = ValueToULong(i);
-  if (index >= StringLength(StringArgument(s))) RaiseError(kErrBadArgument, i);
+  if (index == UINT32_MAX || StringLengthWithin(StringArgument(s), index + 1) <= index) RaiseError(kErrBadArgument, i);
   return index;
 }
 
@@ -250,14 +266,23 @@ static Value PrimStringRef(Value s, Value i) {
 static Value PrimIsAlphaChar(Value c) { return Bool(IsAlphaNum(ByteArgument(c))); }
 static Value PrimIsEmptyString(Value x) { return Bool(GetTag(x) == TAG_STRING && StringLength(x) == 0); }
 
-// The search runs from start to the end of the text, never past it.
+// The search runs from start to the end of the text, never past it. A string's text is read from
+// start up to the byte found; the text of any other value is made first.
 static Value PrimStringPosition(Value c, Value s, Value, Value, Value start) {
   uint8_t byte = ByteArgument(c);
-  std::string text = TextCopy(s);
+  if (GetTag(s) != TAG_STRING) {
+    std::string text = TextCopy(s);
+    uint32_t from = start == NIL ? 0 : ValueToULong(start);
+    if (from >= text.size()) return NIL;
+    size_t at = text.find(static_cast<char>(byte), from);
+    return at == std::string::npos ? NIL : LongToValue(static_cast<int32_t>(at));
+  }
   uint32_t from = start == NIL ? 0 : ValueToULong(start);
-  if (from >= text.size()) return NIL;
-  size_t at = text.find(static_cast<char>(byte), from);
-  return at == std::string::npos ? NIL : LongToValue(static_cast<int32_t>(at));
+  if (from == UINT32_MAX || StringLengthWithin(s, from + 1) <= from) return NIL;
+  const char* text = StringText(s);
+  for (uint32_t i = from; text[i]; i++)
+    if (static_cast<uint8_t>(text[i]) == byte) return LongToValue(static_cast<int32_t>(i));
+  return NIL;
 }
 
 static Value PrimPtrToString(Value p) {
@@ -342,9 +367,9 @@ static Value PrimStripAllSpaces(Value s, Value chars) {
 
 static Value PrimStringEvery(Value chars, Value s, Value start, Value end) {
   ByteSet members = ListByteSet(chars);
-  uint32_t length = StringLength(StringArgument(s));
+  StringArgument(s);  // kernel error 2 first when s is no string
   uint32_t from = start == NIL ? 0 : ValueToULong(start);
-  uint32_t to = end == NIL ? length : std::min(ValueToULong(end), length);
+  uint32_t to = end == NIL ? StringLength(s) : StringLengthWithin(s, ValueToULong(end));
   for (uint32_t i = from; i < to; i++)
     if (!members[static_cast<uint8_t>(StringText(s)[i])]) return NIL;
   return T;

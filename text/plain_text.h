@@ -33,8 +33,8 @@
 //   record); undo and redo put them back before the bytes are laid out, so that the view scrolls to
 //   the text as it will stand.
 // - No change (of the text, of the width it is laid out to, or of the view's size) leaves the view
-//   scrolled past the end of its text (`KeepScrollWithinText`); undo and redo, which otherwise never
-//   scroll, show the caret's line as an insertion does when auto-scroll is on.
+//   or one of its clones scrolled past the end of its text (`KeepScrollWithinText`); undo and redo,
+//   which otherwise never scroll, show the caret's line as an insertion does when auto-scroll is on.
 // - The gap stays at the caret: a move of the selection closes the open action first, also inside
 //   group-actions, whose edit stays open and gathers the records of all its actions.
 // - What an edit redraws is decided by the walk that lays its paragraph out again (`ParagraphWalk`):
@@ -44,6 +44,9 @@
 //   lays out from its line (`LayoutFrom`) and redraws from it down; a style change over a range
 //   (`RelayoutRange`) redraws from the highest line its paragraphs' walks answer; a new text or
 //   width lays the whole text out and redraws it.
+// - set-text drops the open edit instead of ending it: its records name bytes of the text replaced,
+//   and handed to the application's undo after it cleared its history for the new text, an undo
+//   would edit the new text with them.
 // - The bytes written to text views wait in one buffer that remembers its view: another view's
 //   write flushes them into theirs first, and a view that ends takes its pending bytes along.
 // - Clone views (text/text_clone.h) hang from `firstClone`: what the text invalidates is
@@ -359,6 +362,9 @@ class ObjPlainText : public ObjWindow {
   // Before the selection moves: the open action closes at the caret it has (inside group-actions
   // its record joins the group's edit), then the edit ends.
   void LeaveEditAtCaret();
+  // Before the whole text is replaced: the open action closes unrecorded and the records of the
+  // edit reach no one, for they name bytes that go; inside group-actions the edit stays open.
+  void DropOpenEdit();
   void BeginInsertAction(uint32_t n);
   void CloseUndoAction();
   void InsertText(const uint8_t* bytes, uint32_t count, bool redraw);
@@ -381,8 +387,8 @@ class ObjPlainText : public ObjWindow {
   // The lowest the view may be scrolled and still show its text: its last line at the bottom, 0 when
   // the whole text fits (a view of whole pages: the top of the last page that holds text).
   uint32_t ScrollLimitV();
-  // A change left the view scrolled past the end of its text: it comes back within it. Nothing
-  // while the lines are not laid out.
+  // A change left the view, or a clone of it, scrolled past the end of its text: it comes back
+  // within it. Nothing while the lines are not laid out.
   void KeepScrollWithinText();
   // After a change of the text: KeepScrollWithinText, then adjust-scroll.
   void AdjustScrollAfterChange();

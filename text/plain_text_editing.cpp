@@ -212,6 +212,14 @@ void ObjPlainText::LeaveEditAtCaret() {
   EndEdit();
 }
 
+void ObjPlainText::DropOpenEdit() {
+  {
+    UndoRecordingPause pause(this);
+    CloseUndoAction();
+  }
+  undo.DropEdit();
+}
+
 void ObjPlainText::BeginInsertAction(uint32_t n) {
   if (!undo.Editing()) BeginEdit();
   if (undo.ActionKind() == kUndoInsertion) return EnsureGapRoom(n);
@@ -386,7 +394,7 @@ void ObjPlainText::ReplaceChar(uint32_t offset, uint8_t byte) {
 
 bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
   std::vector<uint8_t> copy(bytes, bytes + count);
-  EndEdit();
+  DropOpenEdit();
   ResetText();
   OnTextReset();
   buffer.Reserve(count);
@@ -419,6 +427,7 @@ bool ObjPlainText::SetText(const uint8_t* bytes, uint32_t count) {
     else ShowCaretIfFocused();
   }
   InvalAllText();
+  KeepClonesWithinText(this);
   return clean;
 }
 
@@ -715,9 +724,11 @@ uint32_t ObjPlainText::ScrollLimitV() {
 void ObjPlainText::KeepScrollWithinText() {
   if (!lineUpdate) return;
   const uint32_t limit = ScrollLimitV();
-  if (scroll.V() <= limit) return;
-  PortSaver port(this);
-  ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+  if (scroll.V() > limit) {
+    PortSaver port(this);
+    ThenCheck(this, [&] { Scroll(0, static_cast<int32_t>(limit) - static_cast<int32_t>(scroll.V()), true); });
+  }
+  KeepClonesWithinText(this);
 }
 
 void ObjPlainText::PortResized() {

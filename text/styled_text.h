@@ -60,7 +60,8 @@ class ObjText : public ObjPlainText {
   void Copy() override;
   void Paste() override;
   // Replaces the selection with the characters, then applies the style resource to them when the
-  // handle is not empty, and lays them out.
+  // handle is not empty, and lays them out; the pending style goes, so that text typed next takes
+  // the style of the characters before the caret.
   void InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles);
   // After text inserted unlaid at `from` got its styles: lays out from its line, redraws, scrolls to
   // the selection when auto-scroll is on and places the caret (styled_text.cpp).

@@ -37,6 +37,9 @@ void ObjText::InsertStyledBytes(const std::vector<uint8_t>& bytes, Handle styles
     ApplyStyleResource(styles, before, selection.Start());
     LayOutInsertedStretch(before);
   }
+  // The caret stands after new text: what is typed next takes the style of the text before it, not
+  // the style the caret had before the paste.
+  if (selection.Start() != before) SetPendingStyle(NIL);
   EndEdit();
   KeepScrollWithinText();
 }

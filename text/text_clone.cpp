@@ -2,6 +2,8 @@
 // scroll position and pass their mouse input on to it, and the class Clone-Text-Window.
 #include "text/text_clone.h"
 
+#include <algorithm>
+
 #include "graphics/clipping.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
@@ -164,6 +166,30 @@ void InvalidateClones(ObjPlainText* text, const Rect& r) {
     int32_t dv = static_cast<int32_t>(static_cast<int64_t>(text->scroll.V()) - clone->scroll.V());
     Rect moved = MakeRect(r.left + dh, r.top + dv, r.right + dh, r.bottom + dv);
     clone->InvalRect(SectRect(moved, clone->rects.ViewRect()), true);
+  }
+}
+
+// The walk takes the next clone before a clone scrolls, whose handlers may close clones or edit the
+// text, and ends when the next one is gone or shows another text.
+void KeepClonesWithinText(ObjPlainText* text) {
+  if (!text->lineUpdate || !text->firstClone) return;
+  const ViewAlive alive(text);
+  const auto height = [text] { return text->SumLineHeights(0, static_cast<int64_t>(text->lines.Count()) - 1); };
+  int64_t total = height();
+  for (CloneTextWindow* clone = text->firstClone; clone;) {
+    WindowRef next(clone->nextClone);
+    const Rect& shown = clone->rects.ViewRect();
+    const int64_t limit = std::max<int64_t>(total - (shown.bottom - shown.top), 0);
+    if (clone->scroll.V() > limit) {
+      {
+        PortSaver port(clone);
+        clone->Scroll(0, static_cast<int32_t>(limit - clone->scroll.V()), true);
+      }
+      alive.Check();
+      total = height();
+    }
+    clone = static_cast<CloneTextWindow*>(next.Get());
+    if (clone && clone->Target() != text) return;
   }
 }
 

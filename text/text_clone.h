@@ -51,3 +51,8 @@ class CloneTextWindow : public ObjWindow {
 bool ReleaseFocusAndClones(ObjPlainText* text, HeldThrow& held);
 // Invalidates in each clone the rect of the text, moved to the clone's scroll position.
 void InvalidateClones(ObjPlainText* text, const Rect& r);
+// Each clone scrolled past the end of the text comes back to show its last line at its bottom, or
+// its top when the whole text fits; nothing while the lines are not laid out. The clone is sent
+// start-scroll and end-scroll, no adjust-scroll: the text's own adjust-scroll, sent after every
+// change, finds the clones where they stay. Kernel error 69 when a handler destroyed the text.
+void KeepClonesWithinText(ObjPlainText* text);

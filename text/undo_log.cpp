@@ -18,6 +18,11 @@ TextUndo* UndoLog::EndEdit() {
   return head;
 }
 
+void UndoLog::DropEdit() {
+  chain_ = nullptr;
+  if (!grouping_) editing_ = false;
+}
+
 void UndoLog::OpenAction(int16_t kind) { actionKind_ = kind; }
 
 void UndoLog::CloseAction() { actionKind_ = 0; }

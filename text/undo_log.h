@@ -21,6 +21,8 @@ class UndoLog {
   void BeginEdit();
   // Ends the edit and answers its chain when records are on (null otherwise); the log keeps none.
   TextUndo* EndEdit();
+  // Forgets the chain, which then reaches no one; the edit ends unless group-actions holds it.
+  void DropEdit();
   void OpenAction(int16_t kind);
   void CloseAction();
   // The record of the action just closed joins the head of the chain.

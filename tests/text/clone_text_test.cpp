@@ -106,24 +106,25 @@ class CloneTextTest : public PaintTest {
 TEST_F(CloneTextTest, TwoClonesRepaintTheTargetsLinesAtTheirOwnScroll) {
   Run("(define c1 (clone-view 'c1 w 0 140 130 130 :cloning-window t1))");
   Run("(define c2 (clone-view 'c2 w 0 280 130 130 :cloning-window t1))");
-  Run("(c1 (pixel-scroll 0 26 t)) (c2 (pixel-scroll 0 52 t))");
+  // c2 shows the last line at its bottom: the text is 169 pixels high.
+  Run("(c1 (pixel-scroll 0 26 t)) (c2 (pixel-scroll 0 39 t))");
   // The newest clone heads the list.
   ASSERT_EQ(Text()->firstClone, Window("c2"));
   ASSERT_EQ(Text()->firstClone->nextClone, Window("c1"));
   Repaint();
-  // Line 5 lies at 65 in the target, at 39 and 13 in the clones.
+  // Line 5 lies at 65 in the target, at 39 and 26 in the clones.
   std::vector<uint32_t> before = ClientPixels(Hwnd("t1"), Band(65));
   EXPECT_GT(Ink(before), 0);
   EXPECT_EQ(ClientPixels(Hwnd("c1"), Band(39)), before);
-  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(13)), before);
+  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(26)), before);
   Run("(t1 (set-selection (t1 (get-line-offset 5)) (t1 (get-line-offset 5)))) (t1 (insert-string \"WWWW\"))");
   Repaint();
   std::vector<uint32_t> after = ClientPixels(Hwnd("t1"), Band(65));
   EXPECT_GT(Ink(after), Ink(before));
   EXPECT_EQ(ClientPixels(Hwnd("c1"), Band(39)), after);
-  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(13)), after);
+  EXPECT_EQ(ClientPixels(Hwnd("c2"), Band(26)), after);
   // The target keeps its own scroll position.
-  EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)) (c2 (get-scroll-v)))"), "(0 26 52)");
+  EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)) (c2 (get-scroll-v)))"), "(0 26 39)");
 }
 
 TEST_F(CloneTextTest, ClicksInACloneReachTheTargetMovedByTheScrollDifference) {

@@ -1,8 +1,9 @@
 // Text views as a person types into them, with real keys and clicks (SendInput): the clicked field
 // of an inactive window keeps the focus through the activation the click caused, every change of
 // the text sends set-dirty, styled undo and redo bring back runs and pictures, typed text joins its
-// paragraph, the caret follows set-text, Shift+Down scrolls, and clones neither scroll their target
-// nor lose their highlight.
+// paragraph and takes the style of a styled paste before it, the caret follows set-text, Shift+Down
+// scrolls, and clones neither scroll their target nor lose their highlight, and stay within a text
+// cut down in their target.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -27,10 +28,10 @@
 
 namespace {
 
-// Views that take the focus when pressed, as an application's fields do: ftxt (plain) and fcln (a
-// clone passing its keys to its target), with the styled fields of the styled library; `dirty`
-// counts set-dirty, `undos` keeps the records; the editing keys reach the focused view through
-// system-key-down.
+// Views that take the focus when pressed, as an application's fields do: ftxt (plain), fcln (a
+// clone passing its keys to its target) and cfld (a styled field of the styled library that takes
+// clicks); `dirty` counts set-dirty, `undos` keeps the records; the editing keys, Ctrl+C and Ctrl+V
+// among them, reach the focused view through system-key-down.
 const char kTypingLibrary[] = R"(
 (define dirty 0)
 (define ftxt (new-class 'ftxt txt))
@@ -63,9 +64,25 @@ const char kTypingLibrary[] = R"(
 (define (clone-field _name _parent _v _h _width _height _target)
   (make-pw fcln _name _parent (list :position (cons _v _h) :size (cons _height _width) :erase? t
                                     :cloning-window _target)))
+(define cfld (new-class 'cfld fstx))
+(cfld (defslot handles-mouse? :default t))
+(cfld (define (mouse-down-system _x _y) (set-focus (self)) (mouse-down-c _x _y)))
+(cfld (define (mouse-drag-system _x _y) (mouse-drag-c _x _y)))
+(cfld (define (mouse-up-system _x _y) (mouse-up-c _x _y)))
+(cfld (define (mouse-move-system _x _y) nil))
+(cfld (define (ready-mouse-drag? _x _y) t))
+(cfld (define (get-draggable? _x _y) nil))
+(cfld (define (activate-cursor _x _y) nil))
+(cfld (define (enter-mouse) nil))
+(cfld (define (exit-mouse) nil))
+(define (clicked-styled-field _name _parent _v _h _width _height)
+  (make-pw cfld _name _parent (list :position (cons _v _h) :size (cons _height _width) :window-style mono
+                                    :save-undo? t)))
 (define (system-key-down _code)
   (let ((_v (get-focus)) (_shift (shift-key?)))
-    (cond ((= _code 8) (_v (text-backspace)) t)
+    (cond ((and (control-key?) (= _code 67)) (_v (copy)) t)
+          ((and (control-key?) (= _code 86)) (_v (paste)) t)
+          ((= _code 8) (_v (text-backspace)) t)
           ((= _code 127) (_v (text-forward-delete)) t)
           ((= _code 13) (_v (text-key-down 13)) t)
           ((= _code 30) (_v (move-line-up _shift)) t)
@@ -198,6 +215,64 @@ TEST_F(TextTypingTest, ATypedLetterAtTheStartOfACentredParagraphKeepsItCentred) 
   EXPECT_EQ(Content("s1"), "one\rWX\rtwo\rthree");
   for (uint32_t offset : {4u, 5u, 6u, 7u}) EXPECT_EQ(t->RunStyle(t->RunOfOffset(offset))->justification, 1) << offset;
   EXPECT_EQ(RunFaults(t), "");
+}
+
+// "small" in sans 12 copied with Ctrl+C, a click inside "Large" in serif 24, Ctrl+V and a typed key:
+// the letter takes the style of the pasted text before it, as it would after typing. The same at
+// the start of a run and at the end of the text; a paste in the caret's own style changes nothing.
+TEST_F(TextTypingTest, TextTypedAfterAStyledPasteTakesThePastedStyle) {
+  Run("(define w (top 'w 40 40 420 200))");
+  Run("(define s1 (clicked-styled-field 's1 w 0 0 400 180))");
+  Run("(define accept-style? t)");
+  Run("(define serif (make-instance Text-Style)) (serif (link-object))"
+      " (serif (set-text-style-font \"Liberation Serif\")) (serif (set-text-style-size 24))");
+  Run("(define sans (make-instance Text-Style)) (sans (link-object))"
+      " (sans (set-text-style-font \"Liberation Sans\")) (sans (set-text-style-size 12))");
+  ObjText* t = static_cast<ObjText*>(Window("s1"));
+  const auto runs = [&] {
+    EXPECT_EQ(RunFaults(t), "");
+    std::string out;
+    for (uint32_t i = 0; i < t->RunCount(); i++)
+      out += "(" + std::to_string(t->RunStart(i)) + " " + std::to_string(t->RunEnd(i)) + " " + t->RunStyle(i)->fontName +
+             " " + std::to_string(t->RunStyle(i)->size) + ")";
+    return out;
+  };
+  const struct {
+    uint32_t copyFrom, copyTo, click;
+    const char* content;
+    const char* runs;
+  } cases[] = {
+      {6, 11, 3, "LarsmallYge small",
+       "(0 3 Liberation Serif 24)(3 9 Liberation Sans 12)(9 11 Liberation Serif 24)(11 12 Liberation Mono 12)"
+       "(12 17 Liberation Sans 12)"},
+      {6, 11, 6, "Large smallYsmall",
+       "(0 5 Liberation Serif 24)(5 6 Liberation Mono 12)(6 17 Liberation Sans 12)"},
+      {0, 5, 11, "Large smallLargeY",
+       "(0 5 Liberation Serif 24)(5 6 Liberation Mono 12)(6 11 Liberation Sans 12)(11 17 Liberation Serif 24)"},
+      {6, 9, 8, "Large smsmaYall", "(0 5 Liberation Serif 24)(5 6 Liberation Mono 12)(6 15 Liberation Sans 12)"},
+  };
+  for (const auto& c : cases) {
+    const std::string step = "copy " + std::to_string(c.copyFrom) + ".." + std::to_string(c.copyTo) + ", paste at " +
+                             std::to_string(c.click);
+    Run("(s1 (set-text \"Large small\" 11)) (s1 (set-text-style serif 0 5)) (s1 (set-text-style sans 6 11))");
+    Run("(set-focus s1) (s1 (set-selection " + std::to_string(c.copyFrom) + " " + std::to_string(c.copyTo) + "))");
+    Settle();
+    Key(VK_CONTROL, 0);
+    Press('C');
+    Key(VK_CONTROL, KEYEVENTF_KEYUP);
+    Settle();
+    // The click lands just right of the character boundary, or past the end of the text.
+    const int x = c.click < 11 ? t->ColumnX(0, c.click) + 1 : t->ColumnX(0, 11) + 10;
+    Click("s1", x, 10);
+    ASSERT_EQ(Run("(s1 (get-selection))"), "(" + std::to_string(c.click) + " . " + std::to_string(c.click) + ")") << step;
+    Key(VK_CONTROL, 0);
+    Press('V');
+    Key(VK_CONTROL, KEYEVENTF_KEYUP);
+    Settle();
+    Type("Y");
+    EXPECT_EQ(Content("s1"), c.content) << step;
+    EXPECT_EQ(runs(), c.runs) << step;
+  }
 }
 
 // The runs and records of a styled text as text, with its style resource's bytes.
@@ -399,6 +474,63 @@ TEST_F(CloneTypingTest, AClickInACloneLeavesTheTargetsScroll) {
   EXPECT_EQ(Run("(t1 (get-selection))"), "(" + std::to_string(Text("t1")->lines[10].start + 2) + " . " +
                                               std::to_string(Text("t1")->lines[10].start + 2) + ")");
   EXPECT_EQ(Run("(list (t1 (get-scroll-v)) (c1 (get-scroll-v)))"), "(0 65)");
+}
+
+// Two second panes on a text of 300 lines, and the text cut down in the first pane with Backspace,
+// three times: a pane scrolled past the new end comes back to show the last line at its bottom, or
+// its top once the whole text fits; one at that place or above it stays. Each pane then shows the
+// text as a fresh repaint does.
+TEST_F(CloneTypingTest, ClonesStayWithinATextShrunkInTheTarget) {
+  Run("(define w3 (top 'w3 40 640 150 140))");
+  Run("(define c2 (clone-field 'c2 w3 0 0 130 130 t1))");
+  std::string lines;
+  for (int i = 0; i < 300; i++) lines += "line" + std::to_string(i) + "\r";
+  Text("t1")->SetText(reinterpret_cast<const uint8_t*>(lines.data()), static_cast<uint32_t>(lines.size()));
+  ObjPlainText* text = Text("t1");
+  // Where a pane of 130 pixels shows the last line at its bottom.
+  const auto lastAtBottom = [&] {
+    return std::max<int64_t>(text->SumLineHeights(0, static_cast<int64_t>(text->lines.Count()) - 1) - 130, 0);
+  };
+  const auto scrollOf = [&](const char* view) { return std::stoll(Run(std::string("(") + view + " (get-scroll-v))")); };
+  const auto showsAFreshRepaint = [&](const char* view, const std::string& step) {
+    Repaint();
+    const RECT all{0, 0, 130, 130};
+    const std::vector<uint32_t> shown = ClientPixels(Hwnd(view), all);
+    Run(std::string("(") + view + " (inval-view))");
+    Repaint();
+    EXPECT_EQ(ClientPixels(Hwnd(view), all), shown) << step << view;
+    int ink = 0;
+    for (uint32_t p : shown) ink += p != 0xFFFFFF;
+    EXPECT_GT(ink, 20) << step << view << " shows some of the text";
+  };
+  Run("(c1 (pixel-scroll 0 " + std::to_string(lastAtBottom()) + " t))");
+  ASSERT_GT(scrollOf("c1"), 3500);
+  Run("(set-focus t1)");
+  const struct {
+    int keptLines;
+    int64_t c2Before;  // -1: where the last line will be at the bottom
+    bool c2Stays;
+  } cases[] = {{40, 26, true}, {20, -1, true}, {5, 26, false}};
+  for (const auto& c : cases) {
+    const std::string step = std::to_string(c.keptLines) + " lines kept: ";
+    Run("(t1 (set-selection (t1 (get-line-offset " + std::to_string(c.keptLines) + ")) (t1 (get-length))))");
+    std::string kept;
+    for (int i = 0; i < c.keptLines; i++) kept += "line" + std::to_string(i) + "\r";
+    // The place the last line will take at the bottom once the text is cut there.
+    const int64_t limit = std::max<int64_t>(text->SumLineHeights(0, c.keptLines) - 130, 0);
+    const int64_t c2Before = c.c2Before < 0 ? limit : c.c2Before;
+    Run("(c2 (pixel-scroll 0 " + std::to_string(c2Before - scrollOf("c2")) + " t))");
+    ASSERT_EQ(scrollOf("c2"), c2Before) << step;
+    Settle();
+    Press(VK_BACK);
+    ASSERT_EQ(Content("t1"), kept) << step;
+    EXPECT_EQ(lastAtBottom(), limit) << step;
+    EXPECT_EQ(scrollOf("c1"), limit) << step;
+    EXPECT_EQ(scrollOf("c2"), c.c2Stays ? c2Before : limit) << step;
+    EXPECT_EQ(scrollOf("t1"), limit) << step << "the caret's line, the last, at the bottom";
+    showsAFreshRepaint("c1", step);
+    showsAFreshRepaint("c2", step);
+  }
 }
 
 TEST_F(CloneTypingTest, TheClonesHighlightHasNoHoleAfterSmallInvalidations) {

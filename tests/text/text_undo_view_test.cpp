@@ -1,9 +1,10 @@
-// Text views after undo, redo, Cut, Clear and typing given with real keys (SendInput), and after
-// changes of their width and size, each step's pixels against a fresh repaint of the view: the view
-// stays scrolled within its text and shows the caret's line after undo and redo, a redone styled
-// paste is laid out in its own styles before it scrolls, undo and redo bring back blank spaces and
-// linked objects, a word pushed down to the next line leaves the line above redrawn, and no change
-// of width or size leaves the view scrolled past its text.
+// Text views after undo, redo, Cut, Clear, typing and the application's Open given with real keys
+// (SendInput), and after changes of their width and size, each step's pixels against a fresh repaint
+// of the view: an undo right after Open leaves the new document whole, the view stays scrolled
+// within its text and shows the caret's line after undo and redo, a redone styled paste is laid out
+// in its own styles before it scrolls, undo and redo bring back blank spaces and linked objects, a
+// word pushed down to the next line leaves the line above redrawn, and no change of width or size
+// leaves the view scrolled past its text.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,15 +22,26 @@
 namespace {
 
 // An application's editing keys: Ctrl+Z undoes the newest record (ending the edit first) and keeps
-// it for Ctrl+Y, Ctrl+X, Ctrl+C and Ctrl+V are the clipboard commands, Delete deletes forward.
+// it for Ctrl+Y, Ctrl+X, Ctrl+C and Ctrl+V are the clipboard commands, Delete deletes forward, and
+// Ctrl+O is the application's Open: it notes how many records its history held, clears it and sets
+// the text of `next-document`, ending the edit first when `open-stops-undo` is true.
 // box is a linked object of 20 x 10 that notes its position and its closing.
 const char kUndoKeysLibrary[] = R"(
 (define redos nil)
 (define accept-style? t)
+(define next-document "")
+(define open-stops-undo nil)
 (define (system-key-down _code)
   (let ((_v (get-focus)))
     (cond ((control-key?)
-           (cond ((= _code 90)
+           (cond ((= _code 79)
+                  (when open-stops-undo (_v (stop-current-undo)))
+                  (note 'history (length undos))
+                  (set! undos nil)
+                  (set! redos nil)
+                  (_v (set-text next-document (string-length next-document)))
+                  t)
+                 ((= _code 90)
                   (_v (stop-current-undo))
                   (when undos (set! redos (cons (car undos) redos)) (set! undos (cdr undos)) (_v (execute-undo (car redos))))
                   t)
@@ -85,6 +97,16 @@ class TextUndoViewTest : public PaintTest {
     Settle();
   }
   std::string Content(const char* name) { return Run(std::string("(") + name + " (get-content))"); }
+  // A styled view's runs as (start end font size), checked whole.
+  std::string StyledRuns(const char* name) {
+    const ObjText* t = static_cast<const ObjText*>(Window(name));
+    EXPECT_EQ(RunFaults(t), "") << name;
+    std::string out;
+    for (uint32_t i = 0; i < t->RunCount(); i++)
+      out += "(" + std::to_string(t->RunStart(i)) + " " + std::to_string(t->RunEnd(i)) + " " + t->RunStyle(i)->fontName +
+             " " + std::to_string(t->RunStyle(i)->size) + ")";
+    return out;
+  }
   void SetText(const char* name, const std::string& text) {
     Text(name)->SetText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
   }
@@ -206,6 +228,63 @@ TEST_F(TextUndoViewTest, UndoRedoCutAndClearLeaveAPlainViewScrolledWithinItsText
   EXPECT_EQ(Content("t1"), "one\rtwo");
   EXPECT_EQ(ScrollV("t1"), 0) << "clear";
   ExpectFreshlyPainted("t1", "clear");
+}
+
+// Typing, then the application's Open and Ctrl+Z, in a plain and a styled view: the typing's record
+// names bytes of the text that Open replaced and never reaches the history, so the new document
+// stays whole, runs included; an Open that ends the edit first (stop-current-undo) gets the record
+// and clears it, as before. Typing in the new document is undone as ever.
+TEST_F(TextUndoViewTest, UndoRightAfterOpeningAnotherDocumentLeavesItWhole) {
+  Run("(define t1 (text-view 't1 w 0 0 200 160 :erase? t :save-undo? t))");
+  Run("(define s1 (styled-field 's1 w 0 210 200 160 :erase? t))");
+  const struct {
+    const char* view;
+    bool stops;
+    const char* document;
+  } cases[] = {
+      {"t1", false, "second document, a new text"},
+      {"t1", true, "second document, a new text"},
+      {"s1", false, "another styled document"},
+      {"s1", true, "another styled document"},
+  };
+  for (const auto& c : cases) {
+    const std::string step = std::string(c.view) + (c.stops ? ", the edit stopped first: " : ": ");
+    const std::string v = c.view;
+    SetText(c.view, "first document");
+    if (v == "s1") Run("(s1 (set-text-style heading 0 5))");
+    Run("(set! undos nil) (set! redos nil) (set! next-document \"" + std::string(c.document) + "\")");
+    Run(std::string("(set! open-stops-undo ") + (c.stops ? "t" : "nil") + ")");
+    Run("(" + v + " (set-selection 0 0))");
+    Focus(c.view);
+    Type("HELLO ");
+    ASSERT_EQ(Content(c.view), "HELLO first document") << step;
+    Log();
+    Control('O');
+    EXPECT_EQ(Content(c.view), c.document) << step;
+    EXPECT_EQ(Log(), c.stops ? "((history 1))" : "((history 0))") << step;
+    // The runs of the styled view; none of the plain one.
+    const auto runsNow = [&] { return v == "s1" ? StyledRuns("s1") : std::string(); };
+    const std::string runs = runsNow();
+    Control('Z');
+    EXPECT_EQ(Content(c.view), c.document) << step << "undo after Open";
+    EXPECT_EQ(Run("(list (length undos) (length redos))"), "(0 0)") << step;
+    EXPECT_EQ(runsNow(), runs) << step << "undo after Open";
+    Type("XY");
+    ASSERT_EQ(Content(c.view), "XY" + std::string(c.document)) << step;
+    Control('Z');
+    EXPECT_EQ(Content(c.view), c.document) << step << "undo of the typing";
+    EXPECT_EQ(runsNow(), runs) << step << "undo of the typing";
+    ExpectFreshlyPainted(c.view, step + "undo of the typing");
+  }
+  // set-text inside group-actions: the group's one record holds only what came after it.
+  SetText("t1", "old");
+  Run("(set! undos nil)");
+  Run("(t1 (group-actions (lambda () (t1 (set-selection 3 3)) (t1 (insert-string \"abc\")) (t1 (set-text \"new\" 3))"
+      " (t1 (set-selection 3 3)) (t1 (insert-string \"X\")))))");
+  ASSERT_EQ(Content("t1"), "newX");
+  ASSERT_EQ(Run("(length undos)"), "1");
+  Run("(t1 (execute-undo (car undos)))");
+  EXPECT_EQ(Content("t1"), "new");
 }
 
 // Copied from a 28-point bold heading over short lines into an empty styled view, pasted, undone
