@@ -3,9 +3,9 @@
 
 Listens on 127.0.0.1:80 and 127.0.0.2:80, and on 127.77.7.9:443 as an https server that accepts
 connections and holds them without a word (never answering a handshake); logs each request's raw
-bytes with the address it came to ("kept" after it when it came on a connection kept from an earlier answer, "dropped" when
-it was dropped unread), answers from a table by path or with one of the faulty answers below, and
-ends after the given number of requests or 130 s. Each connection is closed after its answer
+bytes with the address it came to ("kept" after it when it came on a connection kept from an
+earlier answer, "dropped" when it was dropped unread), answers from a table by path or with one of
+the faulty answers below, and ends after the given number of requests or 130 s. Each connection is closed after its answer
 unless its path begins with /kept/.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
@@ -183,9 +183,9 @@ def faulty_answer(connection, path, request):
     which it never has; /see-other: a 303 to /text; /long-length: 10 bytes where 5 are announced;
     /credentials: the method, body length and credential headers of the request;
     /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH; /secure-redirect/HOST/PATH: a
-    302 to https://HOST/PATH; /cut-head/NAME and /held-head/NAME: HEADS above; /long-redirect/N: a redirect
-    to a URL of N characters under /long-target/, which answers the text; /long-path-redirect/N:
-    the same to a path of N characters.
+    302 to https://HOST/PATH; /cut-head/NAME and /held-head/NAME: HEADS above; /long-redirect/N: a
+    redirect to a URL of N characters under /long-target/, which answers the text;
+    /long-path-redirect/N: the same to a path of N characters.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
