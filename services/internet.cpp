@@ -25,6 +25,7 @@
 #include "services/http_answer.h"
 #include "services/mail.h"
 #include "services/wininet_receipts.h"
+#include "services/wininet_waits.h"
 #include "windows/frame_window.h"
 
 namespace {
@@ -277,6 +278,9 @@ std::optional<std::string> WholeLocation(const std::string& location, const Rece
   return location;
 }
 
+// Whether the bytes received show an answer whose head ended before its blank line.
+bool HeadCut(const ReceivedAnswer* received) { return received && !received->Damaged() && !received->HeadComplete(); }
+
 bool IsConnectionLoss(DWORD error) {
   return error == ERROR_INTERNET_CONNECTION_ABORTED || error == ERROR_INTERNET_CONNECTION_RESET;
 }
@@ -295,12 +299,16 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
   calls.setStatusCallback(request.Get(), GuardedCallback<StatusReport>);
   news = ConnectionNews();
   ReceiptWatch watch;
+  WaitLimit limit(timeout);
   const char* headers = sending.headers.empty() ? nullptr : sending.headers.c_str();
   if (!calls.sendRequest(request.Get(), headers, static_cast<DWORD>(sending.headers.size()), sending.body,
                          sending.bodySize)) {
-    reply.keptConnectionLost = IsConnectionLoss(GetLastError()) && !news.connecting;
+    reply.keptConnectionLost = IsConnectionLoss(GetLastError()) && !news.connecting && !limit.Reached();
     return reply;
   }
+  // WinINet takes a head that a wait ran out in, or that the connection cut, as it stands; a head
+  // is whole only once its blank line came.
+  if (limit.Reached() || HeadCut(watch.Answer())) return reply;
   // Without a status line no answer came.
   const std::optional<std::string> statusText = QueryText(request.Get(), HTTP_QUERY_STATUS_CODE);
   const std::optional<uint64_t> status = statusText ? HeaderNumber(*statusText) : std::nullopt;
@@ -325,7 +333,7 @@ Reply Exchange(HINTERNET connection, const HttpTarget& target, const Sending& se
   const bool chunked = encoding.find("chunked") != std::string::npos;
   const std::optional<uint64_t> length = lengthText && !chunked ? HeaderNumber(*lengthText) : std::nullopt;
   if (lengthText && !chunked && !length) return reply;
-  if (!ReadBody(request.Get(), length, body)) return reply;
+  if (!ReadBody(request.Get(), length, body) || limit.Reached()) return reply;
   // A body ends at its announced length, at its last chunk, or where the server closed; an answer
   // that announces neither and ends before its first byte was cut within its headers.
   if (chunked) reply.answer.complete = ChunkedBodyWhole(request, watch.Answer(), *status, body.Size());
@@ -485,8 +493,10 @@ class InternetModule : public Module {
     InternMailKeywords();
     timeoutSymbol = InternSymbolValue("Http-Timeout", MakeFixnum(kHttpDefaultTimeout));
     WatchWinInetReceipts();
+    WatchWinInetWaits();
   }
   void Exit() override {
+    StopWatchingWinInetWaits();
     StopWatchingWinInetReceipts();
     Module::Exit();
   }

@@ -32,7 +32,7 @@ const WinInetCalls& SystemWinInetCalls();
 // of the answer's body, disposed when ok ends; fail with no arguments when no answer came whole.
 // body and headers are nil, a string or a handle value; nil headers send the default block.
 // Redirects are followed up to kHttpRedirects, the caller's credential headers going to the named
-// server alone; a wait for data longer than the seconds of the variable Http-Timeout (60 unless the
-// program sets it) ends the request. Both then call fail.
+// server alone; waits for the server that add up, since bytes last came or went, to the seconds of
+// the variable Http-Timeout (60 unless the program sets it) end the request. Both then call fail.
 // An Http-Timeout that is not an integer from 1 to 2,147,483 is kernel error 2.
 void HttpRequest(const char* verb, Value server, Value path, Value body, Value ok, Value fail, Value headers);

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A loopback HTTP server for the tests of HTTP requests.
 
-Listens on 127.0.0.1:80 and 127.0.0.2:80 only, logs each request's raw bytes with the address it
-came to ("kept" after it when it came on a connection kept from an earlier answer, "dropped" when
-it was dropped unread), answers from a table by path or with one of the faulty answers below, and
-ends after the given number of requests or 130 s. Each connection is closed after its answer
+Listens on 127.0.0.1:80 and 127.0.0.2:80, and on 127.77.7.9:443 as an https server that accepts
+connections and holds them without a word (never answering a handshake); logs each request's raw
+bytes with the address it came to ("kept" after it when it came on a connection kept from an
+earlier answer, "dropped" when it was dropped unread), answers from a table by path or with one of
+the faulty answers below, and ends after the given number of requests or 130 s. Each connection is closed after its answer
 unless its path begins with /kept/.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
@@ -17,6 +18,7 @@ import time
 
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
 PORT = 80
+HELD = ("127.77.7.9", 443)
 LIFETIME = 130.0
 DROP_PAUSE = 0.2  # seconds a dropped request waits unread
 SEND_LIMIT = 100.0  # seconds an answer may take to send, within the lifetime
@@ -143,6 +145,21 @@ CHUNKED_ENDINGS = {"/chunked": b"0\r\n\r\n", "/cut-chunked": b"", "/cut-chunked-
                    "/cut-chunked-data": b"3e8\r\nabc", "/cut-chunked-end": b"0\r\n"}
 
 
+# Heads that end before their blank line: /cut-head/NAME sends one and closes the connection,
+# /held-head/NAME sends one and then says nothing until the client leaves. "whole-..." ones are whole.
+HEADS = {
+    "status-part": b"HTTP/1.1 204 No Con",
+    "status-line": b"HTTP/1.1 204 No Content\r\n",
+    "typed-204": b"HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\n",
+    "blank-cr": b"HTTP/1.1 204 No Content\r\n\r",
+    "whole-204": b"HTTP/1.1 204 No Content\r\n\r\n",
+    "header": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+    "length-0": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n",
+    "whole-length-0": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n",
+    "all-but-blank": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n",
+}
+
+
 REDIRECTS = {301: "301 Moved Permanently", 302: "302 Found", 303: "303 See Other", 307: "307 Temporary Redirect",
              308: "308 Permanent Redirect"}
 
@@ -165,9 +182,10 @@ def faulty_answer(connection, path, request):
     within a chunk (the last three sent with the close); /not-modified: a 304 announcing 20 bytes,
     which it never has; /see-other: a 303 to /text; /long-length: 10 bytes where 5 are announced;
     /credentials: the method, body length and credential headers of the request;
-    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH; /long-redirect/N: a redirect
-    to a URL of N characters under /long-target/, which answers the text; /long-path-redirect/N:
-    the same to a path of N characters.
+    /redirect/S/HOST/PATH: a redirect of status S to http://HOST/PATH; /secure-redirect/HOST/PATH: a
+    302 to https://HOST/PATH; /cut-head/NAME and /held-head/NAME: HEADS above; /long-redirect/N: a
+    redirect to a URL of N characters under /long-target/, which answers the text;
+    /long-path-redirect/N: the same to a path of N characters.
     """
     text = [("Content-Type", "text/plain"), ("Connection", "close")]
     if path == "/cut-length":
@@ -214,6 +232,13 @@ def faulty_answer(connection, path, request):
     elif path.startswith("/redirect/"):
         status, target = path[len("/redirect/"):].split("/", 1)
         redirect(connection, int(status), "http://" + target)
+    elif path.startswith("/secure-redirect/"):
+        redirect(connection, 302, "https://" + path[len("/secure-redirect/"):])
+    elif path.startswith("/cut-head/"):
+        connection.sendall(HEADS[path[len("/cut-head/"):]])
+    elif path.startswith("/held-head/"):
+        connection.sendall(HEADS[path[len("/held-head/"):]])
+        wait_for_close(connection, 30)
     elif path.startswith("/long-redirect/") or path.startswith("/long-path-redirect/"):
         prefix = "http://127.0.0.1/long-target/" if path.startswith("/long-redirect/") else "/long-target/"
         redirect(connection, 302, prefix + "x" * (int(path.rsplit("/", 1)[1]) - len(prefix)))
@@ -275,12 +300,21 @@ def main():
         listener.bind((address, PORT))
         listener.listen(8)
         selector.register(listener, selectors.EVENT_READ, (address, False))
+    held_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    held_listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    held_listener.bind(HELD)
+    held_listener.listen(8)
+    selector.register(held_listener, selectors.EVENT_READ, None)
+    held = []  # the connections held, closed when the server ends
     open(ready_path, "w").close()
     end = time.monotonic() + LIFETIME
     served = 0
     with open(log_path, "ab") as log:
         while served < requests and time.monotonic() < end:
             for key, _ in selector.select(timeout=end - time.monotonic()):
+                if key.data is None:
+                    held.append(key.fileobj.accept()[0])
+                    continue
                 address, kept = key.data
                 if kept:
                     connection = key.fileobj

@@ -16,6 +16,7 @@
 #include "services/http_answer.h"
 #include "services/internet.h"
 #include "services/received_answer.h"
+#include "services/wininet_waits.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/scratch_folder.h"
@@ -311,6 +312,33 @@ TEST_F(InternetTest, EveryWaitOfARequestIsBoundedByHttpTimeout) {
   EvalText("(get-http \"host\" \"/g\" ok fail nil)");
   EXPECT_EQ(fake.timeouts, (std::vector<DWORD>{2000, 2000, 2000}));
   EvalText("(set! Http-Timeout 60)");
+}
+
+// The waits of one request since bytes last came or went add up to the limit, however many calls
+// they are spread over (connecting, a handshake, the head's lines read again); bytes start the count
+// anew; a wait that ran out reaches the limit whatever the clock says.
+TEST(WaitLimit, WaitsWithoutBytesAddUpToTheLimit) {
+  WaitLimit limit(3000);
+  EXPECT_EQ(limit.Left(), 3000u);
+  limit.Took(1000, false, false);
+  limit.Took(1999, false, false);
+  EXPECT_EQ(limit.Left(), 1u);
+  EXPECT_FALSE(limit.Reached());
+  limit.Took(0, true, false);
+  EXPECT_EQ(limit.Left(), 3000u);
+  limit.Took(2999, false, false);
+  limit.Took(1, false, false);
+  EXPECT_TRUE(limit.Reached());
+  EXPECT_EQ(limit.Left(), 0u);
+  // Once reached, the limit stays reached, bytes or not.
+  limit.Took(0, true, false);
+  EXPECT_TRUE(limit.Reached());
+  WaitLimit ranOut(3000);
+  ranOut.Took(2990, false, true);
+  EXPECT_TRUE(ranOut.Reached());
+  WaitLimit overrun(3000);
+  overrun.Took(UINT32_MAX, false, false);
+  EXPECT_EQ(overrun.Left(), 0u);
 }
 
 TEST_F(InternetTest, AnotherConnectionClosesTheOneBefore) {
