@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "storage/resource_manager.h"
 #include "tests/support/fork_builder.h"
 #include "tests/support/kernel_fixture.h"
+#include "tests/support/killed_writes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -29,6 +31,7 @@ namespace {
 constexpr size_t kLongestAnsiPath = 260;  // what Wine's ANSI file calls take (Windows itself: 259)
 constexpr DWORD kPage = 4096;             // the unit a tmpfs gives room in
 constexpr char kBigRecord[] = "(make-string 5000)";
+constexpr char kChildVariable[] = "KAVREL_FAILED_SAVES_CHILD";
 
 // A place failed_saves.sh (or the test session) made; empty when it is not there.
 std::string Place(const char* variable) {
@@ -60,6 +63,16 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
+}
+
+// A folder whose files have paths of `length` characters less `name` characters: the folder, ending
+// in '\', with a name of that many characters in it makes a path of that length.
+std::string FolderFor(const ScratchFolder& scratch, size_t length, size_t name) {
+  std::string folder = scratch.Path() + std::string(100, 'd') + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  folder += std::string(length - name - folder.size() - 1, 'e') + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
 }
 
 // Bytes written over an existing file from its start, without making a file.
@@ -198,10 +211,7 @@ class FailedSavesTest : public KernelTest {
 // the system refuses the creation for the path's length (ENAMETOOLONG 38, resource code -37),
 // leaving nothing.
 TEST_F(FailedSavesTest, EveryPathThatCanBeCreatedCanBeSaved) {
-  std::string folder = scratch.Path() + std::string(100, 'd') + "\\";
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  folder += std::string(230 - folder.size(), 'e') + "\\";
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string folder = FolderFor(scratch, 250, 19);
   for (size_t length : {250, 251, 252, 253, 255, 258, 259, 260, 261}) {
     SCOPED_TRACE("a path of " + std::to_string(length) + " characters");
     const std::string stem = folder + std::string(length - folder.size() - 3, 'f');
@@ -220,6 +230,54 @@ TEST_F(FailedSavesTest, EveryPathThatCanBeCreatedCanBeSaved) {
     EXPECT_EQ(FolderNames(folder).size(), 2u) << "a journal is left";
     EXPECT_EQ(ErrorOf("(file-remove db-path nil)"), "none");
     EXPECT_EQ(ErrorOf("(file-remove rsrc-path nil)"), "none");
+  }
+}
+
+// The child: "k stem" in the environment: the saves of a record and a resource into stem.db and
+// stem.rs, the process ended at the k-th write (none for 0); the exit code is the count of writes.
+TEST_F(FailedSavesTest, ChildRun) {
+  const char* task = getenv(kChildVariable);
+  if (!task) GTEST_SKIP() << "run by the other tests";
+  const std::string text = task;
+  const std::string stem = text.substr(text.find(' ') + 1);
+  Name(stem + ".db", stem + ".rs");
+  KillAtWrite(atoi(task));
+  EXPECT_EQ(SaveRecord(), "none");
+  EXPECT_EQ(SaveResource(), "none");
+  StopCountingWrites();
+  _exit(WritesCounted());
+}
+
+// A save cut short at a path whose journal is named in the extended form is undone when the file
+// is opened next: every file is old or new, and no journal is left.
+TEST_F(FailedSavesTest, ASaveCutShortAtALongPathIsUndoneAtTheNextOpen) {
+  constexpr size_t kLength = 258;
+  const std::string folder = FolderFor(scratch, kLength, 8);
+  const std::string stem = folder + "saved";
+  Name(stem + ".db", stem + ".rs");
+  ASSERT_EQ((stem + ".db").size(), kLength);
+  MakeFiles();
+  const std::string oldDatabase = ReadWholeFile(stem + ".db"), oldResources = ReadWholeFile(stem + ".rs");
+  const DWORD total = RunChildTest("FailedSavesTest.ChildRun", kChildVariable, "0 " + stem);
+  ASSERT_GE(total, 8u);
+  ASSERT_LT(total, 100u);
+  ASSERT_EQ(ReadBack(), "first 2 7 2");
+  const std::string newResources = ReadWholeFile(stem + ".rs");
+  for (DWORD k = 1; k <= total; k++) {
+    SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(total));
+    WriteWholeFile(stem + ".db", oldDatabase);
+    WriteWholeFile(stem + ".rs", oldResources);
+    const std::string task = std::to_string(k) + " " + stem;
+    EXPECT_EQ(RunChildTest("FailedSavesTest.ChildRun", kChildVariable, task), kKilledCode);
+    // Each file reads as it was or as saved, and one that reads as it was has its old bytes (a
+    // database saved again has a record of another time).
+    const std::string found = ReadBack();
+    EXPECT_TRUE(found == "first 1 7 1" || found == "first 2 7 1" || found == "first 2 7 2") << found;
+    if (found == "first 1 7 1") {
+      EXPECT_EQ(ReadWholeFile(stem + ".db"), oldDatabase);
+    }
+    EXPECT_EQ(ReadWholeFile(stem + ".rs"), found == "first 2 7 2" ? newResources : oldResources);
+    EXPECT_EQ(FolderNames(folder).size(), 2u) << "a journal is left";
   }
 }
 
