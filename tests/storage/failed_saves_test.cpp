@@ -312,6 +312,12 @@ TEST_F(FailedSavesTest, AFullDiskLeavesEveryFileWhole) {
       EXPECT_FALSE(PathExists(volume + "new.db"));
       EXPECT_FALSE(PathExists(volume + "new.rsrc"));
     }
+    // Under a temporary name, in a temporary folder on the full disk.
+    SetEnvironmentVariableA("TMP", volume.c_str());
+    EXPECT_EQ(ErrorOf("(create-database nil)").substr(0, 8), "1010-46 ");
+    EXPECT_EQ(ErrorOf("(create-resource-file nil \"KAVT\" \"rsrc\" nil nil)").substr(0, 8), "1010-46 ");
+    SetEnvironmentVariableA("TMP", scratch.Path().c_str());
+    EXPECT_EQ(FolderNames(volume).size(), 3u) << "a file is left";
     filler.LeaveRoom(1);
     EXPECT_EQ(ErrorOf("(create-database db-path)"), "none");
     EXPECT_EQ(ErrorOf("(file-remove db-path nil)"), "none");
@@ -344,7 +350,8 @@ TEST_F(FailedSavesTest, AFolderThatTakesNoNewFileDeniesTheSave) {
 
 // Another program holds a file's journal (its own change under way): the file is busy (38); a
 // resource file that another program has open for writing opens for reading only, and its update
-// is busy too. Once let go, the save is made.
+// is busy too. Once let go, the save is made. The other program's handles are the test's own,
+// which the system's sharing checks treat alike.
 TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
   Name(scratch.File("saved.db"), scratch.File("saved.rsrc"));
   MakeFiles();
