@@ -55,7 +55,8 @@ class DatabaseChange {
   // the system's reason (46 for a full disk, 45 a read-only volume, 38 a file in use or locked by
   // another program, 36 with the number otherwise: 13 access denied, 38 a path too long).
   void Commit() {
-    if (!WithDatabaseMemory([&] { return file_.Commit(); })) db_->file->FileError(FileErrorFromSystem(file_.Failure()));
+    if (!WithDatabaseMemory([&] { return file_.Commit(); }))
+      db_->file->FileError(FileErrorFromSystem(file_.Failure()));
     committed_ = true;
     for (Handle h : purgeable_) HPurge(h);
   }
