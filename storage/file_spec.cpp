@@ -286,8 +286,6 @@ void FileSpec::RaiseFileError(int32_t code) {
     case EEXIST: RaiseError(kErrFileExists, GetValue());
     case EMFILE: RaiseError(kErrTooManyFiles, NIL);
     case ENOSPC: RaiseError(kErrDiskFull, GetValue());
-    case EBUSY: RaiseError(kErrFileBusy, GetValue());
-    case EROFS: RaiseError(kErrVolumeLocked, GetValue());
     default: RaiseError(kErrInputOutput, LongToValue(code));
   }
 }

@@ -114,9 +114,9 @@ class FileSpec : public Pathname {
   // without QuickTime the code is -4, for a path over 255 characters -37.
   int16_t GetFSSpec(QuickTimeFileRecord* result);
 
-  // A C runtime error number as the kernel error of files: 2 gives 31, 17 gives 33, 28 gives 46,
-  // 16 (busy: in use or locked by another program) 38, 30 (a read-only volume) 45 (each with the
-  // pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number.
+  // A C runtime error number as the kernel error of files: 2 gives 31, 17 gives 33, 28 gives 46
+  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number (16 a
+  // file another program holds, 30 a read-only volume, 13 access denied, 38 a path too long).
   void RaiseFileError(int32_t code);
 
  private:

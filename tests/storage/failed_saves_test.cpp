@@ -348,8 +348,8 @@ TEST_F(FailedSavesTest, AFolderThatTakesNoNewFileDeniesTheSave) {
   EXPECT_EQ(FolderNames(folder).size(), 2u);
 }
 
-// Another program holds a file's journal (its own change under way): the file is busy (38); a
-// resource file that another program has open for writing opens for reading only, and its update
+// Another program holds a file's journal (its own change under way): the file is busy (a database
+// 36 with 16, a resource file 38); a resource file that another program has open for writing opens for reading only, and its update
 // is busy too. Once let go, the save is made. The other program's handles are the test's own,
 // which the system's sharing checks treat alike.
 TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
@@ -362,7 +362,7 @@ TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(journal, INVALID_HANDLE_VALUE);
     EXPECT_EQ(file == std::string("saved.db") ? SaveRecord() : SaveResource(),
-              file == std::string("saved.db") ? "1010-38 " + scratch.File(file) : "1010-38 ()");
+              file == std::string("saved.db") ? "1010-36 16" : "1010-38 ()");
     EXPECT_EQ(ReadWholeFile(scratch.File(file)), before);
     CloseHandle(journal);
     DeleteFileA(scratch.File(std::string(file) + ".journal").c_str());

@@ -266,7 +266,7 @@ TEST_F(FileSpecTest, FileErrorsMapToKernelErrors) {
     Value culprit;
   } cases[] = {{2, kErrFileNotFound, spec.GetValue()}, {17, kErrFileExists, spec.GetValue()},
                {24, kErrTooManyFiles, NIL},            {28, kErrDiskFull, spec.GetValue()},
-               {16, kErrFileBusy, spec.GetValue()},    {30, kErrVolumeLocked, spec.GetValue()},
+               {16, kErrInputOutput, MakeFixnum(16)},  {30, kErrInputOutput, MakeFixnum(30)},
                {13, kErrInputOutput, MakeFixnum(13)},  {38, kErrInputOutput, MakeFixnum(38)},
                {-1, kErrInputOutput, MakeFixnum(-1)}};
   for (const Case& c : cases) ExpectKernelError([&] { spec.RaiseFileError(c.code); }, c.kernelError, c.culprit);
