@@ -74,6 +74,11 @@ Value ReadList(CppObject* stream, Value closing);
 // The next datum where one must follow: results that read nothing are skipped, and the end of the
 // stream, a close or a dot are kernel error 25.
 Value ReadRequired(CppObject* stream);
+// Moves the stream past the next datum of program text, as ReadDatum would read it, without making
+// it: blanks and comments first, then the datum with its lists however deep, strings, characters
+// and tokens (by the built-in meaning of the macro characters). Set back to where a reader error
+// began its form, the stream then stands at the next form.
+void SkipDatum(CppObject* stream);
 // Collects a token from the stream's next byte on; a token longer than kMaxTokenLength characters
 // is kernel error 2. In number mode it counts its bytes and takes a DotMark whatever its class.
 void ReadToken(CppObject* stream, Token& token, bool numberMode = false);

@@ -136,11 +136,18 @@ void PrintRecord(const PointerType& type, char* buffer, size_t size, void* raw) 
 
 void RaiseDatabaseMemoryError() { RaiseDatabaseError(kDbNoMemory, NIL); }
 
+// The file made here is removed again when the new database cannot be written into it (a full
+// disk), so that nothing is left in the way of the next creation.
 Value CreateDatabaseFile(Value pathname, OSType creator, OSType type) {
   FileSpec spec = FileSpec::FromValue(pathname);
   if (pathname != NIL && spec.FileExists()) RaiseDatabaseError(kDbFileExists, pathname);
   spec.CreateFile(false, RaiseMode::kRaise);
-  WriteNewDatabase(spec, creator, type);
+  try {
+    WriteNewDatabase(spec, creator, type);
+  } catch (...) {
+    spec.RemoveFile(RaiseMode::kQuiet);
+    throw;
+  }
   return spec.GetValue();
 }
 

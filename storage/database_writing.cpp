@@ -51,10 +51,12 @@ class DatabaseChange {
 
   void PurgeAfterCommit(Handle h) { purgeable_.push_back(h); }
 
-  // A change that cannot be made whole leaves the file as it was: kernel error 46 as for any
-  // failed write.
+  // A change that cannot be made whole leaves the file as it was: the kernel error of files for
+  // the system's reason (46 for a full disk, else 36 with the number: 16 a file in use or locked by
+  // another program, 30 a read-only volume, 13 access denied, 38 a path too long).
   void Commit() {
-    if (!WithDatabaseMemory([&] { return file_.Commit(); })) db_->file->FileError(ObjFile::kShortWrite);
+    if (!WithDatabaseMemory([&] { return file_.Commit(); }))
+      db_->file->FileError(FileErrorFromSystem(file_.Failure()));
     committed_ = true;
     for (Handle h : purgeable_) HPurge(h);
   }

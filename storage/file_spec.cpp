@@ -10,6 +10,7 @@
 #include "kernel/error.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
+#include "storage/extended_path.h"
 #include "storage/obj_file.h"
 #include "storage/temp_files.h"
 #include "storage/typed_files.h"
@@ -27,18 +28,19 @@ int64_t FileTimeUnits(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-DWORD Attributes(FileSpec& spec) { return GetFileAttributesA(spec.GetOSPath()); }
+DWORD Attributes(FileSpec& spec) { return FileAttributesAt(spec.GetOSPath()); }
 
 // Sets or clears one attribute, keeping the others.
 void SetAttribute(FileSpec& spec, DWORD attribute, bool set) {
   DWORD attributes = Attributes(spec);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   attributes = set ? attributes | attribute : attributes & ~attribute;
-  SetFileAttributesA(spec.GetOSPath(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesAt(spec.GetOSPath(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
-// The root of a full path: C:\ or \\server\share\.
-std::string PathRoot(const std::string& fullPath) {
+// The root of a full path: C:\ or \\server\share\ (also of one in the extended form).
+std::string PathRoot(const std::string& path) {
+  const std::string fullPath = UnextendedPath(path.c_str());
   if (fullPath.size() >= 2 && fullPath[1] == ':') return fullPath.substr(0, 2) + "\\";
   if (fullPath.compare(0, 2, "\\\\") == 0) {
     size_t server = fullPath.find('\\', 2);
@@ -102,12 +104,15 @@ bool FileSpec::DirExists() {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A temporary file this process holds is let go first, and held again when it stays.
+// A temporary file this process holds is let go first, and held again when it stays. The system's
+// reason stays the last error.
 int FileSpec::RemoveFile(RaiseMode raise) {
   const char* path = GetOSPath();
   bool held = ReleaseTempFile(path);
-  if (DeleteFileA(path)) return 0;
+  if (DeleteFileAt(path)) return 0;
+  DWORD reason = GetLastError();
   if (held) HoldTempFile(path);
+  SetLastError(reason);
   if (raise == RaiseMode::kRaise) RaiseFileError(-1);
   return -1;
 }
@@ -200,8 +205,7 @@ bool FileSpec::IsOnCDROM() { return GetDriveTypeA(PathRoot(FullOSPath(GetOSPath(
 
 bool FileSpec::IsErasable() {
   if (IsOnCDROM()) return false;
-  HANDLE h = CreateFileA(GetOSPath(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileAt(GetOSPath(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(h);
   return true;
@@ -209,22 +213,25 @@ bool FileSpec::IsErasable() {
 
 // The file is made with create-new semantics, so that it never replaces a file that appeared
 // since the test, nor takes a temporary name another process took meanwhile. A temporary file is
-// held before the creating handle closes, so that no other runtime's start-up can remove it.
+// held before the creating handle closes, so that no other runtime's start-up can remove it. A
+// quiet failure leaves the system's reason as the last error.
 bool FileSpec::CreateFile(bool invisible, RaiseMode raise) {
   bool temporary = IsNil();
   if (temporary && !MakeTempFileName()) return false;
   if (!temporary && FileExists()) {
-    if (raise == RaiseMode::kQuiet) return false;
-    RaiseError(kErrFileExists, GetValue());
+    if (raise == RaiseMode::kRaise) RaiseError(kErrFileExists, GetValue());
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
   }
   for (int attempt = 0;; attempt++) {
-    HANDLE h = CreateFileA(GetOSPath(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           invisible ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileAt(GetOSPath(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, CREATE_NEW,
+                            invisible ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (temporary && error == ERROR_FILE_EXISTS && attempt < kMaxTempNameAttempts && MakeTempFileName()) continue;
       if (raise == RaiseMode::kRaise) RaiseFileError(error ? FileErrorFromSystem(error) : -1);
+      SetLastError(error);
       return false;
     }
     if (IsTempFileName(GetOSPath())) HoldTempFile(GetOSPath());
@@ -306,10 +313,11 @@ int32_t FileErrorFromSystem(DWORD error) {
     case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL: return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
+    case ERROR_ACCESS_DENIED: return EACCES;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION: return EBUSY;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     default: return EINVAL;
   }
 }

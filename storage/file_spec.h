@@ -115,7 +115,8 @@ class FileSpec : public Pathname {
   int16_t GetFSSpec(QuickTimeFileRecord* result);
 
   // A C runtime error number as the kernel error of files: 2 gives 31, 17 gives 33, 28 gives 46
-  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number.
+  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number (16 a
+  // file another program holds, 30 a read-only volume, 13 access denied, 38 a path too long).
   void RaiseFileError(int32_t code);
 
  private:
@@ -130,5 +131,7 @@ std::string DriveRoot(const char* text);
 // cannot make one.
 std::string FullOSPath(const char* path);
 
-// The C runtime's error number for a system error code, for RaiseFileError.
+// The C runtime's error number for a system error code, for RaiseFileError: a missing file or
+// folder 2, an existing file 17, too many open files 24, a full disk 28, access denied 13, a file
+// another program has open or locked 16, a read-only volume 30, a path too long 38, else 22.
 int32_t FileErrorFromSystem(DWORD error);

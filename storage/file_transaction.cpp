@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "storage/extended_path.h"
+
 namespace {
 
 constexpr char kJournalMagic[4] = {'K', 'V', 'J', '1'};
@@ -93,8 +95,14 @@ bool ReadWhole(ObjFile& file, std::vector<uint8_t>* bytes) {
 
 }  // namespace
 
+// A path in the extended form names the same file as the path it was made from: a journal left by
+// a change is found whichever way it was named.
 std::string JournalPath(const char* path) {
   std::string journal = std::string(path) + kJournalSuffix;
+  if (journal.size() > kMaxAnsiPath && !IsExtendedPath(path)) {
+    std::string extended = ExtendedPath(path);
+    journal = extended.empty() ? std::string() : extended + kJournalSuffix;
+  }
   return journal.size() > Pathname::kMaxOSPath ? std::string() : journal;
 }
 
@@ -122,11 +130,17 @@ void FileTransaction::SetLength(uint32_t length) {
   hasLength_ = true;
 }
 
+bool FileTransaction::Fail(DWORD reason) {
+  failure_ = reason;
+  return false;
+}
+
 bool FileTransaction::Commit() {
+  failure_ = ERROR_SUCCESS;
   if (!HasWrites()) return true;
-  if (!file_.IsOpen() || !file_.IsWritable()) return false;
+  if (!file_.IsOpen() || !file_.IsWritable()) return Fail(ERROR_ACCESS_DENIED);
   std::string journalPath = JournalPath(file_.Spec().GetOSPath());
-  if (journalPath.empty()) return false;
+  if (journalPath.empty()) return Fail(ERROR_FILENAME_EXCED_RANGE);
 
   const uint64_t origin = file_.Origin();
   const uint64_t oldLength = FileSize(file_.Handle());
@@ -146,7 +160,8 @@ bool FileTransaction::Commit() {
     Append(journal, length, 4);
     size_t at = journal.size();
     journal.resize(at + length);
-    if (file_.Seek(range.first) != range.first || file_.ReadData(&journal[at], length) != length) return false;
+    if (file_.Seek(range.first) != range.first || file_.ReadData(&journal[at], length) != length)
+      return Fail(GetLastError());
     ranges++;
   }
   for (int i = 0; i < 4; i++) journal[12 + i] = static_cast<uint8_t>(ranges >> (8 * i));
@@ -155,12 +170,13 @@ bool FileTransaction::Commit() {
   FileSpec journalSpec = FileSpec::FromOSPath(journalPath.c_str());
   ObjFile journalFile;
   journalFile.FromFileSpec(journalSpec, OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
-  if (!journalFile.IsOpen()) return false;
+  if (!journalFile.IsOpen()) return Fail(GetLastError());
   BeforeWrite(journalFile, journal.data(), static_cast<uint32_t>(journal.size()));
   if (journalFile.WriteData(journal.data(), static_cast<uint32_t>(journal.size())) != journal.size() ||
       !FlushFileBuffers(journalFile.Handle())) {
+    DWORD reason = GetLastError();
     journalFile.SetDeleteOnClose(true);
-    return false;
+    return Fail(reason);
   }
   if (!Apply()) {
     // The old bytes go back through a stream of the whole file, whatever this stream's origin.
@@ -175,30 +191,31 @@ bool FileTransaction::Commit() {
 bool FileTransaction::Apply() {
   for (const Piece& piece : writes_) {
     uint32_t count = piece.Length();
-    if (file_.Seek(piece.position) != piece.position) return false;
+    if (file_.Seek(piece.position) != piece.position) return Fail(GetLastError());
     if (piece.source) {
       if (!CopyFromSource(piece)) return false;
       continue;
     }
     BeforeWrite(file_, piece.bytes.data(), count);
-    if (file_.WriteData(piece.bytes.data(), count) != count) return false;
+    if (file_.WriteData(piece.bytes.data(), count) != count) return Fail(GetLastError());
   }
   if (hasLength_) {
     BeforeWrite(file_, nullptr, 0);
-    if (!file_.SetFileLength(length_, RaiseMode::kQuiet)) return false;
+    if (!file_.SetFileLength(length_, RaiseMode::kQuiet)) return Fail(GetLastError());
   }
-  return FlushFileBuffers(file_.Handle()) != 0;
+  return FlushFileBuffers(file_.Handle()) != 0 || Fail(GetLastError());
 }
 
+// A source that gives fewer bytes than it should fails the change as a read does.
 bool FileTransaction::CopyFromSource(const Piece& piece) {
   for (uint32_t left = piece.count; left > 0;) {
     uint32_t chunk = left < buffer_->Size() ? left : buffer_->Size();
     if (piece.source->ReadBlock(buffer_->Bytes(), chunk) != chunk) {
       sourceFailed_ = true;
-      return false;
+      return Fail(ERROR_READ_FAULT);
     }
     BeforeWrite(file_, buffer_->Bytes(), chunk);
-    if (file_.WriteData(buffer_->Bytes(), chunk) != chunk) return false;
+    if (file_.WriteData(buffer_->Bytes(), chunk) != chunk) return Fail(GetLastError());
     left -= chunk;
   }
   return true;

@@ -32,8 +32,12 @@ class FileTransaction {
   // Journals the old bytes of every queued range inside the file and the old length, flushed,
   // before the first write; makes the writes and sets the length; flushes the file and removes
   // the journal. A failure puts the old bytes and length back (a journal that cannot be applied
-  // stays for the next open) and answers false. A stream opened read-only fails at once.
+  // stays for the next open) and answers false, and Failure tells the system's reason. A stream
+  // opened read-only fails at once (ERROR_ACCESS_DENIED).
   bool Commit();
+  // The system's error code for the step that failed the last Commit: ERROR_DISK_FULL,
+  // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_WRITE_PROTECT, ...
+  DWORD Failure() const { return failure_; }
 
  private:
   struct Piece {
@@ -46,6 +50,8 @@ class FileTransaction {
   bool Apply();
   bool CopyFromSource(const Piece& piece);
   bool Restore(const std::vector<uint8_t>& journal);
+  // Keeps the reason and answers false.
+  bool Fail(DWORD reason);
 
   ObjFile& file_;
   std::vector<Piece> writes_;
@@ -53,9 +59,11 @@ class FileTransaction {
   uint32_t length_ = 0;
   bool hasLength_ = false;
   bool sourceFailed_ = false;
+  DWORD failure_ = ERROR_SUCCESS;
 };
 
-// The journal's path beside a file; empty when it would be longer than a path may be.
+// The journal's path beside a file: the file's path and ".journal", in the extended form when that
+// is longer than the ANSI file calls take; empty when it would be longer than a path may be.
 std::string JournalPath(const char* path);
 
 // Run before a file is opened: a journal that a change left complete beside it is applied (the

@@ -17,6 +17,7 @@
 #include "kernel/send.h"
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
+#include "storage/extended_path.h"
 
 OpenModeSymbols openModeSymbols;
 
@@ -52,7 +53,8 @@ void ObjFile::FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise,
   Open(spec, mode, raise);
 }
 
-// With the old file of mode 2 not removed, opening it would keep its bytes: that is a failure.
+// With the old file of mode 2 not removed, opening it would keep its bytes: that is a failure. A
+// file made here that then cannot be opened is removed again.
 void ObjFile::Open(const FileSpec& spec, OpenMode mode, RaiseMode raise) {
   CloseHandle();
   spec_ = spec;
@@ -63,13 +65,21 @@ void ObjFile::Open(const FileSpec& spec, OpenMode mode, RaiseMode raise) {
     if (!handle_) Fail(raise);
     return;
   }
-  if (spec_.IsOnCDROM()) return Fail(raise);
-  if (mode == OpenMode::kReplace && spec_.FileExists() && spec_.RemoveFile(raise) != 0) return Fail(raise);
-  if ((mode == OpenMode::kReplace || mode == OpenMode::kReadWrite) && !spec_.FileExists() &&
-      !spec_.CreateFile(false, RaiseMode::kQuiet))
+  if (spec_.IsOnCDROM()) {
+    SetLastError(ERROR_WRITE_PROTECT);
     return Fail(raise);
+  }
+  if (mode == OpenMode::kReplace && spec_.FileExists() && spec_.RemoveFile(raise) != 0) return Fail(raise);
+  bool made = (mode == OpenMode::kReplace || mode == OpenMode::kReadWrite) && !spec_.FileExists();
+  if (made && !spec_.CreateFile(false, RaiseMode::kQuiet)) return Fail(raise);
   OpenHandle(true);
-  if (!handle_) Fail(raise);
+  if (handle_) return;
+  if (made) {
+    DWORD reason = GetLastError();
+    spec_.RemoveFile(RaiseMode::kQuiet);
+    SetLastError(reason);
+  }
+  Fail(raise);
 }
 
 void ObjFile::Fail(RaiseMode raise) {
@@ -79,8 +89,8 @@ void ObjFile::Fail(RaiseMode raise) {
 
 // Open has refused writable opens on a CD-ROM drive already.
 void ObjFile::OpenHandle(bool writable) {
-  HANDLE h = CreateFileA(spec_.GetOSPath(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileAt(spec_.GetOSPath(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return;
   handle_ = h;
   writable_ = writable;
@@ -118,6 +128,7 @@ void ObjFile::FileError(int32_t code) { spec_.RaiseFileError(code); }
 int64_t ObjFile::Seek(uint32_t position) {
   LARGE_INTEGER to, now;
   to.QuadPart = static_cast<int64_t>(position) + origin_;
+  if (!handle_) SetLastError(ERROR_INVALID_HANDLE);
   if (!handle_ || !SetFilePointerEx(handle_, to, &now, FILE_BEGIN)) return -1;
   return now.QuadPart - origin_;
 }
@@ -148,15 +159,23 @@ int16_t ObjFile::PeekChar() {
   return byte;
 }
 
+// A read that ends before count bytes without a failure met the end of the file.
 uint32_t ObjFile::ReadData(void* buffer, uint32_t count) {
   DWORD read = 0;
-  if (handle_) ReadFile(handle_, buffer, count, &read, nullptr);
+  if (!handle_)
+    SetLastError(ERROR_INVALID_HANDLE);
+  else if (ReadFile(handle_, buffer, count, &read, nullptr) && read < count)
+    SetLastError(ERROR_HANDLE_EOF);
   return read;
 }
 
+// A write the system takes only in part found no room for the rest.
 uint32_t ObjFile::WriteData(const void* buffer, uint32_t count) {
   DWORD written = 0;
-  if (handle_) WriteFile(handle_, buffer, count, &written, nullptr);
+  if (!handle_)
+    SetLastError(ERROR_INVALID_HANDLE);
+  else if (WriteFile(handle_, buffer, count, &written, nullptr) && written < count)
+    SetLastError(ERROR_DISK_FULL);
   return written;
 }
 

@@ -36,9 +36,10 @@ class ObjFile : public CppObject {
   // Takes a copy of the spec and the kind, then opens the file as Open does.
   void FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind);
   // Opens the file of the spec, closing a file the stream had open. Quiet, a failure leaves last
-  // error -1 and no handle; raising, it is kernel error 36 with -1, except that removing the old
-  // file of mode 2 raises as FileSpec::RemoveFile does. Writable modes on a CD-ROM drive fail
-  // before anything is removed or created.
+  // error -1, no handle, nothing it made, and the system's reason as the thread's last error;
+  // raising, it is kernel error 36 with -1, except that removing the old file of mode 2 raises as
+  // FileSpec::RemoveFile does. Writable modes on a CD-ROM drive fail (ERROR_WRITE_PROTECT) before
+  // anything is removed or created.
   void Open(const FileSpec& spec, OpenMode mode, RaiseMode raise);
 
   // The language class's open: reads the slots mode (nil or input, output, input-output) and
@@ -65,8 +66,10 @@ class ObjFile : public CppObject {
   void WriteBlock(const void* buffer, uint32_t count) override { WriteOrFail(buffer, count); }
 
   // Sets the file pointer to position + origin; answers it less the origin, or -1, never raising.
+  // These leave the system's reason for a failure as the thread's last error.
   int64_t Seek(uint32_t position);
   uint32_t ReadData(void* buffer, uint32_t count);
+  // Answers the count written; a write the system takes only in part is ERROR_DISK_FULL.
   uint32_t WriteData(const void* buffer, uint32_t count);
   void WriteOrFail(const void* buffer, uint32_t count);
   // The file size less the origin (0 when the origin lies beyond the end).

@@ -122,11 +122,12 @@ bool NameShared(const ResourceMap& map, ResourceRef r) {
 void MarkChanged(ResourceMap& map) { map.SetAttributes(map.Attributes() | kMapChanged); }
 
 // Writes a slot (and, when it moved, the header and the map) as one change; the map the change
-// was planned on becomes the file's map once the file holds it. ResError -34 otherwise.
+// was planned on becomes the file's map once the file holds it. ResError tells why otherwise.
 void CommitPlanned(ResourceFile& file, Handle planned, FileTransaction& change) {
-  if (!change.Commit()) {
+  int16_t result = CommitResourceChange(file, change);
+  if (result != kResOk) {
     DisposeHandle(planned);
-    SetResError(kResWriteFailed);
+    SetResError(result);
     return;
   }
   DisposeHandle(file.map);
@@ -496,7 +497,7 @@ void WritePartialResource(Handle h, int32_t offset, const void* buffer, int32_t 
                 static_cast<uint32_t>(offset);
   FileTransaction change(*owner.file->file);
   if (count > 0) change.Write(at, buffer, static_cast<uint32_t>(count));
-  if (!change.Commit()) SetResError(kResWriteFailed);
+  SetResError(CommitResourceChange(*owner.file, change));
 }
 
 // A negative size is refused as a write that cannot be made.

@@ -73,6 +73,22 @@ int16_t Fail(int16_t code) {
   return kNoFile;
 }
 
+// The result code for the system's reason a change of a file could not be made.
+int16_t ResultOfSystemError(DWORD reason) {
+  switch (reason) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kResWriteFailed;
+    case ERROR_WRITE_PROTECT: return kResWriteProtected;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return kResFileBusy;
+    case ERROR_ACCESS_DENIED: return kResAccessDenied;
+    case ERROR_FILENAME_EXCED_RANGE: return kResOpenFailed;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return kResFileNotThere;
+    default: return kResReadFailed;
+  }
+}
+
 // A path the file layer can name, opened read-only; -1 with -37 for a longer path.
 int16_t OpenPathReadOnly(const std::string& path) {
   if (path.empty() || path.size() > Pathname::kMaxOSPath) return Fail(kResOpenFailed);
@@ -239,6 +255,15 @@ bool PlaceSlot(ResourceFile& file, ResourceMap& planned, ResourceRef r, uint32_t
   return true;
 }
 
+int16_t CommitResourceChange(ResourceFile& file, FileTransaction& change) {
+  if (change.HasWrites() && !file.file->IsWritable()) {
+    if (file.writeRefused == ERROR_SUCCESS) return kResReadOnly;
+    return ResultOfSystemError(file.writeRefused);
+  }
+  if (change.Commit()) return kResOk;
+  return ResultOfSystemError(change.Failure());
+}
+
 bool QueueHeaderAndMap(FileTransaction& change, const ResourceMap& planned) {
   if (planned.Check(planned.Bytes()) != kResOk) return false;
   change.Write(0, planned.Bytes(), kForkHeaderFields);
@@ -265,7 +290,11 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly) {
   ObjFile* file = new ObjFile;
   file->FromFileSpec(spec, readOnly ? OpenMode::kRead : OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
                      ObjFileKind::kResourceFile);
-  if (!file->IsOpen() && !readOnly) file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
+  DWORD writeRefused = ERROR_SUCCESS;
+  if (!file->IsOpen() && !readOnly) {
+    writeRefused = GetLastError();
+    file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
+  }
   if (!file->IsOpen()) {
     delete file;
     return Fail(kResOpenFailed);
@@ -279,7 +308,10 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly) {
       refnum = ReadResourceMap(file);
     }
   }
-  if (refnum == kNoFile) delete file;
+  if (refnum == kNoFile)
+    delete file;
+  else
+    FindResourceFile(refnum)->writeRefused = writeRefused;
   return refnum;
 }
 
@@ -390,7 +422,7 @@ void UpdateResFile(int16_t refnum) {
     planned.SetAttributes(planned.Attributes() & ~(kMapCompact | kMapChanged));
     if (!failure && !QueueHeaderAndMap(change, planned)) failure = kResWriteFailed;
   }
-  if (!failure && !change.Commit()) failure = kResWriteFailed;
+  if (!failure) failure = CommitResourceChange(*f, change);
   if (failure) {
     DisposeHandle(copy);
     resError = failure;
@@ -405,7 +437,8 @@ void UpdateResFile(int16_t refnum) {
 namespace {
 
 // The empty fork (286 bytes) with the file's name, type and creator, written through a stream
-// opened in the mode.
+// opened in the mode. The file, new in either mode, is removed again when the fork cannot be
+// written whole (kernel error 46 on a full disk).
 void WriteEmptyFork(FileSpec& spec, OSType creator, OSType type, OpenMode mode) {
   ObjFile file;
   file.FromFileSpec(spec, mode, RaiseMode::kQuiet, ObjFileKind::kResourceFile);
@@ -430,7 +463,9 @@ void WriteEmptyFork(FileSpec& spec, OSType creator, OSType type, OpenMode mode) 
   WriteBig16(map + kMapTypeListOffset, kTypeListStart);
   WriteBig16(map + kMapNameListOffset, kEmptyMapSize);
   WriteBig16(map + kTypeListStart, 0xFFFF);  // no type: count minus 1 is -1
+  file.SetDeleteOnClose(true);
   file.WriteOrFail(fork, kEmptyForkSize);
+  file.SetDeleteOnClose(false);
 }
 
 }  // namespace

@@ -17,10 +17,17 @@
 // Result codes left in ResError.
 enum ResourceResult : int16_t {
   kResOk = 0,
-  kResWriteFailed = -34,    // a write to a resource file failed or was refused
-  kResReadFailed = -36,     // a read or seek failed; the map's header copy or type list is wrong
-  kResOpenFailed = -37,     // not opened or created, not a fork, a damaged map, no refnum free
+  kResWriteFailed = -34,    // a write failed for want of room, or a slot past what a fork can hold
+  kResReadFailed = -36,     // a read or seek failed; the map's header copy or type list is wrong;
+                            // a write failed for another reason than the ones below
+  kResOpenFailed = -37,     // not opened or created, not a fork, a damaged map, no refnum free; a
+                            // change whose path is longer than the system takes
+  kResFileNotThere = -43,   // a change whose file or folder is gone
+  kResWriteProtected = -44, // a change on a read-only volume (a CD-ROM, a write-protected disk)
+  kResFileBusy = -47,       // a change that another program's use or lock of the file refused
   kResFileExists = -48,     // CreateResFile of an existing file
+  kResAccessDenied = -54,   // a change that the system refused with access denied
+  kResReadOnly = -61,       // a change of a file opened for reading only
   kResNoMemory = -108,      // a map, a resource handle or a growing map could not be had
   kResPartialWrite = -189,  // WritePartialResource past the resource's data
   kResPartialRead = -190,   // ReadPartialResource past the resource's data
@@ -44,9 +51,11 @@ void CloseResFile(int16_t refnum);
 // Writes the changed data, the map and the header of one file, all or nothing.
 void UpdateResFile(int16_t refnum);
 // Writes a new empty fork (286 bytes) with the file's name, type and creator; -48 when it exists.
+// A fork that cannot be written whole (kernel error 46) leaves no file behind.
 void CreateResFile(FileSpec& spec, OSType creator, OSType type);
 // Writes the empty fork into a file just made empty (a temporary file made under a name of its own
-// by FileSpec::CreateFile, which no other program can take meanwhile); -37 when it cannot be opened.
+// by FileSpec::CreateFile, which no other program can take meanwhile); -37 when it cannot be
+// opened. The file is removed when the fork cannot be written whole.
 void WriteNewResFile(FileSpec& spec, OSType creator, OSType type);
 int16_t CurResFile();
 void UseResFile(int16_t refnum);
@@ -67,13 +76,15 @@ void OpenApplicationResources();
 
 // --- shared with the resource access operations ---
 
-// One open file: its map (a handle in stored order), its stream and refnum, and the file opened
-// before it.
+// One open file: its map (a handle in stored order), its stream and refnum, the file opened
+// before it, and why the system would not open it for writing when it was asked to (a system
+// error code; 0 when it was opened for reading as asked, or for writing).
 struct ResourceFile {
   Handle map;
   ObjFile* file;
   int16_t refnum;
   ResourceFile* older;
+  DWORD writeRefused = ERROR_SUCCESS;
 };
 
 // The newest open file; each links to the one opened before it.
@@ -109,6 +120,10 @@ enum class SlotPlace { kInPlace, kMoved };
 // stored length is at least that, else a new one at the end of the data area. False when the new
 // slot's offset would pass 24 bits or the fork 2 GiB.
 bool PlaceSlot(ResourceFile& file, ResourceMap& planned, ResourceRef r, uint32_t length, SlotPlace* place);
+// Makes the change in the file: kResOk, or the result code of the system's reason it could not
+// be made (kResWriteFailed for a full disk, kResWriteProtected, kResFileBusy, ...); for a file
+// opened for reading, why the system would not open it for writing, or kResReadOnly.
+int16_t CommitResourceChange(ResourceFile& file, FileTransaction& change);
 // Queues the header fields and the stored image of the map at its place, and the fork's length.
 // False, with nothing queued, for a map that would not pass the checks of an open: no file is
 // given a map that it could not be opened with again.

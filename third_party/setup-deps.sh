@@ -31,7 +31,7 @@ DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcur
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm sox libasound2 fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs
 cups cups-client cups-filters ghostscript poppler-utils python3 universal-ctags clang-tools
-binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mawk e2fsprogs"
+binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mount mawk e2fsprogs"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

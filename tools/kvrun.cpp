@@ -16,6 +16,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
+#include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
@@ -32,8 +33,8 @@
 namespace {
 
 constexpr UINT kAlertPollMilliseconds = 50;
-constexpr Value kEndOfStream = 15;
-constexpr int kDetailsButton = 3;  // the reader's token for the end of its input
+constexpr int kDetailsButton = 3;  // the error alert's Details button
+constexpr size_t kAbandonedStackBytes = 256 * 1024;  // deeper than the frames of a form and a collection
 
 // Standard output as a stream; the language's newline (carriage return) becomes a line feed.
 class StandardOutput : public CppObject {
@@ -107,7 +108,32 @@ void WriteStatistics() {
   for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);
 }
 
-// Every form is evaluated under a catch for toplevel, so an error ends only its own form.
+// Clears the stack below the loop of forms once an error abandoned the frames there: the words they
+// left stay under the frames of the next form, and the collector's scan of the stack, which takes
+// any word for a value, would keep alive what the error left behind (the half-read or half-built
+// data of a form that ran out of memory), so that the next form ran out of memory as well.
+__attribute__((noinline)) void ClearAbandonedStack() {
+  volatile uint8_t area[kAbandonedStackBytes];
+  for (volatile uint8_t& byte : area) byte = 0;
+}
+
+// The next top-level form. An error while it is read (a bad character name, nesting too deep, no
+// memory left) leaves the stream after the end of that form, where reading goes on: the rest of
+// the form is never read as forms of its own.
+Value ReadForm(InputStreamString& stream) {
+  uint32_t start = stream.GetStreamPos();
+  try {
+    return ReadDatum(&stream);
+  } catch (const KEr_Thrower&) {
+    stream.SetStreamPos(start);
+    SkipDatum(&stream);
+    throw;
+  }
+}
+
+// Every form is evaluated under a catch for toplevel, so an error ends only its own form. What
+// reads as no form is passed over; a close or a dot read as a form is kernel error 25, as in a
+// program unit.
 void RunSource(const std::string& source) {
   Value toplevel = InternSymbol("toplevel");
   InputStreamString stream;
@@ -116,8 +142,10 @@ void RunSource(const std::string& source) {
     CatchFrame frame(toplevel);
     frame.MakeCurrent();
     try {
-      Value datum = ReadDatum(&stream);
+      Value datum = ReadForm(stream);
       if (datum == kTokenEnd) return;
+      if (datum == kTokenNothing) continue;
+      if (IsReaderToken(datum)) RaiseError(kErrEndOfInput, NIL);
       if (startupMilliseconds < 0) {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -132,6 +160,7 @@ void RunSource(const std::string& source) {
     } catch (const KEr_Thrower&) {
       // Only toplevel gets here: a throw that nothing catches is an error, which throws to toplevel.
       errorEscaped = true;
+      ClearAbandonedStack();
     }
   }
 }

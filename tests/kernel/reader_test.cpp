@@ -269,6 +269,39 @@ TEST_F(ReaderTest, DeepNestingIsAnErrorNotAStackOverflow) {
   EXPECT_EQ(ReadBack("((a))"), "((a))");  // the depth count is back at its start
 }
 
+// Where the reader reads a datum, the skip ends where it does; a form the reader refuses (a bad
+// character name, a token too long, nesting too deep, a form left open) is passed whole, with its
+// strings, characters and comments that hold closes, so that the next form follows.
+TEST_F(ReaderTest, SkipDatumPassesOneWholeForm) {
+  for (const char* text : {"abc", "  \t\r\n abc", "; a comment\nabc", "a\\ b", "a;b", "(a b c)", "(a . b)", "(a]",
+                           "((a) (b (c)))", "'x", ",@x", "'#q x", "'  ; c\n (a)", "\"ab\\\"c\"", "\"a\\\nb\"",
+                           "\"open", "#\\a ", "#\\space", "#\\( x", "#\\)", "#x1F", "#x ", "#t", ":key b", "_x",
+                           "1.5", "-3", "1/2", "...", "1.2.3", "12(", "#(1 (2) 3)", "&ibm 1 2", ")", "  ] x", "}",
+                           "#{a \"b\" c \"d\"}", "(a #\\) \"(\" ; )\n b)"}) {
+    BytesInput read(text), skipped(text);
+    read.Read();
+    SkipDatum(skipped.Stream());
+    EXPECT_EQ(skipped.Stream()->GetStreamPos(), read.Stream()->GetStreamPos()) << text;
+  }
+  DotMark = ',';
+  BytesInput decimal("1,5 x");
+  SkipDatum(decimal.Stream());
+  EXPECT_EQ(decimal.Stream()->GetStreamPos(), 3u);
+  DotMark = '.';
+  for (const std::string& text :
+       {std::string("(list 1 #\\nosuchname 2 3)"), std::string("(a \"x)y\" #\\) ; )\n #\\bad b)"),
+        "(a " + std::string(kMaxTokenLength + 1, 't') + " b)", std::string(kMaxTokenLength + 1, 't'),
+        std::string(100000, '(') + std::string(100000, ')'), std::string(100000, '\'') + "x",
+        std::string("&(bad) (a)"), std::string("{(define foo 1) (c)}"), std::string("#(1 #\\bad)")}) {
+    BytesInput input(text + " next");
+    SkipDatum(input.Stream());
+    EXPECT_EQ(input.Read(), InternSymbol("next")) << text.substr(0, 60);
+  }
+  BytesInput open("(a (b)");
+  SkipDatum(open.Stream());
+  EXPECT_EQ(open.Read(), kTokenEnd);
+}
+
 TEST_F(ReaderTest, ReadPrimitiveTurnsTokensIntoNilOrErrors) {
   Value read = Primitive("read");
   EXPECT_EQ(CallFunction(read, StringStreamValue("abc"), END), InternSymbol("abc"));

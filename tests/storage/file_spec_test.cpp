@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/error.h"
@@ -265,9 +266,18 @@ TEST_F(FileSpecTest, FileErrorsMapToKernelErrors) {
     Value culprit;
   } cases[] = {{2, kErrFileNotFound, spec.GetValue()}, {17, kErrFileExists, spec.GetValue()},
                {24, kErrTooManyFiles, NIL},            {28, kErrDiskFull, spec.GetValue()},
-               {13, kErrInputOutput, MakeFixnum(13)},  {-1, kErrInputOutput, MakeFixnum(-1)}};
+               {16, kErrInputOutput, MakeFixnum(16)},  {30, kErrInputOutput, MakeFixnum(30)},
+               {13, kErrInputOutput, MakeFixnum(13)},  {38, kErrInputOutput, MakeFixnum(38)},
+               {-1, kErrInputOutput, MakeFixnum(-1)}};
   for (const Case& c : cases) ExpectKernelError([&] { spec.RaiseFileError(c.code); }, c.kernelError, c.culprit);
   spec.RaiseFileError(0);
+  // The system's reasons as those numbers: a full disk, access denied, a file another program holds
+  // or has locked, a read-only volume, a path too long.
+  const std::pair<DWORD, int32_t> reasons[] = {
+      {ERROR_DISK_FULL, 28},         {ERROR_HANDLE_DISK_FULL, 28}, {ERROR_ACCESS_DENIED, 13},
+      {ERROR_SHARING_VIOLATION, 16}, {ERROR_LOCK_VIOLATION, 16},   {ERROR_WRITE_PROTECT, 30},
+      {ERROR_FILENAME_EXCED_RANGE, 38}, {ERROR_PATH_NOT_FOUND, 2}, {ERROR_GEN_FAILURE, 22}};
+  for (const auto& reason : reasons) EXPECT_EQ(FileErrorFromSystem(reason.first), reason.second) << reason.first;
 }
 
 // Without QuickTime the record cannot be had; with the stand-in of its library, the record names

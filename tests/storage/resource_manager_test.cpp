@@ -191,7 +191,8 @@ TEST_F(ResourceManagerTest, The257thFileFailsAndLeavesTheOthersOpen) {
   EXPECT_EQ(ResourceData("TEXT", 1), "kept");
 }
 
-// A file on the test session's CD-ROM drive (KAVREL_CDROM_DRIVE) cannot be opened for writing.
+// A file on the test session's CD-ROM drive (KAVREL_CDROM_DRIVE) cannot be opened for writing:
+// its update, only when something changed, fails as on a write-protected volume.
 TEST_F(ResourceManagerTest, AReadOnlyFileFailsItsUpdateOnlyWhenChanged) {
   char drive[8];
   DWORD n = GetEnvironmentVariableA("KAVREL_CDROM_DRIVE", drive, sizeof drive);
@@ -205,7 +206,7 @@ TEST_F(ResourceManagerTest, AReadOnlyFileFailsItsUpdateOnlyWhenChanged) {
   EXPECT_EQ(ResError(), 0);
   SetResInfo(GetResource(Code("TEXT"), 128), 140, nullptr);
   UpdateResFile(refnum);
-  EXPECT_EQ(ResError(), -34);
+  EXPECT_EQ(ResError(), kResWriteProtected);
   CloseResFile(refnum);
   EXPECT_EQ(ReadWholeFile(path), before);
   EXPECT_FALSE(PathExists(path + ".journal"));

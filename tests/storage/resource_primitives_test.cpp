@@ -96,15 +96,16 @@ TEST_F(ResourcePrimitivesTest, ACopyThatStopsLeavesNoFileAndAMissingResourceMake
   EXPECT_FALSE(PathExists(scratch.File("out.bin")));
 }
 
-// The write is refused (a read-only file): kernel error 46, and the resource is in neither the
-// file nor the map.
+// The write is refused (a file opened for reading only): kernel error 36 with the code of a write
+// permission error, and the resource is in neither the file nor the map.
 TEST_F(ResourcePrimitivesTest, AFileAddedWhereTheWriteFailsLeavesFileAndMap) {
   const std::string fork = BuildFork({{"TEXT", 128, "", 0, "kept"}});
   const std::string path = Fork("read-only.rsrc", fork);
   ASSERT_GT(OpenPath(path, true), 0);
   WriteWholeFile(scratch.File("source.bin"), SeededBytes(3000, 7));
   Define("source", scratch.File("source.bin"));
-  ExpectKernelError([] { EvalText("(addresource source \"DATA\" 1 \"new\")"); }, kErrDiskFull, NIL);
+  ExpectKernelError([] { EvalText("(addresource source \"DATA\" 1 \"new\")"); }, kErrInputOutput,
+                    MakeFixnum(kResReadOnly));
   EXPECT_EQ(Count1Types(), 1);
   EXPECT_EQ(GetResource(Code("DATA"), 1), 0);
   EXPECT_EQ(ResourceData("TEXT", 128), "kept");
