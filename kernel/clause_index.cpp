@@ -154,8 +154,11 @@ Value ClauseCandidates::Next() {
       nextOpen_++;
       return index_->clauses[open];
     }
-    if (!CatchUp(*index_)) return NIL;
-    if (!keyed_) keyed_ = ClausesUnder(*place_, key_);
+    // Clauses appended meanwhile: this call indexes them, or another call over the predicate
+    // did, which may also have made the first list under this key.
+    bool grew = CatchUp(*index_);
+    if (!keyed_ && (keyed_ = ClausesUnder(*place_, key_))) continue;
+    if (!grew) return NIL;
   }
 }
 
