@@ -58,6 +58,6 @@ awk -v rate="$rate" -v seconds="$seconds" '
   FNR == NR { swipl[$1] = $3; swiplAnswers[$1] = $2; next }
   $1 != "rate" {
     kavrel = $3 / rate * seconds
-    if ($1 in swipl) printf "%-10s %8d %10.4f %10.4f %8d %7.0fx\n", $1, $2, kavrel, swipl[$1], swiplAnswers[$1], kavrel / (swipl[$1] > 0 ? swipl[$1] : 0.000001)
+    if ($1 in swipl) printf "%-10s %8d %10.4f %10.4f %8d %7.1fx\n", $1, $2, kavrel, swipl[$1], swiplAnswers[$1], kavrel / (swipl[$1] > 0 ? swipl[$1] : 0.000001)
     else printf "%-10s %8d %10.4f %10s %8s %8s\n", $1, $2, kavrel, "-", "-", "-"
   }' swipl kavrel
