@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "kernel/clause_index.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
@@ -425,6 +426,7 @@ void CollectGarbage(bool full) {
     ScanNativeStack();
     MarkLispStack();
     DropDeadBodies();
+    DropDeadClauseIndexes();
     uint8_t* firstLiveBefore = Collector.torture ? FirstLiveBlock(tail) : nullptr;
     CompactIndirectHeap(tail);
     if (Collector.torture) MoveEveryBlock(firstLiveBefore, oldTop);

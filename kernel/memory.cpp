@@ -9,6 +9,7 @@
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
+#include "kernel/clause_index.h"
 #include "kernel/collector.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
@@ -221,6 +222,7 @@ void InitMemory() {
 void DisposeMemory() {
   if (!KernelBlock) return;
   ForgetAllBodies();
+  ForgetClauseIndexes();
   DropParkedException();
   ClearPins();
   DisposePtr(KernelBlock);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "kernel/clause_index.h"
 #include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
@@ -165,8 +166,9 @@ ClauseResult TryClause(Value clause, const Value* args, const GoalRecord& contin
 bool SolvePredicateGoal(const GoalRecord& record, Value predicate, const GoalRecord& continuation) {
   return RunGoal(record, [&] {
     Value* args = EvalGoalArgs(RestOf(record.goal));
-    for (Value clauses = ClauseList(predicate); IsPair(clauses); clauses = Cdr(clauses)) {
-      ClauseResult result = TryClause(Car(clauses), args, continuation, record.frame);
+    ClauseCandidates candidates(predicate, args, record.frame);
+    for (Value clause = candidates.Next(); clause != NIL; clause = candidates.Next()) {
+      ClauseResult result = TryClause(clause, args, continuation, record.frame);
       if (result != kNoSolution) return result == kSolved;
     }
     return false;
@@ -282,6 +284,7 @@ class PrologModule : public Module {
     DefinePrimitive1("logvar?", PrimIsLogvar);
     DefineSpecialForm("free", PrimFree);
   }
+  void MarkRoots() override { MarkClauseIndexesInUse(); }
 };
 PrologModule module;
 }  // namespace

@@ -1,4 +1,5 @@
-// The logic engine: predicates made of clauses, and queries solved depth first with a cut.
+// The logic engine: predicates made of clauses, and queries solved depth first with a cut. A goal
+// tries the clauses that kernel/clause_index.h picks for its arguments, in clause order.
 #pragma once
 
 #include "kernel/logic_terms.h"

@@ -1,8 +1,13 @@
 // The logic engine from native code: queries leave the trail and the LispStack as they found them,
-// also when an error ends them, a full trail is an orderly error, and no clause is defined while
-// an object is current.
+// also when an error ends them, a full trail is an orderly error, no clause is defined while an
+// object is current, a bound argument costs the clauses it finds, and a predicate redefined while
+// a question runs over it lives, through collections, until the question ends.
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <algorithm>
+
+#include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
 #include "kernel/logical.h"
@@ -19,6 +24,9 @@ namespace {
 constexpr int kOkButton = 1;
 constexpr int32_t kErrObjectIsCurrent = 21;
 constexpr int32_t kSmallTrailWords = 64;  // room for 63 bindings
+// A predicate a thousand times larger, asked with a bound first argument that finds one clause,
+// costs less than this many times as much: trying every clause would cost about a thousand times.
+constexpr double kCostMargin = 10;
 
 const char* const kDefinitions[] = {
     "(defclause (digit 1))",
@@ -43,6 +51,20 @@ const char* const kDefinitions[] = {
 
 void Define() {
   for (const char* form : kDefinitions) EvalText(form);
+}
+
+// The least time of three evaluations of a form, in seconds.
+double BestSeconds(const char* form) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  double best = 1e9;
+  for (int run = 0; run < 3; run++) {
+    QueryPerformanceCounter(&start);
+    EvalText(form);
+    QueryPerformanceCounter(&end);
+    best = std::min(best, static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+  }
+  return best;
 }
 
 class PrologTest : public KernelTest {};
@@ -110,6 +132,33 @@ TEST_F(PrologTest, NoClauseIsDefinedWhileAnObjectIsCurrent) {
   EXPECT_EQ(LastError.kind, kKernelErrorKind);
   EXPECT_EQ(LastError.code, kErrObjectIsCurrent);
   EXPECT_EQ(LastError.culprit, NIL);
+}
+
+TEST_F(PrologTest, ABoundFirstArgumentCostsTheClausesItFindsNotThePredicatesSize) {
+  TopLevelScope top;
+  EvalText("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name _n _n))) (set! _n (- _n 1))))");
+  EvalText("(facts 'few 5)");
+  EvalText("(facts 'many 5000)");
+  EvalText("(define (ask-few _n) (while (> _n 0) (few 3 _x) (set! _n (- _n 1))) _x)");
+  EvalText("(define (ask-many _n) (while (> _n 0) (many 3 _x) (set! _n (- _n 1))) _x)");
+  EvalText("(define (edges) (list (many 4999 _y) (many 5001 _z)))");
+  EXPECT_TRUE(EqualValue(EvalText("(list (ask-few 1) (ask-many 1) (edges))"), ReadForm("(3 3 (t ()))")));
+  double few = BestSeconds("(ask-few 10000)");
+  double many = BestSeconds("(ask-many 10000)");
+  EXPECT_LT(many, kCostMargin * few) << "5 clauses: " << few << " s, 5,000 clauses: " << many << " s";
+}
+
+// A predicate redefined while a question runs over it keeps its clauses, through a collection,
+// until the question ends.
+TEST_F(PrologTest, APredicateRedefinedWhileAQuestionRunsLivesUntilItEnds) {
+  TopLevelScope top;
+  EvalText("(define seen nil)");
+  EvalText("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name 1 _n))) (set! _n (- _n 1))))");
+  EvalText("(facts 'q 12)");
+  EvalText("(define (churn) (set! q nil) (recycle nil t) (repeat 5000 (list 1 2 3)) (recycle nil t) t)");
+  EvalText("(defclause (walk) (q 1 _v) (begin (when (= _v 12) (churn)) (set! seen (cons _v seen)) nil))");
+  EXPECT_EQ(EvalText("(walk)"), NIL);
+  EXPECT_TRUE(EqualValue(EvalText("seen"), ReadForm("(1 2 3 4 5 6 7 8 9 10 11 12)")));
 }
 
 TEST_F(SmallTrailTest, AFullTrailIsKernelError9) {

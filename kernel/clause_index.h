@@ -1,0 +1,55 @@
+// The clauses of a predicate that a call may match, picked by an argument bound at the call.
+//
+// A call tries its predicate's clauses in order. For a predicate of kIndexedFrom clauses or more,
+// the leftmost argument of the call bound to a symbol, a small integer, nil or a pair picks the
+// clauses whose head holds there the same atom (any pair, for a pair) or something that may be
+// equal to it (a variable, a string, a number of another kind, or no argument at all for a shorter
+// head), in clause order: no other clause can match. A place where every head is of the second
+// kind tells nothing and the next bound argument is tried; a call with no argument of use walks
+// the clause list.
+//
+// The index of each argument place is made at the first call that needs it and kept beside the
+// predicate, in a table keyed by the first pair of its clause list (a predicate's clauses are only
+// ever appended). Clauses appended later, also while a call runs over the predicate, are indexed
+// when a call reaches the end of what was indexed, so that the call meets them after the others,
+// as a walk of the list does. After the collector's marking, the indexes of dead clause lists go;
+// the indexes that running calls use are marked, so that a predicate redefined while a call runs
+// over it lives until the call ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/frame.h"
+#include "kernel/value.h"
+
+struct ArgumentIndex;
+struct PredicateIndex;
+
+class ClauseCandidates {
+ public:
+  // args: the call's argument array (EvalGoalArgs), read in the goal's frame.
+  ClauseCandidates(Value predicate, const Value* args, LambdaFrame* goalFrame);
+  ~ClauseCandidates();
+  ClauseCandidates(const ClauseCandidates&) = delete;
+  ClauseCandidates& operator=(const ClauseCandidates&) = delete;
+  // The next clause that may match; NIL when there is none.
+  Value Next();
+
+ private:
+  Value pair_;  // walking the list: the pair of the clause handed out last, or NIL before the first
+  Value first_;
+  PredicateIndex* index_ = nullptr;  // with an index: the predicate's, the place's and the key
+  ArgumentIndex* place_ = nullptr;
+  Value key_ = NO_VALUE;
+  const std::vector<uint32_t>* keyed_ = nullptr;  // the clause numbers under the key, once there are any
+  size_t nextKeyed_ = 0;
+  size_t nextOpen_ = 0;
+};
+
+// The collector's part: the clause lists of the indexes in use are marked; after marking, the
+// indexes of dead lists are dropped; all of them go with the memory.
+void MarkClauseIndexesInUse();
+void DropDeadClauseIndexes();
+void ForgetClauseIndexes();
