@@ -17,7 +17,7 @@
 namespace {
 
 constexpr DWORD kProgramWait = 20000;  // ms for a started program to end
-constexpr int kTicksAfterAStart = 5;   // the process's steps after a start that show it goes on
+constexpr int kTicksAfterAStart = 5;   // ticks that show the process goes on (and has heard of the front)
 
 // Every step of the process's tick works on an object the program holds: a plain text view filled
 // with 20,000 characters and cleared, a window shown and closed, and the log, a file stream made
@@ -201,18 +201,24 @@ class OtherProgramsTest : public ::testing::Test {
     ASSERT_NE(frame_, nullptr);
   }
 
-  // The program in front, as a person working in it has it; then `start` starts another program.
-  // The program's process must still be at work after it: its ticks go on.
+  // True once the program's process has run `count` more ticks.
+  bool TicksGoOn(int count) {
+    int from = LastTick(Log());
+    return WaitFor([&] { return LastTick(Log()) >= from + count; });
+  }
+
+  // The program in front, as a person working in it has it (and has heard of it), then `start`
+  // starts another program: the program hears of losing the front, and its process goes on.
   void StartBeside(const std::function<void()>& start, int which) {
     SetForegroundWindow(frame_);
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == frame_; })) << "the program never came to the front";
-    std::string before = Log();
+    ASSERT_TRUE(TicksGoOn(kTicksAfterAStart)) << "the program's process stopped before start " << which;
+    std::string before = Notes(Log());
     start();
-    ASSERT_TRUE(WaitFor([&] { return Notes(Log()) != Notes(before); }))
+    ASSERT_TRUE(WaitFor([&] { return Notes(Log()) != before; }))
         << "start " << which << " took the front from the program without its hearing of it";
-    int tick = LastTick(Log());
-    ASSERT_TRUE(WaitFor([&] { return LastTick(Log()) >= tick + kTicksAfterAStart; }))
-        << "the program's process stopped at start " << which << ":\n" << Notes(Log());
+    ASSERT_TRUE(TicksGoOn(kTicksAfterAStart)) << "the program's process stopped at start " << which << ":\n"
+                                              << Notes(Log());
   }
 
   // Asks the program to stop and waits for its end; its log's notes.
