@@ -41,28 +41,40 @@ std::deque<ArrivedDocument> keptDocuments;
 
 bool HasAppl() { return GetSymbolValue(applSymbol) != NIL; }
 
-Value SendActivation(Value selector) { return HasAppl() ? SendEvent(applSymbol, selector, END) : NIL; }
-
-// Each document and the start is a step of its own, run without nested polling: what its handler
-// threw to toplevel or cancel (an error already shown by the alert or given to the Error-Handler,
-// a cancelled dialog) is delivered and ends the step here, so that the next document still opens
-// and start-appl still follows. A quit and a throw to any other tag go on to their catch. While a
-// throw parked earlier waits, the step sends nothing, as no send does, and leaves it waiting.
-void SendStep(Value selector, Value first = END, Value second = END) {
+// Each document, the start, suspend and resume is a step of its own: what its handler threw to
+// toplevel or cancel (an error already shown by the alert or given to the Error-Handler, a
+// cancelled dialog) is delivered and ends the step here, so that the next document still opens and
+// start-appl still follows, and so that the code a step arrived in goes on: the frame's activation
+// changes whenever another program takes the front or gives it back, inside whatever Win32 call
+// the program is making then, often one of a process's primitives, which the throw would end and
+// the process with it. A quit and a throw to any other tag go on to their catch. While a throw
+// parked earlier waits, the step sends nothing, as no send does, and leaves it waiting.
+template <typename Send>
+void RunStep(Send send) {
   if (!HasAppl() || ThrowPending()) return;
   CatchFrame toplevel(ToplevelSymbol);
   toplevel.MakeCurrent();
   CatchFrame cancel(CancelSymbol);
   cancel.MakeCurrent();
   try {
-    {
-      EventLock lock;
-      SendEvent(applSymbol, selector, first, second, END);
-    }
+    send();
     DeliverParkedThrow();
   } catch (const KEr_Thrower& thrown) {
     if (thrown.tag != ToplevelSymbol && thrown.tag != CancelSymbol) throw;
   }
+}
+
+// Documents and the start run without nested polling.
+void SendStep(Value selector, Value first = END, Value second = END) {
+  RunStep([&] {
+    EventLock lock;
+    SendEvent(applSymbol, selector, first, second, END);
+  });
+}
+
+// suspend and resume run with the event flag as it is.
+void SendActivation(Value selector) {
+  RunStep([&] { SendEvent(applSymbol, selector, END); });
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -155,8 +167,8 @@ void SendStartAppl() {
   }
 }
 
-Value SendResume() { return SendActivation(resumeSymbol); }
-Value SendSuspend() { return SendActivation(suspendSymbol); }
+void SendResume() { SendActivation(resumeSymbol); }
+void SendSuspend() { SendActivation(suspendSymbol); }
 
 // Nothing but a class or an instance can be the current object; anything else in Appl reads as none.
 Value GetApplCreator() {

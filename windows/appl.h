@@ -7,9 +7,10 @@
 #include "kernel/value.h"
 #include "storage/file_spec.h"
 
-// Each document's event and start-appl end on their own: an error of the handler has been shown
-// (or given to the Error-Handler) when they return, and a throw to toplevel or cancel ends there;
-// a quit or a throw to another tag goes on.
+// Each document's event, start-appl, suspend and resume end on their own: an error of the handler
+// has been shown (or given to the Error-Handler) when they return, and a throw to toplevel or
+// cancel ends there; a quit or a throw to another tag goes on. suspend and resume arrive inside
+// whatever the program is doing when another program takes the front or gives it back.
 
 // open-folder for an existing folder, open-file with the file's type for an existing file; false
 // when the path names neither. Nothing is sent while Appl is NIL.
@@ -18,9 +19,9 @@ bool OpenDocument(FileSpec& spec);
 bool PrintDocument(FileSpec& spec);
 // start-appl, once in the life of the program.
 void SendStartAppl();
-// The event's answer; NIL without an application object.
-Value SendResume();
-Value SendSuspend();
+// Nothing is sent without an application object.
+void SendResume();
+void SendSuspend();
 // The value of creator as seen from the application object; NIL without one.
 Value GetApplCreator();
 // Opens every document named in the program's command line (blanks between names, a quoted name

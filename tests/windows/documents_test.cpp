@@ -15,6 +15,7 @@
 
 #include "kernel/alert.h"
 #include "kernel/exceptions.h"
+#include "kernel/module.h"
 #include "packaging/attach_fork.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
@@ -326,6 +327,35 @@ TEST_F(DocumentsTest, SuspendAndResumeFollowTheFramesActivation) {
   Pump();
   DestroyWindow(other);
   EXPECT_EQ(Log(), "((suspend) (resume))");
+}
+
+// Another program takes the front and gives it back while a process's primitive runs.
+HWND otherProgramsWindow = nullptr;
+Value GiveTheFrontAwayAndBack() {
+  SetForegroundWindow(otherProgramsWindow);
+  SetForegroundWindow(FrameWindow);
+  return NO_VALUE;
+}
+
+// suspend and resume come inside whatever the program is doing when the front changes, here a
+// process's primitive: what their handlers raise is given to the Error-Handler and ends there, and
+// the process goes on.
+TEST_F(DocumentsTest, AnErrorOfSuspendOrResumeEndsThereAndTheProcessGoesOn) {
+  Module probe("Test/Documents");
+  probe.DefinePrimitive0("give-the-front-away-and-back", GiveTheFrontAwayAndBack);
+  Run("(open-application) (open-desktop)");
+  otherProgramsWindow =
+      CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(FrameWindow);
+  Pump();
+  Log();
+  Run("(application (define (suspend) (note 'suspend) (car 5)))");
+  Run("(application (define (resume) (note 'resume) (car 5)))");
+  Run("(add-process (lambda () (note 'before) (give-the-front-away-and-back) (note 'after)) :one-shot? t)");
+  Run("(give-time)");
+  Run("(application (define (suspend) nil)) (application (define (resume) nil))");
+  DestroyWindow(otherProgramsWindow);
+  EXPECT_EQ(Log(), "((before) (suspend) (error 2 5) (resume) (error 2 5) (after))");
 }
 
 // The frame's close box asks do-quit: no-value keeps the program (a modal window is closed all the
