@@ -1,6 +1,8 @@
 // Attaching an application's resource fork to a copy of a built program.
 #include "packaging/attach_fork.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -47,9 +49,18 @@ bool IsSoundFork(const std::string& fork) {
 
 namespace {
 
+// The output's refusal, with the system's code of the call that failed on it: read at once, before
+// any other call (the copy deleting itself among them) sets another.
+AttachResult OutputFailed(uint32_t* outputError) {
+  const DWORD code = GetLastError();
+  if (outputError) *outputError = code;
+  return AttachResult::kOutputFailed;
+}
+
 // The program up to the end of its last section, its headers no longer naming what the cut
 // dropped, then the fork (which may be empty).
-AttachResult CopyImage(const char* programPath, const std::string& fork, const char* outputPath) {
+AttachResult CopyImage(const char* programPath, const std::string& fork, const char* outputPath,
+                       uint32_t* outputError) {
   ObjFile program;
   program.FromFileSpec(FileSpec::FromOSPath(programPath), OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
   if (!program.IsOpen()) return AttachResult::kProgramUnreadable;
@@ -63,36 +74,38 @@ AttachResult CopyImage(const char* programPath, const std::string& fork, const c
   if (!PatchesForCut(program, *overlay, &patches)) return AttachResult::kNotAnImage;
 
   ObjFile copy;
+  SetLastError(0);  // a refusal made before any call of the system has no code
   copy.FromFileSpec(FileSpec::FromOSPath(outputPath), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
-  if (!copy.IsOpen()) return AttachResult::kOutputFailed;
+  if (!copy.IsOpen()) return OutputFailed(outputError);
   copy.SetDeleteOnClose(true);
   std::vector<uint8_t> chunk(kCopyChunk);
   if (program.Seek(0) != 0) return AttachResult::kProgramUnreadable;
   for (uint32_t done = 0; done < *overlay;) {
     uint32_t n = std::min(kCopyChunk, *overlay - done);
     if (program.ReadData(chunk.data(), n) != n) return AttachResult::kProgramUnreadable;
-    if (copy.WriteData(chunk.data(), n) != n) return AttachResult::kOutputFailed;
+    if (copy.WriteData(chunk.data(), n) != n) return OutputFailed(outputError);
     done += n;
   }
   for (const HeaderPatch& patch : patches) {
     const uint32_t n = static_cast<uint32_t>(patch.bytes.size());
     if (copy.Seek(patch.offset) != patch.offset || copy.WriteData(patch.bytes.data(), n) != n)
-      return AttachResult::kOutputFailed;
+      return OutputFailed(outputError);
   }
   if (copy.Seek(*overlay) != *overlay ||
       copy.WriteData(fork.data(), static_cast<uint32_t>(fork.size())) != fork.size())
-    return AttachResult::kOutputFailed;
+    return OutputFailed(outputError);
   copy.SetDeleteOnClose(false);
   return AttachResult::kAttached;
 }
 
 }  // namespace
 
-AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath) {
+AttachResult AttachFork(const char* programPath, const std::string& fork, const char* outputPath,
+                        uint32_t* outputError) {
   if (!IsSoundFork(fork)) return AttachResult::kBadFork;
-  return CopyImage(programPath, fork, outputPath);
+  return CopyImage(programPath, fork, outputPath, outputError);
 }
 
-AttachResult CopyWithoutFork(const char* programPath, const char* outputPath) {
-  return CopyImage(programPath, std::string(), outputPath);
+AttachResult CopyWithoutFork(const char* programPath, const char* outputPath, uint32_t* outputError) {
+  return CopyImage(programPath, std::string(), outputPath, outputError);
 }

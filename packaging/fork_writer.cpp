@@ -2,10 +2,13 @@
 // resource by resource, within the sizes the runtime can read.
 #include "packaging/fork_writer.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <set>
 
 #include "packaging/form_reader.h"
+#include "packaging/output_refusal.h"
 #include "packaging/packaging_error.h"
 #include "storage/resource_access.h"
 #include "storage/resource_manager.h"
@@ -124,7 +127,7 @@ std::string WriteFork(const std::string& path, const std::string& creator, const
     throw PackagingError(MessageText("the resource map takes %llu bytes: a fork's map holds less than 64 KiB",
                                      static_cast<unsigned long long>(map)));
   FileSpec spec = FileSpec::FromOSPath(path.c_str());
-  if (spec.FileExists()) spec.RemoveFile(RaiseMode::kQuiet);
+  if (spec.FileExists() && spec.RemoveFile(RaiseMode::kQuiet) != 0) throw PackagingError(OutputRefusal(path, GetLastError()));
   CreateResFile(spec, Code(creator), FourCharCode("RSRC"));
   if (ResError() != kResOk)
     throw PackagingError(MessageText("%s: cannot be created (result code %d)", path.c_str(), ResError()));

@@ -15,6 +15,7 @@
 #include "packaging/fork_writer.h"
 #include "packaging/icon_patcher.h"
 #include "packaging/manifest.h"
+#include "packaging/output_refusal.h"
 #include "packaging/packaging_error.h"
 #include "packaging/section_loader.h"
 #include "packaging/unit_compiler.h"
@@ -172,18 +173,20 @@ class TemporaryFolder {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   ObjFile file;
+  SetLastError(0);
   file.FromFileSpec(FileSpec::FromOSPath(path.c_str()), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
   if (!file.IsOpen() || file.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())
-    throw PackagingError(path + ": cannot be written");
+    throw PackagingError(OutputRefusal(path, GetLastError()));
 }
 
+// What the runtime is refused for; an output refused is told by OutputRefusal.
 const char* AttachFailure(AttachResult result) {
   switch (result) {
     case AttachResult::kProgramUnreadable: return "cannot be read";
     case AttachResult::kNotAnImage: return "is no program whose sections end in the file";
     case AttachResult::kSectionsOutOfOrder: return "has a section ending after its last one";
     case AttachResult::kBadFork: return "cannot take a damaged fork";
-    case AttachResult::kOutputFailed: return "cannot be copied to the output";
+    case AttachResult::kOutputFailed:
     case AttachResult::kAttached: break;
   }
   return "";
@@ -224,12 +227,13 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   Leftovers leftovers;
   std::string riPath = ResourceFilePath(request.output);
   AttachResult copied;
+  uint32_t outputError = 0;
   if (request.placement == ForkPlacement::kResourceFile) {
     leftovers.Add(riPath);
     if (d.fork.empty()) fork = WriteFork(riPath, d.creator, resources);
     else WriteBytes(riPath, fork);
     leftovers.Add(request.output);
-    copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str());
+    copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str(), &outputError);
   } else {
     if (d.fork.empty()) {
       TemporaryFolder folder;
@@ -239,8 +243,9 @@ PackageSummary PackageApplication(const PackageRequest& given) {
       fork = WriteFork(forkPath, d.creator, resources);
     }
     leftovers.Add(request.output);
-    copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str());
+    copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str(), &outputError);
   }
+  if (copied == AttachResult::kOutputFailed) throw PackagingError(OutputRefusal(request.output, outputError));
   if (copied != AttachResult::kAttached) throw PackagingError(request.runtime + ": " + AttachFailure(copied));
   PatchProgram(request.output, texts, icon);
   leftovers.Keep(request.output);

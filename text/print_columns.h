@@ -15,6 +15,7 @@ struct PrintColumns {
   int32_t Left(int32_t printableLeft, int32_t column) const { return printableLeft + (column - 1) * (width + kColumnGap); }
 };
 
-// The columns that the value of print-column gives across a printable width: kernel error 2 with
-// that value unless it is an integer of at least 1 that leaves each column at least 1 pixel wide.
+// The columns that the value of print-column gives across a printable width, one while the program
+// has never set it (no-value): kernel error 2 with that count unless it is an integer of at least 1
+// that leaves each column at least 1 pixel wide.
 PrintColumns PrintColumnsOf(Value printColumn, int32_t printableWidth);

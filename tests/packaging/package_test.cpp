@@ -1,7 +1,8 @@
 // The packaging step: the sample packaged with the programs of both builds, attached and as an RI
 // file, read back through the version API, the image reader, the resource manager and the icon
 // drawn by the system; the packaged program started from its fork; the same bytes from the same
-// input; what is refused; and units read back that evaluate as their source does.
+// input; what is refused, an output the system refuses with its reason; and units read back that
+// evaluate as their source does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "kernel/number.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "packaging/output_refusal.h"
 #include "packaging/package.h"
 #include "packaging/packaging_error.h"
 #include "storage/kload.h"
@@ -42,9 +44,10 @@ class PackageTest : public ResourceTest {
     return PackageApplication({folder, BuiltProgramPath(runtime), output, placement});
   }
   // The refusal's message, or "" when the folder is packaged.
-  std::string Refusal(const std::string& folder, const std::string& output) {
+  std::string Refusal(const std::string& folder, const std::string& output,
+                      ForkPlacement placement = ForkPlacement::kAttached) {
     try {
-      Package(folder, output);
+      Package(folder, output, placement);
     } catch (const PackagingError& refused) {
       return refused.what();
     }
@@ -263,6 +266,57 @@ TEST_F(PackageTest, WhatTheRuntimeCouldNotReadIsRefused) {
   }
   std::string folder = Folder("runtime", base);
   EXPECT_NE(Refusal(folder, BuiltProgramPath("kavrel-stripped.exe")).find("would replace the runtime"), std::string::npos);
+}
+
+// An output the system refuses is named, with the system's reason in words, and left as it was: a
+// program running from it, a file another program holds open (the program or its RI file), a
+// read-only file, a folder that does not exist, a folder in the way.
+TEST_F(PackageTest, AnOutputTheSystemRefusesIsNamedWithItsReason) {
+  const std::string title = "Kavrel busy " + std::to_string(GetCurrentProcessId());
+  const std::string folder = Folder("busy", {{"manifest.kv", "(units \"a.kv\")\n(settings :title \"" + title + "\")"},
+                                             {"a.kv", "(define a 1)"}});
+  const std::string running = folder + "running.exe";
+  ASSERT_EQ(Refusal(folder, running), "");
+  const std::string trace = scratch.File("running.trace");
+  HANDLE child = StartWithTrace(running, folder, "", trace);
+  ASSERT_NE(child, nullptr);
+  for (int i = 0; i < 300 && ReadTrace(trace).find("main loop") == std::string::npos; i++) Sleep(kPollMilliseconds);
+  const std::string program = ReadWholeFile(running);
+  EXPECT_EQ(Refusal(folder, running), running + ": cannot be written: it is in use by another program (running from it, or holding it open)");
+  EXPECT_EQ(ReadWholeFile(running), program) << "the running program's file is left as it was";
+  TerminateProcess(child, 0);
+  WaitForSingleObject(child, INFINITE);
+  CloseHandle(child);
+
+  for (const char* held : {"held.exe", "held.RI"}) {
+    WriteWholeFile(folder + held, "old");
+    HANDLE h = CreateFileA((folder + held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Refusal(folder, folder + "held.exe", ForkPlacement::kResourceFile),
+              folder + held + ": cannot be written: it is in use by another program (running from it, or holding it open)");
+    CloseHandle(h);
+    EXPECT_EQ(ReadWholeFile(folder + held), "old");
+    DeleteFileA((folder + "held.exe").c_str());
+    DeleteFileA((folder + "held.RI").c_str());
+  }
+
+  const std::string readOnly = folder + "read-only.exe";
+  WriteWholeFile(readOnly, "old");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Refusal(folder, readOnly), readOnly + ": cannot be written: access is denied (the file is read-only, its "
+                                                  "folder takes no changes, or a program runs from it)");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(readOnly), "old");
+
+  EXPECT_EQ(Refusal(folder, folder + "none\\app.exe"), folder + "none\\app.exe: cannot be written: its folder does not exist");
+  ASSERT_TRUE(CreateDirectoryA((folder + "folder.exe").c_str(), nullptr));
+  EXPECT_EQ(Refusal(folder, folder + "folder.exe"), folder + "folder.exe: cannot be written: a folder of that name is in the way");
+  EXPECT_TRUE(PathExists(folder + "folder.exe"));
+  // A reason the step has no words for is the system's own, with its code.
+  EXPECT_EQ(OutputRefusal("C:\\a.exe", 0), "C:\\a.exe: cannot be written");
+  const std::string other = OutputRefusal("C:\\a.exe", ERROR_NOT_READY);
+  EXPECT_EQ(other.rfind("C:\\a.exe: cannot be written: ", 0), 0u) << other;
+  EXPECT_NE(other.find(" (system error 21)"), std::string::npos) << other;
 }
 
 // The resources' data may come to one byte short of 16 MiB, and no further.

@@ -1,4 +1,5 @@
-// Columns of a printed styled text: their width and place, and the counts that leave no room.
+// Columns of a printed styled text: their width and place, one while print-column was never set,
+// and the counts that leave no room.
 #include <gtest/gtest.h>
 
 #include "kernel/number.h"
@@ -24,6 +25,10 @@ TEST_F(PrintColumnsTest, WidthsAndPlaces) {
     EXPECT_EQ(columns.count, row.count);
     EXPECT_EQ(columns.width, row.width) << row.count << " columns in " << row.printable;
   }
+  const PrintColumns unset = PrintColumnsOf(NO_VALUE, 500);
+  EXPECT_EQ(unset.count, 1) << "print-column never set: one column";
+  EXPECT_EQ(unset.width, 500);
+  EXPECT_EQ(PrintColumnsOf(NO_VALUE, 1).width, 1);
   const PrintColumns two = PrintColumnsOf(MakeFixnum(2), 500);
   EXPECT_EQ(two.Left(36, 1), 36);
   EXPECT_EQ(two.Left(36, 2), 36 + 240 + 20) << "the second column starts w + 20 right of the first";
@@ -37,6 +42,10 @@ TEST_F(PrintColumnsTest, NoColumnsOrNoRoomIsErrorTwo) {
     EXPECT_EQ(error.code, 2);
     EXPECT_EQ(error.culprit, count);
   }
+  // Never set, on a printable width of nothing: the error names the one column it took.
+  const ErrorRecord none = QuietErrorOf([&] { PrintColumnsOf(NO_VALUE, 0); });
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.culprit, MakeFixnum(1));
 }
 
 }  // namespace

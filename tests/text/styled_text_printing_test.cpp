@@ -1,6 +1,7 @@
 // A styled text printed in columns on the session's PDF printer: the second column of a page starts
 // a column width and the 20-pixel gap right of the first, a page break ends a column, the pages
-// follow the page count and a page range prints only its pages.
+// follow the page count and a page range prints only its pages; a program that never set
+// print-column prints one column across the page.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,6 +74,31 @@ TEST_F(StyledTextPrintingTest, APageBreakEndsTheFirstColumn) {
   ASSERT_GT(page.width, 0);
   EXPECT_LT(page.At(42, 44), 128);
   EXPECT_LT(page.At(322, 44), 128);
+}
+
+// print-column never set: one column as wide as the body (black at 300, in the gap between two
+// columns), and as many pages as print-column 1 gives.
+TEST_F(StyledTextPrintingTest, WithoutPrintColumnOneColumnFillsThePage) {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += std::string(40, 'M') + "\r";
+  SetBlackText(Quoted(text), text.size(), text.size());
+  ASSERT_EQ(Run("(bound? 'print-column)"), "()");
+  const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
+  DialogDriver driver(IDOK);
+  EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () ())))))"), "()");
+  driver.Wait();
+  std::string pdf = WaitForPdf();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(std::to_string(PageCount(pdf)), pages);
+  const PageImage page = RenderPage(1);
+  ASSERT_GT(page.width, 0);
+  struct Probe {
+    int h, v;
+    bool black;
+  } probes[] = {{30, 44, false}, {42, 44, true}, {300, 44, true}, {300, 600, true}};
+  for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+  Run("(define print-column 1)");
+  EXPECT_EQ(Run("(s1 (get-nb-pages '(36 36 576 756)))"), pages);
 }
 
 // Pages 2 and 3 of a text whose first lines are black: two pages come out, and the first of them
