@@ -179,6 +179,25 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     throw PackagingError(OutputRefusal(path, GetLastError()));
 }
 
+// The fork of the resources as the bytes of a resource file, written in a temporary folder under the
+// name it will have.
+std::string ForkBytes(const std::string& name, const std::string& creator, const std::vector<ForkEntry>& resources) {
+  TemporaryFolder folder;
+  std::string forkPath = folder.Path() + name;
+  Leftovers temporary;
+  temporary.Add(forkPath);
+  return WriteFork(forkPath, creator, resources);
+}
+
+// A file that exists and that another program holds is refused with its reason.
+void CheckWritable(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw PackagingError(OutputRefusal(path, GetLastError()));
+  CloseHandle(h);
+}
+
 // What the runtime is refused for; an output refused is told by OutputRefusal.
 const char* AttachFailure(AttachResult result) {
   switch (result) {
@@ -224,30 +243,24 @@ PackageSummary PackageApplication(const PackageRequest& given) {
   CheckIcon(icon);
   VersionTexts texts = CompleteTexts(d, request.output);
 
+  // An RI file is written last, once the program is made and patched, so that a program refused
+  // leaves the old pair as it was; one that another program holds is refused before anything is touched.
   Leftovers leftovers;
   std::string riPath = ResourceFilePath(request.output);
-  AttachResult copied;
+  bool riFile = request.placement == ForkPlacement::kResourceFile;
+  if (riFile) CheckWritable(riPath);
+  if (d.fork.empty()) fork = ForkBytes(FileName(riPath), d.creator, resources);
   uint32_t outputError = 0;
-  if (request.placement == ForkPlacement::kResourceFile) {
-    leftovers.Add(riPath);
-    if (d.fork.empty()) fork = WriteFork(riPath, d.creator, resources);
-    else WriteBytes(riPath, fork);
-    leftovers.Add(request.output);
-    copied = CopyWithoutFork(request.runtime.c_str(), request.output.c_str(), &outputError);
-  } else {
-    if (d.fork.empty()) {
-      TemporaryFolder folder;
-      std::string forkPath = folder.Path() + FileName(riPath);
-      Leftovers temporary;
-      temporary.Add(forkPath);
-      fork = WriteFork(forkPath, d.creator, resources);
-    }
-    leftovers.Add(request.output);
-    copied = AttachFork(request.runtime.c_str(), fork, request.output.c_str(), &outputError);
-  }
+  leftovers.Add(request.output);
+  AttachResult copied = riFile ? CopyWithoutFork(request.runtime.c_str(), request.output.c_str(), &outputError)
+                               : AttachFork(request.runtime.c_str(), fork, request.output.c_str(), &outputError);
   if (copied == AttachResult::kOutputFailed) throw PackagingError(OutputRefusal(request.output, outputError));
   if (copied != AttachResult::kAttached) throw PackagingError(request.runtime + ": " + AttachFailure(copied));
   PatchProgram(request.output, texts, icon);
+  if (riFile) {
+    leftovers.Add(riPath);
+    WriteBytes(riPath, fork);
+  }
   leftovers.Keep(request.output);
   leftovers.Keep(riPath);
   summary.forkBytes = fork.size();

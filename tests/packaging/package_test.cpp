@@ -307,6 +307,16 @@ TEST_F(PackageTest, AnOutputTheSystemRefusesIsNamedWithItsReason) {
                                                   "folder takes no changes, or a program runs from it)");
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(readOnly), "old");
+  // With the fork as an RI file, a program refused leaves the RI file beside it as it was too.
+  const std::string readOnlyRI = folder + "read-only.RI";
+  WriteWholeFile(readOnlyRI, "old fork");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Refusal(folder, readOnly, ForkPlacement::kResourceFile),
+            readOnly + ": cannot be written: access is denied (the file is read-only, its folder takes no changes, or "
+                       "a program runs from it)");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(readOnly), "old");
+  EXPECT_EQ(ReadWholeFile(readOnlyRI), "old fork");
 
   EXPECT_EQ(Refusal(folder, folder + "none\\app.exe"), folder + "none\\app.exe: cannot be written: its folder does not exist");
   ASSERT_TRUE(CreateDirectoryA((folder + "folder.exe").c_str(), nullptr));
