@@ -6,7 +6,7 @@
 # library built here is), and 8- and 24-bit BMPs for the PICT writer. The test program writes its
 # PICTs first; ImageMagick reads them back; then the program runs its tests over the lists.
 set -eu
-program=$1
+program=$1 source=$2  # the test program and its --test_source
 run=$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run
 sources=${KAVREL_DEPS:-/var/cache/kavrel-deps}/src
 suite=$sources/libpng1.6/tree/contrib/pngsuite
@@ -74,8 +74,8 @@ for name in basn3p08 basn2c08 ftbrn2c08 basn0g08; do add_bmp "$suite/$name.png" 
 "$convert" "$suite/basn2c08.png" -scale '301x7!' wide.png
 add_bmp wide.png wide
 
-"$run" "$program" --gtest_filter='ImageFixtures.WritePictures'
+"$run" "$program" "$source" --gtest_filter='ImageFixtures.WritePictures'
 while read -r bmp; do
   "$convert" "PICT:$bmp.pict" -depth 8 "rgb:$bmp.pict.rgb"
 done <pict.list
-"$run" "$program" --gtest_filter='-ImageFixtures.WritePictures'
+"$run" "$program" "$source" --gtest_filter='-ImageFixtures.WritePictures'

@@ -176,7 +176,7 @@ TEST_F(ImageFixtures, PngSuiteDecodesAsImageMagickReadsIt) {
   ASSERT_FALSE(pngs.empty());
   int plain = 0, gamma = 0, composited = 0;
   for (const Pair& p : pngs) {
-    const Bytes png = ReadFileBytes(p.file);
+    const Bytes png = ReadFileAsBytes(p.file);
     const PngFacts f = ReadFacts(png);
     Handle dib = Decode(DecodePng, png);
     ASSERT_NE(dib, 0) << p.file;
@@ -186,7 +186,7 @@ TEST_F(ImageFixtures, PngSuiteDecodesAsImageMagickReadsIt) {
     (f.hasBackground ? composited : f.hasGamma ? gamma : plain)++;
     std::string first;
     const double tolerance = f.hasBackground || f.hasGamma ? 1 : 0;
-    EXPECT_EQ(CountMismatches(f, dib, ReadFileBytes(p.reference), tolerance, &first), 0) << p.file << " " << first;
+    EXPECT_EQ(CountMismatches(f, dib, ReadFileAsBytes(p.reference), tolerance, &first), 0) << p.file << " " << first;
     DisposeHandle(dib);
   }
   EXPECT_GT(plain, 0);
@@ -199,7 +199,7 @@ TEST_F(ImageFixtures, BrokenPngsGiveNoImageAndDrawingThemIsError60) {
   const std::vector<Pair> files = ReadPairs("broken.list");
   ASSERT_FALSE(files.empty());
   for (const Pair& p : files) {
-    const Bytes png = ReadFileBytes(p.file);
+    const Bytes png = ReadFileAsBytes(p.file);
     TestOffscreen offscreen(4, 4, 24);
     Handle image = ToHandle(png);
     auto draw = [&] {
@@ -213,7 +213,7 @@ TEST_F(ImageFixtures, BrokenPngsGiveNoImageAndDrawingThemIsError60) {
       EXPECT_EQ(dib != 0, p.reference != "-") << p.file;
       if (dib) {
         const PngFacts f = ReadFacts(png);
-        EXPECT_EQ(ReadFileBytes(p.reference).size(), size_t{8} * f.width * f.height) << p.file;
+        EXPECT_EQ(ReadFileAsBytes(p.reference).size(), size_t{8} * f.width * f.height) << p.file;
         draw();
       }
       DisposeHandle(dib);
@@ -231,7 +231,7 @@ TEST_F(ImageFixtures, JpegsDecodeAsDjpegDoesByteForByte) {
   const std::vector<Pair> jpegs = ReadPairs("jpeg.list");
   ASSERT_FALSE(jpegs.empty());
   for (const Pair& p : jpegs) {
-    const Bytes jpeg = ReadFileBytes(p.file), reference = DibOfBmp(ReadFileBytes(p.reference));
+    const Bytes jpeg = ReadFileAsBytes(p.file), reference = DibOfBmp(ReadFileAsBytes(p.reference));
     Handle dib = Decode(DecodeJpeg, jpeg);
     ASSERT_NE(dib, 0) << p.file;
     const Bytes decoded = HandleBytes(dib);
@@ -249,7 +249,7 @@ TEST_F(ImageFixtures, JpegsDecodeAsDjpegDoesByteForByte) {
     DisposeHandle(dib);
   }
   // The grey JPEG: 8 bits, a ramp.
-  Handle grey = Decode(DecodeJpeg, ReadFileBytes("grey.jpg"));
+  Handle grey = Decode(DecodeJpeg, ReadFileAsBytes("grey.jpg"));
   {
     HandleLock lock(grey);
     const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(static_cast<uint8_t*>(lock.Address()) + kDibHeaderSize);
@@ -261,7 +261,7 @@ TEST_F(ImageFixtures, JpegsDecodeAsDjpegDoesByteForByte) {
 
 TEST_F(ImageFixtures, TwelveBitJpegsGiveNoImage) {
   DialogDriver noAlert;
-  const Bytes jpeg = ReadFileBytes("twelve_bits.jpg");
+  const Bytes jpeg = ReadFileAsBytes("twelve_bits.jpg");
   ASSERT_FALSE(jpeg.empty());
   EXPECT_EQ(Decode(DecodeJpeg, jpeg), 0);
   const Rect frame = GetImageFrame(jpeg.data(), jpeg.size());
@@ -271,7 +271,7 @@ TEST_F(ImageFixtures, TwelveBitJpegsGiveNoImage) {
 // The PICTs of the BMPs, behind the 512 bytes of a PICT file, for ImageMagick to read.
 TEST_F(ImageFixtures, WritePictures) {
   for (const std::string& bmp : ReadNames("pict.list")) {
-    Handle dib = ToHandle(DibOfBmp(ReadFileBytes(bmp)));
+    Handle dib = ToHandle(DibOfBmp(ReadFileAsBytes(bmp)));
     Handle pict = DibToPict(dib);
     ASSERT_NE(pict, 0) << bmp;
     Bytes file(kPictFileHeader, 0);
@@ -288,7 +288,7 @@ TEST_F(ImageFixtures, ImageMagickReadsOurPicturesAsTheirSources) {
   const std::vector<std::string> bmps = ReadNames("pict.list");
   ASSERT_FALSE(bmps.empty());
   for (const std::string& bmp : bmps) {
-    const Bytes dib = DibOfBmp(ReadFileBytes(bmp)), rgb = ReadFileBytes(bmp + ".pict.rgb");
+    const Bytes dib = DibOfBmp(ReadFileAsBytes(bmp)), rgb = ReadFileAsBytes(bmp + ".pict.rgb");
     PackedDibLayout layout;
     ASSERT_TRUE(ReadPackedDibLayout(dib.data(), dib.size(), &layout)) << bmp;
     ASSERT_EQ(rgb.size(), size_t{3} * layout.width * layout.height) << bmp;
@@ -310,7 +310,7 @@ TEST_F(ImageFixtures, ImageMagickReadsOurPicturesAsTheirSources) {
 // the frame and the DIB drawing also read each mutant from a copy that ends before a page that
 // cannot be read, so that a read past the data faults at once.
 TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
-  Handle decoded = Decode(DecodeJpeg, ReadFileBytes("testorig.jpg"));
+  Handle decoded = Decode(DecodeJpeg, ReadFileAsBytes("testorig.jpg"));
   const Bytes colourDib = HandleBytes(decoded);
   DisposeHandle(decoded);
   struct Seed {
@@ -319,11 +319,11 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
   };
   std::vector<Seed> seeds;
   for (const char* png : {"basn6a08.png", "basn3p02.png", "ibasn0g16.png", "ftbrn2c08.png", "interlaced_ibasn3p04.png"})
-    seeds.push_back({png, ReadFileBytes(png)});
+    seeds.push_back({png, ReadFileAsBytes(png)});
   for (const char* jpeg : {"testorig.jpg", "progressive.jpg", "grey.jpg", "testimgari.jpg"})
-    seeds.push_back({jpeg, ReadFileBytes(jpeg)});
+    seeds.push_back({jpeg, ReadFileAsBytes(jpeg)});
   seeds.push_back({"24-bit DIB", colourDib});
-  seeds.push_back({"8-bit DIB", DibOfBmp(ReadFileBytes("basn3p08_8.bmp"))});
+  seeds.push_back({"8-bit DIB", DibOfBmp(ReadFileAsBytes("basn3p08_8.bmp"))});
   seeds.push_back({"4-bit DIB", MakeDib(9, -5, 4, std::vector<RGBQUAD>(16, RGBQUAD{9, 99, 199, 0}), {Bytes(5, 0x1F)})});
   const ImageFormat formats[] = {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kPicture, ImageFormat::kOther};
   const int32_t depths[] = {8, 16, 24, 4};

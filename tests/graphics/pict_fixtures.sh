@@ -5,7 +5,7 @@
 # of the source PNG. Then runs the
 # test program over the list of them.
 set -eu
-program=$1
+program=$1 source=$2  # the test program and its --test_source
 run=$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run
 suite=${KAVREL_DEPS:-/var/cache/kavrel-deps}/src/libpng1.6/tree/contrib/pngsuite
 [ -d "$suite" ] || { echo "no PngSuite at $suite"; exit 1; }
@@ -35,4 +35,4 @@ for scaled in basn3p08:262x9 basn2c08:254x6 basn6a08:300x4; do
   "$convert" "$suite/$name.png" -scale "${scaled#*:}!" "wide_$name.png"
   add_pictures "wide_$name.png" "wide_$name"
 done
-"$run" "$program"
+"$run" "$program" "$source"

@@ -3,7 +3,7 @@
 # and a copy of an AIFF with a padded 3-byte 'NAME' chunk before 'COMM'), beside each the headers
 # as soxi reads them and the samples as sox converts them, then runs the test program over them.
 set -eu
-program=$1
+program=$1 source=$2  # the test program and its --test_source
 run=$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run
 command -v sox >/dev/null || { echo "sox is not installed"; exit 1; }
 work=$(mktemp -d)
@@ -43,4 +43,4 @@ for file in *.aiff *.wav; do
     echo "$file unread"
   fi
 done >soxi.list
-"$run" "$program"
+"$run" "$program" "$source"

@@ -1,7 +1,8 @@
 // Database writes killed part-way: for every k up to the number of writes an update, a compaction,
 // an add-record from a file and a write-record of a grown record make, a child run of this program
-// is ended at its k-th write (after writing half of it); the file then opens with the old content
-// or the new, byte for byte, every record readable, and no journal is left.
+// is ended at its k-th write (after writing half of it), all of them side by side on copies of their
+// own; the file then opens with the old content or the new, byte for byte, every record readable,
+// and no journal is left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kernel/kstring.h"
 #include "storage/database.h"
@@ -110,38 +112,65 @@ TEST_F(DatabaseInterrupted, ChildRun) {
   _exit(WritesCounted());  // the change is made; the count of its writes is the exit code
 }
 
-DWORD RunChild(int operation, int k, const std::string& path) {
-  return RunChildTest("DatabaseInterrupted.ChildRun", kChildVariable,
-                      std::to_string(operation) + " " + std::to_string(k) + " " + path);
+std::string ChildTask(int operation, int k, const std::string& path) {
+  return std::to_string(operation) + " " + std::to_string(k) + " " + path;
 }
+
+constexpr int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
 
 TEST_F(DatabaseInterrupted, EveryKillLeavesTheOldOrTheNewFile) {
   const std::string old = Build();
-  const std::string path = scratch.File("changed.db");
-  WriteWholeFile(path, old);
-  const std::string oldContents = Contents(path);
-  for (int op = 0; op < static_cast<int>(sizeof kOperations / sizeof kOperations[0]); op++) {
+  const std::string source = ReadWholeFile(scratch.File("source.bin"));
+  const std::string oldContents = Contents(scratch.File("base.db"));
+  // Each run changes a copy of the database in a folder of its own, beside its copy of the added
+  // file; the runs start side by side (a Wine process takes most of a second to start).
+  auto copy = [&](const std::string& folderName) {
+    const std::string folder = scratch.File(folderName);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteWholeFile(folder + "\\source.bin", source);
+    WriteWholeFile(folder + "\\changed.db", old);
+    return folder + "\\changed.db";
+  };
+  // A run that is not killed gives the new file and the number of writes.
+  std::vector<std::string> tasks;
+  for (int op = 0; op < kOperationCount; op++) tasks.push_back(ChildTask(op, 0, copy("whole" + std::to_string(op))));
+  const std::vector<DWORD> totals = RunChildTests("DatabaseInterrupted.ChildRun", kChildVariable, tasks);
+  std::vector<std::string> changed(kOperationCount), newContents(kOperationCount);
+  for (int op = 0; op < kOperationCount; op++) {
     SCOPED_TRACE(kOperations[op].name);
-    // A run that is not killed gives the new file and the number of writes.
-    WriteWholeFile(path, old);
-    const DWORD total = RunChild(op, 0, path);
-    ASSERT_GE(total, 5u);  // the journal, data, the header, the map, the length, the journal's removal
-    ASSERT_LT(total, 1000u);
-    const std::string changed = ReadWholeFile(path);
-    const std::string newContents = Contents(path);
-    ASSERT_NE(newContents, oldContents);
-    printf("%s: %lu writes\n", kOperations[op].name, static_cast<unsigned long>(total));
+    const std::string path = scratch.File("whole" + std::to_string(op) + "\\changed.db");
+    ASSERT_GE(totals[op], 5u);  // the journal, data, the header, the map, the length, the journal's removal
+    ASSERT_LT(totals[op], 1000u);
+    changed[op] = ReadWholeFile(path);
+    newContents[op] = Contents(path);
+    ASSERT_NE(newContents[op], oldContents);
+    printf("%s: %lu writes\n", kOperations[op].name, static_cast<unsigned long>(totals[op]));
+  }
 
-    for (DWORD k = 1; k <= total; k++) {
-      SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(total));
-      WriteWholeFile(path, old);
-      EXPECT_EQ(RunChild(op, static_cast<int>(k), path), kKilledCode);
-      std::string contents = Contents(path);
-      std::string left = ReadWholeFile(path);
-      EXPECT_TRUE(left == old || left == changed);
-      EXPECT_EQ(contents, left == old ? oldContents : newContents);
-      EXPECT_FALSE(PathExists(path + ".journal"));
+  // Every kill point of every operation at once, each on a copy of its own.
+  struct Kill {
+    int op;
+    DWORD k;
+    std::string path;
+  };
+  std::vector<Kill> kills;
+  tasks.clear();
+  for (int op = 0; op < kOperationCount; op++)
+    for (DWORD k = 1; k <= totals[op]; k++) {
+      kills.push_back({op, k, copy("killed" + std::to_string(op) + "_" + std::to_string(k))});
+      tasks.push_back(ChildTask(op, static_cast<int>(k), kills.back().path));
     }
+  const std::vector<DWORD> codes = RunChildTests("DatabaseInterrupted.ChildRun", kChildVariable, tasks);
+  for (size_t i = 0; i < kills.size(); i++) {
+    const Kill& kill = kills[i];
+    SCOPED_TRACE(std::string(kOperations[kill.op].name) + ", killed at write " + std::to_string(kill.k) + " of " +
+                 std::to_string(totals[kill.op]));
+    EXPECT_EQ(codes[i], kKilledCode);
+    std::string contents = Contents(kill.path);
+    std::string left = ReadWholeFile(kill.path);
+    EXPECT_TRUE(left == old || left == changed[kill.op]);
+    EXPECT_EQ(contents, left == old ? oldContents : newContents[kill.op]);
+    EXPECT_FALSE(PathExists(kill.path + ".journal"));
   }
 }
 

@@ -3,9 +3,9 @@
 # real one (a tmpfs of 2 MB, reached through the prefix's drive Z:), and a folder that takes no new
 # file (the immutable flag). A place the host refuses is left out, and the program then skips its
 # cases, saying so.
-# Usage: failed_saves.sh /path/to/storage_failed_saves_test.exe
+# Usage: failed_saves.sh /path/to/storage_tests.exe --test_source=failed_saves_test
 set -u
-program=$1
+program=$1 source=$2  # the test program and its --test_source
 run=$(cd "$(dirname "$0")/../../tools" && pwd)/wine-run
 work=$(mktemp -d)
 cleanup() {
@@ -28,4 +28,4 @@ if chattr +i "$work/no-new-files" 2>/dev/null; then
   KAVREL_NO_NEW_FILES=$(windows_path "$work/no-new-files")
   export KAVREL_NO_NEW_FILES
 fi
-"$run" "$program"
+"$run" "$program" "$source"

@@ -3,8 +3,8 @@
 # offset where its last section in table order ends, by objdump: that section's file offset plus its
 # size rounded up to the file alignment.
 set -euo pipefail
-test_program=$1
-shift
+test_program=$1 test_source=$2  # the test program and its --test_source
+shift 2
 objdump=x86_64-w64-mingw32-objdump
 images=
 for program in "$@"; do
@@ -18,4 +18,4 @@ for program in "$@"; do
   images+="Z:$(printf '%s' "$(realpath "$program")" | tr / '\\')|$end;"
 done
 export KAVREL_BUILT_IMAGES=$images
-exec "$(dirname "$0")/../../tools/wine-run" "$test_program" --gtest_filter='*BuiltPrograms*'
+exec "$(dirname "$0")/../../tools/wine-run" "$test_program" "$test_source" --gtest_filter='*BuiltPrograms*'

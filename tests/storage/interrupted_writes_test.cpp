@@ -1,6 +1,7 @@
-// Changes killed part-way (a file added as a resource among them): for every k up to the number of writes an operation makes, a child run
-// of this program is ended at its k-th write (after writing half of it); the file then opens with
-// the old content or the new, byte for byte, and no journal is left.
+// Changes killed part-way (a file added as a resource among them): for every k up to the number of
+// writes an operation makes, a child run of this program is ended at its k-th write (after writing
+// half of it), all of them side by side on copies of their own; the file then opens with the old
+// content or the new, byte for byte, and no journal is left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,11 @@ TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
   const std::string old = BuildFork(kResources);
   const std::string path = scratch.File("changed.rsrc");
   WriteWholeFile(path + ".source", std::string(5000, 's'));
-  for (int op = 0; op < static_cast<int>(sizeof kOperations / sizeof kOperations[0]); op++) {
+  // Each operation once in this process: the file it leaves and the number of its writes.
+  constexpr int kOperationCount = static_cast<int>(sizeof kOperations / sizeof kOperations[0]);
+  std::vector<std::string> changed(kOperationCount);
+  std::vector<int> totals(kOperationCount);
+  for (int op = 0; op < kOperationCount; op++) {
     SCOPED_TRACE(kOperations[op].name);
     WriteWholeFile(path, old);
     KillAtWrite(0);
@@ -105,36 +110,42 @@ TEST_F(InterruptedWrites, EveryKillLeavesTheOldOrTheNewFile) {
     kOperations[op].run();
     ASSERT_EQ(ResError(), 0);
     StopCountingWrites();
-    const std::string changed = ReadWholeFile(path);
-    const int total = WritesCounted();
+    changed[op] = ReadWholeFile(path);
+    totals[op] = WritesCounted();
     CloseAllResFiles();
-    ASSERT_NE(changed, old);
-    ASSERT_GE(total, 5);  // journal, data or header, map, length, journal removal
+    ASSERT_NE(changed[op], old);
+    ASSERT_GE(totals[op], 5);  // journal, data or header, map, length, journal removal
+  }
 
-    // Every kill point at once, each on a copy of its own.
-    std::vector<std::string> tasks;
-    for (int k = 1; k <= total + 1; k++) {
-      const std::string copy = scratch.File("killed" + std::to_string(k) + ".rsrc");
-      WriteWholeFile(copy, old);
-      WriteWholeFile(copy + ".source", std::string(5000, 's'));
-      tasks.push_back(ChildTask(op, k, copy));
+  // Every kill point of every operation at once, each on a copy of its own.
+  auto copyPath = [&](int op, int k) {
+    return scratch.File("killed" + std::to_string(op) + "_" + std::to_string(k) + ".rsrc");
+  };
+  std::vector<std::string> tasks;
+  for (int op = 0; op < kOperationCount; op++)
+    for (int k = 1; k <= totals[op] + 1; k++) {
+      WriteWholeFile(copyPath(op, k), old);
+      WriteWholeFile(copyPath(op, k) + ".source", std::string(5000, 's'));
+      tasks.push_back(ChildTask(op, k, copyPath(op, k)));
     }
-    const std::vector<DWORD> codes = RunChildTests("InterruptedWrites.ChildRun", kChildVariable, tasks);
-    for (int k = 1; k <= total + 1; k++) {
-      SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(total));
-      const std::string copy = scratch.File("killed" + std::to_string(k) + ".rsrc");
-      EXPECT_EQ(codes[k - 1], k <= total ? kKilledCode : 0u);
+  const std::vector<DWORD> codes = RunChildTests("InterruptedWrites.ChildRun", kChildVariable, tasks);
+  size_t task = 0;
+  for (int op = 0; op < kOperationCount; op++)
+    for (int k = 1; k <= totals[op] + 1; k++, task++) {
+      SCOPED_TRACE(std::string(kOperations[op].name) + ", killed at write " + std::to_string(k) + " of " +
+                   std::to_string(totals[op]));
+      const std::string copy = copyPath(op, k);
+      EXPECT_EQ(codes[task], k <= totals[op] ? kKilledCode : 0u);
       int16_t refnum = OpenPath(copy);
       EXPECT_GT(refnum, 0) << ResError();
       CloseAllResFiles();
       std::string left = ReadWholeFile(copy);
-      EXPECT_TRUE(left == old || left == changed);
-      if (k > total) {
-        EXPECT_EQ(left, changed);
+      EXPECT_TRUE(left == old || left == changed[op]);
+      if (k > totals[op]) {
+        EXPECT_EQ(left, changed[op]);
       }
       EXPECT_FALSE(PathExists(copy + ".journal"));
     }
-  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void PutBig(Bytes& out, uint32_t n) {
 uint32_t GetBig(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 }  // namespace
 
-Bytes ReadFileBytes(const std::string& name) {
+Bytes ReadFileAsBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -12,7 +12,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFileBytes(const std::string& name);
+Bytes ReadFileAsBytes(const std::string& name);
 void WriteFileBytes(const std::string& name, const Bytes& bytes);
 
 // A new handle holding the bytes (an empty handle for none).

@@ -42,14 +42,19 @@ void AnswerProcessAlert(SeenAlert* alert) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+// Wine starts a host program without a process handle, and answers a thread handle that is not
+// one: closed, it closed whichever handle of the test's own has its number (Wine ignores the low two
+// bits), such as a file the test held open.
 bool RunHost(std::string commandLine) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
+  PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
+  if (process.hProcess) {
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
   return true;
 }
 

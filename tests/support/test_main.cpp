@@ -1,5 +1,7 @@
-// The main program of every test: GoogleTest, with any alert that no DialogDriver expects answered
-// with OK, so that an error raised inside a test never leaves a modal dialog waiting for a person.
+// The main program of every test program: GoogleTest, with any alert that no DialogDriver expects
+// answered with OK, so that an error raised inside a test never leaves a modal dialog waiting for a
+// person. A program holds the tests of every source of its folder; `--test_source=NAME` keeps those
+// of NAME.cpp (of them, those that --gtest_filter selects), as CTest runs each source alone.
 // Skipped tests are listed at the end: a skip whose reason begins "run by " belongs to another
 // runner (a script or a parent test) and is not a gap; any other skip marks the program
 // "KAVREL SKIPPED" (CTest's skip pattern), and fails it in the full test session
@@ -26,6 +28,7 @@ constexpr UINT kPollMilliseconds = 50;
 constexpr const char kOtherRunner[] = "run by ";
 constexpr double kBudgetGraceSeconds = 30;  // for loops stopped by the budget to finish their test
 constexpr UINT kFaultExitCode = 3, kBudgetExitCode = 4;
+constexpr const char kSourceFlag[] = "--test_source=";
 
 LONG ReportFault(EXCEPTION_POINTERS* fault) {
   const EXCEPTION_RECORD* r = fault->ExceptionRecord;
@@ -79,6 +82,66 @@ class SkipReport : public ::testing::EmptyTestEventListener {
   std::vector<std::string> gaps;
 };
 
+// Whether the name matches a pattern of GoogleTest's filter: '*' matches any text, '?' one character.
+bool MatchesPattern(const char* pattern, const char* name) {
+  if (*pattern == '*') return MatchesPattern(pattern + 1, name) || (*name && MatchesPattern(pattern, name + 1));
+  if (!*pattern) return !*name;
+  return *name && (*pattern == '?' || *pattern == *name) && MatchesPattern(pattern + 1, name + 1);
+}
+
+bool MatchesAny(const std::string& patterns, const std::string& name) {
+  for (size_t start = 0;;) {
+    size_t end = patterns.find(':', start);
+    if (MatchesPattern(patterns.substr(start, end - start).c_str(), name.c_str())) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+// GoogleTest's reading of a filter: patterns to take, then after a '-' patterns to leave out.
+bool FilterSelects(const std::string& filter, const std::string& name) {
+  size_t dash = filter.find('-');
+  std::string positive = filter.substr(0, dash);
+  if (!MatchesAny(positive.empty() ? "*" : positive, name)) return false;
+  return dash == std::string::npos || !MatchesAny(filter.substr(dash + 1), name);
+}
+
+std::string SourceName(const char* file) {
+  std::string name = file;
+  name = name.substr(name.find_last_of("/\\") + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+// Narrows the filter to the tests of one source file; false, saying why, when the source has no test
+// or shares a test's name with another source (the filter, of names, would run both).
+bool SelectSource(const std::string& source) {
+  const std::string filter = GTEST_FLAG_GET(filter);
+  const ::testing::UnitTest& program = *::testing::UnitTest::GetInstance();
+  std::vector<std::string> own, others;
+  for (int s = 0; s < program.total_test_suite_count(); s++) {
+    const ::testing::TestSuite& suite = *program.GetTestSuite(s);
+    for (int t = 0; t < suite.total_test_count(); t++) {
+      const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+      (SourceName(test.file()) == source ? own : others).push_back(std::string(suite.name()) + "." + test.name());
+    }
+  }
+  if (own.empty()) {
+    printf("no test of this program comes from %s.cpp\n", source.c_str());
+    return false;
+  }
+  std::string selected;
+  for (const std::string& name : own) {
+    for (const std::string& other : others)
+      if (other == name) {
+        printf("%s is the name of a test of %s.cpp and of another source of its folder\n", name.c_str(), source.c_str());
+        return false;
+      }
+    if (FilterSelects(filter, name)) selected += (selected.empty() ? "" : ":") + name;
+  }
+  GTEST_FLAG_SET(filter, selected.empty() ? "-*" : selected);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +151,9 @@ int main(int argc, char** argv) {
   SetUnhandledExceptionFilter(GuardedCallback<ReportFault>);
   WatchBudget();
   ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; i++)
+    if (strncmp(argv[i], kSourceFlag, sizeof kSourceFlag - 1) == 0 && !SelectSource(argv[i] + sizeof kSourceFlag - 1))
+      return 1;
   auto* skips = new SkipReport;  // owned by GoogleTest's listener list
   ::testing::UnitTest::GetInstance()->listeners().Append(skips);
   SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<AnswerAlerts>);

@@ -29,6 +29,14 @@
 
 namespace {
 
+// The DDE service of the program, which the runtime names after it: its file name without ".exe".
+std::string DdeService() {
+  char path[MAX_PATH];
+  std::string name(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  name = name.substr(name.rfind('\\') + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
 const char kApplication[] = R"(
 (define application (new-class 'application))
 (application (defslot creator :default "KVRL"))
@@ -271,12 +279,12 @@ TEST_F(DocumentsTest, DdeCommandsOfAClientOpenAndPrintDocuments) {
   std::string commands = "\"[open(\\\"" + dir + "second.dat\\\")]\" \"[print(\\\"" + dir +
                          "long file name.txt\\\")]\" \"[open(\\\"" + dir + "sub folder\\\")]\" \"[close(\\\"" + dir +
                          "second.dat\\\")]\" \"[open(\\\"" + dir + "second.dat)]\"";
-  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", "windows_documents_test system " + commands, &output), 0) << output;
+  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", DdeService() + " system " + commands, &output), 0) << output;
   EXPECT_EQ(output, "ack\nack\nack\nack\nack\n");
   EXPECT_EQ(Log(),
             "((open-file second.dat TEXT 3) (print-file long file name.txt TEXT) "
             "(open-folder sub folder))");
-  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", "windows_documents_test another-topic [open(\\\"x\\\")]", &output), 4);
+  EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe", DdeService() + " another-topic [open(\\\"x\\\")]", &output), 4);
 }
 
 // Files dropped on the frame: each is opened.
@@ -300,7 +308,7 @@ TEST_F(DocumentsTest, DocumentsThatArriveBeforeTheApplicationObjectWaitForIt) {
   Pump();
   std::string output;
   EXPECT_EQ(RunProgram(TestProgramFolder() + "dde_client.exe",
-                       "windows_documents_test system \"[print(\\\"" + dir + "long file name.txt\\\")]\"", &output),
+                       DdeService() + " system \"[print(\\\"" + dir + "long file name.txt\\\")]\"", &output),
             0);
   Run("(open-application) (set-event-flag 0)");
   OpenCommandLine("\"" + dir + "sub folder\"");
@@ -403,7 +411,7 @@ TEST_F(DocumentsTest, DocumentsThatArriveDuringAnAlertOpenAfterItInTheirOrder) {
     std::string program, arguments;
   };
   const Step steps[] = {
-      {TestProgramFolder() + "dde_client.exe", "windows_documents_test system \"[open(\\\"" + dir + "second.dat\\\")]\""},
+      {TestProgramFolder() + "dde_client.exe", DdeService() + " system \"[open(\\\"" + dir + "second.dat\\\")]\""},
       {program, "\"" + dir + "sub folder\""},
   };
   HANDLE running = nullptr;
