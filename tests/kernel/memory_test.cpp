@@ -5,6 +5,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/eval.h"
+#include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
@@ -52,7 +53,10 @@ TEST_F(MemoryPrimitives, SpaceFiguresFollowTheSettingsAndTheBudget) {
   for (int i = 0; i < 7; i++) EXPECT_EQ(ValueToLong(Nth(sizes, i)), unit[i]);
 }
 
+// Each figure is taken after the stack below is cleared, as the evaluator's loops clear it: words an
+// unoptimised call left there would keep what they name alive through the collection that follows.
 TEST_F(MemoryPrimitives, FreeSpaceReturnsToItsFiguresAfterEachCollection) {
+  ClearStackBelow();
   CollectGarbage(true);
   Value before = CallFunction(Global("free-space-subr"), END);
   int32_t cellsBefore = ValueToLong(Nth(before, 3));
@@ -60,6 +64,7 @@ TEST_F(MemoryPrimitives, FreeSpaceReturnsToItsFiguresAfterEachCollection) {
   // Each round builds and drops a million strings, pairs and boxed numbers in all.
   for (int round = 0; round < 3; round++) {
     for (int i = 0; i < 350000; i++) Cons(NewStringCopy("dropped"), NewReal(i));
+    ClearStackBelow();
     CollectGarbage(true);
     Value after = CallFunction(Global("free-space-subr"), END);
     EXPECT_NEAR(ValueToLong(Nth(after, 3)), cellsBefore, 64);
