@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/dialog_driver.h"
@@ -36,6 +37,25 @@ class StyledTextPrintingTest : public PaintTest {
     Run("(s1 (set-text-style blacks 0 " + std::to_string(blackLength) + "))");
   }
   std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+  struct Probe {
+    int h, v;
+    bool black;
+  };
+  // Prints the whole text with the print dialog's OK, checks that as many pages come out as
+  // get-nb-pages counts, and that each probe of the first page is black or white as given.
+  void PrintAndProbe(std::initializer_list<Probe> probes) {
+    const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
+    DialogDriver driver(IDOK);
+    EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () ())))))"), "()");
+    driver.Wait();
+    std::string pdf = WaitForPdf();
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(std::to_string(PageCount(pdf)), pages);
+    const PageImage page = RenderPage(1);
+    ASSERT_GT(page.width, 0);
+    for (const Probe& p : probes)
+      EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+  }
 };
 
 // The body is the print rect (36 36 576 756): two columns of (540 - 20) / 2 = 260, the second at
@@ -45,20 +65,7 @@ TEST_F(StyledTextPrintingTest, TheSecondColumnStartsAColumnAndAGapRight) {
   for (int i = 0; i < 100; i++) text += "MMMMMMMM\r";
   SetBlackText(Quoted(text), text.size(), text.size());
   Run("(define print-column 2)");
-  const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
-  DialogDriver driver(IDOK);
-  EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () ())))))"), "()");
-  driver.Wait();
-  std::string pdf = WaitForPdf();
-  ASSERT_FALSE(pdf.empty());
-  EXPECT_EQ(std::to_string(PageCount(pdf)), pages);
-  const PageImage page = RenderPage(1);
-  ASSERT_GT(page.width, 0);
-  struct Probe {
-    int h, v;
-    bool black;
-  } probes[] = {{30, 44, false}, {42, 44, true}, {310, 44, false}, {322, 44, true}, {322, 600, true}};
-  for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+  PrintAndProbe({{30, 44, false}, {42, 44, true}, {310, 44, false}, {322, 44, true}, {322, 600, true}});
 }
 
 // Black lines ended by a character 3: the text after it starts the second column at the page's top.
@@ -84,19 +91,7 @@ TEST_F(StyledTextPrintingTest, WithoutPrintColumnOneColumnFillsThePage) {
   SetBlackText(Quoted(text), text.size(), text.size());
   ASSERT_EQ(Run("(bound? 'print-column)"), "()");
   const std::string pages = Run("(s1 (get-nb-pages '(36 36 576 756)))");
-  DialogDriver driver(IDOK);
-  EXPECT_NE(Run("(w (with-printer (lambda () (s1 (print-window () () ())))))"), "()");
-  driver.Wait();
-  std::string pdf = WaitForPdf();
-  ASSERT_FALSE(pdf.empty());
-  EXPECT_EQ(std::to_string(PageCount(pdf)), pages);
-  const PageImage page = RenderPage(1);
-  ASSERT_GT(page.width, 0);
-  struct Probe {
-    int h, v;
-    bool black;
-  } probes[] = {{30, 44, false}, {42, 44, true}, {300, 44, true}, {300, 600, true}};
-  for (const Probe& p : probes) EXPECT_EQ(page.At(p.h, p.v) < 128, p.black) << p.h << "," << p.v << ": " << page.At(p.h, p.v);
+  PrintAndProbe({{30, 44, false}, {42, 44, true}, {300, 44, true}, {300, 600, true}});
   Run("(define print-column 1)");
   EXPECT_EQ(Run("(s1 (get-nb-pages '(36 36 576 756)))"), pages);
 }
