@@ -17,6 +17,7 @@
 #include "storage/shell_folders.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
+#include "tests/support/program_run.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/scratch_folder.h"
 
@@ -116,24 +117,14 @@ TEST_F(ApplicationTest, QuittingAfterTheStartEndsTheProgramInOrder) {
   std::string source = scratch.File("quit.kv");
   WriteWholeFile(source, "(launch-application " + Quoted(helper) + " nil t)\n\"not reached\"\n");
   std::string output = scratch.File("quit.out");
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = file;
-  PROCESS_INFORMATION child = {};
-  std::string line = "\"" + BuiltProgramPath("kvrun.exe") + "\" \"" + source + "\"";
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+  HANDLE child = StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" \"" + source + "\"", "", output);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
-  CloseHandle(file);
-  ASSERT_TRUE(started);
-  if (WaitForSingleObject(child.hProcess, kWaitMilliseconds) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 98);
+  ASSERT_NE(child, nullptr);
+  if (WaitForSingleObject(child, kWaitMilliseconds) != WAIT_OBJECT_0) TerminateProcess(child, 98);
   DWORD code = 99;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hProcess);
-  CloseHandle(child.hThread);
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
   std::string text = ReadWholeFile(output);
   EXPECT_EQ(code, 0u) << text;
   EXPECT_NE(text.find("quit\n"), std::string::npos) << text;

@@ -151,23 +151,14 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // Runs a program to its end with its output in the file; its exit code, 98 when it did not end.
-DWORD RunToEnd(std::string commandLine, const std::string& folder, const std::string& outputFile) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = output;
-  PROCESS_INFORMATION child = {};
-  BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &child);
-  CloseHandle(output);
-  if (!started) return 97;
-  CloseHandle(child.hThread);
-  if (WaitForSingleObject(child.hProcess, kProgramWait) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 98);
-  WaitForSingleObject(child.hProcess, INFINITE);
+DWORD RunToEnd(const std::string& commandLine, const std::string& folder, const std::string& outputFile) {
+  HANDLE child = StartWithOutput(commandLine, folder, outputFile);
+  if (!child) return 97;
+  if (WaitForSingleObject(child, kProgramWait) != WAIT_OBJECT_0) TerminateProcess(child, 98);
+  WaitForSingleObject(child, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hProcess);
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
   return code;
 }
 

@@ -80,6 +80,22 @@ HANDLE StartWithTrace(const std::string& program, const std::string& folder, con
   return child.hProcess;
 }
 
+HANDLE StartWithOutput(std::string commandLine, const std::string& folder, const std::string& outputFile) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = output;
+  PROCESS_INFORMATION child = {};
+  BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                folder.empty() ? nullptr : folder.c_str(), &startup, &child);
+  CloseHandle(output);
+  if (!started) return nullptr;
+  CloseHandle(child.hThread);
+  return child.hProcess;
+}
+
 std::string ReadTrace(const std::string& tracePath) {
   std::string text;
   for (char c : ReadWholeFile(tracePath))

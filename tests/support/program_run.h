@@ -23,6 +23,10 @@ constexpr DWORD kPollMilliseconds = 100;
 // `thread`, its main thread's handle too, which the caller closes as well.
 HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
                       const std::string& tracePath, DWORD flags = 0, HANDLE* thread = nullptr);
+// Starts the command line in the folder (the test's own when empty) with its standard output and
+// error going to the file `outputFile`, without waiting for it. Answers its process handle, which
+// the caller closes, or null when it could not start.
+HANDLE StartWithOutput(std::string commandLine, const std::string& folder, const std::string& outputFile);
 // Waits for the started program as TraceOfRun does, polling, and closes its handle: its exit code
 // and trace as TraceOfRun answers them.
 std::string TraceUntilEnded(HANDLE child, const std::string& tracePath,

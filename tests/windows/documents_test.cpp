@@ -20,6 +20,7 @@
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/fork_builder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text_support.h"
 #include "tests/support/window_support.h"
@@ -85,18 +86,10 @@ class DocumentsTest : public WindowTest {
   // Starts a program with the arguments, its standard output and error going to the file; null
   // when it cannot start.
   HANDLE StartProgram(const std::string& program, const std::string& arguments, const std::string& outputFile) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = file;
-    PROCESS_INFORMATION process = {};
-    std::string line = "\"" + program + "\" " + arguments;
-    EXPECT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) << line;
-    CloseHandle(file);
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    const std::string line = "\"" + program + "\" " + arguments;
+    HANDLE process = StartWithOutput(line, "", outputFile);
+    EXPECT_NE(process, nullptr) << line;
+    return process;
   }
   // The exit code of a program that ended, and what it wrote to the file.
   int FinishProgram(HANDLE process, const std::string& outputFile, std::string* output) {
