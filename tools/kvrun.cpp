@@ -34,7 +34,6 @@ namespace {
 
 constexpr UINT kAlertPollMilliseconds = 50;
 constexpr int kDetailsButton = 3;  // the error alert's Details button
-constexpr size_t kAbandonedStackBytes = 256 * 1024;  // deeper than the frames of a form and a collection
 
 // Standard output as a stream; the language's newline (carriage return) becomes a line feed.
 class StandardOutput : public CppObject {
@@ -108,15 +107,6 @@ void WriteStatistics() {
   for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);
 }
 
-// Clears the stack below the loop of forms once an error abandoned the frames there: the words they
-// left stay under the frames of the next form, and the collector's scan of the stack, which takes
-// any word for a value, would keep alive what the error left behind (the half-read or half-built
-// data of a form that ran out of memory), so that the next form ran out of memory as well.
-__attribute__((noinline)) void ClearAbandonedStack() {
-  volatile uint8_t area[kAbandonedStackBytes];
-  for (volatile uint8_t& byte : area) byte = 0;
-}
-
 // The next top-level form. An error while it is read (a bad character name, nesting too deep, no
 // memory left) leaves the stream after the end of that form, where reading goes on: the rest of
 // the form is never read as forms of its own.
@@ -160,7 +150,10 @@ void RunSource(const std::string& source) {
     } catch (const KEr_Thrower&) {
       // Only toplevel gets here: a throw that nothing catches is an error, which throws to toplevel.
       errorEscaped = true;
-      ClearAbandonedStack();
+      // The frames the error abandoned left their words below this loop; the collector's scan,
+      // which takes any word for a value, would keep alive what they name (the half-read or
+      // half-built data of a form that ran out of memory), and the next form would run out too.
+      ClearStackBelow();
     }
   }
 }
