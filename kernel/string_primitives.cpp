@@ -270,14 +270,14 @@ static Value PrimIsEmptyString(Value x) { return Bool(GetTag(x) == TAG_STRING &&
 // start up to the byte found; the text of any other value is made first.
 static Value PrimStringPosition(Value c, Value s, Value, Value, Value start) {
   uint8_t byte = ByteArgument(c);
-  if (GetTag(s) != TAG_STRING) {
-    std::string text = TextCopy(s);
-    uint32_t from = start == NIL ? 0 : ValueToULong(start);
-    if (from >= text.size()) return NIL;
-    size_t at = text.find(static_cast<char>(byte), from);
+  const bool isString = GetTag(s) == TAG_STRING;
+  const std::string copy = isString ? std::string() : TextCopy(s);
+  uint32_t from = start == NIL ? 0 : ValueToULong(start);
+  if (!isString) {
+    if (from >= copy.size()) return NIL;
+    size_t at = copy.find(static_cast<char>(byte), from);
     return at == std::string::npos ? NIL : LongToValue(static_cast<int32_t>(at));
   }
-  uint32_t from = start == NIL ? 0 : ValueToULong(start);
   if (from == UINT32_MAX || StringLengthWithin(s, from + 1) <= from) return NIL;
   const char* text = StringText(s);
   for (uint32_t i = from; text[i]; i++)
