@@ -106,19 +106,24 @@ VersionTexts CompleteTexts(const ApplicationDescription& d, const std::string& o
   return texts;
 }
 
-// What patching the runtime copy's version block or its icon (`part`) refuses, by the result.
-void Check(PatchResult result, const std::string& part) {
-  const bool icon = part == "icon";
+// What patching one part of the runtime copy refuses, in that part's words.
+struct PatchRefusals {
+  const char* notFound;
+  const char* otherShape;
+  const char* noPlaceholder;
+};
+constexpr PatchRefusals kVersionBlockRefusals = {
+    "the runtime has no version block", "the runtime's version block is not of the shape patched",
+    "the runtime's version block lacks a placeholder: it was packaged before"};
+constexpr PatchRefusals kIconRefusals = {"the runtime has no icon", "the runtime's icon is not of the shape patched",
+                                         "the runtime's icon lacks a placeholder: it was packaged before"};
+
+void Check(PatchResult result, const PatchRefusals& refusals) {
   switch (result) {
     case PatchResult::kPatched: return;
-    case PatchResult::kNotFound:
-      throw PackagingError(icon ? "the runtime has no icon" : "the runtime has no version block");
-    case PatchResult::kOtherShape:
-      throw PackagingError(icon ? "the runtime's icon is not of the shape patched"
-                                : "the runtime's version block is not of the shape patched");
-    case PatchResult::kNoPlaceholder:
-      throw PackagingError(icon ? "the runtime's icon lacks a placeholder: it was packaged before"
-                                : "the runtime's version block lacks a placeholder: it was packaged before");
+    case PatchResult::kNotFound: throw PackagingError(refusals.notFound);
+    case PatchResult::kOtherShape: throw PackagingError(refusals.otherShape);
+    case PatchResult::kNoPlaceholder: throw PackagingError(refusals.noPlaceholder);
     case PatchResult::kBadFileVersion: throw PackagingError("the file version is not up to four numbers");
   }
 }
@@ -130,9 +135,9 @@ void PatchProgram(const std::string& program, const VersionTexts& texts, const I
                      ObjFileKind::kPlain);
   SectionLoader section(image, ".rsrc");
   if (!section.IsLoaded()) throw PackagingError(program + ": no resource section can be read");
-  Check(VersionPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(texts), "version block");
+  Check(VersionPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(texts), kVersionBlockRefusals);
   if (icon.hasColour)
-    Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(icon.colour, icon.list), "icon");
+    Check(IconPatcher(section.Data(), section.Size(), section.VirtualAddress()).Patch(icon.colour, icon.list), kIconRefusals);
   if (!section.WriteBack()) throw PackagingError(program + ": cannot be written");
 }
 
