@@ -25,6 +25,29 @@ BOOL FindDialogOf(HWND window, LPARAM searched) {
   search->found = window;
   return FALSE;
 }
+
+// Starts the command line in the folder (the test's own when empty) with its standard error, and
+// its standard output too when asked, going to the file; its process handle, or null.
+HANDLE StartWritingTo(std::string commandLine, const std::string& folder, const std::string& file, bool output,
+                      DWORD flags, HANDLE* thread) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE written = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = written;
+  if (output) startup.hStdOutput = written;
+  PROCESS_INFORMATION child = {};
+  BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr,
+                                folder.empty() ? nullptr : folder.c_str(), &startup, &child);
+  CloseHandle(written);
+  if (!started) return nullptr;
+  if (thread)
+    *thread = child.hThread;
+  else
+    CloseHandle(child.hThread);
+  return child.hProcess;
+}
 }  // namespace
 
 HWND VisibleDialogOf(DWORD process) {
@@ -60,40 +83,15 @@ bool RunHost(std::string commandLine) {
 
 HANDLE StartWithTrace(const std::string& program, const std::string& folder, const std::string& arguments,
                       const std::string& tracePath, DWORD flags, HANDLE* thread) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE trace = CreateFileA(tracePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdError = trace;
-  PROCESS_INFORMATION child;
   std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   SetEnvironmentVariableA("KAVREL_TRACE", "1");
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(), &startup, &child);
+  HANDLE child = StartWritingTo(command, folder, tracePath, false, flags, thread);
   SetEnvironmentVariableA("KAVREL_TRACE", nullptr);
-  CloseHandle(trace);
-  if (!started) return nullptr;
-  if (thread)
-    *thread = child.hThread;
-  else
-    CloseHandle(child.hThread);
-  return child.hProcess;
+  return child;
 }
 
 HANDLE StartWithOutput(std::string commandLine, const std::string& folder, const std::string& outputFile) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = output;
-  PROCESS_INFORMATION child = {};
-  BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                folder.empty() ? nullptr : folder.c_str(), &startup, &child);
-  CloseHandle(output);
-  if (!started) return nullptr;
-  CloseHandle(child.hThread);
-  return child.hProcess;
+  return StartWritingTo(commandLine, folder, outputFile, true, 0, nullptr);
 }
 
 std::string ReadTrace(const std::string& tracePath) {
