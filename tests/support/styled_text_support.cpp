@@ -68,3 +68,10 @@ std::string RunFaults(const ObjText* t) {
   return faults;
 }
 
+std::string FontRuns(const ObjText* t) {
+  std::string out;
+  for (uint32_t i = 0; i < t->RunCount(); i++)
+    out += "(" + std::to_string(t->RunStart(i)) + " " + std::to_string(t->RunEnd(i)) + " " + t->RunStyle(i)->fontName +
+           " " + std::to_string(t->RunStyle(i)->size) + ")";
+  return out;
+}

@@ -16,3 +16,5 @@ extern const char kStyledLibrary[];
 // style; nothing at 0 stays in the table; the runs cover the text in order up to the sentinel.
 // Empty when all hold, else the faults found.
 std::string RunFaults(const ObjText* t);
+// The runs as "(start end font size)" each, in order.
+std::string FontRuns(const ObjText* t);

@@ -250,6 +250,13 @@ void WindowTest::Press(WORD key) {
   Settle();
 }
 
+void WindowTest::Control(WORD key) {
+  Key(VK_CONTROL, 0);
+  Press(key);
+  Key(VK_CONTROL, KEYEVENTF_KEYUP);
+  Settle();
+}
+
 void WindowTest::Type(const std::string& text) {
   for (char c : text) {
     INPUT in[2] = {};

@@ -59,6 +59,8 @@ class WindowTest : public KernelTest {
   // its Latin-1 character, settled.
   void Key(WORD key, DWORD flags);
   void Press(WORD key);
+  // A key pressed and released with Ctrl held down, settled.
+  void Control(WORD key);
   void Type(const std::string& text);
   // A person drags the bottom-right corner of a window's frame by (dx, dy): the press, the moves
   // and the release come from a thread of their own while this one pumps, as the window's sizing

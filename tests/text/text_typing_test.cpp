@@ -231,11 +231,7 @@ TEST_F(TextTypingTest, TextTypedAfterAStyledPasteTakesThePastedStyle) {
   ObjText* t = static_cast<ObjText*>(Window("s1"));
   const auto runs = [&] {
     EXPECT_EQ(RunFaults(t), "");
-    std::string out;
-    for (uint32_t i = 0; i < t->RunCount(); i++)
-      out += "(" + std::to_string(t->RunStart(i)) + " " + std::to_string(t->RunEnd(i)) + " " + t->RunStyle(i)->fontName +
-             " " + std::to_string(t->RunStyle(i)->size) + ")";
-    return out;
+    return FontRuns(t);
   };
   const struct {
     uint32_t copyFrom, copyTo, click;
@@ -257,18 +253,12 @@ TEST_F(TextTypingTest, TextTypedAfterAStyledPasteTakesThePastedStyle) {
     Run("(s1 (set-text \"Large small\" 11)) (s1 (set-text-style serif 0 5)) (s1 (set-text-style sans 6 11))");
     Run("(set-focus s1) (s1 (set-selection " + std::to_string(c.copyFrom) + " " + std::to_string(c.copyTo) + "))");
     Settle();
-    Key(VK_CONTROL, 0);
-    Press('C');
-    Key(VK_CONTROL, KEYEVENTF_KEYUP);
-    Settle();
+    Control('C');
     // The click lands just right of the character boundary, or past the end of the text.
     const int x = c.click < 11 ? t->ColumnX(0, c.click) + 1 : t->ColumnX(0, 11) + 10;
     Click("s1", x, 10);
     ASSERT_EQ(Run("(s1 (get-selection))"), "(" + std::to_string(c.click) + " . " + std::to_string(c.click) + ")") << step;
-    Key(VK_CONTROL, 0);
-    Press('V');
-    Key(VK_CONTROL, KEYEVENTF_KEYUP);
-    Settle();
+    Control('V');
     Type("Y");
     EXPECT_EQ(Content("s1"), c.content) << step;
     EXPECT_EQ(runs(), c.runs) << step;

@@ -86,12 +86,6 @@ class TextUndoViewTest : public PaintTest {
     PaintTest::TearDown();
   }
   ObjPlainText* Text(const char* name) { return static_cast<ObjPlainText*>(Window(name)); }
-  void Control(WORD key) {
-    Key(VK_CONTROL, 0);
-    Press(key);
-    Key(VK_CONTROL, KEYEVENTF_KEYUP);
-    Settle();
-  }
   void Focus(const char* name) {
     Run(std::string("(set-focus ") + name + ")");
     Settle();
@@ -101,11 +95,7 @@ class TextUndoViewTest : public PaintTest {
   std::string StyledRuns(const char* name) {
     const ObjText* t = static_cast<const ObjText*>(Window(name));
     EXPECT_EQ(RunFaults(t), "") << name;
-    std::string out;
-    for (uint32_t i = 0; i < t->RunCount(); i++)
-      out += "(" + std::to_string(t->RunStart(i)) + " " + std::to_string(t->RunEnd(i)) + " " + t->RunStyle(i)->fontName +
-             " " + std::to_string(t->RunStyle(i)->size) + ")";
-    return out;
+    return FontRuns(t);
   }
   void SetText(const char* name, const std::string& text) {
     Text(name)->SetText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
