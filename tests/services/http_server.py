@@ -5,8 +5,8 @@ Listens on 127.0.0.1:80 and 127.0.0.2:80, and on 127.77.7.9:443 as an https serv
 connections and holds them without a word (never answering a handshake); logs each request's raw
 bytes with the address it came to ("kept" after it when it came on a connection kept from an
 earlier answer, "dropped" when it was dropped unread), answers from a table by path or with one of
-the faulty answers below, and ends after the given number of requests or 130 s. Each connection is closed after its answer
-unless its path begins with /kept/.
+the faulty answers below, and ends after the given number of requests or 130 s. Each connection
+is closed after its answer unless its path begins with /kept/.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
 import random

@@ -349,8 +349,8 @@ TEST_F(FailedSavesTest, AFolderThatTakesNoNewFileDeniesTheSave) {
 }
 
 // Another program holds a file's journal (its own change under way): the file is busy (a database
-// 36 with 16, a resource file 38); a resource file that another program has open for writing opens for reading only, and its update
-// is busy too. Once let go, the save is made. The other program's handles are the test's own,
+// 36 with 16, a resource file 38); a resource file that another program has open for writing opens
+// for reading only, and its update is busy too. Once let go, the save is made. The other program's handles are the test's own,
 // which the system's sharing checks treat alike.
 TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
   Name(scratch.File("saved.db"), scratch.File("saved.rsrc"));
