@@ -191,7 +191,7 @@ const uint8_t* StackTop() {
   return reinterpret_cast<const uint8_t*>(StackBounds().top);
 }
 
-// The value tag that names a node of each node tag, for nodes reached through a bare offset.
+// The value tag that names a node of each node tag, for nodes reached through their address.
 Value ValueTagForNode(Value nodeTag) {
   switch (nodeTag) {
     case NODE_ARRAY: return TAG_ARRAY;
@@ -215,8 +215,13 @@ void PushOffset(uint32_t offset) {
   Push(ValueTagForNode(NodeTagOf(NodeAtOffset(offset))) | offset);
 }
 
-// Besides Values, an optimising compiler keeps what it derives from them across calls: a node's
-// bare offset (the tag stripped) or its address. Both keep the node alive too.
+// Besides Values, an optimising compiler keeps across calls the address of a node it reached
+// through one, which keeps the node alive too. It never keeps a node's bare offset alone (NodeOf,
+// kernel/value.h), and the scan takes none: many words that hold no Value read as one (a native
+// address below 16 MB, where the C runtime's and Wine's heaps lie, ends in zeros as an offset
+// does), and kept whatever node they named alive, with all it leads to, collection after
+// collection. Both builds' compilers place 32-bit and pointer-sized words at multiples of 4 bytes;
+// a word read across two of them is neither, and is not read.
 __attribute__((noinline)) void ScanNativeStack() {
   __builtin_unwind_init();  // spill callee-saved registers, so values held in them are on the stack
   volatile uint32_t here = 0;
@@ -225,11 +230,10 @@ __attribute__((noinline)) void ScanNativeStack() {
   const uint8_t* top = StackTop();
   uintptr_t nodesBegin = reinterpret_cast<uintptr_t>(NodeSpaceBase);
   uintptr_t nodesEnd = nodesBegin + CellOffset(HighestCellTaken + 1);
-  for (const uint8_t* p = start; p + 4 <= top; p += 2) {
+  for (const uint8_t* p = start; p + 4 <= top; p += 4) {
     Value w;
     memcpy(&w, p, 4);
-    if (GetTag(w) == TAG_ADDRESS) PushOffset(w);
-    else Push(w);
+    Push(w);
   }
   for (const uint8_t* p = start; p + sizeof(uintptr_t) <= top; p += 4) {
     uintptr_t address;

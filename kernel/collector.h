@@ -1,4 +1,6 @@
 // The mark-and-sweep collector with compaction of the IndirectHeap.
+// The native stack is scanned conservatively for Values and node addresses, never for a node's bare
+// offset: native code keeps a Value or a node's address across anything that may allocate.
 #pragma once
 
 #include <cstdint>

@@ -115,7 +115,13 @@ static_assert(sizeof(Node) == 8, "nodes are two 32-bit words");
 extern uint8_t* NodeSpaceBase;  // address of cell 0
 extern uint8_t* KernelBlock;    // base of every block offset stored in a node
 
-inline Node* NodeOf(Value v) { return reinterpret_cast<Node*>(NodeSpaceBase + GetPayload(v)); }
+// The payload is taken from the Value at each use, through a step the optimiser cannot see into or
+// share between uses: across a call it then keeps the Value itself, or the node's address, both of
+// which the collector's stack scan takes for references; never the bare offset, which it does not.
+inline Node* NodeOf(Value v) {
+  asm volatile("" : "+r"(v));
+  return reinterpret_cast<Node*>(NodeSpaceBase + GetPayload(v));
+}
 inline uint32_t NodeFirst(Value v) { return NodeOf(v)->first & ~kPermanentBit; }
 inline uint32_t GetNodeData(Value v) { return NodeOf(v)->second; }
 inline uint8_t* BlockAddress(uint32_t offset) { return KernelBlock + offset; }

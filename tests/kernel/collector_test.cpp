@@ -11,6 +11,7 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
+#include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
@@ -124,14 +125,82 @@ TEST_F(CollectorTest, DeadPeerIsDestroyedOnceAndDisposedPointerNotAgain) {
   EXPECT_EQ(CountingPeer::destroyed, 1);
 }
 
+// A list of so many cells that nothing references: the offset of a cell past its middle whose
+// offset has bit 14 or 15 set (see the split Value below).
+__attribute__((noinline)) uint32_t CellInADroppedList(int32_t count) {
+  Value list = NIL;
+  for (int32_t i = 0; i < count; i++) list = Cons(NIL, list);
+  for (int32_t i = 0; i < count / 2; i++) list = Cdr(list);
+  while ((GetPayload(list) & 0xC000) == 0) list = Cdr(list);
+  return GetPayload(list);
+}
+
+// Native words that hold no Value keep nothing alive, whatever node they seem to name: a number
+// that reads as a node's bare offset (as a native address below 16 MB does, the C runtime's and
+// Wine's heaps lie there), 32 or pointer-sized, and a Value read across two words, each the half
+// of another (its first word has a bit above the tag set, the second is such a number).
+TEST_F(CollectorTest, WordsThatHoldNoValueKeepNothing) {
+  struct Case {
+    const char* what;
+    void (*write)(volatile uint32_t* words, uint32_t offset);
+  } cases[] = {
+      {"a bare offset", [](volatile uint32_t* words, uint32_t offset) { words[0] = offset; }},
+      {"a pointer-sized bare offset",
+       [](volatile uint32_t* words, uint32_t offset) {
+         uintptr_t word = offset;
+         memcpy(const_cast<uint32_t*>(words), &word, sizeof word);
+       }},
+      {"a Value across two words",
+       [](volatile uint32_t* words, uint32_t offset) {
+         Value v = TAG_LIST | offset;
+         words[0] = (v & 0xFFFF) << 16;
+         words[1] = v >> 16;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alignas(8) volatile uint32_t words[4] = {0, 0, 0, 0};
+    ScrubStack();
+    CollectGarbage(true);
+    const int32_t freeBefore = FreeCellCount;
+    c.write(words, CellInADroppedList(20000));
+    ScrubStack();
+    CollectGarbage(true);
+    EXPECT_GE(FreeCellCount, freeBefore - 16);
+    words[0] = words[1] = words[2] = words[3] = 0;
+  }
+}
+
+// The address of a word of the first cell of a new list 1, 2, ... count, which nothing else holds.
+__attribute__((noinline)) uintptr_t NewNumberedListAddress(int32_t count, int word) {
+  Value list = NIL;
+  for (int32_t i = count; i > 0; i--) list = Cons(MakeFixnum(i), list);
+  return reinterpret_cast<uintptr_t>(NodeOf(list)) + 4 * word;
+}
+
+// What a compiler derives from a Value and keeps across a call is the node's address, or the
+// address of its second word: either keeps the node, and all it leads to, alive.
+TEST_F(CollectorTest, ANodeAddressKeepsTheNodeAndWhatItLeadsTo) {
+  for (int word = 0; word < 2; word++) {
+    SCOPED_TRACE(word);
+    volatile uintptr_t address = NewNumberedListAddress(5000, word);
+    ScrubStack();
+    CollectGarbage(true);
+    for (int i = 0; i < 200; i++) Cons(NIL, NIL);
+    Value list = TAG_LIST | static_cast<uint32_t>((address & ~uintptr_t{7}) - reinterpret_cast<uintptr_t>(NodeSpaceBase));
+    ASSERT_EQ(ListLength(list), 5000);
+    for (int32_t i = 1; i <= 5000; i++, list = Cdr(list)) ASSERT_EQ(Car(list), MakeFixnum(i)) << i;
+    address = 0;
+  }
+}
+
 __attribute__((noinline)) uint32_t MakePermanentCell() {
   Value cell = Cons(NIL, NIL);
   NodeOf(cell)->first |= kPermanentBit;
   return GetPayload(cell);
 }
 
-// The scan takes bare node offsets and node addresses for references too: the test keeps the
-// cell's offset in a form that is neither.
+// The test keeps the cell's offset in a form that the scan takes for no reference.
 TEST_F(CollectorTest, OrdinaryCollectionsKeepPermanentNodes) {
   volatile uint32_t hidden = MakePermanentCell() | 1;
   ScrubStack();
