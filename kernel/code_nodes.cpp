@@ -306,9 +306,11 @@ Value RunSequence(CodeNode* node, LambdaFrame* lexical) {
   SequenceNode* n = static_cast<SequenceNode*>(node);
   uint32_t last = n->count - 1;
   for (uint32_t i = 0; i < last; i++) {
+    ClearStackAfterDeepCalls();
     Run(n->forms[i], lexical);
     if (CodeChanged(n->body)) return EvalBody(Cdr(n->pairs[i]));
   }
+  ClearStackAfterDeepCalls();
   return Run(n->forms[last], lexical);
 }
 

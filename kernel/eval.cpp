@@ -426,8 +426,10 @@ Value CallOnTwoValues(Value primitive, Value a, Value b) {
 // A function's body: its forms in order, the value of the last. An if in last place, read as the
 // special word from the global context, is followed in place: its test is read as an argument and
 // the chosen form or forms take the last place, so a recursion through if costs no nested eval.
+// Each form first clears what the forms before it left on the stack, as in EvalBody.
 Value EvalFunctionBody(Value forms) {
   while (forms != NIL) {
+    ClearStackAfterDeepCalls();
     Node* pair = NodeOf(forms);
     Value form = pair->first & ~kPermanentBit;
     forms = pair->second;
@@ -529,14 +531,21 @@ Value CallFunction(Value function, ...) {
   return ApplyToArray(function, args);
 }
 
+// Each form first clears what the forms before it left on the stack (ClearStackAfterDeepCalls).
 Value EvalBody(Value forms) {
   Value result = NO_VALUE;
-  for (; forms != NIL; forms = Cdr(forms)) result = Eval(Car(forms));
+  for (; forms != NIL; forms = Cdr(forms)) {
+    ClearStackAfterDeepCalls();
+    result = Eval(Car(forms));
+  }
   return result;
 }
 
 void EvalForms(Value forms) {
-  for (; forms != NIL; forms = Cdr(forms)) Eval(Car(forms));
+  for (; forms != NIL; forms = Cdr(forms)) {
+    ClearStackAfterDeepCalls();
+    Eval(Car(forms));
+  }
 }
 
 Value* PushEvaluatedArgs(Value forms) {

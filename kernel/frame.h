@@ -149,10 +149,12 @@ inline void CheckNativeStack() {
 
 // Deep calls leave their words below the stack pointer. Shallower frames made over them later
 // leave some of their own words unwritten (padding, the callee's register home), where the
-// collector's scan would read the old words as values and keep what they name alive. Loops clear
-// that part of the stack before their next pass once calls have gone deep enough below them and a
-// collection has run since the last clearing. What old words name thus outlives at most the one
-// collection that first scans them, and passes that go deep without collecting clear nothing.
+// collector's scan would read the old words as values and keep what they name alive. Every
+// sequence of forms (a body, a loop's passes, the top level's forms, a unit's, the main loop's
+// passes) clears that part of the stack before its next form once calls have gone deep enough
+// below it and a collection has run since the last clearing. What old words name thus outlives at
+// most the one collection that first scans them, and forms that go deep without collecting clear
+// nothing.
 constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
 void ClearStackBelow();
 // The collector's own frames go deeper than the evaluator's checks see and leave node addresses

@@ -222,6 +222,7 @@ void RunMainLoop(const char* commandLine) {
   CatchFrame quit(quitSymbol);
   quit.MakeCurrent();
   for (;;) {
+    ClearStackAfterDeepCalls();
     try {
       MainLoopPass(commandLine);
     } catch (const KEr_Thrower& thrown) {

@@ -69,6 +69,7 @@ class LoadedFileBinding {
 void EvaluateUnit(ObjInputHandle& stream) {
   EventLock lock;
   while (!stream.EndOfStream()) {
+    ClearStackAfterDeepCalls();
     Value datum = ReadDatum(&stream);
     if (datum == kTokenEnd || datum == kTokenNothing) continue;
     if (IsReaderToken(datum)) RaiseError(kErrEndOfInput, NIL);

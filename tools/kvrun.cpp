@@ -129,6 +129,7 @@ void RunSource(const std::string& source) {
   InputStreamString stream;
   stream.FromString(NewStringCopy(source.c_str()));
   for (;;) {
+    ClearStackAfterDeepCalls();
     CatchFrame frame(toplevel);
     frame.MakeCurrent();
     try {
