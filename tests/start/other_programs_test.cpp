@@ -359,7 +359,7 @@ TEST_F(OtherProgramsTest, AnErrorInDeactivateLeavesTheComputationGoingOn) {
   MarkerFile marker(scratch.File("marker.txt"));
   ASSERT_TRUE(RunHost("\"" + MarkerWindowPath() + "\""));
   EXPECT_TRUE(WaitFor([&] { return PathExists(marker.Path()); }));
-  EXPECT_TRUE(WaitFor([&] { return Notes(Log()).find("suspend\n") != std::string::npos; })) << Notes(Log());
+  ASSERT_TRUE(WaitFor([&] { return Notes(Log()).find("suspend\n") != std::string::npos; })) << Notes(Log());
   CloseMarkerWindows();
   WriteWholeFile(scratch.File("enough"), "");
   EXPECT_TRUE(WaitFor([&] { return Notes(Log()).find("computed\n") != std::string::npos; })) << Notes(Log());
