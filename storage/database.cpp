@@ -36,19 +36,17 @@ bool RecoverChange(FileSpec& spec, RaiseMode raise) {
   return false;
 }
 
-// The file held for the database's life: others may read it beside a reader, and nothing may open it
-// beside a writer. An opening that the system refuses for another's use of the file is kernel error
-// 38 with the pathname; any other failure is error 36 with -1.
-std::unique_ptr<ObjFile> OpenDatabaseStream(FileSpec& spec, bool writable) {
+// Opens the stream that holds the file for the database's life: others may read it beside a reader,
+// and nothing may open it beside a writer. An opening that the system refuses for another's use of
+// the file is kernel error 38 with the pathname; any other failure is error 36 with -1.
+void OpenDatabaseStream(ObjFile& file, FileSpec& spec, bool writable) {
   RecoverChange(spec, RaiseMode::kRaise);
-  auto file = std::make_unique<ObjFile>();
-  file->FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
-                     ObjFileKind::kDatabase, FileSharing::kRead);
-  if (file->IsOpen()) return file;
+  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
+                    ObjFileKind::kDatabase, FileSharing::kRead);
+  if (file.IsOpen()) return;
   DWORD reason = GetLastError();
   if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, spec.GetValue());
   spec.RaiseFileError(ObjFile::kOpenFailed);
-  return file;
 }
 
 // The header read at the stream's position: the validity test with the stream's length.
@@ -173,8 +171,9 @@ bool IsDatabaseStream(CppObject& stream) {
 
 // --- native operations: open databases ---
 
+// The stream is opened again in place: a change under way keeps it.
 ObjFile& DatabaseFile(Database* db) {
-  if (!db->file->IsOpen()) db->file = OpenDatabaseStream(*db, db->writable);
+  if (!db->file->IsOpen()) OpenDatabaseStream(*db->file, *db, db->writable);
   return *db->file;
 }
 
@@ -183,7 +182,8 @@ Database* OpenDatabase(Value pathname, bool writable) {
   auto db = std::make_unique<Database>();
   db->SetValue(pathname);
   db->writable = writable;
-  db->file = OpenDatabaseStream(*db, writable);
+  db->file = std::make_unique<ObjFile>();
+  OpenDatabaseStream(*db->file, *db, writable);
   ObjFile& file = *db->file;
   uint8_t header[kDatabaseHeaderSize];
   file.SetStreamPos(0);
