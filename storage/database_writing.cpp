@@ -51,12 +51,16 @@ class DatabaseChange {
 
   void PurgeAfterCommit(Handle h) { purgeable_.push_back(h); }
 
-  // A change that cannot be made whole leaves the file as it was: the kernel error of files for
-  // the system's reason (46 for a full disk, else 36 with the number: 16 a file in use or locked by
-  // another program, 30 a read-only volume, 13 access denied, 38 a path too long).
+  // A change that cannot be made whole leaves the file as it was: kernel error 38 with the pathname
+  // when another program's use or lock of the file or of its journal refused it, else the kernel
+  // error of files for the system's reason (46 for a full disk, else 36 with the number: 30 a
+  // read-only volume, 13 access denied, 38 a path too long).
   void Commit() {
-    if (!WithDatabaseMemory([&] { return file_.Commit(); }))
-      db_->file->FileError(FileErrorFromSystem(file_.Failure()));
+    if (!WithDatabaseMemory([&] { return file_.Commit(); })) {
+      DWORD reason = file_.Failure();
+      if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, db_->GetValue());
+      db_->file->FileError(FileErrorFromSystem(reason));
+    }
     committed_ = true;
     for (Handle h : purgeable_) HPurge(h);
   }
