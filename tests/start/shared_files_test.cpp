@@ -98,8 +98,7 @@ class SharedFilesTest : public ::testing::Test {
   HANDLE holder_ = nullptr;
 };
 
-// The second program tries to write records and to read one while the first holds the database;
-// the first then writes more and closes it, and the second writes again.
+// The second program writes records, or reads one, or tells why it cannot.
 const char kSecondOnDatabase[] = R"(
 (define (write-records)
   (let ((_db (open-database "shared.db" :mode 'output)))
@@ -109,15 +108,10 @@ const char kSecondOnDatabase[] = R"(
 (define (read-record)
   (let ((_db (open-database "shared.db")))
     (prog1 (get-record-string "STR " 1 _db) (close-database _db nil))))
+(define (read-all)
+  (let ((_db (open-database "shared.db")))
+    (prog1 (map (lambda (_id) (get-record-string "STR " _id _db)) '(1 2 3 4 5 11 12 13)) (close-database _db nil))))
 'results
-(try write-records)
-(try read-record)
-)";
-
-const char kReadBack[] = R"(
-(define db (open-database "shared.db"))
-'results
-(map (lambda (_id) (get-record-string "STR " _id db)) '(1 2 3 4 5 11 12 13))
 )";
 
 // Two writers, the report's case: while the first holds the database for writing, the second is
@@ -126,34 +120,30 @@ const char kReadBack[] = R"(
 // The other side of the line: a program holding it for reading lets another read it, not write it.
 TEST_F(SharedFilesTest, ADatabaseHeldForWritingOpensNowhereElse) {
   struct Case {
-    const char* holderMode;
+    const char* holder;  // makes shared.db with records 1 to 5 of its own, holding it from held.db on
     const char* secondWhileHeld;
     const char* holderAfter;
   } cases[] = {
-      {"'output", "(error 1010 38 shared.db)\n(error 1010 38 shared.db)\n", "wrote\nclosed\n"},
-      {"'input", "(error 1010 38 shared.db)\nfirst program\n", "first program\nclosed\n"},
+      {"(define db (open-database \"shared.db\" :mode 'output))\n(put-records db '(1 2 3) \"first program\")\n"
+       "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n"
+       "(begin (put-records db '(4 5) \"first program\") 'wrote)\n",
+       "(error 1010 38 shared.db)\n(error 1010 38 shared.db)\n", "wrote\nclosed\n"},
+      {"(define db (open-database \"shared.db\" :mode 'output))\n(put-records db '(1 2 3 4 5) \"first program\")\n"
+       "(close-database db nil)\n(define db (open-database \"shared.db\"))\n"
+       "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n(get-record-string \"STR \" 1 db)\n",
+       "(error 1010 38 shared.db)\nfirst program\n", "first program\nclosed\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.holderMode);
+    SCOPED_TRACE(c.holder);
     DeleteFileA(scratch.File("shared.db").c_str());
-    Run("setup", "(create-database \"shared.db\")\n(define db (open-database \"shared.db\" :mode 'output))\n"
-                 "(put-records db '(1 2) \"first program\")\n(close-database db nil)\n'results\n");
-    StartHolder(std::string("(define db (open-database \"shared.db\" :mode ") + c.holderMode + "))\n" +
-                "(define writing (not (database-read-only? db)))\n"
-                "(when writing (put-records db '(3) \"first program\"))\n"
-                "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n"
-                "(if writing (begin (put-records db '(4 5) \"first program\") 'wrote) (get-record-string \"STR \" 1 db))\n"
-                "(close-database db nil)\n'closed\n");
+    StartHolder(std::string("(create-database \"shared.db\")\n") + c.holder + "(close-database db nil)\n'closed\n");
     if (HasFatalFailure()) return;
-    EXPECT_EQ(Run("second", kSecondOnDatabase), c.secondWhileHeld);
+    EXPECT_EQ(Run("second", std::string(kSecondOnDatabase) + "(try write-records)\n(try read-record)\n"),
+              c.secondWhileHeld);
     EXPECT_EQ(FinishHolder(), c.holderAfter);
-    if (std::string(c.holderMode) == "'input")
-      Run("more", "(define db (open-database \"shared.db\" :mode 'output))\n"
-                  "(put-records db '(3 4 5) \"first program\")\n(close-database db nil)\n'results\n");
-    EXPECT_EQ(Run("second", kSecondOnDatabase), "written\nfirst program\n");
-    EXPECT_EQ(Run("read", kReadBack),
-              "(first program first program first program first program first program second program second "
-              "program second program)\n");
+    EXPECT_EQ(Run("second", std::string(kSecondOnDatabase) + "(try write-records)\n(read-all)\n"),
+              "written\n(first program first program first program first program first program second program "
+              "second program second program)\n");
   }
 }
 
@@ -168,15 +158,12 @@ const char kSaveResource[] = R"(
                (updateresfile _r)
                (closeresfile _r)
                'saved))))
+(define (size-of _type _id) (let ((_h (get1resource _type _id))) (if _h (sizeresource _h) 'none)))
+(define (sizes)
+  (let ((_r (openresfile "doc.rsrc" t)))
+    (prog1 (list (size-of "TEXT" 128) (size-of "DATA" 1)) (closeresfile _r))))
 'results
 (try save)
-)";
-
-const char kReadResources[] = R"(
-(define (size-of _type _id) (let ((_h (get1resource _type _id))) (if _h (sizeresource _h) 'none)))
-(define r (openresfile "doc.rsrc" t))
-'results
-(list (size-of "TEXT" 128) (size-of "DATA" 1))
 )";
 
 // The report's case: another program holds doc.rsrc for writing and adds a resource after this
@@ -186,7 +173,7 @@ const char kReadResources[] = R"(
 // update is then kernel error 38.
 TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
   struct Case {
-    const char* holderOpens;  // what the holder does once it may go on, what it prints, the save, the file
+    const char* holderOpens;  // how the holder opens it, what it then does and prints, the save, the file
     const char* holderGoesOn;
     const char* holderAfter;
     const char* saveWhileHeld;
@@ -200,14 +187,13 @@ TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holderOpens);
     DeleteFileA(scratch.File("doc.rsrc").c_str());
-    Run("setup", "(create-resource-file \"doc.rsrc\" \"KVTS\" \"RSRC\" nil nil)\n'results\n");
-    StartHolder(std::string("(define r ") + c.holderOpens + ")\n(create-database \"held.db\")\n(wait-for \"go.db\")\n" +
-                "'results\n" + c.holderGoesOn + "(closeresfile r)\n");
+    StartHolder(std::string("(create-resource-file \"doc.rsrc\" \"KVTS\" \"RSRC\" nil nil)\n(define r ") +
+                c.holderOpens + ")\n(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n" + c.holderGoesOn +
+                "(closeresfile r)\n");
     if (HasFatalFailure()) return;
     EXPECT_EQ(Run("save", kSaveResource), c.saveWhileHeld);
     EXPECT_EQ(FinishHolder(), c.holderAfter);
-    EXPECT_EQ(Run("save", kSaveResource), "saved\n");
-    EXPECT_EQ(Run("read", kReadResources), c.sizesAfter);
+    EXPECT_EQ(Run("save", std::string(kSaveResource) + "(sizes)\n"), std::string("saved\n") + c.sizesAfter);
   }
 }
 
