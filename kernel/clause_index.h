@@ -6,7 +6,10 @@
 // equal to it (a variable, a string, a number of another kind, or no argument at all for a shorter
 // head), in clause order: no other clause can match. A place where every head is of the second
 // kind tells nothing and the next bound argument is tried; a call with no argument of use walks
-// the clause list.
+// the clause list. A call with a list there is narrowed further by one element of the list (among
+// its first four, the one that parts the heads best): the clauses whose head holds there a list
+// with an equal key at that element, or a list that ends before it where the call's does, and
+// those open there (a variable in the list at or before that element, or no list).
 //
 // The index of each argument place is made at the first call that needs it and kept beside the
 // predicate, in a table keyed by the first pair of its clause list (a predicate's clauses are only
@@ -47,6 +50,11 @@ class ClauseCandidates {
   size_t nextKeyed_ = 0;
   size_t nextOpen_ = 0;
 };
+
+// Appends a clause to a predicate's clause list (NIL for none) and answers the list. The last pair
+// of the list appended to last is kept, so that clauses defined one after another are appended
+// without walking the list.
+Value AppendClause(Value clauses, Value clause);
 
 // The collector's part: the clause lists of the indexes in use are marked; after marking, the
 // indexes of dead lists are dropped; all of them go with the memory.

@@ -203,7 +203,7 @@ Value DefineClause(Value definition) {
   if (CurrentSelf != ROOT_CLASS) RaiseError(kErrObjectIsCurrent, NIL);
   Value value = GetSymbolValue(name);
   Value clauses = GetTag(value) == TAG_PREDICATE ? ClauseList(value) : NIL;
-  clauses = NConc(clauses, Cons(clause, NIL));
+  clauses = AppendClause(clauses, clause);
   SetSymbolValue(name, TAG_PREDICATE | GetPayload(clauses));
   return name;
 }
