@@ -201,9 +201,14 @@ bool HasAtLeast(Value list, size_t count) {
 
 ClauseCandidates::ClauseCandidates(Value predicate, const Value* args, LambdaFrame* goalFrame)
     : pair_(NIL), first_(TAG_LIST | GetPayload(predicate)) {
-  if (!HasAtLeast(first_, kIndexedFrom)) return;
-  PredicateIndex* index = nullptr;
   uint32_t cells = 0;
+  if (!HasAtLeast(first_, kIndexedFrom)) {
+    if (args[1] == END) return;
+    Term t = Deref(args[0], goalFrame, &cells);
+    if (!t.slot) firstKey_ = KeyOf(t.value);
+    return;
+  }
+  PredicateIndex* index = nullptr;
   for (size_t place = 0; args[place + 1] != END; place++) {  // the final tail is no argument
     Term t = Deref(args[place], goalFrame, &cells);
     Value key = t.slot ? NO_VALUE : KeyOf(t.value);
@@ -234,10 +239,12 @@ ClauseCandidates::~ClauseCandidates() {
 
 Value ClauseCandidates::Next() {
   if (!index_) {
-    Value next = pair_ == NIL ? first_ : Cdr(pair_);
-    if (!IsPair(next)) return NIL;
-    pair_ = next;
-    return Car(next);
+    for (Value next = pair_ == NIL ? first_ : Cdr(pair_); IsPair(next); next = Cdr(next)) {
+      pair_ = next;
+      Value key = firstKey_ == NO_VALUE ? NO_VALUE : HeadKey(HeadElement(Car(next), 0));
+      if (key == NO_VALUE || key == firstKey_) return Car(next);
+    }
+    return NIL;
   }
   for (;;) {
     uint32_t keyed = keyed_ && nextKeyed_ < keyed_->size() ? (*keyed_)[nextKeyed_] : kNoClause;
