@@ -15,4 +15,4 @@ expressions([(x + 1) * ((pow(x, 2) + 2) * (pow(x, 3) + 3)),
              x * x * x * x * x * x * x * x * x * x]).
 derivative(E, R) :- d(E, x, R).
 answers(deriv, Rs) :- expressions(Es), maplist(derivative, Es, Rs).
-work(deriv) :- expressions(Es), ( between(1, 5000, _), maplist(derivative, Es, _), fail ; true ).
+work(deriv) :- expressions(Es), ( between(1, 10000, _), maplist(derivative, Es, _), fail ; true ).

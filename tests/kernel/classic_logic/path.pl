@@ -18,4 +18,4 @@ elem(X, [_|T]) :- elem(X, T).
 path_to(T, P) :- path(1, T, [1], P), !.
 targets([2, 50, 137, 200, 300, 400, 499]).
 answers(path, Ps) :- targets(Ts), maplist(path_to, Ts, Ps).
-work(path) :- targets(Ts), maplist(path_to, Ts, _).
+work(path) :- targets(Ts), ( between(1, 3, _), maplist(path_to, Ts, _), fail ; true ).

@@ -12,5 +12,5 @@ range(N, N, [N]) :- !.
 range(M, N, [M|Ns]) :- M < N, M1 is M + 1, range(M1, N, Ns).
 answers(queens8, All) :- findall(Qs, queens(8, Qs), All).
 answers(queens12, [Qs]) :- queens(12, Qs), !.
-work(queens8) :- ( between(1, 3, _), findall(Qs, queens(8, Qs), _), fail ; true ).
-work(queens12) :- ( between(1, 10, _), once(queens(12, _)), fail ; true ).
+work(queens8) :- ( between(1, 30, _), findall(Qs, queens(8, Qs), _), fail ; true ).
+work(queens12) :- ( between(1, 100, _), once(queens(12, _)), fail ; true ).

@@ -10,4 +10,4 @@ send([S, E, N, D, M, O, R, Y]) :-
     sel(S, R6, R7), S > 0, sel(M, R7, _), M > 0,
     O =:= (S + M + C3) mod 10, M =:= (S + M + C3) // 10.
 answers(sendmore, All) :- findall(L, send(L), All).
-work(sendmore) :- ( between(1, 5, _), findall(L, send(L), _), fail ; true ).
+work(sendmore) :- ( between(1, 40, _), findall(L, send(L), _), fail ; true ).

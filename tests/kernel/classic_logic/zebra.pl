@@ -19,4 +19,4 @@ zebra(Hs) :-
     next_to(house(_, norwegian, _, _, _), house(blue, _, _, _, _), Hs),
     elem(house(_, _, zebra, _, _), Hs), elem(house(_, _, _, water, _), Hs).
 answers(zebra, [Hs]) :- zebra(Hs).
-work(zebra) :- ( between(1, 20, _), once(zebra(_)), fail ; true ).
+work(zebra) :- ( between(1, 60, _), once(zebra(_)), fail ; true ).
