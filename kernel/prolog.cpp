@@ -109,7 +109,8 @@ Value* EvalGoalArgs(Value forms) {
 }
 
 // The frame in which a goal's arguments are evaluated: a logic frame whose lexical frame is the
-// goal's. The bindings made under it are undone by the clauses that made them, when they fail.
+// goal's. Bindings made under it stay when a solution has been found; otherwise they are undone,
+// those that a question asked inside an evaluated goal or an argument made among them.
 class GoalFrame {
  public:
   explicit GoalFrame(const GoalRecord& record) {
@@ -118,9 +119,14 @@ class GoalFrame {
     frame_.savedTrail = TrailTop;
     frame_.MakeCurrent();
   }
+  Outcome Ends(Outcome outcome) {
+    if (outcome.status == Status::kSolved) bindings_.Keep();
+    return outcome;
+  }
 
  private:
   LogicFrame frame_;
+  TrailScope bindings_;
 };
 
 // The head's arguments meet the goal's one by one; the head's final tail (NIL or a rest
@@ -158,15 +164,15 @@ Outcome SolvePredicateGoal(const GoalRecord& record, Value predicate, const Goal
   ClauseCandidates candidates(predicate, args, record.frame);
   for (Value clause = candidates.Next(); clause != NIL; clause = candidates.Next()) {
     Outcome outcome = TryClause(clause, args, continuation, record.frame);
-    if (outcome.status == Status::kSolved) return outcome;
-    if (outcome.status == Status::kCut) return outcome.clause ? outcome : kFailed;
+    if (outcome.status == Status::kSolved) return frame.Ends(outcome);
+    if (outcome.status == Status::kCut) return frame.Ends(outcome.clause ? outcome : kFailed);
   }
-  return kFailed;
+  return frame.Ends(kFailed);
 }
 
 Outcome SolveEvaluatedGoal(const GoalRecord& record, const GoalRecord& continuation) {
   GoalFrame frame(record);
-  return Eval(record.goal) != NIL ? Solve(continuation) : kFailed;
+  return frame.Ends(Eval(record.goal) != NIL ? Solve(continuation) : kFailed);
 }
 
 // A failure after the cut commits the cut's clause, unless a later cut already committed one.
