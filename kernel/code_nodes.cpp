@@ -50,13 +50,25 @@ void Store(const Target& t, Value v, LambdaFrame* lexical) {
   else AssignTarget(t.target, v);
 }
 
+// A form whose value a call or a test takes: a local variable or a constant is read in place,
+// without the node's call, which is most of what such a read would cost; other forms run their node.
+[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
+  RunFunction run = node->run;
+  if (run == RunLocal) {
+    VariableNode* v = static_cast<VariableNode*>(node);
+    return SlotValue(v->variable, lexical->base + v->index);
+  }
+  if (run == RunConstant) return static_cast<ConstantNode*>(node)->value;
+  return run(node, lexical);
+}
+
 // --- calls ---
 
 // A fresh list of the values of the argument nodes from the first one given.
 Value RestList(CallNode* n, uint32_t first, LambdaFrame* lexical) {
   Value head = NIL, tail = NIL;
   for (uint32_t i = first; i < n->count; i++) {
-    Value pair = Cons(Run(n->args[i], lexical), NIL);
+    Value pair = Cons(RunArgument(n->args[i], lexical), NIL);
     if (tail == NIL) head = pair; else SetCdr(tail, pair);
     tail = pair;
   }
@@ -70,7 +82,7 @@ void FillSlots(CallNode* n, Value function, Value captured, LambdaFrame* lexical
   uint32_t required = (h >> 18) & 63;
   uint32_t i = 0;
   for (; i < required && i < n->count; i++) {
-    Value v = Run(n->args[i], lexical);
+    Value v = RunArgument(n->args[i], lexical);
     PushLisp(v);
   }
   for (uint32_t missing = i; missing < required; missing++) PushLisp(NO_VALUE);
@@ -97,12 +109,12 @@ Value CallWithNodes(CallNode* n, Value op, Value function, Value captured, Lambd
   Value a[kMaxFixedArguments] = {NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL};
   uint32_t fixed = static_cast<uint32_t>(FixedCount(op));
   uint32_t i = 0;
-  for (; i < fixed && i < n->count; i++) a[i] = Run(n->args[i], lexical);
+  for (; i < fixed && i < n->count; i++) a[i] = RunArgument(n->args[i], lexical);
   Value* rest = nullptr;
   if (PrimitiveArity(op) & kArityRest) {
     rest = reinterpret_cast<Value*>(LispStackTop);
     for (; i < n->count; i++) {
-      Value v = Run(n->args[i], lexical);
+      Value v = RunArgument(n->args[i], lexical);
       PushLisp(v);
     }
     PushLisp(END);
@@ -115,8 +127,8 @@ Value CallWithNodes(CallNode* n, Value op, Value function, Value captured, Lambd
 Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
   SmallIntegerOp small = SmallIntegerOpOf(op);
   if (small != SmallIntegerOp::kNone && n->count == 2) {
-    Value a = Run(n->args[0], lexical);
-    Value b = Run(n->args[1], lexical);
+    Value a = RunArgument(n->args[0], lexical);
+    Value b = RunArgument(n->args[1], lexical);
     if (GetTag(a) == TAG_INTEGER && GetTag(b) == TAG_INTEGER) return SmallIntegerResult(small, GetFixnum(a), GetFixnum(b));
     return CallOnTwoValues(op, a, b);
   }
@@ -320,7 +332,7 @@ Value RunQuote(CodeNode* node, LambdaFrame*) {
 
 Value RunIf(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<IfNode>(node, [lexical](IfNode* n) {
-    return Run(Holds(Run(n->test, lexical)) ? n->then : n->otherwise, lexical);
+    return Run(Holds(RunArgument(n->test, lexical)) ? n->then : n->otherwise, lexical);
   });
 }
 
@@ -444,7 +456,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   uint32_t required = body->required;
   if (required <= n->count && !body->rest) {
     for (uint32_t i = 0; i < required; i++) {
-      Value v = Run(n->args[i], lexical);
+      Value v = RunArgument(n->args[i], lexical);
       PushLisp(v);
     }
     if (body->locals) PushNoValues(body->locals);
@@ -458,7 +470,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
-    Value a = n->count ? Run(n->args[0], lexical) : NIL;
+    Value a = n->count ? RunArgument(n->args[0], lexical) : NIL;
     Value result = reinterpret_cast<Prim1>(n->native)(a);
     HoldAcrossCall(a);
     return result;
@@ -467,8 +479,8 @@ Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
 
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
-    Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
-    Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
+    Value a = n->count > 0 ? RunArgument(n->args[0], lexical) : NIL;
+    Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
     Value result = reinterpret_cast<Prim2>(n->native)(a, b);
     HoldAcrossCall(a, b);
     return result;
@@ -479,7 +491,7 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
     Value* array = reinterpret_cast<Value*>(LispStackTop);
     for (uint32_t i = 0; i < n->count; i++) {
-      Value v = Run(n->args[i], lexical);
+      Value v = RunArgument(n->args[i], lexical);
       PushLisp(v);
     }
     PushLisp(END);
