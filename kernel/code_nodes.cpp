@@ -50,16 +50,100 @@ void Store(const Target& t, Value v, LambdaFrame* lexical) {
   else AssignTarget(t.target, v);
 }
 
-// A form whose value a call or a test takes: a local variable or a constant is read in place,
-// without the node's call, which is most of what such a read would cost; other forms run their node.
-[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
-  RunFunction run = node->run;
-  if (run == RunLocal) {
+Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
+inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
+
+// --- small-integer operations ---
+
+template <OperandKind kind>
+[[gnu::always_inline]] inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kConstant) {
+    return static_cast<ConstantNode*>(node)->value;
+  } else if constexpr (kind == OperandKind::kLocal) {
     VariableNode* v = static_cast<VariableNode*>(node);
     return SlotValue(v->variable, lexical->base + v->index);
+  } else {
+    return RunArgument(node, lexical);
   }
-  if (run == RunConstant) return static_cast<ConstantNode*>(node)->value;
-  return run(node, lexical);
+}
+
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = SymbolValue(n->symbol);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value x = Operand<a>(n->args[0], lexical);
+  Value y = Operand<b>(n->args[1], lexical);
+  if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return CallOnTwoValues(primitive, x, y);
+}
+
+// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
+template <UnaryOp op, OperandKind a>
+Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = SymbolValue(n->symbol);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value x = Operand<a>(n->args[0], lexical);
+  if constexpr (op == UnaryOp::kNot) {
+    return Bool(x == NIL);
+  } else {
+    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    PrimitiveFrame frame(primitive);
+    frame.MakeCurrent();
+    Value result = reinterpret_cast<Prim1>(n->native)(x);
+    HoldAcrossCall(x);
+    DeliverParkedThrow();
+    return result;
+  }
+}
+
+// --- arguments ---
+
+// The small-integer operation of a local and a constant, answered in place; false when the symbol
+// names another operator now or an operand is no small integer, which the node's own run handles.
+template <SmallIntegerOp op>
+[[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (SymbolValue(n->symbol) != n->cached) return false;
+  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
+  if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
+  *result = SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return true;
+}
+
+// car, cdr or not of a local, answered in place on the same terms.
+template <UnaryOp op>
+[[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (SymbolValue(n->symbol) != n->cached) return false;
+  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  if constexpr (op == UnaryOp::kNot) {
+    *result = Bool(x == NIL);
+  } else {
+    if (GetTag(x) != TAG_LIST) return false;
+    *result = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+  }
+  return true;
+}
+
+// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
+[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
+  Leaf leaf = node->leaf;
+  if (leaf == Leaf::kNone) return node->run(node, lexical);
+  if (leaf == Leaf::kLocal) return Operand<OperandKind::kLocal>(node, lexical);
+  if (leaf == Leaf::kConstant) return Operand<OperandKind::kConstant>(node, lexical);
+  Value v;
+  bool done;
+  switch (leaf) {
+    case Leaf::kSubtractConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kSubtract>(node, lexical, &v); break;
+    case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
+    case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
+    case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
+    default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
+  }
+  return done ? v : node->run(node, lexical);
 }
 
 // --- calls ---
@@ -173,51 +257,6 @@ inline Value CallKnownPrimitive(CodeNode* node, LambdaFrame* lexical, Invoke inv
   return result;
 }
 
-// --- small-integer operations ---
-
-template <OperandKind kind>
-[[gnu::always_inline]] inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
-  if constexpr (kind == OperandKind::kConstant) {
-    return static_cast<ConstantNode*>(node)->value;
-  } else if constexpr (kind == OperandKind::kLocal) {
-    VariableNode* v = static_cast<VariableNode*>(node);
-    return SlotValue(v->variable, lexical->base + v->index);
-  } else {
-    return Run(node, lexical);
-  }
-}
-
-template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
-  Value x = Operand<a>(n->args[0], lexical);
-  Value y = Operand<b>(n->args[1], lexical);
-  if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
-  return CallOnTwoValues(primitive, x, y);
-}
-
-// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
-template <UnaryOp op, OperandKind a>
-Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
-  Value x = Operand<a>(n->args[0], lexical);
-  if constexpr (op == UnaryOp::kNot) {
-    return Bool(x == NIL);
-  } else {
-    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
-    PrimitiveFrame frame(primitive);
-    frame.MakeCurrent();
-    Value result = reinterpret_cast<Prim1>(n->native)(x);
-    HoldAcrossCall(x);
-    DeliverParkedThrow();
-    return result;
-  }
-}
-
 template <UnaryOp op>
 RunFunction UnaryRunnerFor(OperandKind a) {
   switch (a) {
@@ -243,7 +282,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
   } else {
     holds = Holds(Run(test, lexical));
   }
-  return Run(holds ? n->then : n->otherwise, lexical);
+  return RunArgument(holds ? n->then : n->otherwise, lexical);
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -332,7 +371,7 @@ Value RunQuote(CodeNode* node, LambdaFrame*) {
 
 Value RunIf(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<IfNode>(node, [lexical](IfNode* n) {
-    return Run(Holds(RunArgument(n->test, lexical)) ? n->then : n->otherwise, lexical);
+    return RunArgument(Holds(RunArgument(n->test, lexical)) ? n->then : n->otherwise, lexical);
   });
 }
 
