@@ -494,11 +494,15 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   PollIfDue();
   uint32_t required = body->required;
   if (required <= n->count && !body->rest) {
+    // Room for the slots is made once: the calls of the arguments leave the LispStack as they
+    // found it.
+    uint32_t words = required + body->locals;
+    if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
     for (uint32_t i = 0; i < required; i++) {
       Value v = RunArgument(n->args[i], lexical);
-      PushLisp(v);
+      *LispStackTop++ = v;
     }
-    if (body->locals) PushNoValues(body->locals);
+    for (uint32_t i = body->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
   } else {
     FillSlots(n, op, NIL, lexical);
   }
