@@ -22,7 +22,7 @@ inline bool Holds(Value v) { return v != NIL; }
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
 // Whether a word node's symbol still names its special word as seen now.
-inline bool StillNamesWord(const WordNode* n) { return SymbolValue(n->symbol) == n->word; }
+inline bool StillNamesWord(const WordNode* n) { return SymbolNames(n->symbol, n->word); }
 
 // The form of a word node, run while its symbol still names its special word as seen now;
 // otherwise what the symbol names is called on the form's argument forms.
@@ -70,8 +70,8 @@ template <OperandKind kind>
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
 Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
+  Value primitive = n->cached;
   Value x = Operand<a>(n->args[0], lexical);
   Value y = Operand<b>(n->args[1], lexical);
   if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
@@ -82,8 +82,8 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
 template <UnaryOp op, OperandKind a>
 Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
+  Value primitive = n->cached;
   Value x = Operand<a>(n->args[0], lexical);
   if constexpr (op == UnaryOp::kNot) {
     return Bool(x == NIL);
@@ -105,7 +105,7 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
 template <SmallIntegerOp op>
 [[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (SymbolValue(n->symbol) != n->cached) return false;
+  if (!SymbolNames(n->symbol, n->cached)) return false;
   Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
   Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
   if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
@@ -117,7 +117,7 @@ template <SmallIntegerOp op>
 template <UnaryOp op>
 [[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (SymbolValue(n->symbol) != n->cached) return false;
+  if (!SymbolNames(n->symbol, n->cached)) return false;
   Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
   if constexpr (op == UnaryOp::kNot) {
     *result = Bool(x == NIL);
@@ -274,7 +274,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
   if (!StillNamesWord(n)) return CallWithOperator(SymbolValue(n->symbol), n->form);
   CallNode* test = static_cast<CallNode*>(n->test);
   bool holds;
-  if (SymbolValue(test->symbol) == test->cached) {
+  if (SymbolNames(test->symbol, test->cached)) {
     Value x = Operand<a>(test->args[0], lexical);
     Value y = Operand<b>(test->args[1], lexical);
     if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
