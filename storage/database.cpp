@@ -22,24 +22,11 @@ namespace {
 
 constexpr uint32_t kFirstSerial = 0x10000;  // above every handle number: a record value names no database
 
-Database* currentDatabase = nullptr;
-Database* pinnedDatabase = nullptr;
 uint32_t nextSerial = kFirstSerial;
 
 // The last type asked of UniqueRecordID and the id it goes on from.
 OSType uniqueType = 0;
 int32_t uniqueCounter = 0;
-
-void CloseCurrentFile() {
-  if (currentDatabase) currentDatabase->file.reset();
-  currentDatabase = nullptr;
-}
-
-// Another database's file may not close while one is pinned.
-void ReleaseCurrentFile(Value asking) {
-  if (pinnedDatabase) RaiseError(kErrFileBusy, asking);
-  CloseCurrentFile();
-}
 
 // A change that was cut short is undone before the file is opened; a file whose old bytes cannot be
 // put back is not opened (kernel error 36 with -1).
@@ -49,12 +36,17 @@ bool RecoverChange(FileSpec& spec, RaiseMode raise) {
   return false;
 }
 
-std::unique_ptr<ObjFile> OpenDatabaseStream(FileSpec& spec, bool writable) {
+// Opens the stream that holds the file for the database's life: others may read it beside a reader,
+// and nothing may open it beside a writer. An opening that the system refuses for another's use of
+// the file is kernel error 38 with the pathname; any other failure is error 36 with -1.
+void OpenDatabaseStream(ObjFile& file, FileSpec& spec, bool writable) {
   RecoverChange(spec, RaiseMode::kRaise);
-  auto file = std::make_unique<ObjFile>();
-  file->FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kRaise,
-                     ObjFileKind::kDatabase);
-  return file;
+  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
+                    ObjFileKind::kDatabase, FileSharing::kRead);
+  if (file.IsOpen()) return;
+  DWORD reason = GetLastError();
+  if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, spec.GetValue());
+  spec.RaiseFileError(ObjFile::kOpenFailed);
 }
 
 // The header read at the stream's position: the validity test with the stream's length.
@@ -179,20 +171,19 @@ bool IsDatabaseStream(CppObject& stream) {
 
 // --- native operations: open databases ---
 
-void MakeCurrentDatabase(Database* db) {
-  if (currentDatabase == db && db->file) return;
-  ReleaseCurrentFile(db->GetValue());
-  db->file = OpenDatabaseStream(*db, db->writable);
-  currentDatabase = db;
+// The stream is opened again in place: a change under way keeps it.
+ObjFile& DatabaseFile(Database* db) {
+  if (!db->file->IsOpen()) OpenDatabaseStream(*db->file, *db, db->writable);
+  return *db->file;
 }
 
 // On any failure the database is deleted with its file and map: nothing stays open.
 Database* OpenDatabase(Value pathname, bool writable) {
-  ReleaseCurrentFile(pathname);
   auto db = std::make_unique<Database>();
   db->SetValue(pathname);
   db->writable = writable;
-  db->file = OpenDatabaseStream(*db, writable);
+  db->file = std::make_unique<ObjFile>();
+  OpenDatabaseStream(*db->file, *db, writable);
   ObjFile& file = *db->file;
   uint8_t header[kDatabaseHeaderSize];
   file.SetStreamPos(0);
@@ -221,7 +212,6 @@ Database* OpenDatabase(Value pathname, bool writable) {
   db->serial = nextSerial++;
   db->next = OpenDatabases;
   OpenDatabases = db.get();
-  currentDatabase = db.get();
   return db.release();
 }
 
@@ -240,7 +230,6 @@ void CloseDatabase(Database* db, CloseUpdate update) {
     if (Handle h = db->map.HandleAt(e)) handles.push_back(h);
   });
   for (Handle h : handles) DisposeHandle(h);
-  if (currentDatabase == db) CloseCurrentFile();
   delete db;
 }
 
@@ -260,19 +249,12 @@ void EnsureNotBusy(Database* db) {
   if (db->busy) RaiseError(kErrFileBusy, db->GetValue());
 }
 
-DatabaseInUse::DatabaseInUse(Database* db, bool pinFile) : db_(db), savedPin_(pinnedDatabase) {
+DatabaseInUse::DatabaseInUse(Database* db) : db_(db) {
   EnsureNotBusy(db);
-  if (pinFile) {
-    MakeCurrentDatabase(db);
-    pinnedDatabase = db;
-  }
   db->busy++;
 }
 
-DatabaseInUse::~DatabaseInUse() {
-  db_->busy--;
-  pinnedDatabase = savedPin_;
-}
+DatabaseInUse::~DatabaseInUse() { db_->busy--; }
 
 // --- native operations: finding and loading records ---
 
@@ -296,10 +278,9 @@ void LoadRecordData(Database* db, RecordLoc loc, RecordLoad load) {
   int32_t size = map.Size(e);
   if (SetHandleSize(h, size)) RaiseDatabaseError(kDbNoMemory, NIL);
   if (size != 0) {
-    MakeCurrentDatabase(db);
+    ObjFile& file = DatabaseFile(db);
     HandleLock lock(h);
     uint8_t* data = static_cast<uint8_t*>(lock.Address());
-    ObjFile& file = *db->file;
     if (file.Seek(kDatabaseHeaderSize + static_cast<uint32_t>(map.DataOffset(e))) < 0 ||
         file.ReadData(data, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) {
       lock.Unlock();

@@ -8,9 +8,13 @@
 // - A "database" value holds its database's serial number, never a pointer: every use looks it up
 //   among the open databases, so a value of a closed database is database error 5. A "record" value
 //   holds the record's data handle; handle 0 belongs to no record.
-// - One database file is open at a time. An operation that writes a database file, or copies a
-//   record while calling the language, keeps its database in use: closing it, starting another
-//   write of it, or (for a write) opening another database's file meanwhile is kernel error 38.
+// - Every open database holds its file from its opening to its closing, letting others only read
+//   it (`FileSharing::kRead`): a file that one opening, in this program or another, holds for
+//   writing opens nowhere else, and one held for reading opens nowhere for writing. The opening the
+//   system refuses is kernel error 38 with the pathname, so that no map is written over another's
+//   records and no read meets bytes that another program moved.
+// - An operation that writes a database file, or copies a record while calling the language, keeps
+//   its database in use: closing it or starting another write of it meanwhile is kernel error 38.
 // - Every write of a database file (update, compaction, write-record, add-record from a file) is
 //   one all-or-nothing change through the rollback journal of storage/file_transaction.h; when it
 //   fails the map is put back as it was, and a changed handle is made purgeable only after its data
@@ -42,7 +46,7 @@ enum class RecordRelease : bool { kDispose, kDetach };
 class Database : public FileSpec {
  public:
   DatabaseMap map;
-  std::unique_ptr<ObjFile> file;  // while this is the current database
+  std::unique_ptr<ObjFile> file;  // held while the database is open
   Database* next = nullptr;
   bool writable = false;
   uint8_t headerTail[kHeaderTailSize] = {};
@@ -80,9 +84,8 @@ Database* FindOpenedDatabase(Value pathname);
 // After a file was renamed: every open database of the old path (full paths compared without
 // regard to case) takes the new one, by which its file is opened from then on.
 void RenameOpenDatabases(FileSpec& from, FileSpec& to);
-// Closes the current database's file and opens this one's; while another database is pinned
-// (a write or a copy calling the language is under way) that is kernel error 38.
-void MakeCurrentDatabase(Database* db);
+// The database's open file, opened again when a rename could not reopen it.
+ObjFile& DatabaseFile(Database* db);
 // Database error 9 when the database was opened read-only.
 void EnsureWritable(Database* db);
 // Kernel error 38 with the pathname while the database is in use by an operation that calls the
@@ -90,17 +93,15 @@ void EnsureWritable(Database* db);
 void EnsureNotBusy(Database* db);
 
 // While one lives the database is in use: it neither closes nor starts another write of its file.
-// With pinFile it is also made current and stays so: no other database's file opens meanwhile.
 class DatabaseInUse {
  public:
-  DatabaseInUse(Database* db, bool pinFile);
+  explicit DatabaseInUse(Database* db);
   ~DatabaseInUse();
   DatabaseInUse(const DatabaseInUse&) = delete;
   DatabaseInUse& operator=(const DatabaseInUse&) = delete;
 
  private:
   Database* db_;
-  Database* savedPin_;
 };
 
 // The value of Compact-Databases? is not nil: an update with much dead space compacts instead.

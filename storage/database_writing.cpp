@@ -21,7 +21,7 @@ constexpr uint64_t kMaxFileLength = INT32_MAX;  // header offsets and lengths ar
 class DatabaseChange {
  public:
   explicit DatabaseChange(Database* db)
-      : inUse_(db, true), db_(db), saved_(WithDatabaseMemory([&] { return db->map.Save(); })), file_(*db->file) {}
+      : inUse_(db), db_(db), saved_(WithDatabaseMemory([&] { return db->map.Save(); })), file_(DatabaseFile(db)) {}
   ~DatabaseChange() {
     if (!committed_) db_->map.Restore(std::move(saved_));
   }
@@ -51,12 +51,16 @@ class DatabaseChange {
 
   void PurgeAfterCommit(Handle h) { purgeable_.push_back(h); }
 
-  // A change that cannot be made whole leaves the file as it was: the kernel error of files for
-  // the system's reason (46 for a full disk, else 36 with the number: 16 a file in use or locked by
-  // another program, 30 a read-only volume, 13 access denied, 38 a path too long).
+  // A change that cannot be made whole leaves the file as it was: kernel error 38 with the pathname
+  // when another program's use or lock of the file or of its journal refused it, else the kernel
+  // error of files for the system's reason (46 for a full disk, else 36 with the number: 30 a
+  // read-only volume, 13 access denied, 38 a path too long).
   void Commit() {
-    if (!WithDatabaseMemory([&] { return file_.Commit(); }))
-      db_->file->FileError(FileErrorFromSystem(file_.Failure()));
+    if (!WithDatabaseMemory([&] { return file_.Commit(); })) {
+      DWORD reason = file_.Failure();
+      if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, db_->GetValue());
+      db_->file->FileError(FileErrorFromSystem(reason));
+    }
     committed_ = true;
     for (Handle h : purgeable_) HPurge(h);
   }
@@ -84,15 +88,15 @@ class DataAreaWriter : public CppObject {
   uint32_t offset_;
 };
 
-// The data area from an offset on as a stream to copy from. Each block is read at its own place
-// with the database made current again, so the callbacks between blocks may use other databases.
+// The data area from an offset on as a stream to copy from. Each block is read at its own place,
+// so the callbacks between blocks may read the same file through the database.
 class DataAreaReader : public CppObject {
  public:
   DataAreaReader(Database* db, uint32_t offset) : db_(db), offset_(offset) {}
   uint32_t ReadBlock(void* buffer, uint32_t count) override {
-    MakeCurrentDatabase(db_);
-    if (db_->file->Seek(kDatabaseHeaderSize + offset_) < 0) return 0;
-    uint32_t n = db_->file->ReadData(buffer, count);
+    ObjFile& file = DatabaseFile(db_);
+    if (file.Seek(kDatabaseHeaderSize + offset_) < 0) return 0;
+    uint32_t n = file.ReadData(buffer, count);
     offset_ += n;
     return n;
   }
@@ -298,7 +302,7 @@ bool CopyRecordToFile(OSType type, int32_t id, Database* db, Value pathname, Val
   int32_t offset = db->map.DataOffset(e);
   if (offset < 0) return false;
   bool translate = IsTextRecordType(type) && !(db->map.Attributes(e) & kRecordWindowsText);
-  DatabaseInUse inUse(db, false);
+  DatabaseInUse inUse(db);
   DataAreaReader reader(db, static_cast<uint32_t>(offset));
   CopyStreamBytes(&reader, &target, static_cast<uint32_t>(db->map.Size(e)), translate ? TranslateChunk : nullptr,
                   progress);

@@ -48,8 +48,10 @@ ObjFile::~ObjFile() {
   if (remove) spec_.RemoveFile(RaiseMode::kQuiet);
 }
 
-void ObjFile::FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind) {
+void ObjFile::FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind,
+                           FileSharing sharing) {
   kind_ = kind;
+  sharing_ = sharing;
   Open(spec, mode, raise);
 }
 
@@ -89,8 +91,9 @@ void ObjFile::Fail(RaiseMode raise) {
 
 // Open has refused writable opens on a CD-ROM drive already.
 void ObjFile::OpenHandle(bool writable) {
-  HANDLE h = CreateFileAt(spec_.GetOSPath(), GENERIC_READ | (writable ? GENERIC_WRITE : 0),
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  DWORD share = sharing_ == FileSharing::kRead ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE h = CreateFileAt(spec_.GetOSPath(), GENERIC_READ | (writable ? GENERIC_WRITE : 0), share, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return;
   handle_ = h;
   writable_ = writable;

@@ -20,6 +20,15 @@ enum class OpenMode : int16_t {
 // and creator in their header.
 enum class ObjFileKind : int16_t { kPlain = 0, kResourceFile = 1, kDatabase = 2 };
 
+// What other openings of the file, in this program or another, may do while the stream has it open.
+// A resource file or database that is held (opened to be used, not only asked its type) lets others
+// only read: then no opening writes a file that another keeps a map of, and none reads a file that
+// another writes. The system refuses the opening that would break that (ERROR_SHARING_VIOLATION).
+enum class FileSharing : uint8_t {
+  kReadWrite,  // plain streams, and a glance at a typed file's header
+  kRead,       // a held resource file or database: many readers, or one writer alone
+};
+
 // The native object of obj-file and the stream of every native reader and writer of files. From
 // construction to destruction it is on the list of open file streams. Made on the native stack it
 // closes its file on leaving the scope, also when an error passes.
@@ -33,8 +42,9 @@ class ObjFile : public CppObject {
   // Unlinks the stream, closes the file and, when asked, deletes it (never raising).
   ~ObjFile() override;
 
-  // Takes a copy of the spec and the kind, then opens the file as Open does.
-  void FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind);
+  // Takes a copy of the spec, the kind and the sharing, then opens the file as Open does.
+  void FromFileSpec(const FileSpec& spec, OpenMode mode, RaiseMode raise, ObjFileKind kind,
+                    FileSharing sharing = FileSharing::kReadWrite);
   // Opens the file of the spec, closing a file the stream had open. Quiet, a failure leaves last
   // error -1, no handle, nothing it made, and the system's reason as the thread's last error;
   // raising, it is kernel error 36 with -1, except that removing the old file of mode 2 raises as
@@ -88,7 +98,8 @@ class ObjFile : public CppObject {
   // Lets the system handle go for a rename, answering the file position; the stream is closed.
   int64_t ReleaseHandle();
   // Opens the file of the spec again (for writing when asked; the file must exist) at a file
-  // position; the spec becomes the stream's. False, with the stream closed, when it cannot.
+  // position, shared as before; the spec becomes the stream's. False, with the stream closed, when
+  // it cannot.
   bool Reopen(const FileSpec& spec, bool writable, int64_t position);
 
   bool IsOpen() const { return handle_ != nullptr; }
@@ -111,6 +122,7 @@ class ObjFile : public CppObject {
   int32_t lastError_ = 0;
   uint32_t origin_ = 0;
   ObjFileKind kind_ = ObjFileKind::kPlain;
+  FileSharing sharing_ = FileSharing::kReadWrite;
   ObjFile* next_ = nullptr;
 };
 

@@ -123,7 +123,8 @@ bool ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*
 // the current file (if still open) and ResError put back as they were.
 class TemporaryResourceFile {
  public:
-  TemporaryResourceFile(FileSpec& spec, bool readOnly) : refnum_(OpenResFile(spec, readOnly)) {}
+  TemporaryResourceFile(FileSpec& spec, bool readOnly)
+      : refnum_(OpenResFile(spec, readOnly, FileSharing::kReadWrite)) {}
   ~TemporaryResourceFile() {
     if (refnum_ != kNoFile) CloseResFile(refnum_);
     if (current_ == 0 || FindResourceFile(current_)) curResFile = current_;
@@ -281,7 +282,7 @@ int16_t ResError() { return resError; }
 
 int16_t CurResFile() { return curResFile; }
 
-int16_t OpenResFile(FileSpec& spec, bool readOnly) {
+int16_t OpenResFile(FileSpec& spec, bool readOnly, FileSharing sharing) {
   resError = kResOk;
   const char* path = spec.GetOSPath();
   int16_t open = FindResFileByPath(path);
@@ -289,15 +290,16 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly) {
   if (!RecoverInterruptedChange(path)) return Fail(kResOpenFailed);
   ObjFile* file = new ObjFile;
   file->FromFileSpec(spec, readOnly ? OpenMode::kRead : OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
-                     ObjFileKind::kResourceFile);
+                     ObjFileKind::kResourceFile, sharing);
   DWORD writeRefused = ERROR_SUCCESS;
   if (!file->IsOpen() && !readOnly) {
     writeRefused = GetLastError();
     file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
   }
   if (!file->IsOpen()) {
+    int16_t result = ResultOfSystemError(GetLastError()) == kResFileBusy ? kResFileBusy : kResOpenFailed;
     delete file;
-    return Fail(kResOpenFailed);
+    return Fail(result);
   }
   int16_t refnum = ReadResourceMap(file);
   if (refnum == kNoFile) {

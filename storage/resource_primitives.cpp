@@ -214,7 +214,7 @@ static Value PrimResourceForkExists(Value pathname) {
   FileSpec spec = FileSpec::FromValue(pathname);
   if (FindResFileByPath(spec.GetOSPath()) != -1) return T;
   int16_t current = CurResFile();
-  int16_t refnum = OpenResFile(spec, true);
+  int16_t refnum = OpenResFile(spec, true, FileSharing::kReadWrite);
   if (refnum == -1) return NIL;
   CloseResFile(refnum);
   UseResFile(current);

@@ -8,13 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "kernel/callback_guard.h"
-#include "kernel/exceptions.h"
-#include "kernel/frame.h"
 #include "kernel/module.h"
 #include "kernel/object.h"
 #include "kernel/send.h"
-#include "kernel/shared_symbols.h"
 #include "kernel/symbol.h"
 #include "storage/application_creator.h"
 #include "storage/obj_file.h"
@@ -41,27 +37,15 @@ std::deque<ArrivedDocument> keptDocuments;
 
 bool HasAppl() { return GetSymbolValue(applSymbol) != NIL; }
 
-// Each document, the start, suspend and resume is a step of its own: what its handler threw to
-// toplevel or cancel (an error already shown by the alert or given to the Error-Handler, a
-// cancelled dialog) is delivered and ends the step here, so that the next document still opens and
+// Each document, the start, suspend and resume is a step of its own (SendAsOwnStep): what its
+// handler threw to toplevel or cancel ends the step here, so that the next document still opens and
 // start-appl still follows, and so that the code a step arrived in goes on: the frame's activation
 // changes whenever another program takes the front or gives it back, inside whatever Win32 call
 // the program is making then, often one of a process's primitives, which the throw would end and
-// the process with it. A quit and a throw to any other tag go on to their catch. While a throw
-// parked earlier waits, the step sends nothing, as no send does, and leaves it waiting.
+// the process with it.
 template <typename Send>
 void RunStep(Send send) {
-  if (!HasAppl() || ThrowPending()) return;
-  CatchFrame toplevel(ToplevelSymbol);
-  toplevel.MakeCurrent();
-  CatchFrame cancel(CancelSymbol);
-  cancel.MakeCurrent();
-  try {
-    send();
-    DeliverParkedThrow();
-  } catch (const KEr_Thrower& thrown) {
-    if (thrown.tag != ToplevelSymbol && thrown.tag != CancelSymbol) throw;
-  }
+  if (HasAppl()) SendAsOwnStep(send);
 }
 
 // Documents and the start run without nested polling.

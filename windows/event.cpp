@@ -17,6 +17,7 @@
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/shared_symbols.h"
 #include "kernel/stream.h"
 #include "kernel/symbol.h"
 #include "windows/dde_server.h"
@@ -195,6 +196,21 @@ Value SendEvent(Value receiver, Value selector, ...) {
   } catch (...) {
     ParkCurrentException();
     return NO_VALUE;
+  }
+}
+
+// While a throw parked earlier waits, the sends run nothing and the native steps still run.
+void SendAsOwnStep(const std::function<void()>& send) {
+  if (ThrowPending()) return send();
+  CatchFrame toplevel(ToplevelSymbol);
+  toplevel.MakeCurrent();
+  CatchFrame cancel(CancelSymbol);
+  cancel.MakeCurrent();
+  try {
+    send();
+    DeliverParkedThrow();
+  } catch (const KEr_Thrower& thrown) {
+    if (thrown.tag != ToplevelSymbol && thrown.tag != CancelSymbol) throw;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "kernel/event_flag.h"
 #include "kernel/kprocess.h"  // TickCount, the scale of deadlines
@@ -47,6 +48,14 @@ bool WaitOver(uint32_t start, uint32_t now, uint32_t duration);
 // the event flag, the output stream and the error state as it found them. Nothing runs, and the
 // answer is no-value, while language callbacks are blocked or a throw is parked.
 Value SendEvent(Value receiver, Value selector, ...);
+
+// Runs sends of events that come from outside the program at any moment (another program takes the
+// front or gives it back, and the activation of the program's views changes with it) as a step of
+// their own: what a handler threw to toplevel or cancel (an error already shown by the alert or
+// given to the Error-Handler, a cancelled dialog) is delivered and ends the step here, not in the
+// process or handler whose Win32 call the events arrived in. A quit and a throw to any other tag go
+// on to their catch; a throw parked earlier is left waiting for its own delivery.
+void SendAsOwnStep(const std::function<void()>& send);
 
 // The window object tied to a native window (the window property "KavrelObjectHI").
 void SetHwndWindow(HWND hwnd, ObjWindow* window);

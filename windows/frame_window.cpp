@@ -166,7 +166,9 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return sessionEndAgreed;
     case WM_ENDSESSION:
       if (!sessionEndAgreed) break;
-      if (wParam && endWithTheSession) endWithTheSession();
+      sessionEndAgreed = false;
+      if (!wParam) return 0;  // another program refused: the session goes on, and so does this one
+      if (endWithTheSession) endWithTheSession();
       DestroyWindow(hwnd);
       return 0;
     case WM_ERASEBKGND:
@@ -287,17 +289,23 @@ void FitSystemWindow() {
   if (SystemWindow == desktop) desktop->Resized();
 }
 
+// Another program took the front or gave it back: what the modules and the front window are told
+// is a step of its own, as suspend and resume are.
 void SetApplicationActive(bool active) {
   if (!SystemWindow) return;
   WindowRef front(SystemWindow->FrontWindow());
   if (active) {
-    BroadcastActivate();
+    SendAsOwnStep(BroadcastActivate);
     SendResume();
-    if (ObjWindow* w = front.Get()) w->AppResumed();
+    SendAsOwnStep([&front] {
+      if (ObjWindow* w = front.Get()) w->AppResumed();
+    });
   } else {
     SendSuspend();
-    if (ObjWindow* w = front.Get()) w->AppSuspended();
-    BroadcastDeactivate();
+    SendAsOwnStep([&front] {
+      if (ObjWindow* w = front.Get()) w->AppSuspended();
+    });
+    SendAsOwnStep(BroadcastDeactivate);
   }
 }
 

@@ -35,8 +35,9 @@ void UnregisterFrameClass();
 // How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
 // to quit (WM_QUERYENDSESSION, asked as the close box asks): the process may be ended as soon as
 // the frame's procedure returns, so the program's entry sets a function that runs every exit hook
-// there and then and ends the process. Without one (the tests), and when the end of the session
-// was called off, the frame is destroyed and the pump quits.
+// there and then and ends the process. Without one (the tests) the frame is destroyed and the pump
+// quits. When the end of the session was called off (WM_ENDSESSION with wParam 0: another program
+// refused), the program goes on as it was: no exit hook runs, no window closes.
 void SetSessionEnd(void (*end)());
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();

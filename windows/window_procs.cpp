@@ -80,22 +80,26 @@ void OnWindowPosChanging(ObjWindow* view, WINDOWPOS* pos) {
     pos->hwndInsertAfter = windoid->nativeWindow.Hwnd();
 }
 
+// The system deactivates a window when another window, often another program's, takes the front,
+// inside whatever Win32 call the program is making: deactivate is a step of its own.
 LRESULT OnNcActivate(WNDPROC defaultProc, ObjWindow* view, HWND hwnd, WPARAM wParam, LPARAM lParam) {
   LRESULT result = defaultProc(hwnd, WM_NCACTIVATE, wParam, lParam);
   if (!view->IsDesktopChild()) return result;
   if (wParam)
     PostMessageA(hwnd, kRebuildOrderMessage, wParam, lParam);
   else if (!view->modes.Floating() && ActivationAllowed)
-    DeactivateTree(view);
+    SendAsOwnStep([view] { DeactivateTree(view); });
   return result;
 }
 
 // The activation was posted: once another window has become active meanwhile (another program's
-// alert), activating the tree would set the focus in it and bring the frame back in front.
+// alert), activating the tree would set the focus in it and bring the frame back in front. The
+// message is taken wherever the program polls, a computation that lets events in among them, so
+// activate is a step of its own.
 void OnRebuildOrder(ObjWindow* view) {
   RebuildWindowOrder();
   if (view->modes.Floating() || !ActivationAllowed || !SystemWindow || GetActiveWindow() != FrameWindow) return;
-  if (view == SystemWindow->FrontWindow()) ActivateTree(view);
+  if (view == SystemWindow->FrontWindow()) SendAsOwnStep([view] { ActivateTree(view); });
 }
 
 // A press in a caption: Windows gives the point on the screen. True when the answer takes it.

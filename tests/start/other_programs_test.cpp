@@ -1,8 +1,9 @@
 // A packaged program at work while other programs start on its display, in its Wine prefix: each
 // start takes the front from it, and the next window it shows takes the front back, both inside
 // whatever its process is doing then (filling a text view, showing a window, writing its log).
-// The application hears of it through suspend and resume; what their handlers raise ends there,
-// and the process goes on with its objects.
+// The application hears of it through suspend and resume, its views through activate and
+// deactivate; what their handlers raise ends there, and the process goes on with its objects. A
+// session that Windows does not end after all leaves the program as it was.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -287,6 +288,88 @@ TEST_F(OtherProgramsTest, ItsProcessGoesOnWhileAWindowedProgramStartsBesideIt) {
   std::string notes = Stop();
   EXPECT_GE(CountOf(notes, "suspend\nerror 1010-2 5\n"), 2u) << notes;
   EXPECT_EQ(CountOf(notes, "error "), CountOf(notes, "error 1010-2 5\n")) << notes;
+  EXPECT_TRUE(EndsWith(notes, "stopped\n")) << notes;
+}
+
+// Windows asks whether the session may end, the application agrees, and then Windows tells that the
+// session goes on (WM_ENDSESSION with wParam 0: another program refused): the program goes on as it
+// was, its process ticking, its frame there, no exit hook run. Asked again and told that the
+// session ends, it runs every exit hook and ends with 0. The test sends both messages, as Windows
+// does.
+TEST_F(OtherProgramsTest, ASessionThatGoesOnKeepsTheProgram) {
+  StartProgram("(define (do-quit) (log-line \"may end\") t)\n(application (define (suspend) nil))\n"
+               "(application (define (resume) nil))\n");
+  if (HasFatalFailure()) return;
+  auto send = [&](UINT message, WPARAM wParam) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(frame_, message, wParam, 0, SMTO_NORMAL, kProgramWait, &answer) ? answer : 99;
+  };
+  EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+  EXPECT_EQ(send(WM_ENDSESSION, FALSE), 0u);
+  ASSERT_TRUE(TicksGoOn(kTicksAfterAStart)) << "the program's process stopped when the session went on";
+  EXPECT_TRUE(IsWindow(frame_));
+  EXPECT_EQ(WaitForSingleObject(program_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ReadTrace(scratch.File("trace.txt")).find("quit"), std::string::npos);
+
+  EXPECT_EQ(send(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+  send(WM_ENDSESSION, TRUE);
+  ASSERT_EQ(WaitForSingleObject(program_, kProgramWait), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 99;
+  GetExitCodeProcess(program_, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(program_);
+  program_ = nullptr;
+  std::string trace = ReadTrace(scratch.File("trace.txt"));
+  EXPECT_NE(trace.find("quit: the session ends\n"), std::string::npos) << trace;
+  EXPECT_TRUE(EndsWith(trace, "\nend\n")) << trace;
+  EXPECT_EQ(Notes(Log()), "started\nmay end\nmay end\n");
+}
+
+// The guide's long computation: a process computes with the event flag at 0 when a windowed
+// program starts and takes the front, and the main window's deactivate raises. The error goes to
+// the Error-Handler and ends that event alone: the application hears suspend, and the computation
+// goes on to its end.
+TEST_F(OtherProgramsTest, AnErrorInDeactivateLeavesTheComputationGoingOn) {
+  StartProgram(R"(
+(define computing nil)
+(view (define (deactivate) (when (and computing (eq? name 'main)) (log-line "deactivate") (car 5))))
+(application (define (suspend) (log-line "suspend")))
+(application (define (resume) (log-line "resume")))
+(define (compute)
+  (set-event-flag 0)
+  (set! computing t)
+  (log-line "computing")
+  (let ((_n 0))
+    (while (not (file-exists? "enough")) (set! _n (+ _n 1)))
+    (set! computing nil)
+    (log-line (if (> _n 0) "computed" "nothing computed"))))
+(define ticking tick)
+(define (tick)
+  (when (file-exists? "compute")
+    (file-remove "compute" t)
+    (compute))
+  (ticking))
+)");
+  if (HasFatalFailure()) return;
+  SetForegroundWindow(frame_);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == frame_; })) << "the program never came to the front";
+  ASSERT_TRUE(TicksGoOn(kTicksAfterAStart));
+  WriteWholeFile(scratch.File("compute"), "");
+  ASSERT_TRUE(WaitFor([&] { return Notes(Log()).find("computing\n") != std::string::npos; })) << Notes(Log());
+  MarkerFile marker(scratch.File("marker.txt"));
+  ASSERT_TRUE(RunHost("\"" + MarkerWindowPath() + "\""));
+  EXPECT_TRUE(WaitFor([&] { return PathExists(marker.Path()); }));
+  ASSERT_TRUE(WaitFor([&] { return Notes(Log()).find("suspend\n") != std::string::npos; })) << Notes(Log());
+  CloseMarkerWindows();
+  WriteWholeFile(scratch.File("enough"), "");
+  EXPECT_TRUE(WaitFor([&] { return Notes(Log()).find("computed\n") != std::string::npos; })) << Notes(Log());
+  ASSERT_TRUE(TicksGoOn(kTicksAfterAStart)) << Notes(Log());
+  std::string notes = Stop();
+  size_t computing = notes.find("computing\n");
+  size_t deactivate = notes.find("deactivate\nerror 1010-2 5\n", computing);
+  EXPECT_NE(deactivate, std::string::npos) << notes;
+  EXPECT_LT(deactivate, notes.find("suspend\n", computing)) << notes;
+  EXPECT_LT(notes.find("suspend\n", computing), notes.find("computed\n")) << notes;
   EXPECT_TRUE(EndsWith(notes, "stopped\n")) << notes;
 }
 

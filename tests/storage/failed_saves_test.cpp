@@ -348,10 +348,11 @@ TEST_F(FailedSavesTest, AFolderThatTakesNoNewFileDeniesTheSave) {
   EXPECT_EQ(FolderNames(folder).size(), 2u);
 }
 
-// Another program holds a file's journal (its own change under way): the file is busy (a database
-// 36 with 16, a resource file 38); a resource file that another program has open for writing opens
-// for reading only, and its update is busy too. Once let go, the save is made. The other program's handles are the test's own,
-// which the system's sharing checks treat alike.
+// Another program holds a file's journal (its own change under way): the file is busy, kernel
+// error 38. A resource file that another program has open for writing does not open (-47), one it
+// has open for reading opens for reading only, and its update is busy. Once let go, the save is
+// made. The other program's handles are the test's own, which the system's sharing checks treat
+// alike.
 TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
   Name(scratch.File("saved.db"), scratch.File("saved.rsrc"));
   MakeFiles();
@@ -362,16 +363,25 @@ TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(journal, INVALID_HANDLE_VALUE);
     EXPECT_EQ(file == std::string("saved.db") ? SaveRecord() : SaveResource(),
-              file == std::string("saved.db") ? "1010-36 16" : "1010-38 ()");
+              file == std::string("saved.db") ? "1010-38 " + scratch.File("saved.db") : "1010-38 ()");
     EXPECT_EQ(ReadWholeFile(scratch.File(file)), before);
     CloseHandle(journal);
     DeleteFileA(scratch.File(std::string(file) + ".journal").c_str());
   }
+  const std::string before = ReadWholeFile(scratch.File("saved.rsrc"));
   HANDLE writer = CreateFileA(scratch.File("saved.rsrc").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(SaveResource(), "1010-38 ()");
+  EXPECT_EQ(ValueToLong(EvalText("(openresfile rsrc-path nil)")), -1);
+  EXPECT_EQ(ValueToLong(EvalText("(reserror)")), -47);
+  EXPECT_EQ(ValueToLong(EvalText("(openresfile rsrc-path t)")), -1);
   CloseHandle(writer);
+  HANDLE reader = CreateFileA(scratch.File("saved.rsrc").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SaveResource(), "1010-38 ()");
+  CloseHandle(reader);
+  EXPECT_EQ(ReadWholeFile(scratch.File("saved.rsrc")), before);
   EXPECT_EQ(SaveRecord(), "none");
   EXPECT_EQ(SaveResource(), "none");
   EXPECT_EQ(ReadBack(), "first 2 7 2");

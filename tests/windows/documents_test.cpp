@@ -378,17 +378,24 @@ TEST_F(DocumentsTest, TheFramesCloseBoxQuitsUnlessDoQuitAnswersNoValue) {
   EXPECT_EQ(FrameWindow, nullptr);
   EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
 
-  // Agreeing that the session may end leaves the frame to the end; an end called off quits all the
-  // same, as the application agreed to.
+  // Agreeing that the session may end leaves the frame to the end. An end called off (another
+  // program refused) leaves the program as it was, and the agreement with it: the end is asked
+  // again before it is made.
   Restart([] {});
   Run("(define (do-quit) (note 'do-quit) t)");
   frame = FrameWindow;
   EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 1);
   EXPECT_TRUE(IsWindow(frame));
   SendMessageA(frame, WM_ENDSESSION, FALSE, 0);
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_NO_THROW(ProcessEvents(kEveryEvent, 0));
+  SendMessageA(frame, WM_ENDSESSION, TRUE, 0);
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_EQ(SendMessageA(frame, WM_QUERYENDSESSION, 0, 0), 1);
+  SendMessageA(frame, WM_ENDSESSION, TRUE, 0);
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
-  EXPECT_EQ(Log(), "((do-quit))");
+  EXPECT_EQ(Log(), "((do-quit) (do-quit))");
 }
 
 // While an alert is up, a drop, a DDE open command and a second start's hand-over are taken (the

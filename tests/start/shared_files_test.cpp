@@ -1,0 +1,200 @@
+// Two programs on one desktop using one record database or one resource file, each program a kvrun
+// of its own in this prefix and on this display. While one holds the file for writing, another's
+// opening is refused (kernel error 38, or -47 from openresfile), for reading too; while one holds
+// it for reading, another may read it but not write it. Every record and resource that a program
+// was told it wrote is read back afterwards, holding its own bytes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/marker_window.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+constexpr DWORD kProgramWait = 30000;  // ms for a started program to end
+
+// Errors are caught and answered as (error kind code culprit); a program that holds a file makes
+// held.db once it holds it, and goes on once go.db exists. What a script prints after `results`
+// is what the tests compare.
+const char kPrelude[] = R"(
+(define caught nil)
+(define reporter (new-class 'reporter))
+(reporter (define (error-trap _kind _code _culprit _self _a _b) (set! caught (list 'error _kind _code _culprit))))
+(set! Error-Handler reporter)
+(define (try _f) (set! caught nil) (let ((_r (catch 'toplevel (_f)))) (or caught _r)))
+(define (wait-for _name) (while (not (file-exists? _name)) (sleep-milliseconds 20)) _name)
+(define (text-handle _text)
+  (let ((_h (new-handle (string-length _text))) (_i 0))
+    (for-each (lambda (_c) (mset 1 _c _h _i) (set! _i (+ _i 1))) (string->list _text))
+    _h))
+(define (put-records _db _ids _text)
+  (for-each (lambda (_id) (put-record-string _text "STR " _id _db) (update-database _db)) _ids))
+)";
+
+std::string WithoutReturns(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+class SharedFilesTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (holder_) {
+      TerminateProcess(holder_, 96);
+      CloseHandle(holder_);
+    }
+  }
+
+  std::string CommandLine(const std::string& name, const std::string& script) {
+    WriteWholeFile(scratch.File(name + ".kv"), std::string(kPrelude) + script);
+    return "\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv";
+  }
+
+  // Runs a script with kvrun to its end: what it printed after `results`.
+  std::string Run(const std::string& name, const std::string& script) {
+    std::string output = scratch.File(name + ".out");
+    HANDLE child = StartWithOutput(CommandLine(name, script), scratch.Path(), output);
+    EXPECT_NE(child, nullptr);
+    if (!child) return "not started";
+    EXPECT_EQ(WaitForSingleObject(child, kProgramWait), WAIT_OBJECT_0) << name << " did not end";
+    TerminateProcess(child, 98);
+    CloseHandle(child);
+    return Results(output);
+  }
+
+  // Starts the holder's script and waits until it holds its file.
+  void StartHolder(const std::string& script) {
+    DeleteFileA(scratch.File("held.db").c_str());
+    DeleteFileA(scratch.File("go.db").c_str());
+    holder_ = StartWithOutput(CommandLine("holder", script), scratch.Path(), scratch.File("holder.out"));
+    ASSERT_NE(holder_, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return PathExists(scratch.File("held.db")); }))
+        << "the holder never held its file:\n" << ReadWholeFile(scratch.File("holder.out"));
+  }
+
+  // Lets the holder go on and waits for its end: what it printed after `results`.
+  std::string FinishHolder() {
+    WriteWholeFile(scratch.File("go.db"), "");
+    EXPECT_EQ(WaitForSingleObject(holder_, kProgramWait), WAIT_OBJECT_0) << "the holder did not end";
+    TerminateProcess(holder_, 98);
+    CloseHandle(holder_);
+    holder_ = nullptr;
+    return Results(scratch.File("holder.out"));
+  }
+
+  std::string Results(const std::string& outputFile) {
+    std::string text = WithoutReturns(ReadWholeFile(outputFile));
+    size_t at = text.find("\nresults\n");
+    return at == std::string::npos ? "no results in:\n" + text : text.substr(at + 9);
+  }
+
+  ScratchFolder scratch;
+  HANDLE holder_ = nullptr;
+};
+
+// The second program writes records, or reads one, or tells why it cannot.
+const char kSecondOnDatabase[] = R"(
+(define (write-records)
+  (let ((_db (open-database "shared.db" :mode 'output)))
+    (put-records _db '(11 12 13) "second program")
+    (close-database _db nil)
+    'written))
+(define (read-record)
+  (let ((_db (open-database "shared.db")))
+    (prog1 (get-record-string "STR " 1 _db) (close-database _db nil))))
+(define (read-all)
+  (let ((_db (open-database "shared.db")))
+    (prog1 (map (lambda (_id) (get-record-string "STR " _id _db)) '(1 2 3 4 5 11 12 13)) (close-database _db nil))))
+'results
+)";
+
+// Two writers, the report's case: while the first holds the database for writing, the second is
+// refused with kernel error 38 for writing and for reading, instead of puts that answer and are
+// lost; once the first closed it the second writes, and every record holds its writer's bytes.
+// The other side of the line: a program holding it for reading lets another read it, not write it.
+TEST_F(SharedFilesTest, ADatabaseHeldForWritingOpensNowhereElse) {
+  struct Case {
+    const char* holder;  // makes shared.db with records 1 to 5 of its own, holding it from held.db on
+    const char* secondWhileHeld;
+    const char* holderAfter;
+  } cases[] = {
+      {"(define db (open-database \"shared.db\" :mode 'output))\n(put-records db '(1 2 3) \"first program\")\n"
+       "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n"
+       "(begin (put-records db '(4 5) \"first program\") 'wrote)\n",
+       "(error 1010 38 shared.db)\n(error 1010 38 shared.db)\n", "wrote\nclosed\n"},
+      {"(define db (open-database \"shared.db\" :mode 'output))\n(put-records db '(1 2 3 4 5) \"first program\")\n"
+       "(close-database db nil)\n(define db (open-database \"shared.db\"))\n"
+       "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n(get-record-string \"STR \" 1 db)\n",
+       "(error 1010 38 shared.db)\nfirst program\n", "first program\nclosed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    DeleteFileA(scratch.File("shared.db").c_str());
+    StartHolder(std::string("(create-database \"shared.db\")\n") + c.holder + "(close-database db nil)\n'closed\n");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Run("second", std::string(kSecondOnDatabase) + "(try write-records)\n(try read-record)\n"),
+              c.secondWhileHeld);
+    EXPECT_EQ(FinishHolder(), c.holderAfter);
+    EXPECT_EQ(Run("second", std::string(kSecondOnDatabase) + "(try write-records)\n(read-all)\n"),
+              "written\n(first program first program first program first program first program second program "
+              "second program second program)\n");
+  }
+}
+
+// The second program saves a new TEXT 128 into doc.rsrc, or tells why it cannot.
+const char kSaveResource[] = R"(
+(define (save)
+  (let ((_r (openresfile "doc.rsrc" nil)))
+    (if (= _r -1)
+        (list 'refused (reserror))
+        (begin (useresfile _r)
+               (addresource (text-handle "new text") "TEXT" 128 "")
+               (updateresfile _r)
+               (closeresfile _r)
+               'saved))))
+(define (size-of _type _id) (let ((_h (get1resource _type _id))) (if _h (sizeresource _h) 'none)))
+(define (sizes)
+  (let ((_r (openresfile "doc.rsrc" t)))
+    (prog1 (list (size-of "TEXT" 128) (size-of "DATA" 1)) (closeresfile _r))))
+'results
+(try save)
+)";
+
+// The report's case: another program holds doc.rsrc for writing and adds a resource after this
+// program's save. The save is refused (-47, error 38 when raised) instead of answering "saved" and
+// being undone by the other's update; saved once the other closed it, both resources are in the
+// file. A program that holds it for reading lets another open it for reading only: the save's
+// update is then kernel error 38.
+TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
+  struct Case {
+    const char* holderOpens;  // how the holder opens it, what it then does and prints, the save, the file
+    const char* holderGoesOn;
+    const char* holderAfter;
+    const char* saveWhileHeld;
+    const char* sizesAfter;
+  } cases[] = {
+      {"(openresfile \"doc.rsrc\" nil)",
+       "(useresfile r)\n(addresource (text-handle \"other's\") \"DATA\" 1 \"\")\n(updateresfile r)\n'added\n",
+       "added\n", "(refused -47)\n", "(8 7)\n"},
+      {"(openresfile \"doc.rsrc\" t)", "'read\n", "read\n", "(error 1010 38 ())\n", "(8 none)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holderOpens);
+    DeleteFileA(scratch.File("doc.rsrc").c_str());
+    StartHolder(std::string("(create-resource-file \"doc.rsrc\" \"KVTS\" \"RSRC\" nil nil)\n(define r ") +
+                c.holderOpens + ")\n(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n" + c.holderGoesOn +
+                "(closeresfile r)\n");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Run("save", kSaveResource), c.saveWhileHeld);
+    EXPECT_EQ(FinishHolder(), c.holderAfter);
+    EXPECT_EQ(Run("save", std::string(kSaveResource) + "(sizes)\n"), std::string("saved\n") + c.sizesAfter);
+  }
+}
+
+}  // namespace
