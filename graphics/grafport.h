@@ -1,4 +1,7 @@
 // The drawing port, the one current-port record, and the guards that make a port current.
+//
+// Graphics code reaches views only through `GrafPort` operations. A port becomes current only
+// through a `PortSaver`; the guards that hold a port are `PortHold`s, emptied when the port goes.
 #pragma once
 
 #include <windows.h>

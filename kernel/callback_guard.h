@@ -2,6 +2,14 @@
 // enumeration procedures): nothing thrown crosses a Win32 frame. An exception that leaves a
 // callback is parked in one slot and delivered once the Win32 call that ran the callback returns.
 // Callbacks on the system's own threads have an adapter of their own that touches no language state.
+//
+// Every Win32 callback is a plain function handed over as `GuardedCallback<Handler>`: `noexcept`, it
+// puts `EventLockCount` back and parks whatever leaves the handler; tests/callback_check.sh fails on
+// any other `CALLBACK` function (WinMain aside). Callbacks on other threads (`ThreadSideCallback`)
+// only store atomic flags. There is one parking slot: a language throw keeps its tag and value; a quit
+// replaces anything parked. It is delivered after every Win32 call that can send messages
+// (`CallWin32`) and when a primitive returns; while something is parked, `Send` and `SendEvent` run
+// nothing.
 #pragma once
 
 #include <windows.h>

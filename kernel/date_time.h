@@ -1,5 +1,7 @@
 // The clock in the system's time scale: unsigned 32-bit seconds since 1904, shifted by five hours,
 // as files and databases stamp their records.
+//
+// `time_t` is 32 bits on i686: dates use the 64-bit forms (`_time64`, `_localtime64`, `_mktime64`).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,8 @@
 // Numbered errors, language throws, catch and quit.
+//
+// Errors are raised with `RaiseError`: a throw to `toplevel`, or a quit when nothing catches it.
+// `KEr_Quit` ends the program in order; `KEr_Thrower` is a language throw. C++ exceptions carry these
+// alone, and never cross Win32 frames: the i686 build cannot unwind through them (kernel/callback_guard.h).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // QuickTime atoms): one 32-bit type, its first character in the high byte, so that a code reads
 // and writes as the four bytes of a stored format in big-endian order and compares as the
 // system's other platforms number it.
+//
+// Stored with `WriteFourCharCode`, so that files and the clipboard hold the characters in order.
 #pragma once
 
 #include <cstdint>

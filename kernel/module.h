@@ -5,6 +5,9 @@
 // ResetModuleFramework; kernel/registrar.cpp the registrars (DefinePrimitive*, DefineClassPrimitive*,
 // DefineSpecialForm) and the native-function table behind NativeFunctions. Each module's own file
 // defines its object and hooks; start/module_list.h names those files.
+//
+// Init hooks run dependencies first; exit hooks run newest first. A module whose exit hook still
+// draws depends on the modules that drawing needs.
 #pragma once
 
 #include "kernel/value.h"

@@ -1,4 +1,7 @@
 // Number text: the printed form of every kind of number, the real formatter and the number readers.
+//
+// Reals are formatted and read here with integer arithmetic, never printf or scanf, so that their
+// text is the same on both builds.
 #pragma once
 
 #include <cstddef>

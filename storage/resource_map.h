@@ -1,5 +1,8 @@
 // The resource fork layout: its header, the tests a fork passes when it is opened, and its map held
 // in a handle in stored (big-endian) order, with the checks and edits the resource manager makes.
+//
+// Every resource map is checked whole when opened (as every database map is, storage/database_map.h),
+// and every walk over a map's references is `ResourceMap::VisitRefs`.
 #pragma once
 
 #include <cstdint>

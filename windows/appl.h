@@ -1,5 +1,11 @@
 // The application object (module KAppl): documents and activation reach it as events, and its
 // creator is the default creator of new files.
+//
+// Events that come from outside at any moment (the application's documents, `suspend` and `resume`,
+// sent when another program takes the front or gives it back, and the views' `activate` and
+// `deactivate` of the same change) are steps with their own catches for toplevel and cancel
+// (`SendAsOwnStep`, windows/event.h): their errors end there, not in the process or handler whose
+// Win32 call they arrived in.
 #pragma once
 
 #include <string>

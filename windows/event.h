@@ -1,5 +1,21 @@
 // The message pump, the sending of events to language objects, the tie between native windows and
 // their window objects, the activation of view trees and the keyboard focus.
+//
+// Rules of sending:
+// - `Send` and `SendEvent` run on the main thread only. `SendEvent` gives the handler a clear error
+//   state and restores the output binding, the error state and `EventLockCount` when it returns.
+// - Native code that sends an event and then uses a window again holds it as a `WindowRef` (null
+//   once a handler destroyed it) and walks child lists with `ForEachChildWhileSending`. Text views
+//   send through text/view_checks.h (`SendFromView`, `CallFromView`): a view its handler destroyed
+//   ends the primitive with error 69, and a destruction runs to its end before a throw leaves it
+//   (`HeldThrow`, windows/held_throw.h; `ObjWindow::DestroyC` holds its children's throws the same way).
+// - Language callbacks are blocked (`LanguageCallbacksBlocked`, kernel/send.h) while an alert is up
+//   and while finalisers run; input arriving meanwhile is kept and posted again when the last block
+//   ends (windows/deferred_input.h), documents (a drop, a DDE command, a second start's) wait and open
+//   in order at the pump's next pass (windows/appl.h), and a paint that needed handlers meanwhile is
+//   owed by its view and invalidated again then (`InvalidateOwedRepaints`, windows/update_pipeline.h).
+// - Text reaches Win32 only as a native copy (`NativeText`, kernel/kstring.h): the call may run a
+//   callback that allocates before Win32 reads it.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,8 @@
 // The program's frame window and its MDI client: the frame made from the settings block, the single
 // instance, the frame's and the client's window procedures, and the application's activation.
+//
+// There is one frame with its MDI client; a frame of the same class and title found first takes the
+// command line, in the order the instances started, and this process quits (windows/single_instance.h).
 #pragma once
 
 #include <windows.h>

@@ -18,6 +18,24 @@
 // the tree, the native handle) and view_methods.cpp (events, position and size, appearance,
 // caches; the desktop primitives). Each part of a view's state is changed by the file named at
 // its field.
+//
+// Rules of windows and views:
+// - `ObjWindow` is the desktop window, top-level windows (MDI children) and views (child windows).
+//   Window procedures take their default procedure as a `WNDPROC` argument, so that no procedure
+//   pointer is ever cast.
+// - A view's state is grouped into parts, each a class with private state in a header of its own,
+//   changed only by the one file that owns it: its tree links (`WindowLinks`), native window
+//   (`NativeWindow`), rects (`ViewRects`), look (`ViewAppearance`), scroll position
+//   (`ScrollPosition`), place in the offscreen caches (`OffscreenCache`), state in the update
+//   pipeline (`RepaintState`), visibility (`ViewVisibility`) and switches (`ViewModes`). A text
+//   view's parts are kept the same way (text/plain_text.h). Another file asks the owner for a change,
+//   or for a scoped loan (`ScrollLend`: a clone paints its target at the clone's position;
+//   `ScrollWithoutAdjusting`). tools/field_writers.sh lists, with a clang AST query, the files that
+//   write each field of a class.
+// - A window operation makes its Win32 calls, brings the window's own state into line, and only then
+//   delivers what handlers parked (`DeliverParkedThrow`): no window is left half made or half shown.
+// - Geometry is kept apart from drawing in plain functions tested without a screen
+//   (graphics/effect_geometry.h, graphics/sprite_geometry.h, windows/drag_geometry.h).
 #pragma once
 
 #include <windows.h>
