@@ -7,8 +7,9 @@ fenced block of the lines kvrun prints for it. Each example runs with kvrun unde
 folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
 command of "Running a package" is run too, into a scratch folder, and must make the program.
 With --section NAME only the examples under a heading "## NAME" run (and no packaging); with
---except NAME all others. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME
-| --except NAME]"""
+--except NAME all others. With --part K/N only every Nth of those from the Kth runs (the packaging
+command with the first part), so that a long list runs as several shorter tests. Usage:
+guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME | --except NAME] [--part K/N]"""
 import concurrent.futures
 import os
 import re
@@ -80,25 +81,31 @@ def check_packaging(root, wine_run, kvpack, guide):
 
 
 def main():
-    root, kvrun, kvpack = (os.path.abspath(argument) for argument in sys.argv[1:4])
-    choice, name = (sys.argv[4:6] + [None, None])[:2]
+    arguments = sys.argv[1:]
+    part, parts = 1, 1
+    if "--part" in arguments:
+        at = arguments.index("--part")
+        part, parts = (int(number) for number in arguments[at + 1].split("/"))
+        del arguments[at:at + 2]
+    root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
+    choice, name = (arguments[3:5] + [None, None])[:2]
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
     found = [(f"{path}:{line}", source, expected) for path in GUIDES
              for line, section, source, expected in examples(os.path.join(root, path))
-             if choice is None or (section == name) == (choice == "--section")]
+             if choice is None or (section == name) == (choice == "--section")][part - 1::parts]
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
         jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
-        if choice != "--section":
+        if choice != "--section" and part == 1:
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]
     faults = [fault for fault in faults if fault]
     for fault in faults:
         print(fault)
-    checked = "examples" if choice == "--section" else "examples and the packaging command"
+    checked = "examples" if choice == "--section" or part != 1 else "examples and the packaging command"
     print(f"{len(found)} {checked} checked, {len(faults)} faults")
     return 1 if faults else 0
 
