@@ -202,7 +202,9 @@ class Lexer : public CppObject {
 };
 
 // Starts a run over the automaton's stream from start (held within 0 and the length); true when
-// it did not end in a failed match.
+// it did not end in a failed match. A run that takes a transition again in the same state at the
+// same position, not having gone past its furthest position meanwhile, cannot advance: it ends in
+// kernel error 71 naming the state, before that transition acts.
 bool RunAutomaton(LexerAutomaton& automaton, int32_t start, int32_t end);
 // Continues a suspended run; inside a run it only lifts the suspension.
 void ResumeAutomaton(LexerAutomaton& automaton);
