@@ -55,9 +55,9 @@ inline bool SmallIntegerForm(Value form, Value* result) {
   Node* pair = NodeOf(form);
   Value head = pair->first & ~kPermanentBit;
   Value args = pair->second;
-  if (GetTag(head) != TAG_SYMBOL || args == NIL) return false;
+  if (GetTag(head) != TAG_SYMBOL || !IsPair(args)) return false;
   Node* first = NodeOf(args);
-  if (first->second == NIL) return false;
+  if (!IsPair(first->second)) return false;
   Node* second = NodeOf(first->second);
   Value x = first->first & ~kPermanentBit, y = second->first & ~kPermanentBit;
   if (second->second != NIL || !IsPlainArgument(x) || !IsPlainArgument(y) || CurrentSelf != ROOT_CLASS) return false;
@@ -354,11 +354,23 @@ struct CallTables {
 // Filled at static initialisation from constant functions; nothing evaluates before main.
 const CallTables tables;
 
+// Whether the argument forms of a call end in nil, not in a dot: what follows reads them as a list.
+inline bool ProperArguments(Value args) {
+  for (; args != NIL; args = NodeOf(args)->second)
+    if (GetTag(args) != TAG_LIST) return false;
+  return true;
+}
+
+// A call whose argument forms end in a dot, as (list 36 . _h) written for (cons 36 _h), which no
+// operator takes: kernel error 5 naming the call as written.
+[[noreturn, gnu::noinline]] void DottedCall(Value form) { RaiseError(kErrNotApplicable, form); }
+
 // A form whose operator is a symbol, the common case, reads its value without a nested eval;
 // functions and primitives are called without the table.
 [[gnu::noinline]] Value EvalForm(Value form) {
   CheckNativeStack();
   Node* pair = NodeOf(form);
+  if (!ProperArguments(pair->second)) DottedCall(form);
   Value head = pair->first & ~kPermanentBit;
   Value op = GetTag(head) == TAG_SYMBOL ? SymbolValue(head) : Eval(head);
   switch (GetTag(op)) {
@@ -382,7 +394,10 @@ Value UnusualSlot(Value variable, Value v) {
   return DerefBinding(v);
 }
 
-Value CallWithOperator(Value op, Value form) { return tables.eval[GetTag(op) >> 24](op, Cdr(form), form); }
+Value CallWithOperator(Value op, Value form) {
+  if (!ProperArguments(Cdr(form))) DottedCall(form);
+  return tables.eval[GetTag(op) >> 24](op, Cdr(form), form);
+}
 
 Value CallNative(Value primitive, const Value* a, Value* rest) {
   HoldArrayAcrossCall(a);
@@ -441,8 +456,8 @@ Value EvalFunctionBody(Value forms) {
       Value head = call->first & ~kPermanentBit;
       if (GetTag(head) != TAG_SYMBOL || CurrentSelf != ROOT_CLASS) return EvalForm(form);
       const SymbolEntry* e = SymbolEntryOf(head);
-      if (e->value != KW_IF || (e->owner != 0 && e->owner != END)) return EvalForm(form);
       Value args = call->second;
+      if (e->value != KW_IF || (e->owner != 0 && e->owner != END) || !ProperArguments(args)) return EvalForm(form);
       if (EvalInPlace(Car(args)) == NIL) {
         forms = Cdr(Cdr(args));
         break;
@@ -529,14 +544,21 @@ Value CallFunction(Value function, ...) {
   return ApplyToArray(function, args);
 }
 
+// A body that ends in a dot, as the clause (t . 5) of a cond: kernel error 2 naming the body.
+[[noreturn, gnu::noinline]] static void DottedBody(Value body) { RaiseError(kErrBadArgument, body); }
+
 Value EvalBody(Value forms) {
   Value result = NO_VALUE;
-  for (; forms != NIL; forms = Cdr(forms)) result = Eval(Car(forms));
+  Value body = forms;
+  for (; IsPair(forms); forms = Cdr(forms)) result = Eval(Car(forms));
+  if (forms != NIL) DottedBody(body);
   return result;
 }
 
 void EvalForms(Value forms) {
-  for (; forms != NIL; forms = Cdr(forms)) Eval(Car(forms));
+  Value body = forms;
+  for (; IsPair(forms); forms = Cdr(forms)) Eval(Car(forms));
+  if (forms != NIL) DottedBody(body);
 }
 
 Value* PushEvaluatedArgs(Value forms) {
