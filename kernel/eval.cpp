@@ -361,18 +361,23 @@ inline bool ProperArguments(Value args) {
   return true;
 }
 
-// A call whose argument forms end in a dot, as (list 36 . _h) written for (cons 36 _h), which no
-// operator takes: kernel error 5 naming the call as written.
-[[noreturn, gnu::noinline]] void DottedCall(Value form) { RaiseError(kErrNotApplicable, form); }
+// A call whose argument forms end in a dot, as (list 36 . _h) written for (cons 36 _h): kernel
+// error 5 naming the call as written. Predicates and syntaxes take their forms as data, where a
+// dotted tail is a pattern's rest.
+[[gnu::noinline]] void CheckArgumentForms(Value op, Value form) {
+  Value tag = GetTag(op);
+  if (tag == TAG_PREDICATE || tag == TAG_SYNTAX || ProperArguments(Cdr(form))) return;
+  RaiseError(kErrNotApplicable, form);
+}
 
 // A form whose operator is a symbol, the common case, reads its value without a nested eval;
 // functions and primitives are called without the table.
 [[gnu::noinline]] Value EvalForm(Value form) {
   CheckNativeStack();
   Node* pair = NodeOf(form);
-  if (!ProperArguments(pair->second)) DottedCall(form);
   Value head = pair->first & ~kPermanentBit;
   Value op = GetTag(head) == TAG_SYMBOL ? SymbolValue(head) : Eval(head);
+  if (!ProperArguments(pair->second)) CheckArgumentForms(op, form);
   switch (GetTag(op)) {
     case TAG_FUNCTION: return CallLambda(op, pair->second, form);
     case TAG_PRIMITIVE: {
@@ -395,7 +400,7 @@ Value UnusualSlot(Value variable, Value v) {
 }
 
 Value CallWithOperator(Value op, Value form) {
-  if (!ProperArguments(Cdr(form))) DottedCall(form);
+  if (!ProperArguments(Cdr(form))) CheckArgumentForms(op, form);
   return tables.eval[GetTag(op) >> 24](op, Cdr(form), form);
 }
 
