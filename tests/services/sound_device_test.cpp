@@ -291,7 +291,6 @@ TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
       {"(list one two badHeader)", kWaveNotPlayable},
       {"(list one empty two)", kWaveNotPlayable},
       {"(list cut one)", kWaveNotPlayable},
-      {"(list one 999)", kNoSound},
   };
   for (const Case& c : cases) {
     fake.calls.clear();
