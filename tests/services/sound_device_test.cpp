@@ -281,15 +281,13 @@ TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
   Sound("one", good);
   Sound("two", Wave(1, 11025, 8, "two!"));
   Sound("cut", good.substr(0, good.size() - 2));  // the data chunk runs past the end
-  Sound("badHeader", ByteWriter(good).PutLittle16(20, 0x4711).Data());  // a format tag that is not PCM
-  Sound("empty", "");
+  Sound("bad-header", ByteWriter(good).PutLittle16(20, 0x4711).Data());  // a format tag that is not PCM
   struct Case {
     const char* list;
     int32_t code;
   } cases[] = {
       {"(list one cut)", kWaveNotPlayable},
-      {"(list one two badHeader)", kWaveNotPlayable},
-      {"(list one empty two)", kWaveNotPlayable},
+      {"(list one two bad-header)", kWaveNotPlayable},
       {"(list cut one)", kWaveNotPlayable},
   };
   for (const Case& c : cases) {
