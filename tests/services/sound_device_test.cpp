@@ -280,15 +280,18 @@ TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
   const std::string good = Wave(1, 11025, 8, "good");
   Sound("one", good);
   Sound("two", Wave(1, 11025, 8, "two!"));
-  Sound("cut", good.substr(0, good.size() - 2));  // the data chunk runs past the end
+  // `cut` names a method of the view classes, which the fixture does not bind as a global.
+  Sound("cut-short", good.substr(0, good.size() - 2));  // the data chunk runs past the end
   Sound("bad-header", ByteWriter(good).PutLittle16(20, 0x4711).Data());  // a format tag that is not PCM
+  Sound("empty", "");
   struct Case {
     const char* list;
     int32_t code;
   } cases[] = {
-      {"(list one cut)", kWaveNotPlayable},
+      {"(list one cut-short)", kWaveNotPlayable},
       {"(list one two bad-header)", kWaveNotPlayable},
-      {"(list cut one)", kWaveNotPlayable},
+      {"(list one empty two)", kWaveNotPlayable},
+      {"(list cut-short one)", kWaveNotPlayable},
   };
   for (const Case& c : cases) {
     fake.calls.clear();
