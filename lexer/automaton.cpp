@@ -82,6 +82,9 @@ void SendEndOfParse(LexerAutomaton& automaton) {
 // the record at each character, so it costs a plain lexer almost nothing.
 class ProgressWatch {
  public:
+  // Forgets every step: a callback moved the stream or gave the run another one, and what was
+  // read before says nothing of what comes.
+  void Restart() { started_ = false; }
   // False when the step was already taken since the run last went further.
   bool Fresh(Value state, Value transition, uint32_t position) {
     if (position > furthest_ || !started_) {
@@ -149,6 +152,8 @@ bool RunLoop(LexerAutomaton& automaton) {
       SendCallback(automaton, transition->callback);
       if (automaton.Gone()) return false;
       transition = LiveLexerPeer<LexerTrans>(transitionObject);
+      CppObject* after = automaton.Stream();
+      if (after != stream || (after && after->GetStreamPos() != position)) progress.Restart();
     }
     if (transition) {
       automaton.currentState = transition->Target(automaton);
