@@ -121,12 +121,12 @@ Value Gamma(Value, Value, Value form) { return CloseGamma(TAG_GAMMA | GetPayload
 // The receiver is evaluated first; NIL answers NIL at once. The arguments are evaluated before
 // the receiver becomes the current object; the selector is looked up there, so a method that
 // another class owns, or a global function, answers a selector the receiver's class lacks.
-Value SendWord(Value, Value args, Value) {
+Value SendWord(Value, Value args, Value form) {
   PrimitiveFrame frame(NIL);
   Value receiver = Eval(Car(args));
   if (receiver == NIL) return NIL;
   Value selector = Second(args);
-  Value* array = PushEvaluatedArgs(Cdr(Cdr(args)));
+  Value* array = PushEvaluatedArgs(Cdr(Cdr(args)), form);
   frame.MakeCurrent();
   SelfFrame self;
   self.MakeCurrent();
