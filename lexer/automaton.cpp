@@ -50,8 +50,8 @@ void MoveWithin(CppObject& stream, int32_t delta) {
   stream.SetStreamPos(static_cast<uint32_t>(std::max<int64_t>(position, 0)));
 }
 
-bool AtEnd(CppObject& stream) {
-  return stream.EndOfStream() || stream.GetStreamPos() >= stream.GetStreamLength();
+bool AtEnd(CppObject& stream, uint32_t position) {
+  return stream.EndOfStream() || position >= stream.GetStreamLength();
 }
 
 // The language object of the first transition of the state that takes the character, or NIL.
@@ -78,8 +78,8 @@ void SendEndOfParse(LexerAutomaton& automaton) {
 
 // The steps of a run since its stream position last went past the furthest it had reached: a
 // step taken again there (the same transition of the same state at the same position) repeats a
-// cycle that consumes nothing in the end, and the run cannot advance. A run that reads on clears
-// the record at each character, so it costs a plain lexer almost nothing.
+// cycle that consumes nothing in the end, and the run cannot advance. The step that went further
+// is kept apart, so that a run that reads on only overwrites it at each character.
 class ProgressWatch {
  public:
   // Forgets every step: a callback moved the stream or gave the run another one, and what was
@@ -87,13 +87,16 @@ class ProgressWatch {
   void Restart() { started_ = false; }
   // False when the step was already taken since the run last went further.
   bool Fresh(Value state, Value transition, uint32_t position) {
+    const Step step{state, transition, position};
     if (position > furthest_ || !started_) {
       started_ = true;
       furthest_ = position;
-      recent_.clear();
+      furthestStep_ = step;
+      if (!recent_.empty()) recent_.clear();
       if (!many_.empty()) many_.clear();
+      return true;
     }
-    const Step step{state, transition, position};
+    if (step == furthestStep_) return false;
     if (!many_.empty()) return many_.insert(step).second;
     if (std::find(recent_.begin(), recent_.end(), step) != recent_.end()) return false;
     recent_.push_back(step);
@@ -118,7 +121,8 @@ class ProgressWatch {
 
   bool started_ = false;
   uint32_t furthest_ = 0;
-  std::vector<Step> recent_;
+  Step furthestStep_{};        // the step that reached the furthest position
+  std::vector<Step> recent_;  // the steps after it
   std::unordered_set<Step, StepHash> many_;
 };
 
@@ -135,9 +139,10 @@ bool RunLoop(LexerAutomaton& automaton) {
   while (automaton.runFlag == RunFlag::kRunning) {
     LexerState* state = LiveLexerPeer<LexerState>(automaton.currentState);
     CppObject* stream = automaton.Stream();
-    if (!state || !stream || AtEnd(*stream)) break;
-    const Value stateObject = automaton.currentState;
+    if (!state || !stream) break;
     const uint32_t position = stream->GetStreamPos();
+    if (AtEnd(*stream, position)) break;
+    const Value stateObject = automaton.currentState;
     uint8_t c = static_cast<uint8_t>(stream->PeekChar());
     automaton.currentCharacter = c;
     Value transitionObject = FindTransition(automaton, stateObject, c);
