@@ -100,8 +100,8 @@ inline bool ProperArguments(Value args) {
 // A call whose argument forms end in a dot, as (list 36 . _h) written for (cons 36 _h): kernel
 // error 5 naming the call as written. Functions, primitives and objects find it where their walk
 // of the forms ends (the forms past the last one they take are looked at only when there are
-// some), so that a proper call pays nothing for it; special forms and special words are checked
-// before they read their forms.
+// some), so that a proper call pays no walk of its forms for it; special forms and special words
+// are checked before they read their forms.
 [[noreturn, gnu::noinline]] void DottedCall(Value form) { RaiseError(kErrNotApplicable, form); }
 
 // The forms left after those a call takes: more forms, or a dotted tail.
