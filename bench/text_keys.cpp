@@ -1,4 +1,4 @@
-// Times keys in a plain text view over a 1 MB text as an application has it: the view sits in a
+// Times keys in a plain text view over a 1 MB text (or as many as asked) as an application has it: the view sits in a
 // document window beside a scroll bar that its key-down and line moves keep in step (set-max and
 // set-value after every key). 200 typed characters in the middle of the text, then 200 line moves
 // down from there; each is timed from the posting of its key message to the end of the repaint it
@@ -19,8 +19,6 @@
 #include "windows/event.h"
 
 namespace {
-
-constexpr uint32_t kTextBytes = 1 << 20;
 
 // The text view `t1` and the scroll bar `sb` beside it; (keep-bar) sets the bar to the line count
 // and the top line, as an application's key handlers do.
@@ -78,14 +76,15 @@ void Report(const char* what, std::vector<double> times) {
 
 }  // namespace
 
-// The argument, when given, sets how many keys of each kind (200).
+// The arguments, when given, set how many keys of each kind (200) and the text's megabytes (1).
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+  const uint32_t megabytes = argc > 2 ? static_cast<uint32_t>(std::max(1, atoi(argv[2]))) : 1;
   BenchRuntime runtime;
   EvaluateAll(kDocumentWindowLibrary);
   EvaluateAll(kLibrary);
   auto* text = static_cast<ObjPlainText*>(ValueToWindow(GetSymbolValue(InternSymbol("t1"))));
-  const std::string bytes = LinesOfLetters(kTextBytes);
+  const std::string bytes = LinesOfLetters(megabytes << 20);
   text->SetText(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
   text->SetCaret(text->buffer.Length() / 2);
   text->AutoScrollToSelection();

@@ -31,6 +31,10 @@ BufferBytes::BufferBytes(Value buffer, bool writing) : buffer_(buffer), writing_
   }
 }
 
+BufferBytes::~BufferBytes() {
+  if (stringBytesAllowed_) NoteStringWritten(buffer_, 0, stringBytesAllowed_);
+}
+
 uint8_t* BufferBytes::Data() const {
   if (isString_) return const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(StringText(buffer_)));
   return data_;
@@ -38,12 +42,11 @@ uint8_t* BufferBytes::Data() const {
 
 int64_t BufferBytes::Size() const { return isString_ ? StringLength(buffer_) : size_; }
 
-// A string holds n bytes when none of its first n is the zero that ends it. A plain pointer's size
-// is not known: its bytes must be memory that may be read (or written).
+// A plain pointer's size is not known: its bytes must be memory that may be read (or written).
 void BufferBytes::Need(int64_t n, Value culprit) const {
   if (isString_) {
-    if (n < 0 || n > UINT32_MAX || StringLengthWithin(buffer_, static_cast<uint32_t>(n)) < n)
-      RaiseError(kErrBadArgument, culprit);
+    if (n < 0 || n > StringLength(buffer_)) RaiseError(kErrBadArgument, culprit);
+    if (writing_ && n > stringBytesAllowed_) stringBytesAllowed_ = static_cast<uint32_t>(n);
     return;
   }
   if (n < 0 || (size_ >= 0 && n > size_)) RaiseError(kErrBadArgument, culprit);

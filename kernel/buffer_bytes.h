@@ -9,12 +9,13 @@
 
 // A string's text, the data of a handle kind (locked while the object lives), a block of NewPtr,
 // or the address of a plain "pointer", whose size is not known. Anything else is kernel error 2.
-// A string's length is counted only as far as a check needs: Need(n) reads at most n bytes of its
-// text, so that a call over the start of a long string costs that start.
+// A string written through it is told so when it ends (NoteStringWritten), over the bytes that
+// Need allowed: a zero byte written there ends the string's text.
 class BufferBytes {
  public:
   // For writing, a symbol's name (static text) is refused with kernel error 2.
   explicit BufferBytes(Value buffer, bool writing = false);
+  ~BufferBytes();
   BufferBytes(const BufferBytes&) = delete;
   BufferBytes& operator=(const BufferBytes&) = delete;
 
@@ -32,5 +33,6 @@ class BufferBytes {
   bool isString_ = false;
   std::optional<HandleLock> lock_;
   uint8_t* data_ = nullptr;
-  int64_t size_ = -1;  // -1: not known, or a string's, counted when asked
+  int64_t size_ = -1;  // -1: not known, or a string's, asked of the string
+  mutable uint32_t stringBytesAllowed_ = 0;  // writing a string: the largest n that Need allowed
 };

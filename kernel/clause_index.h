@@ -1,12 +1,18 @@
 // The clauses of a predicate that a call may match, picked by an argument bound at the call.
 //
-// A call tries its predicate's clauses in order. For a predicate of kIndexedFrom clauses or more,
-// the leftmost argument of the call bound to a symbol, a small integer, nil or a pair picks the
-// clauses whose head holds there the same atom (any pair, for a pair) or something that may be
-// equal to it (a variable, a string, a number of another kind, or no argument at all for a shorter
-// head), in clause order: no other clause can match. A place where every head is of the second
-// kind tells nothing and the next bound argument is tried; a call with no argument of use walks
-// the clause list.
+// A call tries its predicate's clauses in order, passing over those that cannot match. A symbol, a
+// small integer and nil are their own keys, and any pair has the key of pairs; other values and
+// unbound variables have none. A predicate of fewer than kIndexedFrom clauses is walked, passing
+// over each clause whose head's first argument has a key other than the call's first argument's.
+// For a predicate of kIndexedFrom clauses or more, the leftmost argument of the call that has a
+// key picks the clauses whose head holds there the same key or something that may be equal to it
+// (a variable, a string, a number of another kind, or no argument at all for a shorter head), in
+// clause order: no other clause can match. A place where every head is of the second kind tells
+// nothing and the next argument with a key is tried; a call with no argument of use walks the
+// clause list. A call with a list there is narrowed further by one element of the list (among its
+// first four, the one that parts the heads best): the clauses whose head holds there a list with
+// the same key at that element, or a list that ends before it where the call's does, and those
+// open there (a variable in the list at or before that element, or no list).
 //
 // The index of each argument place is made at the first call that needs it and kept beside the
 // predicate, in a table keyed by the first pair of its clause list (a predicate's clauses are only
@@ -40,6 +46,7 @@ class ClauseCandidates {
  private:
   Value pair_;  // walking the list: the pair of the clause handed out last, or NIL before the first
   Value first_;
+  Value firstKey_ = NO_VALUE;  // walking the list: the key of the call's first argument, if any
   PredicateIndex* index_ = nullptr;  // with an index: the predicate's, the place's and the key
   ArgumentIndex* place_ = nullptr;
   Value key_ = NO_VALUE;
@@ -47,6 +54,11 @@ class ClauseCandidates {
   size_t nextKeyed_ = 0;
   size_t nextOpen_ = 0;
 };
+
+// Appends a clause to a predicate's clause list (NIL for none) and answers the list. The last pair
+// of the list appended to last is kept, so that clauses defined one after another are appended
+// without walking the list.
+Value AppendClause(Value clauses, Value clause);
 
 // The collector's part: the clause lists of the indexes in use are marked; after marking, the
 // indexes of dead lists are dropped; all of them go with the memory.

@@ -3,7 +3,9 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/char_tables.h"
@@ -21,6 +23,42 @@
 constexpr size_t kFormatBufferSize = 256;  // formatted text that fits needs no second pass
 constexpr uint8_t kFirstHighByte = 0x80;   // bytes from here on are outside ASCII
 constexpr Value kTagUnused = 0x01000000;   // the tag no value uses; its text is its payload
+
+namespace {
+
+// Heap strings whose text a zero byte written in place ended before their block ends, by node
+// offset, with the length that zero left them. A collection sizes every string's block by its text
+// again, so the entries go at the first use after one. An entry answers only while the byte at its
+// length is a zero inside the block: one left by a string that died, or by memory laid out anew,
+// never answers for the string that took its node, which holds no zero before its block's end.
+struct ShortenedStrings {
+  std::unordered_map<uint32_t, uint32_t> lengths;
+  uint32_t collections = 0;  // Collector.collections when the entries were noted
+  bool countAll = false;     // an entry could not be kept: every heap string is counted until then
+};
+ShortenedStrings shortened;
+
+void DropShortenedOfEarlierCollections() {
+  if (shortened.collections == Collector.collections) return;
+  shortened.lengths.clear();
+  shortened.countAll = false;
+  shortened.collections = Collector.collections;
+}
+
+// A heap block runs to the block of the next node in the chain (to TempString after the last) and
+// holds the text and its zero, rounded up to an even size: the zero is its last byte or the one
+// before. The chain's head, EmptyString, is the exception: its block stays where memory was laid
+// out, while the torture mode's collections move the blocks after it away.
+uint32_t BlockTextLength(Value string) {
+  if (string == EmptyString) return 0;
+  const uint8_t* text = DataOf(string);
+  const uint32_t next = NodeOf(string)->first & kPayloadMask;
+  const uint8_t* end = next == IndirectChainTail() ? TempString : BlockAddress(NodeOf(next)->second);
+  const uint32_t size = static_cast<uint32_t>(end - text);
+  return text[size - 2] == 0 ? size - 2 : size - 1;
+}
+
+}  // namespace
 
 // --- native operations ---
 
@@ -95,10 +133,30 @@ const char* StringText(Value string) {
   return reinterpret_cast<const char*>(DataOf(string));
 }
 
-uint32_t StringLength(Value string) { return static_cast<uint32_t>(strlen(StringText(string))); }
+uint32_t StringLength(Value string) {
+  if (IsStaticString(string)) return static_cast<uint32_t>(strlen(StringText(string)));
+  const uint32_t length = BlockTextLength(string);
+  if (shortened.lengths.empty() && !shortened.countAll) return length;
+  DropShortenedOfEarlierCollections();
+  if (shortened.countAll) return static_cast<uint32_t>(strnlen(StringText(string), length));
+  auto entry = shortened.lengths.find(GetPayload(string));
+  if (entry == shortened.lengths.end() || entry->second >= length || StringText(string)[entry->second] != 0)
+    return length;
+  return entry->second;
+}
 
-uint32_t StringLengthWithin(Value string, uint32_t limit) {
-  return static_cast<uint32_t>(strnlen(StringText(string), limit));
+// A static name is counted at every call and needs no entry.
+void NoteStringWritten(Value string, uint32_t from, uint32_t n) noexcept {
+  if (n == 0 || IsStaticString(string)) return;
+  const char* text = StringText(string);
+  const void* zero = memchr(text + from, 0, n);
+  if (!zero) return;
+  DropShortenedOfEarlierCollections();
+  try {
+    shortened.lengths[GetPayload(string)] = static_cast<uint32_t>(static_cast<const char*>(zero) - text);
+  } catch (const std::bad_alloc&) {
+    shortened.countAll = true;
+  }
 }
 
 // Text over 255 bytes is cut, so the bytes are never overrun.

@@ -22,10 +22,12 @@ Value NewStringFromPStr(const uint8_t* pstr);
 
 // The zero-ended text of a string value; valid until the next allocation.
 const char* StringText(Value string);
+// The length, read off the string's heap block without counting its text (a symbol's static name
+// is counted), so that a call at any index of a long string costs what it costs near its start.
 uint32_t StringLength(Value string);
-// The length counted no further than limit, min(StringLength, limit): a call over part of a long
-// string reads that part only.
-uint32_t StringLengthWithin(Value string, uint32_t limit);
+// Native code that wrote bytes [from, from + n) of a string in place, all within its length, calls
+// this: a zero byte among them ends the text there, and the string keeps that shorter length.
+void NoteStringWritten(Value string, uint32_t from, uint32_t n) noexcept;
 bool IsStaticString(Value string);
 
 // A string argument: the value itself; kernel error 2 with it when it is no string.

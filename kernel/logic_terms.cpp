@@ -86,7 +86,7 @@ Value CopyPath(Value term, LambdaFrame* frame, uint32_t cells) {
 }  // namespace
 
 // A slot outside the LispStack in use cannot belong to a live frame: error 6, as for an unbound one.
-Term Deref(Value term, LambdaFrame* frame, uint32_t* cells) {
+Term DerefVariable(Value term, LambdaFrame* frame, uint32_t* cells) {
   while (GetTag(term) == TAG_VARIABLE && frame) {
     uint32_t* slot = GetFrameSlot(term, frame);
     if (slot < LispStackBase || slot >= LispStackTop) RaiseError(kErrUnbound, term);

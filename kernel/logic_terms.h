@@ -18,8 +18,13 @@ struct Term {
 
 // Follows a variable through its slot and the binding cells it meets. cells counts the cells
 // passed on the present path: more than the LispStack can hold means a cyclic term, which ends
-// in kernel error 9 instead of an endless walk.
-Term Deref(Value term, LambdaFrame* frame, uint32_t* cells);
+// in kernel error 9 instead of an endless walk. Any other term is answered as it is, in line:
+// unification meets far more atoms and lists than variables.
+Term DerefVariable(Value term, LambdaFrame* frame, uint32_t* cells);
+inline Term Deref(Value term, LambdaFrame* frame, uint32_t* cells) {
+  if (GetTag(term) != TAG_VARIABLE || !frame) return Term{term, frame, nullptr};
+  return DerefVariable(term, frame, cells);
+}
 
 // Unifies a in frame r with b in frame s, binding unbound variables and recording each binding
 // on the trail. Both sides are dereferenced before anything is bound, so a variable is never

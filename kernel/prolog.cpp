@@ -54,13 +54,22 @@ struct GoalRecord {
   Value rest;
   LambdaFrame* frame;
   const GoalRecord* next;  // null for the success record
-  bool final;              // the first goal of a clause body, or the query
   QueryState* query;       // the success record's query
 };
 
-enum ClauseResult { kNoSolution, kSolved, kCommittedFailure };
+// What solving a goal and its continuation came to. A cut followed by a failure commits its
+// clause: kCut returns, carrying the frame of the clause holding the cut, through the goals and
+// clauses between, which try nothing more, to that clause, whose predicate then fails. Every exit
+// of the solver returns; only errors and the language's throws unwind it as exceptions.
+enum class Status : uint8_t { kFailed, kSolved, kCut };
+struct Outcome {
+  Status status;
+  const LambdaFrame* clause;  // kCut: the frame of the clause committed
+};
+constexpr Outcome kFailed{Status::kFailed, nullptr};
+constexpr Outcome kSolved{Status::kSolved, nullptr};
 
-bool Solve(const GoalRecord& record);
+Outcome Solve(const GoalRecord& record);
 
 Value ClauseList(Value predicate) { return TAG_LIST | GetPayload(predicate); }
 
@@ -99,35 +108,26 @@ Value* EvalGoalArgs(Value forms) {
   return first;
 }
 
-// A cut of this record's body reaching the body's first goal goes on as the final cut; every
-// other cut passes unchanged.
-[[noreturn]] void PassCut(const KPr_Cut& cut, const GoalRecord& record) {
-  if (record.final && cut.frame == record.frame) throw KPr_FinalCut{cut.result, cut.frame};
-  throw;
-}
-
-// Runs a goal inside a logic frame whose lexical frame is the goal's. Bindings made in it stay
-// when a solution has been found, also one that a cut carries; otherwise they are undone.
-template <typename Step>
-bool RunGoal(const GoalRecord& record, Step step) {
-  LogicFrame frame;
-  frame.lexical = record.frame;
-  frame.base = nullptr;
-  frame.savedTrail = TrailTop;
-  frame.MakeCurrent();
-  TrailScope bindings;
-  try {
-    bool solved = step();
-    if (solved) bindings.Keep();
-    return solved;
-  } catch (const KPr_Cut& cut) {
-    if (cut.result) bindings.Keep();
-    PassCut(cut, record);
-  } catch (const KPr_FinalCut& cut) {
-    if (cut.result) bindings.Keep();
-    throw;
+// The frame in which a goal's arguments are evaluated: a logic frame whose lexical frame is the
+// goal's. Bindings made under it stay when a solution has been found; otherwise they are undone,
+// those that a question asked inside an evaluated goal or an argument made among them.
+class GoalFrame {
+ public:
+  explicit GoalFrame(const GoalRecord& record) {
+    frame_.lexical = record.frame;
+    frame_.base = nullptr;
+    frame_.savedTrail = TrailTop;
+    frame_.MakeCurrent();
   }
-}
+  Outcome Ends(Outcome outcome) {
+    if (outcome.status == Status::kSolved) bindings_.Keep();
+    return outcome;
+  }
+
+ private:
+  LogicFrame frame_;
+  TrailScope bindings_;
+};
 
 // The head's arguments meet the goal's one by one; the head's final tail (NIL or a rest
 // variable) meets the goal's final tail, so heads and goals of different lengths do not match.
@@ -137,7 +137,9 @@ bool MatchHead(Value head, const Value* args, LambdaFrame* clauseFrame, LambdaFr
   return args[1] == END && Unify(head, clauseFrame, *args, goalFrame);
 }
 
-ClauseResult TryClause(Value clause, const Value* args, const GoalRecord& continuation, LambdaFrame* goalFrame) {
+// Bindings made while the clause is tried stay when a solution is found; otherwise they are
+// undone. A cut of this clause's body that met failure ends here, as the clause's commitment.
+Outcome TryClause(Value clause, const Value* args, const GoalRecord& continuation, LambdaFrame* goalFrame) {
   int32_t count = ClauseVariableCount(clause);
   Value head = RestOf(FirstOf(RestOf(clause)));
   Value body = RestOf(RestOf(clause));
@@ -147,60 +149,49 @@ ClauseResult TryClause(Value clause, const Value* args, const GoalRecord& contin
   for (int32_t i = 0; i < count; i++) PushLisp(NO_VALUE);
   frame.MakeCurrent();
   ClauseSlotsScope slots;
-  try {
-    if (!MatchHead(head, args, &frame, goalFrame)) return kNoSolution;
-    bool solved = IsPair(body) ? Solve(GoalRecord{Car(body), Cdr(body), &frame, &continuation, true, nullptr})
-                               : Solve(continuation);
-    if (solved) bindings.Keep();
-    return solved ? kSolved : kNoSolution;
-  } catch (const KPr_FinalCut& cut) {
-    if (cut.result) bindings.Keep();
-    if (cut.frame != &frame) throw;
-    return cut.result ? kSolved : kCommittedFailure;
-  } catch (const KPr_Cut& cut) {
-    if (cut.result) bindings.Keep();
-    throw;
+  if (!MatchHead(head, args, &frame, goalFrame)) return kFailed;
+  Outcome outcome = IsPair(body) ? Solve(GoalRecord{Car(body), Cdr(body), &frame, &continuation, nullptr})
+                                 : Solve(continuation);
+  if (outcome.status == Status::kSolved) bindings.Keep();
+  if (outcome.status == Status::kCut && outcome.clause == &frame) outcome.clause = nullptr;
+  return outcome;
+}
+
+// The clauses are tried in order until one gives a solution or commits by a cut.
+Outcome SolvePredicateGoal(const GoalRecord& record, Value predicate, const GoalRecord& continuation) {
+  GoalFrame frame(record);
+  Value* args = EvalGoalArgs(RestOf(record.goal));
+  ClauseCandidates candidates(predicate, args, record.frame);
+  for (Value clause = candidates.Next(); clause != NIL; clause = candidates.Next()) {
+    Outcome outcome = TryClause(clause, args, continuation, record.frame);
+    if (outcome.status == Status::kSolved) return frame.Ends(outcome);
+    if (outcome.status == Status::kCut) return frame.Ends(outcome.clause ? outcome : kFailed);
   }
+  return frame.Ends(kFailed);
 }
 
-bool SolvePredicateGoal(const GoalRecord& record, Value predicate, const GoalRecord& continuation) {
-  return RunGoal(record, [&] {
-    Value* args = EvalGoalArgs(RestOf(record.goal));
-    ClauseCandidates candidates(predicate, args, record.frame);
-    for (Value clause = candidates.Next(); clause != NIL; clause = candidates.Next()) {
-      ClauseResult result = TryClause(clause, args, continuation, record.frame);
-      if (result != kNoSolution) return result == kSolved;
-    }
-    return false;
-  });
+Outcome SolveEvaluatedGoal(const GoalRecord& record, const GoalRecord& continuation) {
+  GoalFrame frame(record);
+  return frame.Ends(Eval(record.goal) != NIL ? Solve(continuation) : kFailed);
 }
 
-bool SolveEvaluatedGoal(const GoalRecord& record, const GoalRecord& continuation) {
-  return RunGoal(record, [&] { return Eval(record.goal) != NIL && Solve(continuation); });
+// A failure after the cut commits the cut's clause, unless a later cut already committed one.
+Outcome SolveCut(const GoalRecord& record, const GoalRecord& continuation) {
+  Outcome outcome = Solve(continuation);
+  return outcome.status == Status::kFailed ? Outcome{Status::kCut, record.frame} : outcome;
 }
 
-[[noreturn]] void SolveCut(const GoalRecord& record, const GoalRecord& continuation) {
-  bool result = false;
-  try {
-    result = Solve(continuation);
-  } catch (const KPr_Cut& cut) {
-    PassCut(cut, record);
-  }
-  if (record.final) throw KPr_FinalCut{result, record.frame};
-  throw KPr_Cut{result, record.frame};
-}
-
-bool Solve(const GoalRecord& record) {
+Outcome Solve(const GoalRecord& record) {
   PollIfDue();
   CheckNativeStack();
   if (!record.next) {
     ResolveBindings(*record.query);
-    return true;
+    return kSolved;
   }
-  GoalRecord following{FirstOf(record.rest), RestOf(record.rest), record.frame, record.next, false, nullptr};
+  GoalRecord following{FirstOf(record.rest), RestOf(record.rest), record.frame, record.next, nullptr};
   const GoalRecord& continuation = IsPair(record.rest) ? following : *record.next;
   Value op = FirstOf(record.goal);
-  if (op == cutSymbol) SolveCut(record, continuation);
+  if (op == cutSymbol) return SolveCut(record, continuation);
   Value value = GetTag(op) == TAG_SYMBOL ? GetSymbolValue(op) : NIL;
   if (GetTag(value) == TAG_PREDICATE) return SolvePredicateGoal(record, value, continuation);
   return SolveEvaluatedGoal(record, continuation);
@@ -218,7 +209,7 @@ Value DefineClause(Value definition) {
   if (CurrentSelf != ROOT_CLASS) RaiseError(kErrObjectIsCurrent, NIL);
   Value value = GetSymbolValue(name);
   Value clauses = GetTag(value) == TAG_PREDICATE ? ClauseList(value) : NIL;
-  clauses = NConc(clauses, Cons(clause, NIL));
+  clauses = AppendClause(clauses, clause);
   SetSymbolValue(name, TAG_PREDICATE | GetPayload(clauses));
   return name;
 }
@@ -242,10 +233,10 @@ PredicatePrinter predicatePrinter;
 Value CallPredicate(Value predicate, Value, Value form) {
   LambdaFrame* frame = CurrentFrame->lexical;
   QueryState query{TrailTop, LispStackTop, clauseSlotsEnd, {}};
-  GoalRecord success{form, NIL, frame, nullptr, true, &query};
-  GoalRecord start{form, NIL, frame, &success, true, nullptr};
+  GoalRecord success{form, NIL, frame, nullptr, &query};
+  GoalRecord start{form, NIL, frame, &success, nullptr};
   PollIfDue();
-  if (!SolvePredicateGoal(start, predicate, success)) return NIL;
+  if (SolvePredicateGoal(start, predicate, success).status != Status::kSolved) return NIL;
   for (uint32_t index : query.outerBindings) PushTrail(SlotAt(index));
   return T;
 }

@@ -164,17 +164,14 @@ static Value PrimStringGreaterEqual(Value a, Value b) { return Bool(Compare(a, b
 static Value PrimStringGreater(Value a, Value b) { return Bool(Compare(a, b) > 0); }
 
 // A negative index counts from the end, and below 0 becomes 0; an end past the text stops there.
-// A string's text is read no further than the larger index when neither counts from the end; the
-// text of any other value is made at TempString and cut there.
+// A string's characters are copied from its text; the text of any other value is made at
+// TempString and cut there.
 static Value PrimSubstring(Value s, Value start, Value end) {
   const bool isString = GetTag(s) == TAG_STRING;
   char* text = isString ? nullptr : const_cast<char*>(ValueToText(s));
   const int64_t first = ValueToLong(start);
   const int64_t last = end == NIL ? -1 : ValueToLong(end);
-  int64_t length;
-  if (!isString) length = static_cast<int64_t>(strlen(text));
-  else if (first >= 0 && last >= 0) length = StringLengthWithin(s, static_cast<uint32_t>(std::max(first, last)));
-  else length = StringLength(s);
+  const int64_t length = isString ? StringLength(s) : static_cast<int64_t>(strlen(text));
   auto index = [length](int64_t i) { return std::min(length, std::max<int64_t>(0, i < 0 ? length + i : i)); };
   const int64_t from = index(first);
   const int64_t to = end == NIL ? length : index(last);
@@ -244,17 +241,18 @@ static Value PrimMakeString(Value n) {
   return NewString(text);
 }
 
-// An index below the length, the text read no further than it: kernel error 2 with the index
-// otherwise.
+// An index below the length: kernel error 2 with the index otherwise.
 static uint32_t StringIndex(Value s, Value i) {
   uint32_t index = ValueToULong(i);
-  if (index == UINT32_MAX || StringLengthWithin(StringArgument(s), index + 1) <= index) RaiseError(kErrBadArgument, i);
+  if (index >= StringLength(StringArgument(s))) RaiseError(kErrBadArgument, i);
   return index;
 }
 
+// A zero byte ends the text at the index.
 static Value PrimStringSet(Value s, Value i, Value c) {
   uint32_t index = StringIndex(s, i);
   WritableText(s)[index] = static_cast<char>(ByteArgument(c));
+  NoteStringWritten(s, index, 1);
   return c;
 }
 
@@ -278,7 +276,7 @@ static Value PrimStringPosition(Value c, Value s, Value, Value, Value start) {
     size_t at = copy.find(static_cast<char>(byte), from);
     return at == std::string::npos ? NIL : LongToValue(static_cast<int32_t>(at));
   }
-  if (from == UINT32_MAX || StringLengthWithin(s, from + 1) <= from) return NIL;
+  if (from >= StringLength(s)) return NIL;
   const char* text = StringText(s);
   for (uint32_t i = from; text[i]; i++)
     if (static_cast<uint8_t>(text[i]) == byte) return LongToValue(static_cast<int32_t>(i));
@@ -369,7 +367,7 @@ static Value PrimStringEvery(Value chars, Value s, Value start, Value end) {
   ByteSet members = ListByteSet(chars);
   StringArgument(s);  // kernel error 2 first when s is no string
   uint32_t from = start == NIL ? 0 : ValueToULong(start);
-  uint32_t to = end == NIL ? StringLength(s) : StringLengthWithin(s, ValueToULong(end));
+  uint32_t to = end == NIL ? StringLength(s) : std::min(StringLength(s), ValueToULong(end));
   for (uint32_t i = from; i < to; i++)
     if (!members[static_cast<uint8_t>(StringText(s)[i])]) return NIL;
   return T;

@@ -52,10 +52,11 @@ void GapBuffer::Grow(uint32_t newCapacity, uint32_t gapAt) {
 }
 
 void GapBuffer::EnsureGapRoom(uint32_t n, uint32_t gapAt) {
-  if (static_cast<uint64_t>(length_) + n < capacity_) return;
+  const uint64_t needed = static_cast<uint64_t>(length_) + n;
+  if (needed < capacity_) return;
+  if (needed > kMaxLength) RaiseError(kErrMemory, NIL);
   uint32_t growth = capacity_ < kFastGrowthLimit ? std::max(n, capacity_ / 2) : std::max(n, kSlowGrowth);
-  if (static_cast<uint64_t>(capacity_) + growth > 0x7FFFFFF0u - kHandleSlack) RaiseError(kErrMemory, NIL);
-  Grow(capacity_ + growth, gapAt);
+  Grow(static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(capacity_) + growth, kMaxLength + 1)), gapAt);
 }
 
 void GapBuffer::Reserve(uint32_t count) {

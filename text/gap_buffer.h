@@ -10,6 +10,10 @@
 
 class GapBuffer {
  public:
+  // The longest text a view holds: offsets are 32-bit signed in the line table and the runs, and
+  // the handle keeps a free byte and its slack beyond the text within a 32-bit signed size.
+  static constexpr uint32_t kMaxLength = 2147483632u;
+
   GapBuffer() = default;
   ~GapBuffer();
   GapBuffer(const GapBuffer&) = delete;
@@ -37,7 +41,8 @@ class GapBuffer {
   void Open();
   // No text and no gap.
   void Empty();
-  // Room for `n` more bytes in the gap at `gapAt`, the buffer grown when needed.
+  // Room for `n` more bytes in the gap at `gapAt`, the buffer grown when needed; kernel error 9
+  // when the text would pass kMaxLength.
   void EnsureGapRoom(uint32_t n, uint32_t gapAt);
   // Room for a text of `count` bytes set anew (no gap open).
   void Reserve(uint32_t count);

@@ -97,6 +97,10 @@ constexpr int kAnchorBaseline = 24;
 
 inline bool IsLineEnd(uint8_t c) { return c == 3 || c == 11 || c == 13; }
 
+// A count or offset read by a method of a text view: any non-negative integer, big integers
+// included, up to the longest text a view holds (GapBuffer::kMaxLength); kernel error 2 otherwise.
+uint32_t TextCountArgument(Value v);
+
 // A text style with what measuring needs: line height, ascent, vertical shift and the width of
 // each of the 256 characters.
 class StyleTableEntry : public TextStyle {

@@ -23,16 +23,19 @@
 PlainTextSymbols plainTextSymbols;
 Value TextUndoClass = NIL;
 
+uint32_t TextCountArgument(Value v) {
+  const uint32_t n = ValueToULong(v);
+  if (n > GapBuffer::kMaxLength) RaiseError(kErrBadArgument, v);
+  return n;
+}
+
 namespace {
 
 Value plainTextClass = NIL;
 
 ObjPlainText* Self() { return SelfOfKind<ObjPlainText>(&CppObject::IsObjPlainText, kErrNoNativePeer); }
 
-uint32_t Count(Value v) {
-  if (!IsFixnum(v) || GetFixnum(v) < 0) RaiseError(kErrBadArgument, v);
-  return static_cast<uint32_t>(GetFixnum(v));
-}
+uint32_t Count(Value v) { return TextCountArgument(v); }
 Value Int(int64_t n) { return Int64ToValue(n); }
 
 // An offset within the text, its end included.

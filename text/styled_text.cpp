@@ -415,12 +415,6 @@ std::vector<TextStyle*> StyleList(Value styles) {
   return list;
 }
 
-uint32_t Bound(Value v) {
-  int32_t n = ValueToLong(v);
-  if (n < 0) RaiseError(kErrBadArgument, v);
-  return static_cast<uint32_t>(n);
-}
-
 }  // namespace
 
 void ObjText::RelayoutStyled(uint32_t from, uint32_t to) {
@@ -459,8 +453,8 @@ void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
     for (TextStyle* s : list) pendingStyle_ = FindOrMakeStyle(pendingStyle_, *s, kMergeParagraph | kMergeCharacter);
     return;
   }
-  uint32_t from = bounds ? std::min(Bound(fromValue), buffer.Length()) : selection.Start();
-  uint32_t to = bounds ? std::min(Bound(toValue), buffer.Length()) : selection.End();
+  uint32_t from = bounds ? std::min(TextCountArgument(fromValue), buffer.Length()) : selection.Start();
+  uint32_t to = bounds ? std::min(TextCountArgument(toValue), buffer.Length()) : selection.End();
   if (from > to) std::swap(from, to);
   uint32_t start, end;
   ParagraphRange(from, to, &start, &end);

@@ -29,11 +29,7 @@ Value textClass = NIL;
 
 ObjText* Self() { return SelfOfKind<ObjText>(&CppObject::IsObjText, kErrNoNativePeer); }
 
-uint32_t Count(Value v) {
-  int32_t n = ValueToLong(v);
-  if (n < 0) RaiseError(kErrBadArgument, v);
-  return static_cast<uint32_t>(n);
-}
+uint32_t Count(Value v) { return TextCountArgument(v); }
 
 uint32_t RunIndex(ObjText* t, Value v) {
   uint32_t n = Count(v);
@@ -41,7 +37,7 @@ uint32_t RunIndex(ObjText* t, Value v) {
   return n;
 }
 
-Value MethodGetRun(Value offset) { return MakeFixnum(static_cast<int32_t>(Self()->RunOfOffset(Count(offset)))); }
+Value MethodGetRun(Value offset) { return ULongToValue(Self()->RunOfOffset(Count(offset))); }
 
 Value MethodGetRunInterval(Value index) {
   ObjText* t = Self();
@@ -390,7 +386,7 @@ Value MethodGetLinkedObjectPosition(Value object) {
   const int32_t i = RecordOf(t, object);
   if (i < 0) return NIL;
   const LinkedObjectRecord r = t->LinkedRecord(static_cast<uint32_t>(i));
-  return Cons(MakeFixnum(r.start), MakeFixnum(r.end));
+  return Cons(LongToValue(r.start), LongToValue(r.end));
 }
 
 Value MethodClearAllLinkedObjects() {

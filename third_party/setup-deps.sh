@@ -27,7 +27,8 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # util-linux's setarch runs Wine without address randomisation (tools/wine64); mawk is the awk that
 # keeps Wine's messages apart from a test program's own error output (tools/wine-run). e2fsprogs'
 # chattr makes a folder that refuses new files, even to root, for the tests of a read-only folder.
-# SWI-Prolog (swi-prolog-nox) answers the logic engine's family-tree test and benchmark beside it.
+# SWI-Prolog (swi-prolog-nox) answers the logic engine's tests of the family tree and of classic
+# Prolog benchmarks, and the benchmarks beside them.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm sox libasound2 fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs

@@ -3,12 +3,14 @@
 // exit code is 1 when an error reached the top level, 2 when a file could not be read, 3 when the
 // runtime quit before the first file was read (an error while its modules started). With
 // KAVREL_STATS set, the start-up time (module start-up to the first form evaluated), each file's
-// time (reading and evaluating its forms) and the collector's pauses are written to standard error
-// at the end.
+// time (reading and evaluating its forms), elapsed and in the thread's CPU time (user and system,
+// counted by the system in steps of 10 to 16 ms), and the collector's pauses are written to
+// standard error at the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -91,6 +93,17 @@ bool errorEscaped = false;
 LARGE_INTEGER programStart;
 double startupMilliseconds = -1;
 std::vector<double> fileMilliseconds;
+std::vector<double> fileCpuMilliseconds;
+
+// The thread's CPU time so far, user and system, in milliseconds.
+double ThreadCpuMilliseconds() {
+  FILETIME created, exited, system, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &system, &user)) return 0;
+  auto hundredNanoseconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (hundredNanoseconds(system) + hundredNanoseconds(user)) / 10000.0;
+}
 
 double Milliseconds(int64_t ticks) {
   LARGE_INTEGER frequency;
@@ -105,6 +118,8 @@ void WriteStatistics() {
   fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\n", startupMilliseconds, n,
           Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0);
   for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);
+  for (size_t i = 0; i < fileCpuMilliseconds.size(); i++)
+    fprintf(stderr, "cpu %u %.3f ms\n", unsigned(i + 1), fileCpuMilliseconds[i]);
 }
 
 // The next top-level form. An error while it is read (a bad character name, nesting too deep, no
@@ -192,10 +207,12 @@ int main(int argc, char** argv) {
         continue;
       }
       LARGE_INTEGER before, after;
+      double cpuBefore = ThreadCpuMilliseconds();
       QueryPerformanceCounter(&before);
       RunSource(source);
       QueryPerformanceCounter(&after);
       fileMilliseconds.push_back(Milliseconds(after.QuadPart - before.QuadPart));
+      fileCpuMilliseconds.push_back(ThreadCpuMilliseconds() - cpuBefore);
     }
   } catch (const KEr_Quit&) {
     quit = true;

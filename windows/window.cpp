@@ -75,6 +75,7 @@ bool RefusesCloseBox(Value type) {
 void ClearGlobalsNaming(ObjWindow* window) {
   for (ObjWindow** global : {&FocusView, &CaptureView, &DragView, &MouseWindow, &LastClickWindow})
     if (*global == window) *global = nullptr;
+  ForgetNativeDrawnView(window);
   if (SystemWindow == window)
     SystemWindow = nullptr;
   else if (SystemWindow && SystemWindow->links.ModalWindow() == window)
@@ -269,6 +270,7 @@ void ObjWindow::MakeOpenedNativeWindow(const OpenProperties& p) {
   }
   rects.RememberPortRect(rect);
   SetHwndWindow(nativeWindow.Hwnd(), this);
+  NoteNativeDrawnView(this);
   if (IsTopLevel()) nativeWindow.Pin(boundInstance);
   // What the handlers of other windows parked while this one was made arrives now that it is
   // whole; then the desktop window is fitted to the MDI client.

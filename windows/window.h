@@ -357,6 +357,12 @@ class WindowRef {
 // The window is still in the parent's child list.
 bool IsLinkedChild(const ObjWindow* child, const ObjWindow* parent);
 
+// The views whose native window draws itself (scroll bars, movies), which an invalidation of their
+// top-level window reaches one by one (window_invalidation.cpp): a view joins when its native window
+// is made and leaves with the globals that name it.
+void NoteNativeDrawnView(ObjWindow* view);
+void ForgetNativeDrawnView(ObjWindow* view);
+
 // Calls f on each child of the window, front to back (back to front with `backwards`), while f may
 // send events: the next child is taken, its object kept alive, before the call, and the walk ends
 // when a handler destroyed it or took it out of the list.

@@ -1,13 +1,33 @@
 // Invalidation: a view's change marks the offscreen caches that hold it and the matching area of
 // its top-level window, the only window that paints; the desktop window's areas go to the front
-// window that holds them, else to every window of the screen.
+// window that holds them, else to every window of the screen. The area of a top-level window is
+// marked without its child windows: the system would walk every child window of it at each
+// invalidation, which made opening thousands of views in one window quadratic. Child windows that
+// draw themselves (scroll bars, movies) are few, kept in a list, and marked one by one.
 #include "windows/window.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "windows/update_pipeline.h"
 
 namespace {
 
+std::vector<ObjWindow*> nativeDrawnViews;
+
 bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTransparent() && !view->modes.EditMode(); }
+
+bool DrawsItsNativeWindow(const ObjWindow* view) { return !view->repaint.SelfDrawn() || view->IsObjMovie(); }
+
+// r in the top-level window's coordinates.
+void InvalidateTopLevelArea(ObjWindow* top, const Rect& r) {
+  RedrawWindow(top->nativeWindow.Hwnd(), &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  for (ObjWindow* view : nativeDrawnViews) {
+    if (view == top || view->links.TopWindow() != top || !IsWindowVisible(view->nativeWindow.Hwnd())) continue;
+    Rect part = SectRect(top->MapRectTo(view, r), view->rect);
+    if (!EmptyRect(part)) InvalidateRect(view->nativeWindow.Hwnd(), &part, FALSE);
+  }
+}
 
 // The first visible top-level window, front to back, that wholly holds r (desktop coordinates)
 // gets it; a window whose structure only overlaps r ends the search, and then everything is
@@ -16,8 +36,7 @@ void InvalidateDesktopRect(const Rect& r) {
   for (ObjWindow* w = SystemWindow->links.FirstChild(); w; w = w->links.NextSibling()) {
     if (!w->visibility.Shown() || !w->nativeWindow.Hwnd()) continue;
     if (RectInRect(r, w->GetRootRect())) {
-      Rect mapped = SystemWindow->MapRectTo(w, r);
-      InvalidateRect(w->nativeWindow.Hwnd(), &mapped, FALSE);
+      InvalidateTopLevelArea(w, SystemWindow->MapRectTo(w, r));
       return;
     }
     if (RectsOverlap(r, w->MapRectTo(SystemWindow, w->GetStructureRect()))) break;
@@ -26,6 +45,14 @@ void InvalidateDesktopRect(const Rect& r) {
 }
 
 }  // namespace
+
+void NoteNativeDrawnView(ObjWindow* view) {
+  if (DrawsItsNativeWindow(view)) nativeDrawnViews.push_back(view);
+}
+
+void ForgetNativeDrawnView(ObjWindow* view) {
+  nativeDrawnViews.erase(std::remove(nativeDrawnViews.begin(), nativeDrawnViews.end(), view), nativeDrawnViews.end());
+}
 
 void AddOffscreenDirtyRect(ObjWindow* view, const Rect& r, OffscreenPort* first, bool flag) {
   ObjWindow* owner = view->offscreen.Owner();
@@ -52,8 +79,7 @@ void ObjWindow::InvalRect(const Rect& r, bool markOffscreens, bool flag) {
   if (!IsUserVisible()) return;
   if (this == SystemWindow) return InvalidateDesktopRect(r);
   if (!links.TopWindow()->nativeWindow.Hwnd()) return;
-  Rect mapped = MapRectTo(links.TopWindow(), cut);
-  InvalidateRect(links.TopWindow()->nativeWindow.Hwnd(), &mapped, FALSE);
+  InvalidateTopLevelArea(links.TopWindow(), MapRectTo(links.TopWindow(), cut));
 }
 
 void ObjWindow::InvalView() {
@@ -63,5 +89,5 @@ void ObjWindow::InvalView() {
 void ObjWindow::ValidRect(const Rect& r) {
   if (!links.TopWindow() || !links.TopWindow()->nativeWindow.Hwnd()) return;
   Rect mapped = MapRectTo(links.TopWindow(), r);
-  ValidateRect(links.TopWindow()->nativeWindow.Hwnd(), &mapped);
+  RedrawWindow(links.TopWindow()->nativeWindow.Hwnd(), &mapped, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "kernel/buffer_bytes.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
@@ -103,6 +104,99 @@ std::string RunWhileHeapMoves(const std::function<std::string(Value)>& operation
 TEST(KStringMovingHeap, TextFromTheHeapSurvivesTheRoomMadeForItsCopy) {
   EXPECT_EQ(RunWhileHeapMoves([](Value s) { return StringText(NewStringCopy(StringText(s))); }), kHeapText);
   EXPECT_EQ(RunWhileHeapMoves([](Value s) { return ValueToText(s); }), kHeapText);
+}
+
+// --- lengths ---
+
+// The length is read off the block: strings of 0 to 40 bytes made one after the other, over free
+// heap bytes of 0 and of 'J' (the byte that rounds a block up to an even size is left as it was),
+// measured as the heap's last block, with the next one after it, and after a collection that moved
+// every block.
+TEST_F(KStringTest, LengthIsReadOffTheBlockAtEveryLengthAndPlace) {
+  constexpr int kCount = 41;
+  for (uint8_t free : {uint8_t{0}, uint8_t{'J'}}) {
+    memset(TempString, free, static_cast<size_t>(IndirectEnd - TempString));
+    Value strings[kCount];
+    for (int n = 0; n < kCount; n++) {
+      strings[n] = NewStringCopy(std::string(static_cast<size_t>(n), 'x').c_str());
+      EXPECT_EQ(StringLength(strings[n]), static_cast<uint32_t>(n)) << "the last block, free byte " << int{free};
+    }
+    for (int n = 0; n < kCount; n++)
+      EXPECT_EQ(StringLength(strings[n]), static_cast<uint32_t>(n)) << "a block after it, free byte " << int{free};
+    Collector.torture = true;
+    CollectGarbage();
+    Collector.torture = false;
+    for (int n = 0; n < kCount; n++)
+      EXPECT_EQ(StringLength(strings[n]), static_cast<uint32_t>(n)) << "moved, free byte " << int{free};
+    EXPECT_EQ(StringLength(EmptyString), 0u) << "the head of the chain, free byte " << int{free};
+  }
+}
+
+// A zero written in place, and told, ends the text there; the string made after it keeps its
+// length, and both keep theirs through a collection, which sizes the block by the text.
+TEST_F(KStringTest, AZeroWrittenInPlaceEndsTheTextThroughCollections) {
+  const struct {
+    uint32_t length, zeroAt;
+  } cases[] = {{6, 3}, {6, 0}, {6, 5}, {5, 4}, {5, 2}, {2, 1}, {1, 0}, {40, 39}};
+  for (const auto& c : cases) {
+    Value s = NewStringCopy(std::string(c.length, 'a').c_str());
+    Value after = NewStringCopy("after");
+    const_cast<char*>(StringText(s))[c.zeroAt] = 0;
+    NoteStringWritten(s, c.zeroAt, 1);
+    EXPECT_EQ(StringLength(s), c.zeroAt) << c.length;
+    EXPECT_EQ(StringLength(after), 5u);
+    CollectGarbage();
+    EXPECT_EQ(StringLength(s), c.zeroAt) << c.length << ", collected";
+    EXPECT_EQ(StringLength(after), 5u);
+    EXPECT_STREQ(StringText(after), "after");
+  }
+}
+
+// Only the first zero of the range counts, and a range without one changes nothing.
+TEST_F(KStringTest, AWrittenRangeEndsTheTextAtItsFirstZero) {
+  Value s = NewStringCopy("abcdefgh");
+  NoteStringWritten(s, 0, 8);
+  EXPECT_EQ(StringLength(s), 8u);
+  char* text = const_cast<char*>(StringText(s));
+  text[6] = 0;
+  text[4] = 0;
+  NoteStringWritten(s, 2, 5);
+  EXPECT_EQ(StringLength(s), 4u);
+}
+
+// A zero that a writer through BufferBytes left in a string ends its text once the writer is done.
+TEST_F(KStringTest, AStringWrittenThroughBufferBytesIsToldWhenItEnds) {
+  Value s = NewStringCopy("abcdef");
+  {
+    BufferBytes bytes(s, true);
+    bytes.Need(4, NIL);
+    bytes.Data()[3] = 0;
+  }
+  EXPECT_EQ(StringLength(s), 3u);
+}
+
+// What was noted of a string that memory laid out anew dropped never answers for the string that
+// takes its node: that one holds no zero where the note says.
+TEST_F(KStringTest, ANoteOfAGoneStringDoesNotAnswerForTheNextOnItsNode) {
+  auto layOutAnew = [] {
+    DisposeMemory();
+    ResetSettings();
+    InitMemory();
+  };
+  for (const char* next : {"abcdef", "a", ""}) {
+    layOutAnew();
+    Value s = NewStringCopy("abcdef");
+    const uint32_t node = GetPayload(s);
+    const_cast<char*>(StringText(s))[2] = 0;
+    NoteStringWritten(s, 2, 1);
+    ASSERT_EQ(StringLength(s), 2u);
+    const uint32_t collections = Collector.collections;
+    layOutAnew();
+    Value t = NewStringCopy(next);
+    ASSERT_EQ(GetPayload(t), node) << "the next string took another node";
+    ASSERT_EQ(Collector.collections, collections) << "a collection dropped the note: nothing is checked";
+    EXPECT_EQ(StringLength(t), strlen(next)) << next;
+  }
 }
 
 // --- counted strings ---

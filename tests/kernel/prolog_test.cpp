@@ -1,7 +1,8 @@
 // The logic engine from native code: queries leave the trail and the LispStack as they found them,
 // also when an error ends them, a full trail is an orderly error, no clause is defined while an
-// object is current, a bound argument costs the clauses it finds, and a predicate redefined while
-// a question runs over it lives, through collections, until the question ends.
+// object is current, a bound argument (also a list) costs the clauses it finds, a cut costs about a
+// step, and a predicate redefined while a question runs over it lives, through collections, until
+// the question ends.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -27,6 +28,9 @@ constexpr int32_t kSmallTrailWords = 64;  // room for 63 bindings
 // A predicate a thousand times larger, asked with a bound first argument that finds one clause,
 // costs less than this many times as much: trying every clause would cost about a thousand times.
 constexpr double kCostMargin = 10;
+// A count-down that cuts at every level costs less than this many times the same without the cut:
+// a cut that unwinds the frames between as an exception cost some forty times as much.
+constexpr double kCutMargin = 3;
 
 const char* const kDefinitions[] = {
     "(defclause (digit 1))",
@@ -146,6 +150,35 @@ TEST_F(PrologTest, ABoundFirstArgumentCostsTheClausesItFindsNotThePredicatesSize
   double few = BestSeconds("(ask-few 10000)");
   double many = BestSeconds("(ask-many 10000)");
   EXPECT_LT(many, kCostMargin * few) << "5 clauses: " << few << " s, 5,000 clauses: " << many << " s";
+}
+
+TEST_F(PrologTest, AListFirstArgumentCostsTheClausesItFindsNotThePredicatesSize) {
+  TopLevelScope top;
+  EvalText("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name (list 'k _n) _n))) (set! _n (- _n 1))))");
+  EvalText("(facts 'few 5)");
+  EvalText("(facts 'many 5000)");
+  EvalText("(define (ask-few _n) (while (> _n 0) (few (list 'k 3) _x) (set! _n (- _n 1))) _x)");
+  EvalText("(define (ask-many _n) (while (> _n 0) (many (list 'k 3) _x) (set! _n (- _n 1))) _x)");
+  EvalText("(define (edges) (list (many (list 'k 4999) _y) _y (many (list 'k 5001) _z) (many (list 'k) _w) (many '(k 1 2) _v)))");
+  EXPECT_TRUE(EqualValue(EvalText("(list (ask-few 1) (ask-many 1) (edges))"), ReadForm("(3 3 (t 4999 () () ()))")));
+  double few = BestSeconds("(ask-few 10000)");
+  double many = BestSeconds("(ask-many 10000)");
+  EXPECT_LT(many, kCostMargin * few) << "5 clauses: " << few << " s, 5,000 clauses: " << many << " s";
+}
+
+TEST_F(PrologTest, ACutCostsAboutAStep) {
+  TopLevelScope top;
+  EvalText("(defclause (down-cut 0))");
+  EvalText("(defclause (down-cut _n) (> _n 0) (cut) (down-cut (- _n 1)))");
+  EvalText("(defclause (down 0))");
+  EvalText("(defclause (down _n) (> _n 0) (down (- _n 1)))");
+  EvalText("(define (with-cut _n) (while (> _n 0) (down-cut 1000) (set! _n (- _n 1))) (down-cut 1000))");
+  EvalText("(define (without-cut _n) (while (> _n 0) (down 1000) (set! _n (- _n 1))) (down 1000))");
+  EXPECT_EQ(EvalText("(with-cut 1)"), T);
+  EXPECT_EQ(EvalText("(without-cut 1)"), T);
+  double with = BestSeconds("(with-cut 20)");
+  double without = BestSeconds("(without-cut 20)");
+  EXPECT_LT(with, kCutMargin * without) << "with a cut: " << with << " s, without: " << without << " s";
 }
 
 // A predicate redefined while a question runs over it keeps its clauses, through a collection,

@@ -212,6 +212,49 @@ TEST_F(PlainTextTest, ALineOfSeventyThousandCharacters) {
   EXPECT_EQ(Run("(list (t1 (get-char 0)) (t1 (get-char 1)) (t1 (get-nb-lines)))"), "(99 97 1)");
 }
 
+// Counts and offsets past the small integers (8,388,607) are big integers: a text of 9 MB is set,
+// selected, read, typed into and grown through them, at both sides of 8 MiB; past the text, a
+// negative number, more than the longest text and more than 32 bits are refused with error 2.
+TEST_F(PlainTextTest, ATextPastEightMebibytes) {
+  constexpr uint32_t kLength = 9 * 1024 * 1024;
+  std::string bytes(kLength, 'a');
+  for (uint32_t i = 63; i < kLength; i += 64) bytes[i] = '\r';
+  SetSymbolValue(InternSymbol("big"), NewGenericPointer(&bytes[0]));
+  struct Case {
+    const char* form;
+    const char* answer;
+  } cases[] = {
+      {"(t1 (set-text big 9437184))", "t"},
+      {"(list (t1 (get-length)) (t1 (get-nb-lines)) (t1 (get-line-offset 147455)))", "(9437184 147457 9437120)"},
+      {"(begin (t1 (set-selection 8388607 8388608)) (t1 (get-selection)))", "(8388607 . 8388608)"},
+      {"(begin (t1 (set-selection '(9437184 . 8388609) nil)) (list (t1 (get-start)) (t1 (get-end))))",
+       "(8388609 9437184)"},
+      {"(list (t1 (get-line 8388608)) (t1 (get-char 8388606)) (t1 (get-char 8388607)))", "(131072 97 13)"},
+      {"(list (t1 (get-point 8388608)) (t1 (get-bounds-rect 8388608 8388610 :top)))", "((1703949 . 0) 1703936)"},
+      {"(begin (t1 (set-selection 9000000 9000000)) (t1 (text-key-down 98)) "
+       "(list (t1 (get-length)) (t1 (get-char 9000000)) (t1 (get-start))))",
+       "(9437185 98 9000001)"},
+      {"(begin (t1 (ed-replace-char 8388608 99)) (t1 (invert-bounds 8388608 9437185)) (t1 (get-char 8388608)))", "99"},
+      {"(begin (t1 (set-stream-pos 9437185)) (t1 (get-stream-pos)))", "9437185"},
+      {"(begin (t1 (insert-buffer big 8388608)) (t1 (get-length)))", "17825793"},
+      // The longest text a view holds is taken, and a selection there ends at the text's end.
+      {"(begin (t1 (set-selection 0 2147483632)) (t1 (get-selection)))", "(0 . 17825793)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.form), c.answer) << c.form;
+  Log();  // the paints so far
+  const Case refused[] = {
+      {"(t1 (get-char 17825793))", ""},
+      {"(t1 (set-selection -8388609 0))", ""},
+      {"(t1 (set-selection 0 2147483633))", ""},
+      {"(t1 (set-text big 2147483633))", ""},
+      {"(t1 (set-text big 4294967296))", ""},
+      {"(t1 (get-length))", "17825793"},
+  };
+  for (const Case& c : refused) EXPECT_EQ(Run(c.form), c.answer) << c.form;
+  EXPECT_EQ(Log(), "((error 2 17825793) (error 2 -8388609) (error 2 2147483633) (error 2 2147483633) "
+                   "(error 2 4294967296))");
+}
+
 TEST_F(PlainTextTest, UndoRecords) {
   Run("(define u (text-view 'u w 150 0 50 20 :save-undo? t))");
   EXPECT_EQ(Run("(list (u (get-save-undo?)) (t1 (get-save-undo?)) (u (can-undo?)))"), "(t () ())");

@@ -1,0 +1,7 @@
+% Takeuchi's function as a predicate: tak(9, 6, 3), a cut in every call that ends.
+tak(X, Y, Z, A) :- X =< Y, !, Z = A.
+tak(X, Y, Z, A) :-
+    X1 is X - 1, Y1 is Y - 1, Z1 is Z - 1,
+    tak(X1, Y, Z, A1), tak(Y1, Z, X, A2), tak(Z1, X, Y, A3), tak(A1, A2, A3, A).
+answers(tak, [A]) :- tak(9, 6, 3, A).
+work(tak) :- ( between(1, 2500, _), tak(9, 6, 3, _), fail ; true ).
