@@ -6,9 +6,9 @@ A complete example is a ```lisp block followed by the line "`tools/kvrun example
 fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
 folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
 command of "Running a package" is run too, into a scratch folder, and must make the program.
-With --section NAME only the examples under a heading "## NAME" run (and no packaging); with
---except NAME all others. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME
-| --except NAME]"""
+With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
+packaging); with --except NAME all others, at once. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE
+KVPACK.EXE [--section NAME | --except NAME]"""
 import concurrent.futures
 import os
 import re
@@ -31,7 +31,7 @@ def examples(guide):
             i += 1
             continue
         start = i + 1
-        end = lines.index("```", start)
+        end = next(k for k in range(start, len(lines)) if lines[k].strip() == "```")
         j = end + 1
         while j < len(lines) and not lines[j].strip():
             j += 1
@@ -90,7 +90,10 @@ def main():
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
+    # A section's examples run one after the other: those of "Printing" print on one queue, where
+    # two programs starting a job at once may fail with a sharing violation (Print-Error 32).
+    workers = 1 if choice == "--section" else len(found) + 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
         if choice != "--section":
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
