@@ -56,10 +56,13 @@ def check_example(wine_run, kvrun, place, source, expected):
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
             f.write(source)
-        _, output = run(wine_run, kvrun, [path], folder)
-        # Wine's loader now and then ends before the program starts, writing nothing: once more.
-        if not output:
+        try:
             _, output = run(wine_run, kvrun, [path], folder)
+            # Wine's loader now and then ends before the program starts, writing nothing: once more.
+            if not output:
+                _, output = run(wine_run, kvrun, [path], folder)
+        except subprocess.TimeoutExpired:
+            return f"{place}: the example did not end within 50 s"
     actual = output.rstrip("\n").split("\n") if output else []
     if actual == expected:
         return None
