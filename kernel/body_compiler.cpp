@@ -76,6 +76,7 @@ class Compiler {
 
   CodeNode* Constant(Value v) {
     ConstantNode* n = New<ConstantNode>(RunConstant);
+    n->leaf = Leaf::kConstant;
     n->value = v;
     Hold(v);
     return n;
@@ -130,7 +131,9 @@ class Compiler {
     Note(variable);
     Hold(variable);
     uint32_t word = NodeFirst(variable);
-    VariableNode* n = New<VariableNode>(((word >> 16) & 0xFF) == 0 ? RunLocal : RunOuterVariable);
+    bool local = ((word >> 16) & 0xFF) == 0;
+    VariableNode* n = New<VariableNode>(local ? RunLocal : RunOuterVariable);
+    if (local) n->leaf = Leaf::kLocal;
     n->variable = variable;
     n->index = static_cast<int16_t>(word & 0xFFFF);
     n->depth = static_cast<int32_t>((word >> 16) & 0xFF);
@@ -159,9 +162,17 @@ class Compiler {
   }
 
   static OperandKind KindOf(const CodeNode* n) {
-    if (n->run == RunConstant) return OperandKind::kConstant;
-    if (n->run == RunLocal) return OperandKind::kLocal;
+    if (n->leaf == Leaf::kConstant) return OperandKind::kConstant;
+    if (n->leaf == Leaf::kLocal) return OperandKind::kLocal;
     return OperandKind::kNode;
+  }
+
+  static Leaf SteppedLeaf(SmallIntegerOp op) {
+    return op == SmallIntegerOp::kSubtract ? Leaf::kSubtractConstant : op == SmallIntegerOp::kAdd ? Leaf::kAddConstant : Leaf::kNone;
+  }
+
+  static Leaf UnaryLeaf(UnaryOp op) {
+    return op == UnaryOp::kCar ? Leaf::kCarOfLocal : op == UnaryOp::kCdr ? Leaf::kCdrOfLocal : Leaf::kNotOfLocal;
   }
 
   CodeNode* Call(Value head, Value v, Value form, const Elements& args, int depth) {
@@ -178,9 +189,14 @@ class Compiler {
     uint32_t arity = PrimitiveArity(v);
     SmallIntegerOp small = SmallIntegerOpOf(v);
     UnaryOp unary = UnaryOpOf(v);
-    if (small != SmallIntegerOp::kNone && count == 2) n->run = SmallIntegerRunner(small, KindOf(n->args[0]), KindOf(n->args[1]));
-    else if (unary != UnaryOp::kNone && count == 1) n->run = UnaryRunner(unary, KindOf(n->args[0]));
-    else if (arity == 1) n->run = RunPrimitive1;
+    if (small != SmallIntegerOp::kNone && count == 2) {
+      OperandKind a = KindOf(n->args[0]), b = KindOf(n->args[1]);
+      n->run = SmallIntegerRunner(small, a, b);
+      if (a == OperandKind::kLocal && b == OperandKind::kConstant) n->leaf = SteppedLeaf(small);
+    } else if (unary != UnaryOp::kNone && count == 1) {
+      n->run = UnaryRunner(unary, KindOf(n->args[0]));
+      if (KindOf(n->args[0]) == OperandKind::kLocal) n->leaf = UnaryLeaf(unary);
+    } else if (arity == 1) n->run = RunPrimitive1;
     else if (arity == 2) n->run = RunPrimitive2;
     else if (arity == kArityRest) n->run = RunPrimitiveRest;
     else return n;

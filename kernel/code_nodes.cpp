@@ -22,7 +22,7 @@ inline bool Holds(Value v) { return v != NIL; }
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
 // Whether a word node's symbol still names its special word as seen now.
-inline bool StillNamesWord(const WordNode* n) { return SymbolValue(n->symbol) == n->word; }
+inline bool StillNamesWord(const WordNode* n) { return SymbolNames(n->symbol, n->word); }
 
 // The form of a word node, run while its symbol still names its special word as seen now;
 // otherwise what the symbol names is called on the form's argument forms.
@@ -50,13 +50,109 @@ void Store(const Target& t, Value v, LambdaFrame* lexical) {
   else AssignTarget(t.target, v);
 }
 
+Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
+inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
+
+// --- small-integer operations ---
+
+template <OperandKind kind>
+[[gnu::always_inline]] inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kConstant) {
+    return static_cast<ConstantNode*>(node)->value;
+  } else if constexpr (kind == OperandKind::kLocal) {
+    VariableNode* v = static_cast<VariableNode*>(node);
+    return SlotValue(v->variable, lexical->base + v->index);
+  } else {
+    return RunArgument(node, lexical);
+  }
+}
+
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
+  Value primitive = n->cached;
+  Value x = Operand<a>(n->args[0], lexical);
+  Value y = Operand<b>(n->args[1], lexical);
+  if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return CallOnTwoValues(primitive, x, y);
+}
+
+// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
+template <UnaryOp op, OperandKind a>
+Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
+  Value primitive = n->cached;
+  Value x = Operand<a>(n->args[0], lexical);
+  if constexpr (op == UnaryOp::kNot) {
+    return Bool(x == NIL);
+  } else {
+    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    PrimitiveFrame frame(primitive);
+    frame.MakeCurrent();
+    Value result = reinterpret_cast<Prim1>(n->native)(x);
+    HoldAcrossCall(x);
+    DeliverParkedThrow();
+    return result;
+  }
+}
+
+// --- arguments ---
+
+// The small-integer operation of a local and a constant, answered in place; false when the symbol
+// names another operator now or an operand is no small integer, which the node's own run handles.
+template <SmallIntegerOp op>
+[[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (!SymbolNames(n->symbol, n->cached)) return false;
+  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
+  if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
+  *result = SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return true;
+}
+
+// car, cdr or not of a local, answered in place on the same terms.
+template <UnaryOp op>
+[[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (!SymbolNames(n->symbol, n->cached)) return false;
+  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  if constexpr (op == UnaryOp::kNot) {
+    *result = Bool(x == NIL);
+  } else {
+    if (GetTag(x) != TAG_LIST) return false;
+    *result = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+  }
+  return true;
+}
+
+// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
+[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
+  Leaf leaf = node->leaf;
+  if (leaf == Leaf::kNone) return node->run(node, lexical);
+  if (leaf == Leaf::kLocal) return Operand<OperandKind::kLocal>(node, lexical);
+  if (leaf == Leaf::kConstant) return Operand<OperandKind::kConstant>(node, lexical);
+  Value v;
+  bool done;
+  switch (leaf) {
+    case Leaf::kSubtractConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kSubtract>(node, lexical, &v); break;
+    case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
+    case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
+    case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
+    default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
+  }
+  return done ? v : node->run(node, lexical);
+}
+
 // --- calls ---
 
 // A fresh list of the values of the argument nodes from the first one given.
 Value RestList(CallNode* n, uint32_t first, LambdaFrame* lexical) {
   Value head = NIL, tail = NIL;
   for (uint32_t i = first; i < n->count; i++) {
-    Value pair = Cons(Run(n->args[i], lexical), NIL);
+    Value pair = Cons(RunArgument(n->args[i], lexical), NIL);
     if (tail == NIL) head = pair; else SetCdr(tail, pair);
     tail = pair;
   }
@@ -70,7 +166,7 @@ void FillSlots(CallNode* n, Value function, Value captured, LambdaFrame* lexical
   uint32_t required = (h >> 18) & 63;
   uint32_t i = 0;
   for (; i < required && i < n->count; i++) {
-    Value v = Run(n->args[i], lexical);
+    Value v = RunArgument(n->args[i], lexical);
     PushLisp(v);
   }
   for (uint32_t missing = i; missing < required; missing++) PushLisp(NO_VALUE);
@@ -97,12 +193,12 @@ Value CallWithNodes(CallNode* n, Value op, Value function, Value captured, Lambd
   Value a[kMaxFixedArguments] = {NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL};
   uint32_t fixed = static_cast<uint32_t>(FixedCount(op));
   uint32_t i = 0;
-  for (; i < fixed && i < n->count; i++) a[i] = Run(n->args[i], lexical);
+  for (; i < fixed && i < n->count; i++) a[i] = RunArgument(n->args[i], lexical);
   Value* rest = nullptr;
   if (PrimitiveArity(op) & kArityRest) {
     rest = reinterpret_cast<Value*>(LispStackTop);
     for (; i < n->count; i++) {
-      Value v = Run(n->args[i], lexical);
+      Value v = RunArgument(n->args[i], lexical);
       PushLisp(v);
     }
     PushLisp(END);
@@ -115,8 +211,8 @@ Value CallWithNodes(CallNode* n, Value op, Value function, Value captured, Lambd
 Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
   SmallIntegerOp small = SmallIntegerOpOf(op);
   if (small != SmallIntegerOp::kNone && n->count == 2) {
-    Value a = Run(n->args[0], lexical);
-    Value b = Run(n->args[1], lexical);
+    Value a = RunArgument(n->args[0], lexical);
+    Value b = RunArgument(n->args[1], lexical);
     if (GetTag(a) == TAG_INTEGER && GetTag(b) == TAG_INTEGER) return SmallIntegerResult(small, GetFixnum(a), GetFixnum(b));
     return CallOnTwoValues(op, a, b);
   }
@@ -161,51 +257,6 @@ inline Value CallKnownPrimitive(CodeNode* node, LambdaFrame* lexical, Invoke inv
   return result;
 }
 
-// --- small-integer operations ---
-
-template <OperandKind kind>
-[[gnu::always_inline]] inline Value Operand(CodeNode* node, LambdaFrame* lexical) {
-  if constexpr (kind == OperandKind::kConstant) {
-    return static_cast<ConstantNode*>(node)->value;
-  } else if constexpr (kind == OperandKind::kLocal) {
-    VariableNode* v = static_cast<VariableNode*>(node);
-    return SlotValue(v->variable, lexical->base + v->index);
-  } else {
-    return Run(node, lexical);
-  }
-}
-
-template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
-  Value x = Operand<a>(n->args[0], lexical);
-  Value y = Operand<b>(n->args[1], lexical);
-  if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
-  return CallOnTwoValues(primitive, x, y);
-}
-
-// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
-template <UnaryOp op, OperandKind a>
-Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
-  CallNode* n = static_cast<CallNode*>(node);
-  Value primitive = SymbolValue(n->symbol);
-  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
-  Value x = Operand<a>(n->args[0], lexical);
-  if constexpr (op == UnaryOp::kNot) {
-    return Bool(x == NIL);
-  } else {
-    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
-    PrimitiveFrame frame(primitive);
-    frame.MakeCurrent();
-    Value result = reinterpret_cast<Prim1>(n->native)(x);
-    HoldAcrossCall(x);
-    DeliverParkedThrow();
-    return result;
-  }
-}
-
 template <UnaryOp op>
 RunFunction UnaryRunnerFor(OperandKind a) {
   switch (a) {
@@ -223,7 +274,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
   if (!StillNamesWord(n)) return CallWithOperator(SymbolValue(n->symbol), n->form);
   CallNode* test = static_cast<CallNode*>(n->test);
   bool holds;
-  if (SymbolValue(test->symbol) == test->cached) {
+  if (SymbolNames(test->symbol, test->cached)) {
     Value x = Operand<a>(test->args[0], lexical);
     Value y = Operand<b>(test->args[1], lexical);
     if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
@@ -231,7 +282,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
   } else {
     holds = Holds(Run(test, lexical));
   }
-  return Run(holds ? n->then : n->otherwise, lexical);
+  return RunArgument(holds ? n->then : n->otherwise, lexical);
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -322,7 +373,7 @@ Value RunQuote(CodeNode* node, LambdaFrame*) {
 
 Value RunIf(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<IfNode>(node, [lexical](IfNode* n) {
-    return Run(Holds(Run(n->test, lexical)) ? n->then : n->otherwise, lexical);
+    return RunArgument(Holds(RunArgument(n->test, lexical)) ? n->then : n->otherwise, lexical);
   });
 }
 
@@ -445,11 +496,15 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   PollIfDue();
   uint32_t required = body->required;
   if (required <= n->count && !body->rest) {
+    // Room for the slots is made once: the calls of the arguments leave the LispStack as they
+    // found it.
+    uint32_t words = required + body->locals;
+    if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
     for (uint32_t i = 0; i < required; i++) {
-      Value v = Run(n->args[i], lexical);
-      PushLisp(v);
+      Value v = RunArgument(n->args[i], lexical);
+      *LispStackTop++ = v;
     }
-    if (body->locals) PushNoValues(body->locals);
+    for (uint32_t i = body->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
   } else {
     FillSlots(n, op, NIL, lexical);
   }
@@ -460,7 +515,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
-    Value a = n->count ? Run(n->args[0], lexical) : NIL;
+    Value a = n->count ? RunArgument(n->args[0], lexical) : NIL;
     Value result = reinterpret_cast<Prim1>(n->native)(a);
     HoldAcrossCall(a);
     return result;
@@ -469,8 +524,8 @@ Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
 
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
-    Value a = n->count > 0 ? Run(n->args[0], lexical) : NIL;
-    Value b = n->count > 1 ? Run(n->args[1], lexical) : NIL;
+    Value a = n->count > 0 ? RunArgument(n->args[0], lexical) : NIL;
+    Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
     Value result = reinterpret_cast<Prim2>(n->native)(a, b);
     HoldAcrossCall(a, b);
     return result;
@@ -481,7 +536,7 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
     Value* array = reinterpret_cast<Value*>(LispStackTop);
     for (uint32_t i = 0; i < n->count; i++) {
-      Value v = Run(n->args[i], lexical);
+      Value v = RunArgument(n->args[i], lexical);
       PushLisp(v);
     }
     PushLisp(END);

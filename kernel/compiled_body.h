@@ -30,7 +30,10 @@
 // their argument is a list (any value for not); other arguments take the primitive in its frame, so
 // its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
 // run functions are large enough that the compiler would otherwise call them, and a node that calls
-// out before running its last form loses the tail call.
+// out before running its last form loses the tail call. The commonest argument forms (a local, a
+// constant, a small integer stepped by a constant, car, cdr and not of a local) are marked with their
+// Leaf when compiled and read in place by calls, operations and tests, without the node's call; any
+// value they do not expect (an operator rebound, a non-integer, a non-list) takes the node's run.
 //
 // Speed: bench/run.sh times the benchmarks beside CLISP and Guile, each program's work in its own
 // process; kvrun with KAVREL_STATS set reports the start-up, each file's time and the collector's
@@ -38,8 +41,10 @@
 // Guile 3's bytecode interpreter (bench/run.sh's vm column) and 2-5x slower than Guile with its JIT.
 // Generated code would need unwind tables registered on both builds (errors and throws are C++
 // exceptions) and would have to keep values where the conservative stack scan finds them. The time
-// is spread over node dispatch, frames and argument pushes; caching operator bindings by a version
-// word and reading local arguments without their nodes were measured and gained nothing.
+// is spread over node dispatch, frames and argument pushes: reading the leaves in place took about a
+// tenth off calls and list walks (most of the indirect calls, which the processor mispredicted
+// when one call site ran nodes of several kinds); caching operator bindings by a version word was
+// measured and gained nothing.
 #pragma once
 
 #include <cstddef>

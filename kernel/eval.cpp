@@ -42,6 +42,12 @@ Value EvalForm(Value form);
 
 inline Value EvalVariable(Value variable) { return SlotValue(variable, GetFrameSlot(variable, CurrentFrame)); }
 
+// Whether a walk of forms has a pair before it. A value's two top bits are clear and the list tag is
+// the highest, so the pairs are the values above nil: one comparison, as `!= NIL` was when every
+// list of forms ended in nil. A walk that steps on while it holds ends on nil or on a dotted tail.
+static_assert(NIL == TAG_LIST && TAG_LIST == kTagMask, "the pairs are the values above nil");
+inline bool MoreForms(Value forms) { return forms > NIL; }
+
 // --- small-integer arithmetic in place ---
 
 // A variable or a small integer: read without a call, so nothing can tell where it was read.
@@ -55,9 +61,9 @@ inline bool SmallIntegerForm(Value form, Value* result) {
   Node* pair = NodeOf(form);
   Value head = pair->first & ~kPermanentBit;
   Value args = pair->second;
-  if (GetTag(head) != TAG_SYMBOL || args == NIL) return false;
+  if (GetTag(head) != TAG_SYMBOL || !MoreForms(args)) return false;
   Node* first = NodeOf(args);
-  if (first->second == NIL) return false;
+  if (!MoreForms(first->second)) return false;
   Node* second = NodeOf(first->second);
   Value x = first->first & ~kPermanentBit, y = second->first & ~kPermanentBit;
   if (second->second != NIL || !IsPlainArgument(x) || !IsPlainArgument(y) || CurrentSelf != ROOT_CLASS) return false;
@@ -85,12 +91,30 @@ inline Value EvalInPlace(Value form) {
 
 // --- primitives and special forms ---
 
+// Whether the argument forms of a call end in nil, not in a dot: what follows reads them as a list.
+inline bool ProperArguments(Value args) {
+  while (MoreForms(args)) args = NodeOf(args)->second;
+  return args == NIL;
+}
+
+// A call whose argument forms end in a dot, as (list 36 . _h) written for (cons 36 _h): kernel
+// error 5 naming the call as written. Functions, primitives and objects find it where their walk
+// of the forms ends (the forms past the last one they take are looked at only when there are
+// some), so that a proper call pays no walk of its forms for it; special forms and special words
+// are checked before they read their forms.
+[[noreturn, gnu::noinline]] void DottedCall(Value form) { RaiseError(kErrNotApplicable, form); }
+
+// The forms left after those a call takes: more forms, or a dotted tail.
+[[gnu::noinline]] void CheckFormsLeft(Value rest, Value form) {
+  if (!ProperArguments(rest)) DottedCall(form);
+}
+
 // PushEvaluatedArgs, with the two-form case (the usual arithmetic and comparison) done in place:
 // the first value waits in a local, where the collector's stack scan finds it.
-Value* PushRestArgs(Value forms) {
-  if (forms == NIL) return PushEvaluatedArgs(forms);
+Value* PushRestArgs(Value forms, Value form) {
+  if (!MoreForms(forms)) return PushEvaluatedArgs(forms, form);
   Node* first = NodeOf(forms);
-  if (first->second == NIL || NodeOf(first->second)->second != NIL) return PushEvaluatedArgs(forms);
+  if (!MoreForms(first->second) || NodeOf(first->second)->second != NIL) return PushEvaluatedArgs(forms, form);
   Value a = EvalInPlace(first->first & ~kPermanentBit);
   Value b = EvalInPlace(NodeOf(first->second)->first & ~kPermanentBit);
   if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < 3) EnsureLispRoom(3);
@@ -104,49 +128,53 @@ Value* PushRestArgs(Value forms) {
 
 // The arguments gathered in an array first. Apart from the common calls, so that their frames hold
 // no array that the collector's stack scan would find stale values in.
-[[gnu::noinline]] Value CallOnArgumentArray(Value op, uint32_t arity, Value args) {
+[[gnu::noinline]] Value CallOnArgumentArray(Value op, uint32_t arity, Value args, Value form) {
   Value a[kMaxFixedArguments] = {NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL, NIL};
   int n = FixedCount(op);
-  for (int i = 0; i < n && args != NIL; i++, args = Cdr(args)) a[i] = Eval(Car(args));
-  Value* rest = (arity & kArityRest) ? PushEvaluatedArgs(args) : nullptr;
+  for (int i = 0; i < n && MoreForms(args); i++, args = Cdr(args)) a[i] = Eval(Car(args));
+  Value* rest = nullptr;
+  if (arity & kArityRest) rest = PushEvaluatedArgs(args, form);
+  else if (args != NIL) CheckFormsLeft(args, form);
   return CallNative(op, a, rest);
 }
 
-// The common arities are called straight from their argument forms; the others gather their
-// fixed arguments in an array first.
-inline Value InvokePrimitive(Value op, Value args) {
+// The common arities are called straight from their argument forms when they are given as many;
+// the others, and fewer or more forms, or forms that end in a dot, gather their fixed arguments in
+// an array first (the missing ones nil).
+inline Value InvokePrimitive(Value op, Value args, Value form) {
   uint32_t arity = PrimitiveArity(op);
   NativeFunction f = PrimitiveFunction(op);
   switch (arity) {
     case kArityRest:
-      return reinterpret_cast<PrimRest>(f)(PushRestArgs(args));
+      return reinterpret_cast<PrimRest>(f)(PushRestArgs(args, form));
     case 1: {
-      Value a = args == NIL ? NIL : EvalInPlace(Car(args));
+      if (!MoreForms(args) || NodeOf(args)->second != NIL) break;
+      Value a = EvalInPlace(NodeOf(args)->first & ~kPermanentBit);
       Value result = reinterpret_cast<Prim1>(f)(a);
       HoldAcrossCall(a);
       return result;
     }
     case 2: {
-      Value a = NIL, b = NIL;
-      if (args != NIL) {
-        a = EvalInPlace(Car(args));
-        args = Cdr(args);
-        if (args != NIL) b = EvalInPlace(Car(args));
-      }
+      if (!MoreForms(args)) break;
+      Node* first = NodeOf(args);
+      if (!MoreForms(first->second) || NodeOf(first->second)->second != NIL) break;
+      Value a = EvalInPlace(first->first & ~kPermanentBit);
+      Value b = EvalInPlace(NodeOf(first->second)->first & ~kPermanentBit);
       Value result = reinterpret_cast<Prim2>(f)(a, b);
       HoldAcrossCall(a, b);
       return result;
     }
     default:
-      return CallOnArgumentArray(op, arity, args);
+      break;
   }
+  return CallOnArgumentArray(op, arity, args, form);
 }
 
 // A throw that a callback of the primitive's Win32 calls parked is delivered after it returns.
-[[gnu::noinline]] Value CallPrimitive(Value op, Value args, Value) {
+[[gnu::noinline]] Value CallPrimitive(Value op, Value args, Value form) {
   PrimitiveFrame frame(op);
   frame.MakeCurrent();
-  Value result = InvokePrimitive(op, args);
+  Value result = InvokePrimitive(op, args, form);
   DeliverParkedThrow();
   return result;
 }
@@ -158,7 +186,7 @@ inline Value InvokePrimitive(Value op, Value args) {
 [[gnu::noinline]] Value CallSmallIntegerOp(SmallIntegerOp op, Value primitive, Value args, Value form) {
   Node* first = NodeOf(args);
   Value rest = first->second;
-  if (rest == NIL || NodeOf(rest)->second != NIL) return CallPrimitive(primitive, args, form);
+  if (!MoreForms(rest) || NodeOf(rest)->second != NIL) return CallPrimitive(primitive, args, form);
   Value a = EvalInPlace(first->first & ~kPermanentBit);
   Value b = EvalInPlace(NodeOf(rest)->first & ~kPermanentBit);
   if (GetTag(a) == TAG_INTEGER && GetTag(b) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(a), GetFixnum(b));
@@ -209,32 +237,35 @@ Value RunFunctionOnArray(LambdaFrame& frame, Value function, Value* array, Value
 // The same from argument forms, evaluated in the caller's context.
 // The slots after the arguments given: missing required ones, the rest list, the captured
 // values and the locals.
-[[gnu::noinline]] void PushOtherSlots(uint32_t header, int missing, Value forms, Value captured) {
+// The forms left are more than the function takes, or a dotted tail.
+[[gnu::noinline]] void PushOtherSlots(uint32_t header, int missing, Value forms, Value captured, Value form) {
+  if (!(header & kHeaderRest) && forms != NIL) CheckFormsLeft(forms, form);
   for (; missing > 0; missing--) PushLisp(NO_VALUE);
-  if (header & kHeaderRest) PushLisp(EvalRestList(forms));
+  if (header & kHeaderRest) PushLisp(EvalRestList(forms, form));
   for (; captured != NIL; captured = Cdr(captured)) PushLisp(Car(captured));
   PushNoValues(header & kHeaderLocals);
 }
 
-Value RunFunctionOnForms(LambdaFrame& frame, Value function, Value forms, Value captured) {
+Value RunFunctionOnForms(LambdaFrame& frame, Value function, Value forms, Value captured, Value form) {
   PollIfDue();
   uint32_t h = NodeOf(function)->first;
   int required = (h >> 18) & 63;
-  for (; required > 0 && forms != NIL; required--) {
+  for (; required > 0 && MoreForms(forms); required--) {
     Node* pair = NodeOf(forms);
     Value v = EvalInPlace(pair->first & ~kPermanentBit);
     PushLisp(v);
     forms = pair->second;
   }
-  if (required > 0 || (h & (kHeaderRest | kHeaderLocals)) || captured != NIL) PushOtherSlots(h, required, forms, captured);
+  if (required > 0 || (h & (kHeaderRest | kHeaderLocals)) || captured != NIL || forms != NIL)
+    PushOtherSlots(h, required, forms, captured, form);
   frame.MakeCurrent();
   return RunBody(function, &frame);
 }
 
-[[gnu::noinline]] Value CallLambda(Value fn, Value args, Value) {
+[[gnu::noinline]] Value CallLambda(Value fn, Value args, Value form) {
   LambdaFrame frame;
   frame.function = fn;
-  return RunFunctionOnForms(frame, fn, args, NIL);
+  return RunFunctionOnForms(frame, fn, args, NIL, form);
 }
 
 Value CallLambdaWithArray(Value fn, Value* array, Value) {
@@ -243,11 +274,11 @@ Value CallLambdaWithArray(Value fn, Value* array, Value) {
   return RunFunctionOnArray(frame, fn, array, NIL);
 }
 
-Value CallClosure(Value closure, Value args, Value) {
+Value CallClosure(Value closure, Value args, Value form) {
   LambdaFrame frame;
   frame.function = closure;
   frame.staticLink = StaticLinkOf(closure);
-  return RunFunctionOnForms(frame, Cdr(closure), args, NIL);
+  return RunFunctionOnForms(frame, Cdr(closure), args, NIL, form);
 }
 
 Value CallClosureWithArray(Value closure, Value* array, Value) {
@@ -257,10 +288,10 @@ Value CallClosureWithArray(Value closure, Value* array, Value) {
   return RunFunctionOnArray(frame, Cdr(closure), array, NIL);
 }
 
-Value CallClosedGamma(Value closed, Value args, Value) {
+Value CallClosedGamma(Value closed, Value args, Value form) {
   LambdaFrame frame;
   frame.function = closed;
-  return RunFunctionOnForms(frame, Car(closed), args, Cdr(closed));
+  return RunFunctionOnForms(frame, Car(closed), args, Cdr(closed), form);
 }
 
 Value CallClosedGammaWithArray(Value closed, Value* array, Value) {
@@ -287,11 +318,19 @@ Value CallSyntax(Value syntax, Value args, Value) {
 
 // --- objects and the special words callable with arrays ---
 
-Value CallObject(Value object, Value args, Value) {
+// A dotted call is signalled in the caller's context, as for the other operators.
+Value CallObject(Value object, Value args, Value form) {
+  const Value caller = CurrentSelf;
   SelfFrame frame;
   frame.MakeCurrent();
   CurrentSelf = object;
-  return EvalBody(args);
+  Value result = NO_VALUE;
+  for (; MoreForms(args); args = Cdr(args)) result = Eval(Car(args));
+  if (args != NIL) {
+    CurrentSelf = caller;
+    DottedCall(form);
+  }
+  return result;
 }
 
 Value CallObjectWithArray(Value object, Value* array, Value) {
@@ -323,10 +362,15 @@ Value NotApplicable(Value, Value*, Value culprit) { RaiseError(kErrNotApplicable
 struct CallTables {
   EvalCall eval[64];
   ApplyCall apply[64];
+  // Special forms and special words, whose forms are checked for a dot before they are read. The
+  // other operators find a dot themselves, take their forms as data (predicates and syntaxes,
+  // where a dotted tail is a pattern's rest), or are no operator (kernel error 5 naming the form).
+  bool readsOwnForms[64];
   CallTables() {
     for (int i = 0; i < 64; i++) {
       eval[i] = NotApplicableForm;
       apply[i] = NotApplicable;
+      readsOwnForms[i] = false;
     }
     Set(TAG_SYNTAX, CallSyntax, NotApplicable);
     Set(TAG_INSTANCE, CallObject, CallObjectWithArray);
@@ -340,6 +384,7 @@ struct CallTables {
     for (int i = 0; i < 64; i++) {
       Value word = static_cast<Value>(i) << 24;
       if (IsKeywordWordTag(word)) eval[i] = SpecialWordHandler(word);
+      readsOwnForms[i] = IsKeywordWordTag(word) || word == TAG_SPECIAL;
     }
     apply[KW_OR >> 24] = ApplyOr;
     apply[KW_AND >> 24] = ApplyAnd;
@@ -354,6 +399,14 @@ struct CallTables {
 // Filled at static initialisation from constant functions; nothing evaluates before main.
 const CallTables tables;
 
+// The operators outside the common ones, through the table. Special forms and special words read
+// their forms each in its own way: they are given them only once they are known to be a list.
+inline Value CallThroughTable(Value op, Value args, Value form) {
+  const uint32_t index = GetTag(op) >> 24;
+  if (tables.readsOwnForms[index] && !ProperArguments(args)) DottedCall(form);
+  return tables.eval[index](op, args, form);
+}
+
 // A form whose operator is a symbol, the common case, reads its value without a nested eval;
 // functions and primitives are called without the table.
 [[gnu::noinline]] Value EvalForm(Value form) {
@@ -365,10 +418,10 @@ const CallTables tables;
     case TAG_FUNCTION: return CallLambda(op, pair->second, form);
     case TAG_PRIMITIVE: {
       SmallIntegerOp small = SmallIntegerOpOf(op);
-      if (small != SmallIntegerOp::kNone && pair->second != NIL) return CallSmallIntegerOp(small, op, pair->second, form);
+      if (small != SmallIntegerOp::kNone && MoreForms(pair->second)) return CallSmallIntegerOp(small, op, pair->second, form);
       return CallPrimitive(op, pair->second, form);
     }
-    default: return tables.eval[GetTag(op) >> 24](op, pair->second, form);
+    default: return CallThroughTable(op, pair->second, form);
   }
 }
 
@@ -382,7 +435,7 @@ Value UnusualSlot(Value variable, Value v) {
   return DerefBinding(v);
 }
 
-Value CallWithOperator(Value op, Value form) { return tables.eval[GetTag(op) >> 24](op, Cdr(form), form); }
+Value CallWithOperator(Value op, Value form) { return CallThroughTable(op, Cdr(form), form); }
 
 Value CallNative(Value primitive, const Value* a, Value* rest) {
   HoldArrayAcrossCall(a);
@@ -443,8 +496,8 @@ Value EvalFunctionBody(Value forms) {
       Value head = call->first & ~kPermanentBit;
       if (GetTag(head) != TAG_SYMBOL || CurrentSelf != ROOT_CLASS) return EvalForm(form);
       const SymbolEntry* e = SymbolEntryOf(head);
-      if (e->value != KW_IF || (e->owner != 0 && e->owner != END)) return EvalForm(form);
       Value args = call->second;
+      if (e->value != KW_IF || (e->owner != 0 && e->owner != END) || !ProperArguments(args)) return EvalForm(form);
       if (EvalInPlace(Car(args)) == NIL) {
         forms = Cdr(Cdr(args));
         break;
@@ -531,29 +584,37 @@ Value CallFunction(Value function, ...) {
   return ApplyToArray(function, args);
 }
 
+// A body that ends in a dot, as the clause (t . 5) of a cond: kernel error 2 naming the body.
+[[noreturn, gnu::noinline]] static void DottedBody(Value body) { RaiseError(kErrBadArgument, body); }
+
 // Each form first clears what the forms before it left on the stack (ClearStackAfterDeepCalls).
 Value EvalBody(Value forms) {
   Value result = NO_VALUE;
-  for (; forms != NIL; forms = Cdr(forms)) {
+  Value body = forms;
+  for (; MoreForms(forms); forms = Cdr(forms)) {
     ClearStackAfterDeepCalls();
     result = Eval(Car(forms));
   }
+  if (forms != NIL) DottedBody(body);
   return result;
 }
 
 void EvalForms(Value forms) {
-  for (; forms != NIL; forms = Cdr(forms)) {
+  Value body = forms;
+  for (; MoreForms(forms); forms = Cdr(forms)) {
     ClearStackAfterDeepCalls();
     Eval(Car(forms));
   }
+  if (forms != NIL) DottedBody(body);
 }
 
-Value* PushEvaluatedArgs(Value forms) {
+Value* PushEvaluatedArgs(Value forms, Value form) {
   Value* first = reinterpret_cast<Value*>(LispStackTop);
-  for (; forms != NIL; forms = Cdr(forms)) {
+  for (; MoreForms(forms); forms = Cdr(forms)) {
     Value v = Eval(Car(forms));
     PushLisp(v);
   }
+  if (forms != NIL) DottedCall(form);
   PushLisp(END);
   return first;
 }
@@ -567,13 +628,14 @@ Value* PushArrayCopy(const Value* array) {
 
 Value ArrayToList(const Value* array) { return MakeList(array); }
 
-Value EvalRestList(Value forms) {
+Value EvalRestList(Value forms, Value form) {
   Value head = NIL, tail = NIL;
-  for (; forms != NIL; forms = Cdr(forms)) {
+  for (; MoreForms(forms); forms = Cdr(forms)) {
     Value pair = Cons(Eval(Car(forms)), NIL);
     if (tail == NIL) head = pair; else SetCdr(tail, pair);
     tail = pair;
   }
+  if (forms != NIL) DottedCall(form);
   return head;
 }
 

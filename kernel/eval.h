@@ -27,10 +27,12 @@ Value EvalBody(Value forms);
 void EvalForms(Value forms);
 
 // LispStack arrays: each ends with END and lives until the enclosing StackFrame is left.
-Value* PushEvaluatedArgs(Value forms);
+// PushEvaluatedArgs and EvalRestList evaluate the argument forms of the call form: forms that end
+// in a dot are kernel error 5 naming that call.
+Value* PushEvaluatedArgs(Value forms, Value form);
 Value* PushArrayCopy(const Value* array);
 Value ArrayToList(const Value* array);
-Value EvalRestList(Value forms);
+Value EvalRestList(Value forms, Value form);
 
 // Compiled functions: the header word and its fields.
 struct FunctionHeader {

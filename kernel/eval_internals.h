@@ -32,6 +32,17 @@ Value UnusualSlot(Value variable, Value v);
   return GetBoundValue(symbol);
 }
 
+// Whether a symbol's value as seen from CurrentSelf is this one (never no-value): SymbolValue's
+// test without reading the value out when it is not. An unbound symbol answers false here, and its
+// error comes from the SymbolValue of the road taken then.
+[[gnu::always_inline]] inline bool SymbolNames(Value symbol, Value value) {
+  if (CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(symbol);
+    if (e->owner == 0 || e->owner == END) return e->value == value;
+  }
+  return GetBoundValue(symbol) == value;
+}
+
 // --- small-integer arithmetic in place ---
 
 // The operations of DefineSmallIntegerOp, by the index of the primitive's native function; the

@@ -25,6 +25,19 @@ Value elseSymbol;
 inline bool Holds(Value v) { return v != NIL; }
 inline Value Second(Value list) { return Car(Cdr(list)); }
 
+// A part of a form that must be a list (a clause, a binding, the rest of a list of them): kernel
+// error 2 naming it when it is another value, before anything reads it as a list.
+Value ListPart(Value v) {
+  if (GetTag(v) != TAG_LIST) RaiseError(kErrBadArgument, v);
+  return v;
+}
+
+// A binding's value form, read from the binding (place value-form); no-value when it has none.
+Value BoundValue(Value binding) {
+  Value rest = ListPart(Cdr(binding));
+  return rest == NIL ? NO_VALUE : Eval(Car(rest));
+}
+
 Value Quote(Value, Value args, Value) { return Car(args); }
 
 // The test, mostly a comparison, is read in place when it can be.
@@ -37,7 +50,7 @@ Value When(Value, Value args, Value) { return Holds(Eval(Car(args))) ? EvalBody(
 
 Value Cond(Value, Value args, Value) {
   for (; args != NIL; args = Cdr(args)) {
-    Value clause = Car(args);
+    Value clause = ListPart(Car(args));
     Value test = Car(clause) == elseSymbol ? T : Eval(Car(clause));
     if (!Holds(test)) continue;
     return Cdr(clause) == NIL ? test : EvalBody(Cdr(clause));
@@ -47,7 +60,7 @@ Value Cond(Value, Value args, Value) {
 
 bool CaseKeysMatch(Value keys, Value key) {
   if (IsPair(keys)) {
-    for (; keys != NIL; keys = Cdr(keys))
+    for (; IsPair(keys); keys = Cdr(keys))
       if (EqvValue(Car(keys), key)) return true;
     return false;
   }
@@ -56,8 +69,10 @@ bool CaseKeysMatch(Value keys, Value key) {
 
 Value Case(Value, Value args, Value) {
   Value key = Eval(Car(args));
-  for (Value clauses = Cdr(args); clauses != NIL; clauses = Cdr(clauses))
-    if (CaseKeysMatch(Car(Car(clauses)), key)) return EvalBody(Cdr(Car(clauses)));
+  for (Value clauses = Cdr(args); clauses != NIL; clauses = Cdr(clauses)) {
+    Value clause = ListPart(Car(clauses));
+    if (CaseKeysMatch(Car(clause), key)) return EvalBody(Cdr(clause));
+  }
   return NO_VALUE;
 }
 
@@ -106,12 +121,12 @@ Value Gamma(Value, Value, Value form) { return CloseGamma(TAG_GAMMA | GetPayload
 // The receiver is evaluated first; NIL answers NIL at once. The arguments are evaluated before
 // the receiver becomes the current object; the selector is looked up there, so a method that
 // another class owns, or a global function, answers a selector the receiver's class lacks.
-Value SendWord(Value, Value args, Value) {
+Value SendWord(Value, Value args, Value form) {
   PrimitiveFrame frame(NIL);
   Value receiver = Eval(Car(args));
   if (receiver == NIL) return NIL;
   Value selector = Second(args);
-  Value* array = PushEvaluatedArgs(Cdr(Cdr(args)));
+  Value* array = PushEvaluatedArgs(Cdr(Cdr(args)), form);
   frame.MakeCurrent();
   SelfFrame self;
   self.MakeCurrent();
@@ -129,10 +144,11 @@ Value FluidLet(Value, Value args, Value) {
     bound = NIL;
   };
   try {
-    for (Value b = Car(args); b != NIL; b = Cdr(b)) {
-      Value symbol = Car(Car(b));
+    for (Value b = ListPart(Car(args)); b != NIL; b = ListPart(Cdr(b))) {
+      Value binding = ListPart(Car(b));
+      Value symbol = Car(binding);
       Value old = GetSymbolValue(symbol);
-      Value value = Cdr(Car(b)) == NIL ? NO_VALUE : Eval(Second(Car(b)));
+      Value value = BoundValue(binding);
       bound = Cons(Cons(symbol, old), bound);
       SetSymbolValue(symbol, value);
     }
@@ -146,10 +162,9 @@ Value FluidLet(Value, Value args, Value) {
 }
 
 Value Let(Value, Value args, Value) {
-  for (Value b = Car(args); b != NIL; b = Cdr(b)) {
-    Value binding = Car(b);
-    Value value = Cdr(binding) == NIL ? NO_VALUE : Eval(Second(binding));
-    AssignTarget(Car(binding), value);
+  for (Value b = ListPart(Car(args)); b != NIL; b = ListPart(Cdr(b))) {
+    Value binding = ListPart(Car(b));
+    AssignTarget(Car(binding), BoundValue(binding));
   }
   return EvalBody(Cdr(args));
 }
@@ -196,8 +211,9 @@ Value Quasiquote(Value forms) { return ExpandQuasiquote(Car(forms)); }
 Value Typecase(Value forms) {
   Value key = Eval(Car(forms));
   for (Value clauses = Cdr(forms); clauses != NIL; clauses = Cdr(clauses)) {
-    Value type = Car(Car(clauses));
-    if (type == elseSymbol || IsOfType(key, type)) return EvalBody(Cdr(Car(clauses)));
+    Value clause = ListPart(Car(clauses));
+    Value type = Car(clause);
+    if (type == elseSymbol || IsOfType(key, type)) return EvalBody(Cdr(clause));
   }
   return NO_VALUE;
 }
@@ -217,9 +233,9 @@ Value With(Value forms) {
   frame.MakeCurrent();
   Value bound = NIL;
   try {
-    for (Value b = Car(forms); b != NIL; b = Cdr(b)) {
-      Value binding = Car(b);
-      Value value = Cdr(binding) == NIL ? NO_VALUE : Eval(Second(binding));
+    for (Value b = ListPart(Car(forms)); b != NIL; b = ListPart(Cdr(b))) {
+      Value binding = ListPart(Car(b));
+      Value value = BoundValue(binding);
       AssignTarget(Car(binding), value);
       bound = Cons(value, bound);
     }

@@ -2,8 +2,11 @@
 #include "lexer/automaton.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "kernel/collector.h"
+#include "kernel/error.h"
 #include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
@@ -18,6 +21,7 @@ LexerSymbols lexerSymbols;
 namespace {
 
 constexpr int32_t kCapture = 3;  // the buffer action that makes the collected text the token
+constexpr int32_t kErrRunCannotAdvance = 71;  // the culprit: the name of the state the run is stuck in
 
 uint32_t nextAutomatonSerial = 1;
 
@@ -46,8 +50,8 @@ void MoveWithin(CppObject& stream, int32_t delta) {
   stream.SetStreamPos(static_cast<uint32_t>(std::max<int64_t>(position, 0)));
 }
 
-bool AtEnd(CppObject& stream) {
-  return stream.EndOfStream() || stream.GetStreamPos() >= stream.GetStreamLength();
+bool AtEnd(CppObject& stream, uint32_t position) {
+  return stream.EndOfStream() || position >= stream.GetStreamLength();
 }
 
 // The language object of the first transition of the state that takes the character, or NIL.
@@ -72,18 +76,80 @@ void SendEndOfParse(LexerAutomaton& automaton) {
   if (AutomatonHandler* handler = automaton.Handler()) handler->EndOfParse();
 }
 
+// The steps of a run since its stream position last went past the furthest it had reached: a
+// step taken again there (the same transition of the same state at the same position) repeats a
+// cycle that consumes nothing in the end, and the run cannot advance. The step that went further
+// is kept apart, so that a run that reads on only overwrites it at each character.
+class ProgressWatch {
+ public:
+  // Forgets every step: a callback moved the stream or gave the run another one, and what was
+  // read before says nothing of what comes.
+  void Restart() { started_ = false; }
+  // False when the step was already taken since the run last went further.
+  bool Fresh(Value state, Value transition, uint32_t position) {
+    const Step step{state, transition, position};
+    if (position > furthest_ || !started_) {
+      started_ = true;
+      furthest_ = position;
+      furthestStep_ = step;
+      if (!recent_.empty()) recent_.clear();
+      if (!many_.empty()) many_.clear();
+      return true;
+    }
+    if (step == furthestStep_) return false;
+    if (!many_.empty()) return many_.insert(step).second;
+    if (std::find(recent_.begin(), recent_.end(), step) != recent_.end()) return false;
+    recent_.push_back(step);
+    if (recent_.size() == kSearchedInLine) many_.insert(recent_.begin(), recent_.end());
+    return true;
+  }
+
+ private:
+  struct Step {
+    Value state, transition;
+    uint32_t position;
+    bool operator==(const Step& o) const {
+      return state == o.state && transition == o.transition && position == o.position;
+    }
+  };
+  struct StepHash {
+    size_t operator()(const Step& s) const {
+      return (static_cast<size_t>(s.state) * 31 + s.transition) * 31 + s.position;
+    }
+  };
+  static constexpr size_t kSearchedInLine = 32;  // past this many steps the record is a hash set
+
+  bool started_ = false;
+  uint32_t furthest_ = 0;
+  Step furthestStep_{};        // the step that reached the furthest position
+  std::vector<Step> recent_;  // the steps after it
+  std::unordered_set<Step, StepHash> many_;
+};
+
+// Kernel error 71, naming the state (the state's object when it has no name, or no peer since a
+// predicate destroyed it).
+[[noreturn]] void CannotAdvance(Value stateObject) {
+  LexerState* state = LiveLexerPeer<LexerState>(stateObject);
+  RaiseError(kErrRunCannotAdvance, state && state->name != NIL ? state->name : stateObject);
+}
+
 // The loop proper: false when a character found no transition.
 bool RunLoop(LexerAutomaton& automaton) {
+  ProgressWatch progress;
   while (automaton.runFlag == RunFlag::kRunning) {
     LexerState* state = LiveLexerPeer<LexerState>(automaton.currentState);
     CppObject* stream = automaton.Stream();
-    if (!state || !stream || AtEnd(*stream)) break;
+    if (!state || !stream) break;
+    const uint32_t position = stream->GetStreamPos();
+    if (AtEnd(*stream, position)) break;
+    const Value stateObject = automaton.currentState;
     uint8_t c = static_cast<uint8_t>(stream->PeekChar());
     automaton.currentCharacter = c;
-    Value transitionObject = FindTransition(automaton, automaton.currentState, c);
+    Value transitionObject = FindTransition(automaton, stateObject, c);
     if (automaton.Gone()) return false;
     LexerTrans* transition = LiveLexerPeer<LexerTrans>(transitionObject);
     if (!transition) return false;
+    if (!progress.Fresh(stateObject, transitionObject, position)) CannotAdvance(stateObject);
     ApplyBufferAction(automaton, transition->bufferAction);
     Value outcome = transition->outcome;
     int32_t move = transition->move;
@@ -91,6 +157,8 @@ bool RunLoop(LexerAutomaton& automaton) {
       SendCallback(automaton, transition->callback);
       if (automaton.Gone()) return false;
       transition = LiveLexerPeer<LexerTrans>(transitionObject);
+      CppObject* after = automaton.Stream();
+      if (after != stream || (after && after->GetStreamPos() != position)) progress.Restart();
     }
     if (transition) {
       automaton.currentState = transition->Target(automaton);

@@ -202,7 +202,10 @@ class Lexer : public CppObject {
 };
 
 // Starts a run over the automaton's stream from start (held within 0 and the length); true when
-// it did not end in a failed match.
+// it did not end in a failed match. A run that takes a transition again in the same state at the
+// same position, not having gone past its furthest position meanwhile, cannot advance: it ends in
+// kernel error 71 naming the state, before that transition acts. A callback that moves the stream,
+// or gives the run another one, starts that watch afresh.
 bool RunAutomaton(LexerAutomaton& automaton, int32_t start, int32_t end);
 // Continues a suspended run; inside a run it only lifts the suspension.
 void ResumeAutomaton(LexerAutomaton& automaton);

@@ -123,6 +123,22 @@ void ReleaseQueue() {
   SetSymbolValue(state.soundQueue, NIL);
 }
 
+// What playing a background sound would answer before it plays: kNoSound for a dead handle,
+// kWaveNotPlayable for data that is no playable WAVE image, the device's code for a format it
+// refuses; else 0. A device busy meanwhile says nothing of the format: that sound's open waits.
+int32_t BackgroundSoundCode(Value sound) {
+  Handle h = GetRawHandle(sound);
+  if (!IsLiveHandle(h)) return kNoSound;
+  if (!ReloadPurgedHandle(h) || GetHandleSize(h) == 0) return kWaveNotPlayable;
+  HandleLock lock(h);
+  const std::optional<WaveImage> wave =
+      ValidateWave(static_cast<const uint8_t*>(lock.Address()), static_cast<uint32_t>(GetHandleSize(h)));
+  if (!wave) return kWaveNotPlayable;
+  const WAVEFORMATEX format = FormatOf(wave->format);
+  const MMRESULT taken = WinMM().waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY);
+  return taken == MMSYSERR_ALLOCATED ? 0 : static_cast<int32_t>(taken);
+}
+
 // One sound of a background queue: its handle locked and the value pinned until its stop.
 int32_t PlayInBackground(Value sound) {
   Handle h = GetRawHandle(sound);
@@ -233,9 +249,12 @@ int32_t PlaySoundHandle(Handle h) { return h ? PlayWaveHandle(h, false) : kNoSou
 
 int32_t PlaySoundsInBackground(Value sounds) {
   StopAllSounds();
-  // Every sound is found first, so a missing id plays nothing.
+  // Every sound is found first, so a missing id plays nothing. The sounds after the first play
+  // from the idle hook, where a failure can answer no one: in a list of several, each is asked in
+  // its turn whether it would play, and the first that would not is answered, nothing played.
   Value head = NIL, tail = NIL;
   Value given = sounds == NIL || IsPair(sounds) ? sounds : Cons(sounds, NIL);
+  const bool several = IsPair(given) && IsPair(Cdr(given));
   for (Value rest = given; IsPair(rest); rest = Cdr(rest)) {
     Value sound = Car(rest);
     if (IsFixnum(sound)) {
@@ -245,6 +264,8 @@ int32_t PlaySoundsInBackground(Value sounds) {
     } else {
       PointerArgument(sound);
     }
+    if (several)
+      if (const int32_t code = BackgroundSoundCode(sound)) return code;
     Value cell = Cons(sound, NIL);
     if (tail == NIL) head = cell;
     else SetCdr(tail, cell);

@@ -33,7 +33,8 @@ int32_t PlayWaveHandle(Handle h, bool background);
 // kNoSound for a null handle; else the handle's sound played synchronously.
 int32_t PlaySoundHandle(Handle h);
 // Plays sound values (resource or handle values) one after the other in the background: the first
-// now, each next one once the previous has ended. 0, or the first one's code (everything stopped).
+// now, each next one once the previous has ended. 0, or the code of the first that would not play:
+// a list of several is asked whole first, and then nothing plays.
 int32_t PlaySoundsInBackground(Value sounds);
 // Stops playback or recording and releases everything; a recording's part already made is written
 // and its completion sent.

@@ -6,9 +6,11 @@ A complete example is a ```lisp block followed by the line "`tools/kvrun example
 fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
 folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
 command of "Running a package" is run too, into a scratch folder, and must make the program.
-With --section NAME only the examples under a heading "## NAME" run (and no packaging); with
---except NAME all others. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME
-| --except NAME]"""
+With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
+packaging); with --except NAME all others, at once. With --part K/N only every Nth of those from
+the Kth runs (the packaging command with the first part), so that a long list runs as several
+shorter tests. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME | --except
+NAME] [--part K/N]"""
 import concurrent.futures
 import os
 import re
@@ -31,7 +33,7 @@ def examples(guide):
             i += 1
             continue
         start = i + 1
-        end = lines.index("```", start)
+        end = next(k for k in range(start, len(lines)) if lines[k].strip() == "```")
         j = end + 1
         while j < len(lines) and not lines[j].strip():
             j += 1
@@ -56,10 +58,13 @@ def check_example(wine_run, kvrun, place, source, expected):
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
             f.write(source)
-        _, output = run(wine_run, kvrun, [path], folder)
-        # Wine's loader now and then ends before the program starts, writing nothing: once more.
-        if not output:
+        try:
             _, output = run(wine_run, kvrun, [path], folder)
+            # Wine's loader now and then ends before the program starts, writing nothing: once more.
+            if not output:
+                _, output = run(wine_run, kvrun, [path], folder)
+        except subprocess.TimeoutExpired:
+            return f"{place}: the example did not end within 50 s"
     actual = output.rstrip("\n").split("\n") if output else []
     if actual == expected:
         return None
@@ -80,25 +85,34 @@ def check_packaging(root, wine_run, kvpack, guide):
 
 
 def main():
-    root, kvrun, kvpack = (os.path.abspath(argument) for argument in sys.argv[1:4])
-    choice, name = (sys.argv[4:6] + [None, None])[:2]
+    arguments = sys.argv[1:]
+    part, parts = 1, 1
+    if "--part" in arguments:
+        at = arguments.index("--part")
+        part, parts = (int(number) for number in arguments[at + 1].split("/"))
+        del arguments[at:at + 2]
+    root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
+    choice, name = (arguments[3:5] + [None, None])[:2]
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
     found = [(f"{path}:{line}", source, expected) for path in GUIDES
              for line, section, source, expected in examples(os.path.join(root, path))
-             if choice is None or (section == name) == (choice == "--section")]
+             if choice is None or (section == name) == (choice == "--section")][part - 1::parts]
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(found) + 1) as pool:
+    # A section's examples run one after the other: those of "Printing" print on one queue, where
+    # two programs starting a job at once may fail with a sharing violation (Print-Error 32).
+    workers = 1 if choice == "--section" else len(found) + 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
-        if choice != "--section":
+        if choice != "--section" and part == 1:
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]
     faults = [fault for fault in faults if fault]
     for fault in faults:
         print(fault)
-    checked = "examples" if choice == "--section" else "examples and the packaging command"
+    checked = "examples" if choice == "--section" or part != 1 else "examples and the packaging command"
     print(f"{len(found)} {checked} checked, {len(faults)} faults")
     return 1 if faults else 0
 

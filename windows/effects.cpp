@@ -184,7 +184,10 @@ Value MethodActionEffect(Value effect, Value step) {
   return NO_VALUE;
 }
 
+// A count below 0 is kernel error 2 with the count, the effect left as it was: taken as 16 bits
+// without a sign it would run for up to 18 minutes with nothing else running.
 Value MethodLoopEffect(Value effect, Value ticks) {
+  if (ticks != NIL && ValueToLong(ticks) < 0) RaiseError(kErrBadArgument, ticks);
   RunEffect(Self(), effect, static_cast<uint16_t>(ShortArgument(ticks)));
   return NO_VALUE;
 }

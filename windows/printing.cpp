@@ -250,6 +250,9 @@ bool PrinterState::StartDocument() {
   return true;
 }
 
+// Every page starts with the system font selected after the mapping, as the drawing that a page
+// change ends leaves it: the font a new printer DC starts with was made for its device units, and
+// drawn in points it came out many times too large on the first page.
 bool PrinterState::StartPrintPage() {
   int result = StartPage(GetPrinterDC());
   if (result <= 0) {
@@ -257,6 +260,7 @@ bool PrinterState::StartPrintPage() {
     return false;
   }
   SetPrinterMapping();
+  SelectObject(GetPrinterDC(), GetStockObject(SYSTEM_FONT));
   pageOpen_ = true;
   return true;
 }

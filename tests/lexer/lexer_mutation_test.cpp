@@ -2,7 +2,8 @@
 // method, moves -3 to 3, every buffer action, targets and triggers over all byte values, outcomes
 // naming missing states, states shared between lexers, lexers dropped, destroyed or run again from
 // their own callbacks, missing handlers and charsets, run over random text through string and
-// handle streams. Every form ends in a value or a kernel error, every run ends. Run with
+// handle streams. Every form ends in a value or a kernel error, every run ends, also one that cannot
+// advance and has no handler to stop it. Run with
 // KAVREL_HEAP_GUARD, every handle ends at a page that faults when read past. KAVREL_MUTANTS sets
 // the count (bench/lexer_fuzz.sh).
 #include <gtest/gtest.h>
@@ -28,8 +29,10 @@ constexpr int kDefaultMutants = 3000;  // bench/lexer_fuzz.sh runs 100,000
 constexpr int kMutantsPerKernel = 500;
 constexpr uint32_t kSeed = 43;
 
-// Each transition reports to a handler that stops the run after a step budget, so that moves of
-// 0 or less end; the callback value asks the handler for something more now and then.
+// Each transition reports to a handler that stops the run after a step budget; the callback value
+// asks the handler for something more now and then. A lexer without a handler runs the moves of 0
+// or less too: nothing but the runtime's own check (kernel error 71) ends a run of those that
+// cannot advance.
 const char* const kLibrary[] = {
     "(define fuzz-src (new-class 'fuzz-src Input-Stream-String))",
     "(fuzz-src (defslot target-string :default \"\"))",
@@ -76,7 +79,7 @@ class AutomatonWriter {
   // The forms of one mutant; the bytes of its handle stream go to handleBytes.
   std::vector<std::string> Mutant(std::string& handleBytes) {
     forms_.clear();
-    handled_ = Below(4) != 0;  // else some lexers have no handler, and all moves go forward
+    handled_ = Below(4) != 0;  // else some lexers have no handler
     const int lexers = 1 + Below(3), states = 1 + Below(5), charsets = Below(3);
     for (int i = 0; i < lexers; i++) Emit("(define L%d (fuzz-lexer %s))", i, handled_ || Below(2) ? "t" : "nil");
     for (int i = 0; i < charsets; i++) {
@@ -141,7 +144,7 @@ class AutomatonWriter {
     for (int j = 0; j < joined; j++) Emit("(L%d (add-state S%d))", Below(lexers), s);
   }
 
-  int32_t Move() { return handled_ ? Between(-3, 3) : Between(1, 3); }
+  int32_t Move() { return Between(-3, 3); }
 
   int32_t Action() {
     static const int32_t kActions[] = {0, 1, 1, 1, 2, 3, 3, -1, 65, 256, 1000, -200};
@@ -250,6 +253,7 @@ TEST_F(LexerMutationTest, RandomAutomataEndWithoutFault) {
   for (const auto& outcome : outcomes_) printf("  %s: %d\n", outcome.first.c_str(), outcome.second);
   EXPECT_GT(outcomes_["run done"], mutants / 2);
   EXPECT_GT(outcomes_["form error 2"], 0);
+  EXPECT_GT(outcomes_["run error 71"], 0);
 }
 
 }  // namespace

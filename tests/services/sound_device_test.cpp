@@ -274,6 +274,49 @@ TEST_F(SoundDevice, ABackgroundListPlaysInOrderOneDeviceAtATime) {
   EXPECT_TRUE(fake.calls.empty());
 }
 
+// A list whose later sound would not play answers that sound's code with nothing played, as one
+// whose first sound fails does; the sounds before it in the list do not hide it.
+TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
+  const std::string good = Wave(1, 11025, 8, "good");
+  Sound("one", good);
+  Sound("two", Wave(1, 11025, 8, "two!"));
+  // `cut` names a method of the view classes, which the fixture does not bind as a global.
+  Sound("cut-short", good.substr(0, good.size() - 2));  // the data chunk runs past the end
+  Sound("bad-header", ByteWriter(good).PutLittle16(20, 0x4711).Data());  // a format tag that is not PCM
+  Sound("empty", "");
+  struct Case {
+    const char* list;
+    int32_t code;
+  } cases[] = {
+      {"(list one cut-short)", kWaveNotPlayable},
+      {"(list one two bad-header)", kWaveNotPlayable},
+      {"(list one empty two)", kWaveNotPlayable},
+      {"(list cut-short one)", kWaveNotPlayable},
+  };
+  for (const Case& c : cases) {
+    fake.calls.clear();
+    EXPECT_EQ(Number((std::string("(play-sound-background ") + c.list + ")").c_str()), c.code) << c.list;
+    EXPECT_EQ(Count("waveOutOpen"), 0) << c.list;
+    EXPECT_EQ(Eval("(sound-playing?)"), NIL) << c.list;
+    EXPECT_EQ(Eval("Sound-Queue"), NIL) << c.list;
+  }
+  // A format the device refuses, asked of every sound of the list before any plays.
+  fake.queryResult = WAVERR_BADFORMAT;
+  fake.calls.clear();
+  EXPECT_EQ(Number("(play-sound-background (list one two))"), WAVERR_BADFORMAT);
+  EXPECT_EQ(Count("waveOutOpen"), 0);
+  // Sounds that all play still play in turn, the first at once.
+  fake.queryResult = MMSYSERR_NOERROR;
+  fake.played.clear();
+  EXPECT_EQ(Number("(play-sound-background (list one two))"), 0);
+  ReportOutputDone(fake.outputInstance);
+  ProcessEvents(0, 0);
+  ReportOutputDone(fake.outputInstance);
+  ProcessEvents(0, 0);
+  EXPECT_EQ(fake.played, (std::vector<std::string>{"good", "two!"}));
+  EXPECT_EQ(Eval("(sound-playing?)"), NIL);
+}
+
 TEST_F(SoundDevice, ALateOrRepeatedDoneReportLeavesTheNextSoundPlaying) {
   Sound("first", Wave(1, 11025, 8, "1111"));
   Sound("second", Wave(1, 11025, 8, "2222"));

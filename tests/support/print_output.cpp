@@ -56,6 +56,27 @@ PageImage RenderPage(int page, int dpi) {
   return image;
 }
 
+// pdftotext ends the text of each page with a form feed: the file is whole once it has one.
+std::string PageText(int page) {
+  std::string unix = getenv("KAVREL_PRINT_OUTPUT");
+  std::string target = unix + "-page.txt";
+  std::string path = OutputPath() + "-page.txt";
+  DeleteFileA(path.c_str());
+  char command[512];
+  snprintf(command, sizeof command, "Z:\\usr\\bin\\pdftotext -layout -f %d -l %d %s %s", page, page, unix.c_str(),
+           target.c_str());
+  RunHost(command);
+  std::string text;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kJobTimeout; Sleep(100)) {
+    std::string read = ReadPrintedFile(path);
+    if (read.find('\f') == std::string::npos) continue;
+    text = read.substr(0, read.find('\f'));
+    break;
+  }
+  DeleteFileA(path.c_str());
+  return text;
+}
+
 int PageCount(const std::string& pdf) {
   int count = 0;
   for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))

@@ -1,5 +1,6 @@
 // The pages printed to the session's PDF queue (tools/print-session.sh), read back: the PDF waited
-// for and its pages rendered by pdftoppm, which Wine starts as a host program.
+// for, its pages rendered by pdftoppm and their text read by pdftotext, which Wine starts as host
+// programs.
 #pragma once
 
 #include <windows.h>
@@ -26,4 +27,6 @@ struct PageImage {
 };
 
 PageImage RenderPage(int page, int dpi = kDpi);
+// The text of a page of the PDF, as pdftotext reads it in its layout; "" when it cannot be read.
+std::string PageText(int page);
 int PageCount(const std::string& pdf);

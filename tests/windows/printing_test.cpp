@@ -7,8 +7,10 @@
 
 #include <cderr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "graphics/resource_data.h"
 #include "kernel/send.h"
@@ -199,6 +201,60 @@ TEST_F(PrintingTest, ATableRangeOfPages) {
   EXPECT_EQ(Run("(w (with-printer (lambda () (t1 (print-window () () '(6 . 6))))))"), "86");
   again.Wait();
   EXPECT_EQ(PageCount(WaitForPdf()), 1);
+}
+
+// The item numbers a page's text shows ("item 12" for the row of item 12), in their order.
+std::vector<int> ItemsOn(const std::string& text) {
+  std::vector<int> items;
+  for (size_t at = text.find("item "); at != std::string::npos; at = text.find("item ", at + 1))
+    items.push_back(atoi(text.c_str() + at + 5));
+  return items;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> items;
+  for (int i = first; i <= last; ++i) items.push_back(i);
+  return items;
+}
+
+// 150 rows of 14 on pages whose body is 720 high: without header functions 51 rows a page; with a
+// header and a footer of 30 drawn by text-box, 47. Every page, the first too, shows its header,
+// its rows and its footer, as read back from the PDF's text.
+TEST_F(PrintingTest, EveryPageOfALongTableShowsItsHeaderRowsAndFooter) {
+  Run(kTableLibrary);
+  Run("(define rows nil)");
+  Run("(define (add-rows _i) (if (> _i 0) (begin (set! rows (cons (list (string-append \"item \" (number->string _i))) rows)) (add-rows (- _i 1)))))");
+  Run("(add-rows 150)");
+  Run("(define t1 (make-tab (list :table? t :content rows :cell-size '(14 . 200))))");
+  struct Case {
+    const char* what;
+    int pages, rowsPerPage;
+    bool headed;
+  } cases[] = {{"no header functions", 3, 51, false}, {"a header and a footer", 4, 47, true}};
+  for (const Case& c : cases) {
+    if (c.headed) {
+      Run("(define (get-headers-size _page) '(30 . 30))");
+      Run("(define (print-header _page) (text-box (string-append \"Stock list, page \" (number->string _page)) "
+          "'(36 36 576 60) 0 t) '(30 . 30))");
+      Run("(define (print-footer _page _window) (text-box (string-append \"End of page \" (number->string _page)) "
+          "'(36 732 576 756) 0 t))");
+    }
+    EXPECT_EQ(Run("(t1 (get-nb-pages '(36 36 576 756)))"), std::to_string(c.pages)) << c.what;
+    DeleteFileA(OutputPath().c_str());
+    DialogDriver driver(IDOK);
+    Run("(w (with-printer (lambda () (t1 (print-window () () ())))))");
+    driver.Wait();
+    EXPECT_EQ(Log(), "()");
+    ASSERT_EQ(PageCount(WaitForPdf()), c.pages) << c.what;
+    for (int page = 1; page <= c.pages; ++page) {
+      const std::string text = PageText(page);
+      const std::string where = std::string(c.what) + ", page " + std::to_string(page) + ":\n" + text;
+      EXPECT_EQ(ItemsOn(text), Range(c.rowsPerPage * (page - 1) + 1, std::min(c.rowsPerPage * page, 150))) << where;
+      if (!c.headed) continue;
+      EXPECT_NE(text.find("Stock list, page " + std::to_string(page)), std::string::npos) << where;
+      EXPECT_NE(text.find("End of page " + std::to_string(page)), std::string::npos) << where;
+    }
+  }
 }
 
 // Six columns of 100 on a body 540 wide, the first a title column filled black: two bands, the
