@@ -1,0 +1,94 @@
+// The send buffer paced to the server, against a socket that buffers twice what it is given (as
+// Linux's do) and a server that takes bytes at a steady rate: the buffer comes to hold what the
+// server takes in a sixteenth of the limit, whatever burst the first span sees, and no piece waits
+// anywhere near the limit while the server keeps taking, nor when its pace falls tenfold.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "services/send_pacing.h"
+
+namespace {
+
+// A socket sending to a server that takes `rate` bytes a millisecond, after a burst of `window`
+// bytes its own system takes at once; a body handed to it a piece at a time as the pacing says.
+class PacedSocket {
+ public:
+  PacedSocket(DWORD limit, double window) : pacing_(limit, 0), window_(window) {}
+
+  // Sends for `milliseconds` more at the rate, answering the longest a piece waited.
+  double SendFor(double rate, double milliseconds) {
+    const double end = now_ + milliseconds;
+    double longest = 0;
+    while (now_ < end) {
+      const double piece = pacing_.Piece();
+      const double room = 2.0 * pacing_.Buffer() + window_ - queued_;
+      const double wait = std::max(0.0, (piece - room) / rate);
+      longest = std::max(longest, wait);
+      Pass(rate, wait);
+      queued_ += piece;
+      pacing_.Handed(pacing_.Piece(), static_cast<DWORD>(std::lround(now_)));
+      Pass(rate, 0.01);  // the call itself
+    }
+    return longest;
+  }
+  int Buffer() const { return pacing_.Buffer(); }
+
+ private:
+  void Pass(double rate, double milliseconds) {
+    now_ += milliseconds;
+    queued_ = std::max(0.0, queued_ - rate * milliseconds);
+  }
+  SendPacing pacing_;
+  double window_;
+  double queued_ = 0;
+  double now_ = 0;
+};
+
+TEST(SendPacing, HoldsWhatTheServerTakesInASixteenthOfTheLimit) {
+  struct Case {
+    DWORD limit;
+    double rate;    // bytes a millisecond
+    double window;  // what the server's system takes at once
+    int buffer;
+  };
+  for (const Case& c : std::vector<Case>{
+           {2000, 100, 131072, kMinSendBuffer},    // 100 KB/s: 12,500 bytes, less than the least
+           {2000, 1000, 131072, 125000},           // 1 MB/s
+           {2000, 1000, 4 << 20, 125000},          // a first burst of 4 MB is no pace
+           {60000, 20, 131072, 75000},             // 20 KB/s at the default limit
+           {1000, 50000, 131072, 3125000},         // 50 MB/s
+           {60000, 100000, 131072, kMaxSendBuffer},  // 100 MB/s: no more than a socket's own
+       }) {
+    PacedSocket socket(c.limit, c.window);
+    const double longest = socket.SendFor(c.rate, 5000);
+    EXPECT_NEAR(socket.Buffer(), c.buffer, c.buffer / 20) << c.limit << " ms at " << c.rate;
+    EXPECT_LT(longest, c.limit / 4.0) << c.limit << " ms at " << c.rate;
+  }
+}
+
+TEST(SendPacing, ShrinksWhenTheServerSlows) {
+  PacedSocket socket(2000, 131072);
+  socket.SendFor(1000, 2000);
+  EXPECT_NEAR(socket.Buffer(), 125000, 6250);
+  // A piece goes in while what the socket holds drains at the new rate: well within the limit.
+  EXPECT_LT(socket.SendFor(100, 5000), 1000);
+  EXPECT_EQ(socket.Buffer(), kMinSendBuffer);
+}
+
+TEST(SendPacing, FirstSpanIsNoPace) {
+  SendPacing pacing(2000, 0);
+  EXPECT_FALSE(pacing.Handed(4 << 20, 10));
+  EXPECT_FALSE(pacing.Handed(kMinSendBuffer, 60));
+  EXPECT_EQ(pacing.Buffer(), kMinSendBuffer);
+  // 16,384 bytes in the next 40 ms: 51,200 in 125.
+  EXPECT_TRUE(pacing.Handed(kMinSendBuffer, 100));
+  EXPECT_EQ(pacing.Buffer(), 51200);
+}
+
+}  // namespace
