@@ -86,9 +86,9 @@ TEST(SendPacing, FirstSpanIsNoPace) {
   EXPECT_FALSE(pacing.Handed(4 << 20, 10));
   EXPECT_FALSE(pacing.Handed(kMinSendBuffer, 60));
   EXPECT_EQ(pacing.Buffer(), kMinSendBuffer);
-  // 16,384 bytes in the next 40 ms: 51,200 in 125.
+  // 16,384 bytes in the next 40 ms: 51,200 in 125, but the buffer no more than doubles at a time.
   EXPECT_TRUE(pacing.Handed(kMinSendBuffer, 100));
-  EXPECT_EQ(pacing.Buffer(), 51200);
+  EXPECT_EQ(pacing.Buffer(), 2 * kMinSendBuffer);
 }
 
 }  // namespace
