@@ -17,6 +17,7 @@ import selectors
 import socket
 import struct
 import sys
+import threading
 import time
 
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
@@ -43,6 +44,22 @@ def receive(connection, flags=0):
         return connection.recv(65536, flags)
     except OSError:
         return b""
+
+
+# Held while an entry is written, and by a slow reader (below) from before its answer until its entry
+# is in: the client's next request, which follows the answer, is logged after it.
+LOG_LOCK = threading.RLock()
+
+
+def log_request(log, where, *parts):
+    """Logs a request's bytes, given in parts (a body of megabytes is not copied to join them), with
+    the address it came to."""
+    with LOG_LOCK:
+        log.write(b"=== to " + where.encode() + b"\n")
+        for part in parts:
+            log.write(part)
+        log.write(b"\n=== end\n")
+        log.flush()
 
 
 def receive_at_most(connection, count):
@@ -278,41 +295,55 @@ def hold_unread(connection, seconds):
     poll.poll(seconds * 1000)
 
 
-def read_slowly(connection, head_length, path):
-    """Reads a request whose path asks for a slow reader: /read-slowly/RATE takes the body at RATE
-    bytes a second, then answers the number of bytes it read as text; /read-stops/N takes N bytes of
-    it, then reads nothing more until the client leaves. Answers the request's bytes as read."""
-    start_bytes = b""
-    while len(start_bytes) < head_length:
-        chunk = receive_at_most(connection, head_length - len(start_bytes))
+def slow_reader(path):
+    """Whether the path asks for a server that reads the body slowly or stops reading it."""
+    return path.startswith("/read-slowly/") or path.startswith("/read-stops/")
+
+
+def serve_slowly(connection, where, waiting, log):
+    """Serves a request whose path asks for a slow reader, in a thread of its own: the server goes
+    on to the next connection meanwhile, as a client that gave up makes one at once while this one
+    may wait unread for long. /read-slowly/RATE takes the body at RATE bytes a second, then answers
+    the number of bytes it read as text; /read-stops/N takes N bytes of it, then reads nothing more
+    until the client leaves or 30 s passed (a client that gave up with bytes unsent closes its side
+    only once the server took them). The answer goes before the request is logged: on a busy
+    machine, logging a body of megabytes took seconds, which the client waited for it."""
+    request = waiting + b"\r\n\r\n"
+    seen = b""
+    while len(seen) < len(request):
+        chunk = receive_at_most(connection, len(request) - len(seen))
         if not chunk:
-            return start_bytes
-        start_bytes += chunk
-    length = content_length(start_bytes)
-    kind, _, number = path[1:].partition("/")
+            break
+        seen += chunk
+    length = content_length(waiting)
+    kind, _, number = path_of(waiting)[1:].partition("/")
     wanted = min(int(number), length) if kind == "read-stops" else length
     rate = None if kind == "read-stops" else int(number)
     body = bytearray()
     start = time.monotonic()
-    while len(body) < wanted:
+    while len(seen) == len(request) and len(body) < wanted:
         allowed = wanted - len(body) if rate is None else int(rate * (time.monotonic() - start)) - len(body)
         if allowed <= 0:
             time.sleep(0.01)
             continue
         chunk = receive_at_most(connection, min(allowed, wanted - len(body)))
         if not chunk:
-            return start_bytes + bytes(body)
+            break
         body += chunk
     if rate is None:
+        log_request(log, where, seen, body)
         hold_unread(connection, 30)
     else:
-        text = b"%d" % len(body)
-        try:
-            connection.sendall(head("200 OK", [("Content-Type", "text/plain"), ("Content-Length", len(text)),
-                                               ("Connection", "close")]) + text)
-        except OSError:
-            pass  # the client left before its answer
-    return start_bytes + bytes(body)
+        with LOG_LOCK:
+            if len(body) == wanted:
+                text = b"%d" % len(body)
+                try:
+                    connection.sendall(head("200 OK", [("Content-Type", "text/plain"), ("Content-Length", len(text)),
+                                                       ("Connection", "close")]) + text)
+                except OSError:
+                    pass  # the client left before its answer
+            log_request(log, where, seen, body)
+    connection.close()
 
 
 def drops(path, kept):
@@ -326,20 +357,14 @@ def serve(connection, address, kept, waiting, log):
     another."""
     where = address + (" kept" if kept else "")
     if drops(path_of(waiting), kept):
-        log.write(b"=== to " + where.encode() + b" dropped\n" + waiting + b"\r\n\r\n\n=== end\n")
-        log.flush()
+        log_request(log, where + " dropped", waiting, b"\r\n\r\n")
         # A reset while the client waits for the answer; one sent before it reads is seen by some
         # clients as an orderly close.
         time.sleep(DROP_PAUSE)
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         return False
-    path = path_of(waiting)
-    slow = path.startswith("/read-slowly/") or path.startswith("/read-stops/")
-    request = read_slowly(connection, len(waiting) + 4, path) if slow else read_request(connection)
-    log.write(b"=== to " + where.encode() + b"\n" + request + b"\n=== end\n")
-    log.flush()
-    if slow:
-        return False
+    request = read_request(connection)
+    log_request(log, where, request)
     path = path_of(request)
     # The timeout bounds a whole sendall: a body of 40 MB to a client on a busy machine takes longer
     # than a request's 10 s, and was cut at them.
@@ -407,7 +432,10 @@ def main():
                     connection, _ = key.fileobj.accept()
                     connection.settimeout(10)
                 waiting = peek_head(connection)
-                if waiting and serve(connection, address, kept, waiting, log):
+                if waiting and slow_reader(path_of(waiting)):
+                    where = address + (" kept" if kept else "")
+                    threading.Thread(target=serve_slowly, args=(connection, where, waiting, log), daemon=True).start()
+                elif waiting and serve(connection, address, kept, waiting, log):
                     selector.register(connection, selectors.EVENT_READ, (address, True))
                 else:
                     connection.close()
