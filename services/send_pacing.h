@@ -1,10 +1,12 @@
 // How much of a body a socket may buffer while a request with a time limit sends it. A socket left
 // to itself buffers megabytes: a body it took whole long before the server had it leaves the server
 // still reading when the wait for the answer begins, and that wait then counts none of its reading.
-// Held to what the server takes in a sixteenth of the limit, the last bytes handed over are taken
-// well within it, and a fast server is still sent to in large pieces. The server's pace is measured
-// over spans of the sending; a server whose pace falls more than tenfold at once may leave a piece
-// waiting past the limit while what the socket holds drains.
+// Held to what the server takes in a sixteenth of the limit, each piece handed over is taken well
+// within it, and a fast server is still sent to in large pieces. The server's pace is measured over
+// spans of the sending; a busy machine makes it seem faster at times, and a server whose pace falls
+// more than tenfold at once may leave a piece waiting past the limit while what the socket holds
+// drains. Towards the end of the body the buffer shrinks with what is left, so that the wait for the
+// answer begins with little of the body unread whatever the buffer had grown to.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +20,9 @@ constexpr DWORD kPacingSpan = 20;        // milliseconds over which the server's
 
 class SendPacing {
  public:
-  SendPacing(DWORD limitMilliseconds, DWORD now) : limit_(limitMilliseconds), spanStart_(now) {}
+  // A body of `length` bytes, sent from `now` (the clock's milliseconds).
+  SendPacing(DWORD limitMilliseconds, uint64_t length, DWORD now)
+      : limit_(limitMilliseconds), left_(length), spanStart_(now) {}
 
   // The bytes the socket may buffer.
   int Buffer() const { return buffer_; }
@@ -30,7 +34,11 @@ class SendPacing {
   bool Handed(int bytes, DWORD now);
 
  private:
+  // The buffer the server's pace asks for after a piece of that many bytes.
+  int Paced(int bytes, DWORD now);
+
   DWORD limit_;
+  uint64_t left_;  // the bytes of the body not yet handed over
   int buffer_ = kMinSendBuffer;
   DWORD spanStart_;
   uint64_t spanBytes_ = 0;

@@ -79,7 +79,7 @@ int LimitedSend(SOCKET socket, const char* buffer, int length, int flags) {
   const auto transmit = [&](int at, int count) { return sendImport.Held()(socket, buffer + at, count, flags); };
   if (!limit) return transmit(0, length);
   if (length <= kMinSendBuffer) return Limited(socket, SO_SNDTIMEO, [&] { return transmit(0, length); });
-  SendPacing pacing(limit->Milliseconds(), GetTickCount());
+  SendPacing pacing(limit->Milliseconds(), static_cast<uint64_t>(length), GetTickCount());
   SetSendBuffer(socket, pacing.Buffer());
   int sent = 0;
   while (sent < length) {

@@ -1,7 +1,8 @@
 // The send buffer paced to the server, against a socket that buffers twice what it is given (as
 // Linux's do) and a server that takes bytes at a steady rate: the buffer comes to hold what the
 // server takes in a sixteenth of the limit, whatever burst the first span sees, and no piece waits
-// anywhere near the limit while the server keeps taking, nor when its pace falls tenfold.
+// anywhere near the limit while the server keeps taking, nor when its pace falls tenfold; and the
+// last piece goes in once little of the body is left unread, whatever the buffer had grown to.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,28 +17,34 @@
 namespace {
 
 // A socket sending to a server that takes `rate` bytes a millisecond, after a burst of `window`
-// bytes its own system takes at once; a body handed to it a piece at a time as the pacing says.
+// bytes its own system takes at once; a body of `length` bytes handed to it a piece at a time as the
+// pacing says.
 class PacedSocket {
  public:
-  PacedSocket(DWORD limit, double window) : pacing_(limit, 0), window_(window) {}
+  PacedSocket(DWORD limit, double window, double length = 1e12)
+      : pacing_(limit, static_cast<uint64_t>(length), 0), window_(window), left_(length) {}
 
-  // Sends for `milliseconds` more at the rate, answering the longest a piece waited.
+  // Sends for `milliseconds` more at the rate, or until the body is sent, answering the longest a
+  // piece waited.
   double SendFor(double rate, double milliseconds) {
     const double end = now_ + milliseconds;
     double longest = 0;
-    while (now_ < end) {
-      const double piece = pacing_.Piece();
+    while (now_ < end && left_ > 0) {
+      const double piece = std::min<double>(pacing_.Piece(), left_);
       const double room = 2.0 * pacing_.Buffer() + window_ - queued_;
       const double wait = std::max(0.0, (piece - room) / rate);
       longest = std::max(longest, wait);
       Pass(rate, wait);
       queued_ += piece;
-      pacing_.Handed(pacing_.Piece(), static_cast<DWORD>(std::lround(now_)));
+      left_ -= piece;
+      pacing_.Handed(static_cast<int>(piece), static_cast<DWORD>(std::lround(now_)));
       Pass(rate, 0.01);  // the call itself
     }
     return longest;
   }
   int Buffer() const { return pacing_.Buffer(); }
+  // The bytes handed over that the server has not read.
+  double Unread() const { return queued_; }
 
  private:
   void Pass(double rate, double milliseconds) {
@@ -46,6 +53,7 @@ class PacedSocket {
   }
   SendPacing pacing_;
   double window_;
+  double left_;
   double queued_ = 0;
   double now_ = 0;
 };
@@ -81,8 +89,23 @@ TEST(SendPacing, ShrinksWhenTheServerSlows) {
   EXPECT_EQ(socket.Buffer(), kMinSendBuffer);
 }
 
+TEST(SendPacing, LeavesLittleUnreadWhenTheLastPieceGoesIn) {
+  struct Case {
+    double fast;  // bytes a millisecond the server seemed to take at first
+    double rate;  // and then takes to the end
+  };
+  for (const Case& c : std::vector<Case>{{1000, 1000}, {4000, 1000}, {100, 100}, {50000, 50000}}) {
+    PacedSocket socket(2000, 131072, 5e6);
+    socket.SendFor(c.fast, 1000);
+    const double longest = socket.SendFor(c.rate, 1e9);
+    EXPECT_LT(longest, 500) << c.fast << " then " << c.rate;
+    // What the server's system takes at once, and what the least buffer holds besides.
+    EXPECT_LE(socket.Unread(), 131072 + 2 * kMinSendBuffer) << c.fast << " then " << c.rate;
+  }
+}
+
 TEST(SendPacing, FirstSpanIsNoPace) {
-  SendPacing pacing(2000, 0);
+  SendPacing pacing(2000, 1 << 30, 0);
   EXPECT_FALSE(pacing.Handed(4 << 20, 10));
   EXPECT_FALSE(pacing.Handed(kMinSendBuffer, 60));
   EXPECT_EQ(pacing.Buffer(), kMinSendBuffer);
