@@ -5,9 +5,11 @@ int SendPacing::Paced(int bytes, DWORD now) {
   spanBytes_ += static_cast<uint64_t>(bytes);
   const DWORD elapsed = now - spanStart_;
   if (elapsed < kPacingSpan) return buffer_;
-  const uint64_t taken = spanBytes_;
+  // Room the buffer gained before the span filled at once, without the server taking anything.
+  const uint64_t taken = spanBytes_ > roomGained_ ? spanBytes_ - roomGained_ : 0;
   spanStart_ = now;
   spanBytes_ = 0;
+  roomGained_ = 0;
   if (!measured_) {
     measured_ = true;
     return buffer_;
@@ -15,9 +17,9 @@ int SendPacing::Paced(int bytes, DWORD now) {
   const uint64_t fits = taken * limit_ / (16 * static_cast<uint64_t>(elapsed));
   int next = static_cast<int>(std::clamp<uint64_t>(fits, kMinSendBuffer, kMaxSendBuffer));
   // A span in which a server that reads in bursts caught up shows a pace it does not keep: the
-  // buffer at most doubles at a time. A socket that holds more than its buffer takes nothing until
+  // buffer grows at most fourfold at a time. A socket that holds more than its buffer takes nothing until
   // the server took the difference: it shrinks by a piece at a time.
-  if (next > buffer_) return std::min(next, 2 * buffer_);
+  if (next > buffer_) return std::min(next, 4 * buffer_);
   return std::max(next, buffer_ - Piece());
 }
 
@@ -28,7 +30,13 @@ bool SendPacing::Handed(int bytes, DWORD now) {
   const uint64_t ceiling = std::max<uint64_t>(kMinSendBuffer, left_ / 2);
   const int next = static_cast<int>(std::min<uint64_t>(Paced(bytes, now), ceiling));
   if (next == buffer_) return false;
+  // Room gained is counted off the next span (twice what is set, as Linux gives it); a socket that
+  // holds more than its new buffer takes nothing until the server took the difference, so a span
+  // after a shrink shows no pace.
+  if (next > buffer_) roomGained_ = 2 * static_cast<uint64_t>(next - buffer_);
+  else measured_ = false;
+  spanStart_ = now;
+  spanBytes_ = 0;
   buffer_ = next;
-  measured_ = false;
   return true;
 }

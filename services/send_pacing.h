@@ -42,8 +42,9 @@ class SendPacing {
   int buffer_ = kMinSendBuffer;
   DWORD spanStart_;
   uint64_t spanBytes_ = 0;
+  uint64_t roomGained_ = 0;  // what the buffer grew by, which the span's bytes filled at once
   // Whether the span shows the server's pace. The first does not: the server's own system buffers
-  // fill at once in it. Nor does one after the buffer changed: room it gained fills at once, and
-  // while it holds more than it may, the socket takes nothing.
+  // fill at once in it. Nor does one after the buffer shrank: while it holds more than it may, the
+  // socket takes nothing.
   bool measured_ = false;
 };

@@ -109,9 +109,19 @@ TEST(SendPacing, FirstSpanIsNoPace) {
   EXPECT_FALSE(pacing.Handed(4 << 20, 10));
   EXPECT_FALSE(pacing.Handed(kMinSendBuffer, 60));
   EXPECT_EQ(pacing.Buffer(), kMinSendBuffer);
-  // 16,384 bytes in the next 40 ms: 51,200 in 125, but the buffer no more than doubles at a time.
+  // 16,384 bytes in the next 40 ms: 51,200 in 125.
   EXPECT_TRUE(pacing.Handed(kMinSendBuffer, 100));
-  EXPECT_EQ(pacing.Buffer(), 2 * kMinSendBuffer);
+  EXPECT_EQ(pacing.Buffer(), 51200);
+  // The room it gained fills at once, and is no pace: 16,384 bytes more in the next 40 ms keep it.
+  EXPECT_FALSE(pacing.Handed(2 * (51200 - kMinSendBuffer) + kMinSendBuffer, 140));
+  EXPECT_EQ(pacing.Buffer(), 51200);
+}
+
+TEST(SendPacing, GrowsAtMostFourfoldASpan) {
+  SendPacing pacing(60000, 1 << 30, 0);
+  pacing.Handed(kMinSendBuffer, 20);
+  EXPECT_TRUE(pacing.Handed(kMinSendBuffer * 64, 40));
+  EXPECT_EQ(pacing.Buffer(), 4 * kMinSendBuffer);
 }
 
 }  // namespace
