@@ -7,31 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_eval.h"
 #include "bench/bench_runtime.h"
-#include "kernel/eval.h"
-#include "kernel/kstring.h"
-#include "kernel/reader.h"
-#include "kernel/string_streams.h"
 
 namespace {
 
 constexpr int kPer = 10000;  // the figures are milliseconds per this many calls
 constexpr int kPolygonPoints = 500;
 
-Value Evaluate(const std::string& text) {
-  InputStreamString stream;
-  stream.FromString(NewStringCopy(text.c_str()));
-  return Eval(ReadDatum(&stream));
-}
-
 // Runs the form `calls` times and answers the milliseconds that kPer calls would take.
 double Milliseconds(const std::string& form, int calls) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  Evaluate("(repeat " + std::to_string(calls) + " " + form + ")");
-  QueryPerformanceCounter(&end);
-  double elapsed = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const double elapsed = 1000.0 * SecondsOf([&] { Evaluate("(repeat " + std::to_string(calls) + " " + form + ")"); });
   return elapsed * kPer / calls;
 }
 

@@ -8,24 +8,16 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_eval.h"
 #include "bench/bench_runtime.h"
-#include "kernel/eval.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
-#include "kernel/reader.h"
-#include "kernel/string_streams.h"
 #include "kernel/symbol.h"
 
 namespace {
 
 constexpr double kOneRunIsEnough = 10.0;  // seconds: a walk this slow is timed once, not three times
 constexpr int kFieldsPerLine = 5;
-
-Value Evaluate(const std::string& text) {
-  InputStreamString stream;
-  stream.FromString(NewStringCopy(text.c_str()));
-  return Eval(ReadDatum(&stream));
-}
 
 void DefineString(const char* name, const std::string& text) {
   Value string = NewStringCopy(text.c_str());
@@ -55,19 +47,7 @@ std::string LetterText(int length) {
 // The seconds the form takes, the best of three runs (one run when it takes over kOneRunIsEnough);
 // its answer is left in *answer.
 double Seconds(const std::string& form, Value* answer) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  double best = 0;
-  for (int run = 0; run < 3; run++) {
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    *answer = Evaluate(form);
-    QueryPerformanceCounter(&end);
-    const double elapsed = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-    if (run == 0 || elapsed < best) best = elapsed;
-    if (elapsed > kOneRunIsEnough) break;
-  }
-  return best;
+  return BestSeconds([&] { *answer = Evaluate(form); }, kOneRunIsEnough);
 }
 
 }  // namespace

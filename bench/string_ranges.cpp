@@ -9,37 +9,17 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_eval.h"
 #include "bench/bench_runtime.h"
-#include "kernel/eval.h"
 #include "kernel/kstring.h"
-#include "kernel/reader.h"
-#include "kernel/string_streams.h"
 
 namespace {
 
 constexpr int kCalls = 2000;  // the figures are milliseconds per this many calls
 
-Value Evaluate(const std::string& text) {
-  InputStreamString stream;
-  stream.FromString(NewStringCopy(text.c_str()));
-  return Eval(ReadDatum(&stream));
-}
-
 // The milliseconds that kCalls calls of the form take, the best of three runs.
 double Milliseconds(const std::string& form) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  double best = 0;
-  for (int run = 0; run < 3; run++) {
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    Evaluate("(repeat " + std::to_string(kCalls) + " " + form + ")");
-    QueryPerformanceCounter(&end);
-    const double elapsed =
-        1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-    if (run == 0 || elapsed < best) best = elapsed;
-  }
-  return best;
+  return 1000.0 * BestSeconds([&] { Evaluate("(repeat " + std::to_string(kCalls) + " " + form + ")"); });
 }
 
 }  // namespace

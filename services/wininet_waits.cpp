@@ -1,13 +1,15 @@
-// The limit on WinINet's imports of recv, send and select.
+// The limit on WinINet's imports of recv, send, select and connect.
 #include "services/wininet_waits.h"
 
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
 #include "kernel/callback_guard.h"
 #include "kernel/import_slot.h"
+#include "services/send_pacing.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ class WatchedImport {
 WatchedImport<decltype(&recv)> recvImport;
 WatchedImport<decltype(&send)> sendImport;
 WatchedImport<decltype(&select)> selectImport;
+WatchedImport<decltype(&connect)> connectImport;
 WaitLimit* limit = nullptr;
 
 // A receive or send, its socket's own time-out (SO_RCVTIMEO or SO_SNDTIMEO) set to what is left
@@ -64,9 +67,77 @@ int LimitedRecv(SOCKET socket, char* buffer, int length, int flags) {
   return limit ? Limited(socket, SO_RCVTIMEO, receive) : receive();
 }
 
+void SetSendBuffer(SOCKET socket, int bytes) {
+  setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
+// A blocking send, as WinINet asks it: all of the bytes, or an error. WinINet hands over a body
+// whole, and a socket buffers megabytes of it; a large one goes a piece at a time through a buffer
+// paced to the server (services/send_pacing.h), so that each piece the socket takes is bytes the
+// server took.
 int LimitedSend(SOCKET socket, const char* buffer, int length, int flags) {
-  const auto transmit = [&] { return sendImport.Held()(socket, buffer, length, flags); };
-  return limit ? Limited(socket, SO_SNDTIMEO, transmit) : transmit();
+  const auto transmit = [&](int at, int count) { return sendImport.Held()(socket, buffer + at, count, flags); };
+  if (!limit) return transmit(0, length);
+  if (length <= kMinSendBuffer) return Limited(socket, SO_SNDTIMEO, [&] { return transmit(0, length); });
+  SendPacing pacing(limit->Milliseconds(), static_cast<uint64_t>(length), GetTickCount());
+  SetSendBuffer(socket, pacing.Buffer());
+  int sent = 0;
+  while (sent < length) {
+    const int piece = std::min(length - sent, pacing.Piece());
+    const int result = Limited(socket, SO_SNDTIMEO, [&] { return transmit(sent, piece); });
+    if (result == SOCKET_ERROR) return result;
+    sent += result;
+    if (pacing.Handed(result, GetTickCount())) SetSendBuffer(socket, pacing.Buffer());
+  }
+  return sent;
+}
+
+// WinINet connects on a blocking socket, without its own connect time-out: a server that never
+// takes the connection (its SYN dropped) holds it for the system's retries, over two minutes. The
+// connection is made without blocking and waited for no longer than what is left of the limit; the
+// socket blocks again afterwards, as WinINet keeps it.
+int LimitedConnect(SOCKET socket, const sockaddr* address, int length) {
+  if (!limit) return connectImport.Held()(socket, address, length);
+  const DWORD left = limit->Left();
+  if (left == 0) {
+    SetLastError(WSAETIMEDOUT);
+    return SOCKET_ERROR;
+  }
+  u_long nonBlocking = 1;
+  ioctlsocket(socket, FIONBIO, &nonBlocking);
+  const DWORD start = GetTickCount();
+  int result = connectImport.Held()(socket, address, length);
+  DWORD error = GetLastError();
+  bool ranOut = false;
+  if (result == SOCKET_ERROR && (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS)) {
+    fd_set writes, errors;
+    FD_ZERO(&writes);
+    FD_ZERO(&errors);
+    FD_SET(socket, &writes);
+    FD_SET(socket, &errors);
+    timeval bound{static_cast<long>(left / 1000), static_cast<long>(left % 1000 * 1000)};
+    const int ready = select(0, nullptr, &writes, &errors, &bound);
+    if (ready == 0) {
+      ranOut = true;
+      error = WSAETIMEDOUT;
+    } else if (ready != SOCKET_ERROR) {
+      int failure = 0;
+      int size = sizeof failure;
+      if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) == 0 && failure == 0) {
+        result = 0;
+        error = 0;
+      } else {
+        error = failure ? static_cast<DWORD>(failure) : WSAECONNREFUSED;
+      }
+    } else {
+      error = GetLastError();
+    }
+  }
+  nonBlocking = 0;
+  ioctlsocket(socket, FIONBIO, &nonBlocking);
+  limit->Took(GetTickCount() - start, false, ranOut);
+  SetLastError(error);
+  return result;
 }
 
 // WinINet waits in select for a connection to be made: no longer than what is left of the limit.
@@ -97,9 +168,11 @@ void WatchWinInetWaits() {
   recvImport.Put("recv", GuardedCallback<LimitedRecv>);
   sendImport.Put("send", GuardedCallback<LimitedSend>);
   selectImport.Put("select", GuardedCallback<LimitedSelect>);
+  connectImport.Put("connect", GuardedCallback<LimitedConnect>);
 }
 
 void StopWatchingWinInetWaits() {
+  connectImport.TakeOut();
   selectImport.TakeOut();
   sendImport.TakeOut();
   recvImport.TakeOut();

@@ -106,8 +106,7 @@ TEST_F(ApplicationTest, ADocumentOpensWithTheProgramItsExtensionIsRegisteredFor)
   DWORD start = GetTickCount();
   EXPECT_EQ(Eval("(launch-application nil document nil)"), "(0 0 0 0)");
   EXPECT_LT(GetTickCount() - start, 5000u) << "the document's program is not waited for";
-  EXPECT_TRUE(WaitFor([&] { return PathExists(marker); }));
-  EXPECT_NE(ReadWholeFile(marker).find("letter" + extension), std::string::npos) << ReadWholeFile(marker);
+  EXPECT_TRUE(WaitForMarkerHolding(marker, "letter" + extension)) << ReadWholeFile(marker);
   for (const std::string& key : {type + "\\shell\\open\\command", type + "\\shell\\open", type + "\\shell", type, extension})
     EXPECT_EQ(Eval("(register-ibm-variable " + Quoted(key) + " nil)"), "t") << key;
 }

@@ -15,7 +15,8 @@ cd "$work"
 "$wine_run" "$kvrun" "$program" | tr -d '\r' > output
 diff -u "${program%.kv}.out" output
 [ -e times.txt ] && tr '\r' '\n' < times.txt
-/usr/bin/python3 - "$here" "${program%.kv}.requests" <<'CHECK'
+# -B: importing the server writes no compiled copy of it into the source tree.
+/usr/bin/python3 -B - "$here" "${program%.kv}.requests" <<'CHECK'
 import glob, os, sys
 sys.path.insert(0, sys.argv[1])
 from http_server import big_body

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """A loopback HTTP server for the tests of HTTP requests.
 
-Listens on 127.0.0.1:80 and 127.0.0.2:80, and on 127.77.7.9:443 as an https server that accepts
-connections and holds them without a word (never answering a handshake); logs each request's raw
+Listens on 127.0.0.1:80 and 127.0.0.2:80, on 127.77.7.9:443 as an https server that accepts
+connections and holds them without a word (never answering a handshake), and on 127.77.7.10:80 with
+a listen queue it fills itself and never accepts from (a connection's SYN is dropped, as by a host
+behind a firewall: connecting waits until the client gives up); logs each request's raw
 bytes with the address it came to ("kept" after it when it came on a connection kept from an
 earlier answer, "dropped" when it was dropped unread), answers from a table by path or with one of
 the faulty answers below, and ends after the given number of requests or 130 s. Each connection
@@ -10,15 +12,18 @@ is closed after its answer unless its path begins with /kept/.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
 import random
+import select
 import selectors
 import socket
 import struct
 import sys
+import threading
 import time
 
 ADDRESSES = ("127.0.0.1", "127.0.0.2")
 PORT = 80
 HELD = ("127.77.7.9", 443)
+FULL = ("127.77.7.10", 80)
 LIFETIME = 130.0
 DROP_PAUSE = 0.2  # seconds a dropped request waits unread
 SEND_LIMIT = 100.0  # seconds an answer may take to send, within the lifetime
@@ -41,6 +46,39 @@ def receive(connection, flags=0):
         return b""
 
 
+# Held while an entry is written, and by a slow reader (below) from before its answer until its entry
+# is in: the client's next request, which follows the answer, is logged after it.
+LOG_LOCK = threading.RLock()
+
+
+def log_request(log, where, *parts):
+    """Logs a request's bytes, given in parts (a body of megabytes is not copied to join them), with
+    the address it came to."""
+    with LOG_LOCK:
+        log.write(b"=== to " + where.encode() + b"\n")
+        for part in parts:
+            log.write(part)
+        log.write(b"\n=== end\n")
+        log.flush()
+
+
+def receive_at_most(connection, count):
+    """Up to count bytes the connection holds next; nothing once the client left or fell silent."""
+    try:
+        return connection.recv(count)
+    except OSError:
+        return b""
+
+
+def content_length(head):
+    """The body length a request's head names; 0 when it names none."""
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            return int(value.strip() or b"0")
+    return 0
+
+
 def read_request(connection):
     """The request's whole bytes: its head and as many body bytes as its Content-Length names."""
     data = b""
@@ -49,18 +87,15 @@ def read_request(connection):
         if not chunk:
             return data
         data += chunk
-    head, _, body = data.partition(b"\r\n\r\n")
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value.strip() or b"0")
+    head, _, rest = data.partition(b"\r\n\r\n")
+    length = content_length(head)
+    body = bytearray(rest)  # grown in place: adding to bytes copies the whole body each time
     while len(body) < length:
         chunk = receive(connection)
         if not chunk:
             break
         body += chunk
-    return head + b"\r\n\r\n" + body
+    return head + b"\r\n\r\n" + bytes(body)
 
 
 def peek_head(connection):
@@ -253,6 +288,64 @@ def faulty_answer(connection, path, request):
     return True
 
 
+def hold_unread(connection, seconds):
+    """Reads nothing until the client leaves or the time has passed."""
+    poll = select.poll()
+    poll.register(connection, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+    poll.poll(seconds * 1000)
+
+
+def slow_reader(path):
+    """Whether the path asks for a server that reads the body slowly or stops reading it."""
+    return path.startswith("/read-slowly/") or path.startswith("/read-stops/")
+
+
+def serve_slowly(connection, where, waiting, log):
+    """Serves a request whose path asks for a slow reader, in a thread of its own: the server goes
+    on to the next connection meanwhile, as a client that gave up makes one at once while this one
+    may wait unread for long. /read-slowly/RATE takes the body at RATE bytes a second, then answers
+    the number of bytes it read as text; /read-stops/N takes N bytes of it, then reads nothing more
+    until the client leaves or 30 s passed (a client that gave up with bytes unsent closes its side
+    only once the server took them). The answer goes before the request is logged: on a busy
+    machine, logging a body of megabytes took seconds, which the client waited for it."""
+    request = waiting + b"\r\n\r\n"
+    seen = b""
+    while len(seen) < len(request):
+        chunk = receive_at_most(connection, len(request) - len(seen))
+        if not chunk:
+            break
+        seen += chunk
+    length = content_length(waiting)
+    kind, _, number = path_of(waiting)[1:].partition("/")
+    wanted = min(int(number), length) if kind == "read-stops" else length
+    rate = None if kind == "read-stops" else int(number)
+    body = bytearray()
+    start = time.monotonic()
+    while len(seen) == len(request) and len(body) < wanted:
+        allowed = wanted - len(body) if rate is None else int(rate * (time.monotonic() - start)) - len(body)
+        if allowed <= 0:
+            time.sleep(0.01)
+            continue
+        chunk = receive_at_most(connection, min(allowed, wanted - len(body)))
+        if not chunk:
+            break
+        body += chunk
+    if rate is None:
+        log_request(log, where, seen, body)
+        hold_unread(connection, 30)
+    else:
+        with LOG_LOCK:
+            if len(body) == wanted:
+                text = b"%d" % len(body)
+                try:
+                    connection.sendall(head("200 OK", [("Content-Type", "text/plain"), ("Content-Length", len(text)),
+                                                       ("Connection", "close")]) + text)
+                except OSError:
+                    pass  # the client left before its answer
+            log_request(log, where, seen, body)
+    connection.close()
+
+
 def drops(path, kept):
     """Whether the request is dropped unread: /drop-on-kept/ ones on a kept connection (the path's
     rest is answered on a new one), and every /drop-always/ one."""
@@ -264,16 +357,14 @@ def serve(connection, address, kept, waiting, log):
     another."""
     where = address + (" kept" if kept else "")
     if drops(path_of(waiting), kept):
-        log.write(b"=== to " + where.encode() + b" dropped\n" + waiting + b"\r\n\r\n\n=== end\n")
-        log.flush()
+        log_request(log, where + " dropped", waiting, b"\r\n\r\n")
         # A reset while the client waits for the answer; one sent before it reads is seen by some
         # clients as an orderly close.
         time.sleep(DROP_PAUSE)
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         return False
     request = read_request(connection)
-    log.write(b"=== to " + where.encode() + b"\n" + request + b"\n=== end\n")
-    log.flush()
+    log_request(log, where, request)
     path = path_of(request)
     # The timeout bounds a whole sendall: a body of 40 MB to a client on a busy machine takes longer
     # than a request's 10 s, and was cut at them.
@@ -291,6 +382,24 @@ def serve(connection, address, kept, waiting, log):
     return False
 
 
+def full_listener(address):
+    """A listener whose queue is filled by connections of its own, never accepted: the SYN of any
+    connection after them is dropped."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(address)
+    listener.listen(0)
+    fillers = []
+    for _ in range(64):
+        filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        filler.setblocking(False)
+        filler.connect_ex(address)
+        fillers.append(filler)
+        if not select.select([], [filler], [], 0.5)[1]:
+            return listener, fillers
+    sys.exit("the listen queue of %s:%d never filled" % address)
+
+
 def main():
     log_path, ready_path, requests = sys.argv[1], sys.argv[2], int(sys.argv[3])
     selector = selectors.DefaultSelector()
@@ -305,7 +414,7 @@ def main():
     held_listener.bind(HELD)
     held_listener.listen(8)
     selector.register(held_listener, selectors.EVENT_READ, None)
-    held = []  # the connections held, closed when the server ends
+    held = [full_listener(FULL)]  # the connections held and the full listener, closed when the server ends
     open(ready_path, "w").close()
     end = time.monotonic() + LIFETIME
     served = 0
@@ -323,7 +432,10 @@ def main():
                     connection, _ = key.fileobj.accept()
                     connection.settimeout(10)
                 waiting = peek_head(connection)
-                if waiting and serve(connection, address, kept, waiting, log):
+                if waiting and slow_reader(path_of(waiting)):
+                    where = address + (" kept" if kept else "")
+                    threading.Thread(target=serve_slowly, args=(connection, where, waiting, log), daemon=True).start()
+                elif waiting and serve(connection, address, kept, waiting, log):
                     selector.register(connection, selectors.EVENT_READ, (address, True))
                 else:
                     connection.close()

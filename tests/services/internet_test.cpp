@@ -370,8 +370,7 @@ TEST_F(InternetTest, URLsOpenWithTheProgramTheirSchemeNames) {
   RegCloseKey(key);
   std::string url = scheme + ":page-one";
   EXPECT_EQ(Eval("(open-url " + Quoted(url) + " nil)"), "t");
-  EXPECT_TRUE(WaitFor([&] { return PathExists(marker.Path()); }));
-  EXPECT_NE(ReadWholeFile(marker.Path()).find(url), std::string::npos) << ReadWholeFile(marker.Path());
+  EXPECT_TRUE(WaitForMarkerHolding(marker.Path(), url)) << ReadWholeFile(marker.Path());
   RegDeleteTreeA(HKEY_CLASSES_ROOT, scheme.c_str());
   EXPECT_EQ(Eval("(open-url " + Quoted(url) + " nil)"), "()");
 }

@@ -40,6 +40,10 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
+bool WaitForMarkerHolding(const std::string& path, const std::string& text) {
+  return WaitFor([&] { return ReadWholeFile(path).find(text) != std::string::npos; });
+}
+
 std::string Quoted(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {

@@ -24,5 +24,8 @@ class MarkerFile {
 void CloseMarkerWindows();
 // Polls until done holds, for at most 20 s; answers whether it held.
 bool WaitFor(const std::function<bool()>& done);
+// Polls until the helper's marker at path holds text, for at most 20 s. The file is read again and again:
+// under Wine, a reader can meet a marker just renamed into place while the rename still holds it.
+bool WaitForMarkerHolding(const std::string& path, const std::string& text);
 // The text as a string of the language: its backslashes and quotes escaped.
 std::string Quoted(const std::string& text);
