@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "kernel/cells_out_of_use.h"
 #include "kernel/clause_index.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
@@ -210,6 +211,17 @@ Value ValueTagForNode(Value nodeTag) {
   }
 }
 
+// A native word that reads as a Value naming a cell that no node has ever taken holds no Value; the
+// cell is kept out of use, so that the word never keeps a node there alive.
+void PushNativeWord(Value w) {
+  if (!(w & (kMarkBit | kPermanentBit)) && ExpectedKind(GetTag(w)) != kKindNone &&
+      GetPayload(w) > CellOffset(HighestCellTaken)) {
+    KeepCellOutOfUse(GetPayload(w));
+    return;
+  }
+  Push(w);
+}
+
 void PushOffset(uint32_t offset) {
   if (offset == 0 || offset % 8 || offset > CellOffset(HighestCellTaken)) return;
   Push(ValueTagForNode(NodeTagOf(NodeAtOffset(offset))) | offset);
@@ -233,7 +245,7 @@ __attribute__((noinline)) void ScanNativeStack() {
   for (const uint8_t* p = start; p + 4 <= top; p += 4) {
     Value w;
     memcpy(&w, p, 4);
-    Push(w);
+    PushNativeWord(w);
   }
   for (const uint8_t* p = start; p + sizeof(uintptr_t) <= top; p += 4) {
     uintptr_t address;
@@ -351,8 +363,10 @@ DetachedPointer Detach(Node* n, uint32_t offset) {
 // Only the cells up to the highest one ever taken can hold a node; the chain of those above it
 // stays as it is, at the end of the new free list.
 void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
-  FreeListHead = HighestCellTaken < CellCount ? CellOffset(HighestCellTaken + 1) : 0;
-  FreeCellCount = CellCount - HighestCellTaken;
+  FreeListHead = FirstNeverTakenCell();
+  FreeCellCount = CellCount - HighestCellTaken - CellsOutOfUseAbove(HighestCellTaken);
+  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+  size_t nextOutOfUse = 0;
   for (int32_t i = 1; i <= HighestCellTaken; i++) {
     uint32_t offset = CellOffset(i);
     Node* n = NodeAtOffset(offset);
@@ -360,6 +374,8 @@ void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
       n->first &= ~kMarkBit;
       continue;
     }
+    while (nextOutOfUse < outOfUse.size() && outOfUse[nextOutOfUse] < i) nextOutOfUse++;
+    if (nextOutOfUse < outOfUse.size() && outOfUse[nextOutOfUse] == i) continue;
     Value tag = NodeTagOf(n);
     if ((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL) {
       DetachedPointer detached = Detach(n, offset);

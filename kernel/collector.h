@@ -1,6 +1,7 @@
 // The mark-and-sweep collector with compaction of the IndirectHeap.
 // The native stack is scanned conservatively for Values and node addresses, never for a node's bare
-// offset: native code keeps a Value or a node's address across anything that may allocate.
+// offset: native code keeps a Value or a node's address across anything that may allocate. A word
+// that names a cell never taken keeps that cell out of use instead (kernel/cells_out_of_use.h).
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
+#include "kernel/cells_out_of_use.h"
 #include "kernel/clause_index.h"
 #include "kernel/collector.h"
 #include "kernel/compiled_body.h"
@@ -122,14 +123,6 @@ static uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
 }
 
 // Chains cells first..last in address order; the last one ends the chain.
-static void ChainFreeCells(int32_t first, int32_t last) {
-  for (int32_t i = first; i <= last; i++) {
-    Node* cell = reinterpret_cast<Node*>(NodeSpaceBase + CellOffset(i));
-    cell->first = NIL;
-    cell->second = i < last ? CellOffset(i + 1) : 0;
-  }
-}
-
 // Never collects: NewIndirect relies on it while a new block waits at TempString.
 static uint32_t TakeFreeCell(uint32_t first, uint32_t second) {
   uint32_t offset = FreeListHead;
@@ -202,10 +195,9 @@ void InitMemory() {
   TrailTop = PrologStackBase + s.prologStackWords - 1;
   *TrailTop = END;
 
-  ChainFreeCells(1, CellCount);
-  FreeListHead = CellCount > 0 ? CellOffset(1) : 0;
-  FreeCellCount = CellCount;
+  ForgetCellsOutOfUse();
   HighestCellTaken = 0;
+  FreeListHead = ChainCellsInUse(1, CellCount, &FreeCellCount);
 
   chainTail = TakeFreeCell(NIL, NIL);
   TempString = IndirectStart;
@@ -280,16 +272,17 @@ bool GrowNodes(int32_t n) {
   if (static_cast<int64_t>(CellCount) + n >= kCellLimit) return false;
   uint32_t bytes = 8u * static_cast<uint32_t>(n);
   if (!MoveIndirects(bytes)) return false;
-  ChainFreeCells(CellCount + 1, CellCount + n);
+  int32_t added = 0;
+  uint32_t first = ChainCellsInUse(CellCount + 1, CellCount + n, &added);
   if (FreeListHead == 0) {
-    FreeListHead = CellOffset(CellCount + 1);
+    FreeListHead = first;
   } else {
     uint32_t last = FreeListHead;
     while (reinterpret_cast<Node*>(NodeSpaceBase + last)->second)
       last = reinterpret_cast<Node*>(NodeSpaceBase + last)->second;
-    reinterpret_cast<Node*>(NodeSpaceBase + last)->second = CellOffset(CellCount + 1);
+    reinterpret_cast<Node*>(NodeSpaceBase + last)->second = first;
   }
-  FreeCellCount += n;
+  FreeCellCount += added;
   CellCount += n;
   PrefSettings.cells = CellCount;
   return true;

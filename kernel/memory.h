@@ -34,7 +34,8 @@ extern uint32_t* PrologStackBase;
 extern uint32_t* TrailTop;
 extern int32_t CellCount;          // N: cells 1 to N follow cell 0
 // The highest cell ever taken from the free list. The cells above it have never held a node: they
-// are still chained in address order, as InitMemory and GrowNodes made them, and end the free list.
+// are still chained in address order, as InitMemory and GrowNodes made them, and end the free list;
+// the chain passes over those kept out of use (kernel/cells_out_of_use.h).
 extern int32_t HighestCellTaken;
 extern uint32_t FreeListHead;      // offset of the first free cell, 0 when empty
 extern int32_t FreeCellCount;

@@ -1,9 +1,11 @@
 // The collector: survival through native locals, compaction, finalisation, permanent nodes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "kernel/cells_out_of_use.h"
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
 #include "kernel/hash.h"
@@ -45,23 +47,36 @@ TEST_F(CollectorTest, UnreferencedCellsReturnToTheFreeList) {
   EXPECT_GE(FreeCellCount, freeBefore - 16);  // a stray stack word may keep a few cells
 }
 
+bool IsOutOfUse(int32_t cell) {
+  return std::binary_search(CellsOutOfUse().begin(), CellsOutOfUse().end(), cell);
+}
+
 // Every free cell is on the list once, empty, and the cells above the highest one ever taken end
-// it in address order, as they were first chained.
+// it in address order, as they were first chained, passing over those kept out of use.
 void ExpectFreeListWhole() {
   std::vector<bool> seen(static_cast<size_t>(CellCount) + 1);
   int32_t count = 0;
   int32_t nextUntaken = HighestCellTaken + 1;
+  auto passOutOfUse = [&] {
+    while (nextUntaken <= CellCount && IsOutOfUse(nextUntaken)) nextUntaken++;
+  };
+  passOutOfUse();
+  bool untakenBegun = false;
   for (uint32_t offset = FreeListHead; offset; count++) {
     const int32_t cell = static_cast<int32_t>(offset / 8);
     ASSERT_TRUE(offset % 8 == 0 && cell >= 1 && cell <= CellCount) << offset;
     ASSERT_FALSE(seen[cell]) << cell;
+    ASSERT_FALSE(IsOutOfUse(cell)) << cell;
     seen[cell] = true;
     const Node* n = reinterpret_cast<const Node*>(NodeSpaceBase + offset);
     ASSERT_EQ(n->first, NIL) << cell;
-    if (cell > HighestCellTaken)
+    if (cell > HighestCellTaken) {
+      untakenBegun = true;
       ASSERT_EQ(cell, nextUntaken++);
-    else
-      ASSERT_EQ(nextUntaken, HighestCellTaken + 1) << "cell " << cell << " after an untaken one";
+      passOutOfUse();
+    } else {
+      ASSERT_FALSE(untakenBegun) << "cell " << cell << " after an untaken one";
+    }
     offset = n->second;
   }
   EXPECT_EQ(nextUntaken, CellCount + 1);
@@ -168,6 +183,49 @@ TEST_F(CollectorTest, WordsThatHoldNoValueKeepNothing) {
     CollectGarbage(true);
     EXPECT_GE(FreeCellCount, freeBefore - 16);
     words[0] = words[1] = words[2] = words[3] = 0;
+  }
+}
+
+// Conses a list that nothing keeps until a cell above index is taken; answers whether the list
+// took any of the cells given.
+__attribute__((noinline)) bool DropListPast(int32_t index, const std::vector<int32_t>& cells) {
+  Value list = NIL;
+  bool tookOne = false;
+  while (HighestCellTaken <= index) {
+    list = Cons(NIL, list);
+    tookOne |= std::find(cells.begin(), cells.end(), static_cast<int32_t>(GetPayload(list) / 8)) != cells.end();
+  }
+  return tookOne;
+}
+
+// A native word that reads as a Value naming a cell no node has taken yet (a timestamp, a length,
+// the half of a pointer) stays where it is, as in a frame that lives the whole run: the cell it
+// names is never handed out, so the word keeps nothing alive. The cells named lie at the start of
+// the chain of cells never taken, one after another, further on, and past the node space's end.
+TEST_F(CollectorTest, AWordNamingACellNeverTakenKeepsNothingLater) {
+  const std::vector<std::vector<int32_t>> cases = {{1}, {2, 3}, {700}, {0}};
+  for (const std::vector<int32_t>& distances : cases) {
+    CollectGarbage(true);
+    const int32_t highest = HighestCellTaken;
+    std::vector<int32_t> cells;
+    for (int32_t distance : distances) cells.push_back(distance ? highest + distance : CellCount + 10);
+    SCOPED_TRACE(::testing::Message() << "cell " << cells[0] - highest << " above the highest taken");
+    alignas(8) volatile Value words[2] = {0, 0};
+    for (size_t i = 0; i < cells.size(); i++) words[i] = TAG_LIST | CellOffset(cells[i]);
+    ScrubStack();
+    CollectGarbage(true);
+    ExpectFreeListWhole();
+    if (cells[0] > CellCount) {
+      ASSERT_TRUE(GrowNodes(5000));
+      ExpectFreeListWhole();
+    }
+    const int32_t freeBefore = FreeCellCount;
+    EXPECT_FALSE(DropListPast(cells.back(), cells));
+    ScrubStack();
+    CollectGarbage(true);
+    EXPECT_GE(FreeCellCount, freeBefore - 16);
+    ExpectFreeListWhole();
+    words[0] = words[1] = 0;
   }
 }
 
