@@ -40,6 +40,9 @@ constexpr uint32_t kTortureGap = 64;             // between the old allocation p
 
 Value markMask = kOrdinaryMask;
 std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
+// When the collection began; kept off the stack, where the scan would read a count of ticks as a
+// Value now and then and keep what it seemed to name.
+LARGE_INTEGER collectionStart;
 bool draining = false;
 bool collecting = false;
 
@@ -255,6 +258,16 @@ __attribute__((noinline)) void ScanNativeStack() {
   Drain();
 }
 
+// The scan's frame is made where the helpers called before it (the clock, the broadcasts, the
+// symbol table's marking) left their words; any word of it the scan's code never writes would be
+// read as a Value. The scan's frame is therefore made on zeroed stack.
+constexpr size_t kScanFrameRoom = 4096;
+[[gnu::noinline]] void ZeroStackForTheScan() {
+  void* area = __builtin_alloca(kScanFrameRoom);
+  memset(area, 0, kScanFrameRoom);
+  asm volatile("" : : "r"(area) : "memory");
+}
+
 void MarkLispStack() {
   for (uint32_t* p = LispStackTop; p > LispStackBase;) Push(*--p);
   Drain();
@@ -427,8 +440,7 @@ void CollectGarbage(bool full) {
     Collector.refused++;
     return;
   }
-  LARGE_INTEGER start, end;
-  QueryPerformanceCounter(&start);
+  QueryPerformanceCounter(&collectionStart);
   std::vector<DetachedPointer> dead;
   {
     CollectionScope scope;
@@ -443,6 +455,7 @@ void CollectGarbage(bool full) {
     uint32_t tail = IndirectChainTail();
     NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
     NodeAtOffset(tail)->first |= kMarkBit;
+    ZeroStackForTheScan();
     ScanNativeStack();
     MarkLispStack();
     DropDeadBodies();
@@ -454,8 +467,9 @@ void CollectGarbage(bool full) {
     Collector.collections++;
   }
   FinalizeDetached(dead);
+  LARGE_INTEGER end;
   QueryPerformanceCounter(&end);
-  int64_t pause = end.QuadPart - start.QuadPart;
+  int64_t pause = end.QuadPart - collectionStart.QuadPart;
   Collector.pauses.total += pause;
   if (pause > Collector.pauses.longest) Collector.pauses.longest = pause;
 }

@@ -111,6 +111,30 @@ double Milliseconds(int64_t ticks) {
   return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
 }
 
+// The clocks are read in functions of their own and kept in globals: the collector scans the frames
+// below TopFrame, where a count of ticks would read as a Value now and then and keep what it seemed
+// to name for as long as the frame lasts.
+[[gnu::noinline]] void NoteStartup() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  startupMilliseconds = Milliseconds(now.QuadPart - programStart.QuadPart);
+}
+
+LARGE_INTEGER fileStart;
+double fileCpuStart;
+
+[[gnu::noinline]] void StartFileClock() {
+  fileCpuStart = ThreadCpuMilliseconds();
+  QueryPerformanceCounter(&fileStart);
+}
+
+[[gnu::noinline]] void StopFileClock() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  fileMilliseconds.push_back(Milliseconds(now.QuadPart - fileStart.QuadPart));
+  fileCpuMilliseconds.push_back(ThreadCpuMilliseconds() - fileCpuStart);
+}
+
 void WriteStatistics() {
   if (GetEnvironmentVariableA("KAVREL_STATS", nullptr, 0) == 0) return;
   const CollectionPauses& p = Collector.pauses;
@@ -152,11 +176,7 @@ void RunSource(const std::string& source) {
       if (datum == kTokenEnd) return;
       if (datum == kTokenNothing) continue;
       if (IsReaderToken(datum)) RaiseError(kErrEndOfInput, NIL);
-      if (startupMilliseconds < 0) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        startupMilliseconds = Milliseconds(now.QuadPart - programStart.QuadPart);
-      }
+      if (startupMilliseconds < 0) NoteStartup();
       Value value = Eval(datum);
       if (value != NO_VALUE) {
         PrintValue(value);
@@ -207,13 +227,9 @@ int main(int argc, char** argv) {
         status = 2;
         continue;
       }
-      LARGE_INTEGER before, after;
-      double cpuBefore = ThreadCpuMilliseconds();
-      QueryPerformanceCounter(&before);
+      StartFileClock();
       RunSource(source);
-      QueryPerformanceCounter(&after);
-      fileMilliseconds.push_back(Milliseconds(after.QuadPart - before.QuadPart));
-      fileCpuMilliseconds.push_back(ThreadCpuMilliseconds() - cpuBefore);
+      StopFileClock();
     }
   } catch (const KEr_Quit&) {
     quit = true;
