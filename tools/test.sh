@@ -23,8 +23,9 @@ KAVREL_NULL_SOUND=1
 export KAVREL_STRICT_SKIPS=1
 build=$root/build/x86_64
 run=$(mktemp -d /tmp/kavrel-test.XXXXXX)
-alone_sessions=1
-[ "$(nproc)" -ge 4 ] && alone_sessions=2
+# The tests that run alone mostly wait on Wine and its windows: two sessions of them even on two
+# cores, where one took ten minutes alone, longer than the rest of the run.
+alone_sessions=2
 [ "$(nproc)" -ge 8 ] && alone_sessions=3
 mapfile -t patterns < <("$root/tools/alone_groups.py" "$build" "$alone_sessions")
 [ "${#patterns[@]}" = $((alone_sessions + 1)) ] || { echo "test.sh: the tests could not be listed" >&2; exit 1; }
