@@ -35,13 +35,14 @@ ctest_in() {
   echo "subdirs(\"$build\")" >"$run/$1/CTestTestfile.cmake"
   ctest --test-dir "$run/$1" --output-on-failure --timeout 300 "${@:2}"
 }
-# The i686 build runs beside the Wine sessions' start and the tests, on what time they leave free:
-# a test that waits on the Wine server took twice as long beside a build of equal priority. The
-# deliverables of both builds are then packaged in the main session, whose environment the session
-# writes to $run/session.env once it is made. $run/packaged holds the status once done.
+# The i686 build runs beside the Wine sessions' start and the tests, at their priority: at the
+# lowest, a machine busy with other work left it the time for nothing, and the packaged tests waited
+# for it long after the others had ended. The deliverables of both builds are then packaged in the
+# main session, whose environment the session writes to $run/session.env once it is made.
+# $run/packaged holds the status once done.
 (
   status=0
-  KAVREL_SETUP_DONE=1 nice -n 19 "$root/tools/build.sh" i686 || status=$?
+  KAVREL_SETUP_DONE=1 "$root/tools/build.sh" i686 || status=$?
   echo "== i686 build: $((SECONDS - stage_start)) s"
   until [ -s "$run/session.env" ]; do
     kill -0 $$ 2>/dev/null || exit 1
