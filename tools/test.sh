@@ -55,10 +55,11 @@ ctest_in() {
   mv "$run/packaged.tmp" "$run/packaged"
 ) >"$run/packaging.log" 2>&1 &
 packaging_pid=$!
-# Waits for the packaging; fails when it failed.
+# Waits for the packaging; fails when it failed or ended without a word.
 wait_for_packaging() {
   until [ -s "$run/packaged" ]; do
     kill -0 $$ 2>/dev/null || exit 1
+    kill -0 "$packaging_pid" 2>/dev/null || [ -s "$run/packaged" ] || return 1
     sleep 0.2
   done
   [ "$(cat "$run/packaged")" = 0 ]
