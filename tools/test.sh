@@ -24,7 +24,7 @@ export KAVREL_STRICT_SKIPS=1
 build=$root/build/x86_64
 run=$(mktemp -d /tmp/kavrel-test.XXXXXX)
 # The tests that run alone mostly wait on Wine and its windows: two sessions of them even on two
-# cores, where one took ten minutes alone, longer than the rest of the run.
+# cores, where each of the two took about as long as the session of all the others (9 and 11 minutes).
 alone_sessions=2
 [ "$(nproc)" -ge 8 ] && alone_sessions=3
 mapfile -t patterns < <("$root/tools/alone_groups.py" "$build" "$alone_sessions")
