@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints CTest name patterns that split a build's tests for tools/test.sh: the first line matches
 the tests that run alone (RUN_SERIAL), the next GROUPS lines share those between GROUPS groups of
-about equal time, by their COST (about their seconds; a test without one counts as 5).
+about equal time, by their COST (about their seconds; a test without one counts as 5). A session
+runs its tests labelled `packaged` only once the deliverables are made, after its others: those
+are shared first, so that each group has about its part of them as well as of the whole.
 
 usage: alone_groups.py BUILD_DIR GROUPS"""
 import json
@@ -16,19 +18,20 @@ alone = []
 for test in listing["tests"]:
     properties = {p["name"]: p["value"] for p in test.get("properties", [])}
     if properties.get("RUN_SERIAL"):
-        alone.append((float(properties.get("COST", 0)) or 5, test["name"]))
+        packaged = "packaged" in properties.get("LABELS", [])
+        alone.append((packaged, float(properties.get("COST", 0)) or 5, test["name"]))
 
 
 def pattern(names):
     return "^(" + "|".join(re.escape(name) for name in names) + ")$"
 
 
-# The longest first, each to the group with the least time so far.
+# The packaged tests, then the others, the longest first, each to the group with the least time so far.
 shares = [[0, []] for _ in range(groups)]
-for cost, name in sorted(alone, reverse=True):
+for _, cost, name in sorted(alone, reverse=True):
     least = min(shares, key=lambda share: share[0])
     least[0] += cost
     least[1].append(name)
-print(pattern(name for _, name in alone))
+print(pattern(name for _, _, name in alone))
 for _, names in shares:
     print(pattern(names))

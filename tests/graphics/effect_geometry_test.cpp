@@ -8,12 +8,9 @@
 #include <string>
 #include <utility>
 
-namespace {
+#include "tests/support/graphics_support.h"
 
-std::string Text(const Rect& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
+namespace {
 
 // Each operation as "copy <source> -> <destination>" or "scroll <rect> by dx dy", joined by "; ".
 std::string Plan(EffectKind kind, const Rect& r, int16_t argument, int32_t previous, int32_t step,
@@ -22,9 +19,9 @@ std::string Plan(EffectKind kind, const Rect& r, int16_t argument, int32_t previ
   for (const EffectOp& op : PlanEffectStep({kind, r, argument, MakeRect(0, 0, 100, 40), lines}, previous, step)) {
     if (!text.empty()) text += "; ";
     if (op.kind == EffectOp::kCopy)
-      text += "copy " + Text(op.source) + " -> " + Text(op.destination);
+      text += "copy " + RectText(op.source) + " -> " + RectText(op.destination);
     else
-      text += "scroll " + Text(op.destination) + " by " + std::to_string(op.dx) + " " + std::to_string(op.dy);
+      text += "scroll " + RectText(op.destination) + " by " + std::to_string(op.dx) + " " + std::to_string(op.dy);
   }
   return text;
 }
@@ -133,7 +130,7 @@ TEST(EffectGeometry, DissolveCopiesEveryCellOnce) {
     std::vector<POINT> cells = DissolveCells(c.r);
     std::set<std::pair<int32_t, int32_t>> seen;
     for (const POINT& p : cells) EXPECT_TRUE(seen.insert({p.x, p.y}).second) << p.x << "," << p.y;
-    EXPECT_EQ(cells.size(), static_cast<size_t>(c.columns * c.rows)) << Text(c.r);
+    EXPECT_EQ(cells.size(), static_cast<size_t>(c.columns * c.rows)) << RectText(c.r);
     EXPECT_EQ(seen.begin()->first, FloorDiv(c.r.left, kDissolveCell));
   }
   // The first pass starts row 0 at permutation[permutation[0]] = 16 and row 1 at permutation[37] = 38.
@@ -175,7 +172,7 @@ TEST(EffectGeometry, ClipShapesAtStartMiddleAndEnd) {
   for (const Case& c : cases) {
     EffectClip clip = EffectClipShape(c.variant, r, c.step);
     EXPECT_EQ(clip.kind, c.kind);
-    EXPECT_EQ(Text(clip.ellipse), c.ellipse) << c.variant << " " << c.step;
+    EXPECT_EQ(RectText(clip.ellipse), c.ellipse) << c.variant << " " << c.step;
   }
   EXPECT_EQ(EffectClipShape(-1, r, 100).kind, EffectClip::kNone);
   EXPECT_EQ(EffectClipShape(6, r, 100).kind, EffectClip::kNone);

@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-
 using OffscreenTest = GraphicsTest;
 
 TEST_F(OffscreenTest, TenByTenHasElevenRows) {

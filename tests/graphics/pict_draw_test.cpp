@@ -13,19 +13,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 255, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-const RECT kFrame{0, 0, 10, 10};
+const RECT kPictureFrame{0, 0, 10, 10};
 const RECT kDest{2, 2, 12, 12};  // the frame two pixels in, in a 14 × 14 offscreen
 constexpr int kSide = 14;
 
 class PictDrawTest : public GraphicsTest {};
 
 // Version 2 picture data over the frame, with the fore colour set first.
-PictBuilder Picture(COLORREF fore, RECT frame = kFrame) {
+PictBuilder Picture(COLORREF fore, RECT frame = kPictureFrame) {
   PictBuilder p(2, frame);
   p.Op(0x1A).Word(GetRValue(fore) * 257).Word(GetGValue(fore) * 257).Word(GetBValue(fore) * 257);
   return p;
@@ -71,33 +66,33 @@ TEST_F(PictDrawTest, VectorShapesCoverTheirAreaAndNothingElse) {
   const VectorCase cases[] = {
       {"paint rect", Picture(kRed).Op(0x31).Rect(RECT{1, 1, 9, 5}).End().Data(), kDest, {3, 3, 11, 7}, {3, 3, 11, 7}},
       {"frame rect", Picture(kRed).Op(0x30).Rect(RECT{1, 1, 9, 5}).End().Data(), kDest, {3, 3, 11, 4}, {3, 3, 11, 7}},
-      {"paint oval", Picture(kRed).Op(0x51).Rect(kFrame).End().Data(), kDest, {5, 5, 9, 9}, kDest},
-      {"paint round rect", Picture(kRed).Op(0x0B).Word(4).Word(4).Op(0x41).Rect(kFrame).End().Data(), kDest,
+      {"paint oval", Picture(kRed).Op(0x51).Rect(kPictureFrame).End().Data(), kDest, {5, 5, 9, 9}, kDest},
+      {"paint round rect", Picture(kRed).Op(0x0B).Word(4).Word(4).Op(0x41).Rect(kPictureFrame).End().Data(), kDest,
        {4, 3, 10, 11}, kDest},
-      {"fill rect with the black pattern", Picture(kRed).Op(0x0A).Bytes(Bytes(8, 0xFF)).Op(0x34).Rect(kFrame).End().Data(),
+      {"fill rect with the black pattern", Picture(kRed).Op(0x0A).Bytes(Bytes(8, 0xFF)).Op(0x34).Rect(kPictureFrame).End().Data(),
        kDest, kDest, kDest},
-      {"paint arc, the lower right quarter", Picture(kRed).Op(0x61).Rect(kFrame).Word(90).Word(90).End().Data(), kDest,
+      {"paint arc, the lower right quarter", Picture(kRed).Op(0x61).Rect(kPictureFrame).Word(90).Word(90).End().Data(), kDest,
        {8, 8, 10, 10}, {6, 6, 12, 12}},
-      {"paint arc of -90 from 180, the same quarter", Picture(kRed).Op(0x61).Rect(kFrame).Word(180).Word(-90).End().Data(),
+      {"paint arc of -90 from 180, the same quarter", Picture(kRed).Op(0x61).Rect(kPictureFrame).Word(180).Word(-90).End().Data(),
        kDest, {8, 8, 10, 10}, {6, 6, 12, 12}},
-      {"an arc of 0 draws nothing", Picture(kRed).Op(0x61).Rect(kFrame).Word(90).Word(0).End().Data(), kDest, {0, 0, 0, 0},
+      {"an arc of 0 draws nothing", Picture(kRed).Op(0x61).Rect(kPictureFrame).Word(90).Word(0).End().Data(), kDest, {0, 0, 0, 0},
        {0, 0, 0, 0}},
-      {"paint poly", Picture(kRed).Op(0x71).Word(22).Rect(kFrame).Word(0).Word(0).Word(0).Word(9).Word(9).Word(9).End().Data(),
+      {"paint poly", Picture(kRed).Op(0x71).Word(22).Rect(kPictureFrame).Word(0).Word(0).Word(0).Word(9).Word(9).Word(9).End().Data(),
        kDest, {8, 3, 10, 5}, kDest},
       {"line", Picture(kRed).Op(0x20).Word(1).Word(0).Word(1).Word(9).End().Data(), kDest, {2, 3, 11, 4}, {2, 3, 12, 4}},
       {"clip", Picture(kRed).Op(0x01).Word(10).Rect(RECT{0, 0, 4, 4}).Op(0x31).Rect(RECT{-2, -2, 12, 12}).End().Data(),
        kDest, {2, 2, 6, 6}, {2, 2, 6, 6}},
       {"a first clip equal to the destination does nothing",
-       Picture(kRed).Op(0x01).Word(10).Rect(kFrame).Op(0x31).Rect(RECT{-2, -2, 12, 12}).End().Data(), kDest,
+       Picture(kRed).Op(0x01).Word(10).Rect(kPictureFrame).Op(0x31).Rect(RECT{-2, -2, 12, 12}).End().Data(), kDest,
        {0, 0, kSide, kSide}, {0, 0, kSide, kSide}},
       {"a second clip equal to the destination clips",
-       Picture(kRed).Op(0x01).Word(10).Rect(RECT{0, 0, 4, 4}).Op(0x01).Word(10).Rect(kFrame).Op(0x31)
+       Picture(kRed).Op(0x01).Word(10).Rect(RECT{0, 0, 4, 4}).Op(0x01).Word(10).Rect(kPictureFrame).Op(0x31)
            .Rect(RECT{-2, -2, 12, 12}).End().Data(),
        kDest, kDest, kDest},
       {"a frame half the destination doubles about its top-left",
        Picture(kRed, RECT{0, 0, 5, 5}).Op(0x31).Rect(RECT{1, 1, 4, 3}).End().Data(), scaledDest, {4, 4, 10, 8},
        {4, 4, 10, 8}},
-      {"erase after paint", Picture(kRed).Op(0x31).Rect(kFrame).Op(0x32).Rect(RECT{0, 3, 10, 10}).End().Data(), kDest,
+      {"erase after paint", Picture(kRed).Op(0x31).Rect(kPictureFrame).Op(0x32).Rect(RECT{0, 3, 10, 10}).End().Data(), kDest,
        {2, 2, 12, 5}, {2, 2, 12, 5}},
   };
   for (const VectorCase& c : cases) {

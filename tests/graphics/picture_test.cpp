@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr RGBColor kBlackColour = {0, 0, 0};
 constexpr int16_t kNoMode = -1;
 constexpr int16_t kTransparent = 36;

@@ -33,7 +33,7 @@ std::string PatternList(uint16_t count, int present) {
   return bytes;
 }
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* BytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 TEST(ColorTableTest, CountsAndEntries) {
   struct Case {
@@ -51,7 +51,7 @@ TEST(ColorTableTest, CountsAndEntries) {
   for (const Case& c : cases) {
     std::string bytes = ColorTable(c.sizeWord, c.present);
     RGBQUAD entries[kMaxColorTableEntries] = {};
-    EXPECT_EQ(ReadColorTable(Bytes(bytes), bytes.size(), entries), c.count) << c.sizeWord;
+    EXPECT_EQ(ReadColorTable(BytesOf(bytes), bytes.size(), entries), c.count) << c.sizeWord;
     for (int i = 0; i < c.filled; i++) {
       EXPECT_EQ(entries[i].rgbRed, i) << i;
       EXPECT_EQ(entries[i].rgbGreen, 0x80) << i;
@@ -62,7 +62,7 @@ TEST(ColorTableTest, CountsAndEntries) {
     }
   }
   RGBQUAD entries[kMaxColorTableEntries] = {};
-  EXPECT_EQ(ReadColorTable(Bytes(ColorTable(15, 0)), 7, entries), 0u);  // no room for the size word
+  EXPECT_EQ(ReadColorTable(BytesOf(ColorTable(15, 0)), 7, entries), 0u);  // no room for the size word
 }
 
 TEST(PatternListTest, IndexesWithinCountAndData) {
@@ -81,7 +81,7 @@ TEST(PatternListTest, IndexesWithinCountAndData) {
     std::string bytes = PatternList(c.count, c.present);
     uint8_t pattern[kPatternBytes];
     memset(pattern, 0xEE, sizeof pattern);
-    EXPECT_EQ(ReadIndPattern(Bytes(bytes), bytes.size(), c.index, pattern), c.found) << c.index;
+    EXPECT_EQ(ReadIndPattern(BytesOf(bytes), bytes.size(), c.index, pattern), c.found) << c.index;
     EXPECT_EQ(pattern[7], c.found ? c.index : 0xEE) << c.index;
   }
 }

@@ -5,12 +5,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/support/graphics_support.h"
 
-std::string Text(const Rect& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
+namespace {
 
 std::string Frames(Point from, Point to, int16_t step) {
   std::string text;
@@ -44,7 +41,7 @@ TEST(SpriteGeometry, SmallMoveStrips) {
   };
   for (const Case& c : cases) {
     SpriteStrips s = SmallMoveStrips(c.current, c.dx, c.dy);
-    auto Part = [](const SpriteStrip& strip) { return Text(strip.local) + " / " + Text(strip.view); };
+    auto Part = [](const SpriteStrip& strip) { return RectText(strip.local) + " / " + RectText(strip.view); };
     EXPECT_EQ(Part(s.restoreColumn), c.restoreColumn) << c.dx << " " << c.dy;
     EXPECT_EQ(Part(s.restoreRow), c.restoreRow) << c.dx << " " << c.dy;
     EXPECT_EQ(Part(s.saveColumn), c.saveColumn) << c.dx << " " << c.dy;

@@ -22,8 +22,6 @@ namespace {
 
 using CallbackGuardTest = KernelTest;
 
-constexpr int kOkButton = 1;
-
 // What the test window's procedure throws for WM_USER; nothing when empty.
 std::function<void()> throwFromProcedure;
 bool procedureEnded = false;
@@ -158,7 +156,7 @@ TEST_F(CallbackGuardTest, AThrowWhoseCatchIsGoneByDeliveryIsError17) {
     frame.MakeCurrent();
     ParkFromProcedure(window, [=] { Throw(gone, NIL); });
   }
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   Value caught = ThrowOf(DeliverParkedThrow).tag;
   driver.Wait();
   EXPECT_EQ(caught, InternSymbol("toplevel"));

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kOkButton = 1;
-
 typedef bool (CppObject::*Predicate)() const;
 
 // Every predicate but IsCppObject, in table order.
@@ -146,7 +144,7 @@ TEST_F(CppObjectKernelTest, MissingStreamOperationsRaiseError47) {
       [&] { peer->WriteChar('x'); },  [&] { peer->GetStreamRemaining(); }, [&] { peer->SkipChar(); },
   };
   for (const auto& operation : operations) {
-    DialogDriver driver(kOkButton);
+    DialogDriver driver(IDOK);
     EXPECT_THROW(operation(), KEr_Quit);
     driver.Wait();
     EXPECT_EQ(LastError.code, kErrNotSupported);

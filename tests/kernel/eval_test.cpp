@@ -59,8 +59,6 @@ class Primitives : public Module {
   }
 };
 
-Value Sym(const char* name) { return InternSymbol(name); }
-
 TEST_F(EvalTest, PrimitivesOfEveryArityTakeTheirArgumentsAsTheRulesSay) {
   Primitives primitives;
   primitives.Register();

@@ -22,10 +22,9 @@
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/kernel_fixture.h"
+#include "tests/support/number_support.h"
 
 namespace {
-
-constexpr int kOkButton = 1;
 
 // Starts every case from no handle table at all.
 class HandleTest : public ::testing::Test {
@@ -312,16 +311,6 @@ class HandleErrorTest : public ::testing::Test {
   }
   void TearDown() override { DisposeMemory(); }
 };
-
-// f must raise the kernel error code with the culprit; its alert is answered with OK.
-void ExpectKernelError(const std::function<void()>& f, int32_t code, Value culprit = NIL) {
-  DialogDriver driver(kOkButton);
-  EXPECT_THROW(f(), KEr_Quit);
-  driver.Wait();
-  EXPECT_EQ(LastError.kind, kKernelErrorKind);
-  EXPECT_EQ(LastError.code, code);
-  EXPECT_EQ(LastError.culprit, culprit);
-}
 
 TEST_F(HandleErrorTest, LockingAnEmptyHandleRaisesError60) {
   ExpectKernelError([] { HLock(NewHandle(0)); }, kErrPurgedHandle);

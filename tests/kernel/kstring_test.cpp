@@ -17,10 +17,9 @@
 #include "kernel/symbol.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/number_support.h"
 
 namespace {
-
-constexpr int kOkButton = 1;
 
 class KStringTest : public ::testing::Test {
  protected:
@@ -32,16 +31,6 @@ class KStringTest : public ::testing::Test {
 };
 
 char* Temp() { return reinterpret_cast<char*>(TempString); }
-
-// f must raise the kernel error code with the culprit; its alert is answered with OK.
-void ExpectKernelError(const std::function<void()>& f, int32_t code, Value culprit) {
-  DialogDriver driver(kOkButton);
-  EXPECT_THROW(f(), KEr_Quit);
-  driver.Wait();
-  EXPECT_EQ(LastError.kind, kKernelErrorKind);
-  EXPECT_EQ(LastError.code, code);
-  EXPECT_EQ(LastError.culprit, culprit);
-}
 
 std::string PStr(const uint8_t* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
 
@@ -84,11 +73,11 @@ TEST_F(KStringTest, NewStringFromPStrStopsAtTheLengthOrAZeroByte) {
 
 // Each operation runs on a fresh memory whose node space grows at the first reservation made
 // with the torture flag, which slides the whole heap and reuses its bottom for cells.
-constexpr int32_t kFewCells = 1000;
 const char kHeapText[] = "text that lives in the heap";
 
 std::string RunWhileHeapMoves(const std::function<std::string(Value)>& operation) {
   ResetSettings();
+  constexpr int32_t kFewCells = 1000;
   PrefSettings.cells = kFewCells;
   InitMemory();
   Value source = NewStringCopy(kHeapText);

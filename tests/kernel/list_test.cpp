@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kOkButton = 1;
 constexpr int32_t kLongCount = 100000;
 
 using ListTest = KernelTest;
@@ -25,11 +24,9 @@ Value Counted(int32_t n) {
   return list;
 }
 
-Value Sym(const char* name) { return InternSymbol(name); }
-
 // f must raise kernel error 2 with the culprit; its alert is answered with OK.
 void ExpectBadArgument(const std::function<void()>& f, Value culprit) {
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EXPECT_THROW(f(), KEr_Quit);
   driver.Wait();
   EXPECT_EQ(LastError.code, kErrBadArgument);

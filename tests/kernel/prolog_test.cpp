@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kOkButton = 1;
 constexpr int32_t kErrObjectIsCurrent = 21;
 constexpr int32_t kSmallTrailWords = 64;  // room for 63 bindings
 // A predicate a thousand times larger, asked with a bound first argument that finds one clause,
@@ -119,7 +118,7 @@ TEST_F(PrologTest, AnErrorInAQueryLeavesNothingBehind) {
   Define();
   uint32_t* trail = TrailTop;
   uint32_t* stack = LispStackTop;
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EvalText("(catch 'toplevel (cyclic))");
   driver.Wait();
   EXPECT_EQ(LastError.code, kErrMemory);
@@ -130,7 +129,7 @@ TEST_F(PrologTest, AnErrorInAQueryLeavesNothingBehind) {
 
 TEST_F(PrologTest, NoClauseIsDefinedWhileAnObjectIsCurrent) {
   TopLevelScope top;
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EXPECT_THROW(EvalText("(obj-root (defclause (zz 1)))"), KEr_Quit);
   driver.Wait();
   EXPECT_EQ(LastError.kind, kKernelErrorKind);
@@ -199,7 +198,7 @@ TEST_F(SmallTrailTest, AFullTrailIsKernelError9) {
   Define();
   uint32_t* trail = TrailTop;
   EXPECT_EQ(EvalText("(countdown 10)"), T);
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EXPECT_THROW(EvalText("(countdown 100)"), KEr_Quit);
   driver.Wait();
   EXPECT_EQ(LastError.code, kErrMemory);

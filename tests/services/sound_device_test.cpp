@@ -145,7 +145,7 @@ const WinMMTable kFakeTable = {
 
 // --- sounds ---
 
-std::string Wave(uint32_t channels, uint32_t rate, uint32_t bits, const std::string& samples) {
+std::string WaveSound(uint32_t channels, uint32_t rate, uint32_t bits, const std::string& samples) {
   SoundBytes header = WaveHeader(channels, rate, bits, static_cast<uint32_t>(samples.size()));
   return std::string(header.begin(), header.end()) + samples;
 }
@@ -190,16 +190,16 @@ std::string WithRiffSize(std::string image, uint32_t size) {
 }
 
 TEST_F(SoundDevice, ImagesThatAreNotPlayableMakeNoDeviceCall) {
-  const std::string wave = Wave(1, 11025, 8, "abcd");
+  const std::string wave = WaveSound(1, 11025, 8, "abcd");
   const std::string fmt = wave.substr(12, 24);
   struct Case {
     const char* what;
     std::string image;
   } cases[] = {
-      {"21 bytes", Wave(1, 11025, 8, "abcd").substr(0, 21)},
+      {"21 bytes", WaveSound(1, 11025, 8, "abcd").substr(0, 21)},
       {"two fmt chunks", WithRiffSize(wave.substr(0, 36) + fmt + wave.substr(36), 36 + 24 + 4)},
-      {"a padded chunk past the RIFF size", WithRiffSize(Wave(1, 11025, 8, "abc") + '\0', 36 + 3)},
-      {"nine channels", Wave(9, 11025, 8, std::string(9, 'x'))},
+      {"a padded chunk past the RIFF size", WithRiffSize(WaveSound(1, 11025, 8, "abc") + '\0', 36 + 3)},
+      {"nine channels", WaveSound(9, 11025, 8, std::string(9, 'x'))},
       {"a block align of 3 for mono 8-bit", wave.substr(0, 32) + '\3' + wave.substr(33)},
   };
   for (const Case& c : cases) {
@@ -211,7 +211,7 @@ TEST_F(SoundDevice, ImagesThatAreNotPlayableMakeNoDeviceCall) {
 
 TEST_F(SoundDevice, EightBitStereoPlaysAndTheDeviceClosesAtItsDoneReport) {
   fake.doneOnWrite = true;
-  Sound("stereo", Wave(2, 11025, 8, "LRLR"));
+  Sound("stereo", WaveSound(2, 11025, 8, "LRLR"));
   EXPECT_EQ(Number("(play-sound stereo)"), 0);
   EXPECT_EQ(fake.outputFormat.nChannels, 2);
   EXPECT_EQ(fake.outputFormat.nSamplesPerSec, 11025u);
@@ -227,7 +227,7 @@ TEST_F(SoundDevice, EightBitStereoPlaysAndTheDeviceClosesAtItsDoneReport) {
 // sox writes 44509 bytes a second for 22254.5454 Hz in 16-bit mono, whose rate field holds 22254.
 TEST_F(SoundDevice, TheDeviceIsGivenRateTimesBlockAlignWhateverByteRateTheFileNames) {
   fake.doneOnWrite = true;
-  std::string wave = Wave(1, 22254, 16, "abcd");
+  std::string wave = WaveSound(1, 22254, 16, "abcd");
   wave.replace(28, 4, std::string("\xDD\xAD\x00\x00", 4));
   Sound("mac", wave);
   EXPECT_EQ(Number("(play-sound mac)"), 0);
@@ -238,7 +238,7 @@ TEST_F(SoundDevice, TheDeviceIsGivenRateTimesBlockAlignWhateverByteRateTheFileNa
 
 TEST_F(SoundDevice, AFormatTheDeviceRefusesIsNeverOpened) {
   fake.queryResult = WAVERR_BADFORMAT;
-  Sound("tone", Wave(1, 11025, 8, "abcd"));
+  Sound("tone", WaveSound(1, 11025, 8, "abcd"));
   EXPECT_EQ(Number("(play-sound tone)"), WAVERR_BADFORMAT);
   EXPECT_EQ(Number("(play-sound-background tone)"), WAVERR_BADFORMAT);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"waveOutQuery", "waveOutQuery"}));
@@ -247,7 +247,7 @@ TEST_F(SoundDevice, AFormatTheDeviceRefusesIsNeverOpened) {
 TEST_F(SoundDevice, ABusyDeviceAnswersFourAfter120TicksOfPumping) {
   fake.openResult = MMSYSERR_ALLOCATED;
   SetMillisecondClock(SteppingClock);
-  Sound("tone", Wave(1, 11025, 8, "abcd"));
+  Sound("tone", WaveSound(1, 11025, 8, "abcd"));
   const uint32_t start = TickCount();
   EXPECT_EQ(Number("(play-sound tone)"), MMSYSERR_ALLOCATED);
   EXPECT_GE(TickCount() - start, kDeviceBusyTicks);
@@ -255,9 +255,9 @@ TEST_F(SoundDevice, ABusyDeviceAnswersFourAfter120TicksOfPumping) {
 }
 
 TEST_F(SoundDevice, ABackgroundListPlaysInOrderOneDeviceAtATime) {
-  Sound("one", Wave(1, 11025, 8, "one!"));
-  Sound("two", Wave(1, 11025, 8, "two!"));
-  Sound("three", Wave(1, 11025, 8, "three!"));
+  Sound("one", WaveSound(1, 11025, 8, "one!"));
+  Sound("two", WaveSound(1, 11025, 8, "two!"));
+  Sound("three", WaveSound(1, 11025, 8, "three!"));
   EXPECT_EQ(Number("(play-sound-background (list one two three))"), 0);
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(Eval("(sound-playing?)"), T);
@@ -277,9 +277,9 @@ TEST_F(SoundDevice, ABackgroundListPlaysInOrderOneDeviceAtATime) {
 // A list whose later sound would not play answers that sound's code with nothing played, as one
 // whose first sound fails does; the sounds before it in the list do not hide it.
 TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
-  const std::string good = Wave(1, 11025, 8, "good");
+  const std::string good = WaveSound(1, 11025, 8, "good");
   Sound("one", good);
-  Sound("two", Wave(1, 11025, 8, "two!"));
+  Sound("two", WaveSound(1, 11025, 8, "two!"));
   // `cut` names a method of the view classes, which the fixture does not bind as a global.
   Sound("cut-short", good.substr(0, good.size() - 2));  // the data chunk runs past the end
   Sound("bad-header", ByteWriter(good).PutLittle16(20, 0x4711).Data());  // a format tag that is not PCM
@@ -318,8 +318,8 @@ TEST_F(SoundDevice, ABackgroundListWithASoundThatWouldNotPlayAnswersItsCode) {
 }
 
 TEST_F(SoundDevice, ALateOrRepeatedDoneReportLeavesTheNextSoundPlaying) {
-  Sound("first", Wave(1, 11025, 8, "1111"));
-  Sound("second", Wave(1, 11025, 8, "2222"));
+  Sound("first", WaveSound(1, 11025, 8, "1111"));
+  Sound("second", WaveSound(1, 11025, 8, "2222"));
   EXPECT_EQ(Number("(play-sound-background first)"), 0);
   const DWORD_PTR firstInstance = fake.outputInstance;
   Eval("(stop-sounds)");
@@ -418,7 +418,7 @@ TEST_F(SoundDevice, WithoutADeviceNothingPlaysRecordsOrSetsTheVolume) {
   fake.devices = 0;
   fake.openResult = MMSYSERR_BADDEVICEID;
   fake.mixerResult = MMSYSERR_BADDEVICEID;
-  Sound("tone", Wave(1, 11025, 8, "abcd"));
+  Sound("tone", WaveSound(1, 11025, 8, "abcd"));
   EXPECT_EQ(Eval("(can-play-sound?)"), NIL);
   EXPECT_EQ(Number("(play-sound tone)"), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(Eval("(start-sound-recording record-file nil 500 'recorded)"), NIL);
@@ -448,7 +448,7 @@ TEST_F(NoSoundDevice, NothingPlaysRecordsOrSetsTheVolume) {
   if (!getenv("KAVREL_NO_SOUND")) GTEST_SKIP() << "run by tests/services/no_sound.sh";
   ScratchFolder scratch;
   SetSymbolValue(InternSymbol("record-file"), NewStringCopy(scratch.File("recorded.wav").c_str()));
-  SetSymbolValue(InternSymbol("tone"), NewHandleValue(HandleWith(Wave(1, 11025, 8, "abcd"))));
+  SetSymbolValue(InternSymbol("tone"), NewHandleValue(HandleWith(WaveSound(1, 11025, 8, "abcd"))));
   EXPECT_EQ(EvalText("(can-play-sound?)"), NIL);
   EXPECT_EQ(ValueToLong(EvalText("(play-sound tone)")), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(ValueToLong(EvalText("(play-sound-background tone)")), MMSYSERR_BADDEVICEID);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kProgramWait = 30000;  // ms for a started program to end
+constexpr DWORD kSharedProgramWait = 30000;  // ms for a started program to end
 
 // Errors are caught and answered as (error kind code culprit); a program that holds a file makes
 // held.db once it holds it, and goes on once go.db exists. What a script prints after `results`
@@ -62,7 +62,7 @@ class SharedFilesTest : public ::testing::Test {
     HANDLE child = StartWithOutput(CommandLine(name, script), scratch.Path(), output);
     EXPECT_NE(child, nullptr);
     if (!child) return "not started";
-    EXPECT_EQ(WaitForSingleObject(child, kProgramWait), WAIT_OBJECT_0) << name << " did not end";
+    EXPECT_EQ(WaitForSingleObject(child, kSharedProgramWait), WAIT_OBJECT_0) << name << " did not end";
     TerminateProcess(child, 98);
     CloseHandle(child);
     return Results(output);
@@ -81,7 +81,7 @@ class SharedFilesTest : public ::testing::Test {
   // Lets the holder go on and waits for its end: what it printed after `results`.
   std::string FinishHolder() {
     WriteWholeFile(scratch.File("go.db"), "");
-    EXPECT_EQ(WaitForSingleObject(holder_, kProgramWait), WAIT_OBJECT_0) << "the holder did not end";
+    EXPECT_EQ(WaitForSingleObject(holder_, kSharedProgramWait), WAIT_OBJECT_0) << "the holder did not end";
     TerminateProcess(holder_, 98);
     CloseHandle(holder_);
     holder_ = nullptr;

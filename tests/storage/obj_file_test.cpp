@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t k1970 = 2082826800;
-
 class ObjFileTest : public KernelTest {
  protected:
   FileSpec Spec(const std::string& name) { return FileSpec::FromOSPath(scratch.File(name).c_str()); }
@@ -131,6 +129,7 @@ TEST_F(ObjFileTest, OpenStreamsAreFoundByTheirPath) {
 
 // copy-file gives the destination the source's times; a deleted-on-close stream removes its file.
 TEST_F(ObjFileTest, CopiesCarryTheFileTimes) {
+  constexpr uint32_t k1970 = 2082826800;
   WriteWholeFile(scratch.File("source.txt"), "source bytes");
   ASSERT_TRUE(Spec("source.txt").SetFileTimes(0, k1970 + 1234567));
   Value copy = GetSymbolValue(InternSymbol("copy-file"));

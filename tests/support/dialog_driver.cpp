@@ -5,7 +5,7 @@
 
 #include "kernel/callback_guard.h"
 
-constexpr UINT kPollMilliseconds = 20;
+constexpr UINT kDialogPollMilliseconds = 20;
 constexpr int kMaxText = 4096;  // more than any control text of the program's dialogs
 const wchar_t kAnsweredProperty[] = L"DialogDriverAnswered";  // marks a dialog already answered
 
@@ -71,7 +71,7 @@ DialogDriver::DialogDriver(std::initializer_list<int> presses, DWORD timeout)
     : presses_(presses), timeout_(timeout) {
   if (activeDriver) ADD_FAILURE() << "only one DialogDriver may run at a time";
   activeDriver = this;
-  timer_ = SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<OnTimer>);
+  timer_ = SetTimer(nullptr, 0, kDialogPollMilliseconds, GuardedCallback<OnTimer>);
 }
 
 bool DialogDriver::IsActive() { return activeDriver != nullptr; }

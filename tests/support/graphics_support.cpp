@@ -17,6 +17,11 @@
 #include "kernel/send.h"
 #include "kernel/symbol.h"
 
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
 TestOffscreen::TestOffscreen(int32_t width, int32_t height, int16_t depth)
     : port_(NewOffscreen(MakeRect(0, 0, width, height), depth, nullptr, 1, NIL)) {}
 

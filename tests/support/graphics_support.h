@@ -12,6 +12,16 @@
 #include "kernel/value.h"
 #include "tests/support/kernel_fixture.h"
 
+// The colours the tests draw with and read back.
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A rectangle as "left top right bottom".
+std::string RectText(const RECT& r);
+
 // An offscreen of (0, 0, width, height) with one level, freed with the test's scope.
 class TestOffscreen {
  public:

@@ -66,6 +66,8 @@ KEr_Thrower ThrowOf(const std::function<void()>& f) {
   return KEr_Thrower{NIL, NIL};
 }
 
+Value Sym(const char* name) { return InternSymbol(name); }
+
 Value ReadForm(const char* text) {
   InputStreamString stream;
   stream.FromString(NewStringCopy(text));

@@ -51,6 +51,8 @@ KEr_Thrower ThrowOf(const std::function<void()>& f);
 // alert); kind 0 when f ends without one.
 ErrorRecord QuietErrorOf(const std::function<void()>& f);
 
+// The symbol of the name, interned.
+Value Sym(const char* name);
 // The first datum of a program text, as the reader reads it.
 Value ReadForm(const char* text);
 // Reads and evaluates a program text of one form at the top level.

@@ -12,12 +12,10 @@
 
 namespace {
 
-constexpr int kOkButton = 1;
-
 }  // namespace
 
 void ExpectKernelErrorCode(const std::function<void()>& f, int32_t code) {
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EXPECT_THROW(f(), KEr_Quit);
   driver.Wait();
   EXPECT_EQ(LastError.kind, kKernelErrorKind);

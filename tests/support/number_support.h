@@ -9,7 +9,7 @@
 #include "kernel/value.h"
 
 // f must raise the kernel error code with the culprit; the error alert is answered with OK.
-void ExpectKernelError(const std::function<void()>& f, int32_t code, Value culprit);
+void ExpectKernelError(const std::function<void()>& f, int32_t code, Value culprit = NIL);
 // f must raise the kernel error code; the culprit is not looked at.
 void ExpectKernelErrorCode(const std::function<void()>& f, int32_t code);
 

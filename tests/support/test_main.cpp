@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr UINT kPollMilliseconds = 50;
+constexpr UINT kAlertPollMilliseconds = 50;
 constexpr const char kOtherRunner[] = "run by ";
 constexpr double kBudgetGraceSeconds = 30;  // for loops stopped by the budget to finish their test
 constexpr UINT kFaultExitCode = 3, kBudgetExitCode = 4;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       return 1;
   auto* skips = new SkipReport;  // owned by GoogleTest's listener list
   ::testing::UnitTest::GetInstance()->listeners().Append(skips);
-  SetTimer(nullptr, 0, kPollMilliseconds, GuardedCallback<AnswerAlerts>);
+  SetTimer(nullptr, 0, kAlertPollMilliseconds, GuardedCallback<AnswerAlerts>);
   int status = RUN_ALL_TESTS();
   if (skips->gaps.empty()) return status;
   bool strict = GetEnvironmentVariableA("KAVREL_STRICT_SKIPS", nullptr, 0) > 0;

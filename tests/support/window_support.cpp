@@ -321,11 +321,6 @@ RECT ClientRectIn(HWND window, HWND other) {
   return r;
 }
 
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
-
 void PaintTest::SetUp() {
   WindowTest::SetUp();
   Run(kPaintLibrary);

@@ -10,8 +10,16 @@
 #include <vector>
 
 #include "kernel/value.h"
+#include "tests/support/graphics_support.h"
 #include "tests/support/kernel_fixture.h"
 #include "windows/window.h"
+
+// The texts that WindowTest::Pixel gives for the colours the tests draw with.
+constexpr const char* kRedPixel = "255 0 0";
+constexpr const char* kGreenPixel = "0 255 0";
+constexpr const char* kBluePixel = "0 0 255";
+constexpr const char* kWhitePixel = "255 255 255";
+constexpr const char* kBlackPixel = "0 0 0";
 
 // The library, evaluated by every WindowTest:
 // - (note item ...) adds an entry to the log, (take-log) answers it and starts a new one; errors
@@ -81,8 +89,6 @@ class PaintTest : public WindowTest {
   static std::string Pixel(HWND hwnd, int x, int y);
 };
 
-// "left top right bottom".
-std::string RectText(const RECT& r);
 // The client rect of a window in another window's client coordinates.
 RECT ClientRectIn(HWND window, HWND other);
 // Fills a rect of the DC with a solid colour.

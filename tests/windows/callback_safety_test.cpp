@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kOkButton = 1;
-
 Value Sym(const char* name) { return InternSymbol(name); }
 Value Global(const char* name) { return GetSymbolValue(Sym(name)); }
 
@@ -211,7 +209,7 @@ TEST_F(CallbackSafetyTest, AFailingPaintHandlerGivesOneAlert) {
   HWND window = TestWindowOf(object)->window;
   CatchFrame frame(Sym("toplevel"));
   frame.MakeCurrent();
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   // Wine may paint a window as it shows it: the failure then comes out of ShowWindow.
   Value caught = ThrowOf([&] {
     CallWin32([&] { return ShowWindow(window, SW_SHOWNOACTIVATE); });

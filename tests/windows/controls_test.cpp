@@ -33,10 +33,6 @@ const char kControlsLibrary[] = R"(
     _w))
 )";
 
-constexpr char kBlack[] = "0 0 0";
-constexpr char kWhite[] = "255 255 255";
-constexpr char kRed[] = "255 0 0";
-
 class ControlsTest : public PaintTest {
  protected:
   void SetUp() override {
@@ -60,27 +56,27 @@ TEST_F(ControlsTest, ACheckboxReleasedOutsideIsUnchangedAndAClickInsideCrossesIt
   Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (20 . 100) :title \"Check\" :erase? t)))");
   Redraw();
   Log();
-  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhitePixel);
   Run("(k (mouse-down-c 5 5))");
-  EXPECT_EQ(ViewPixel("k", 1, 9), kBlack);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kBlackPixel);
   Run("(k (mouse-drag-c 5 50))");
-  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhitePixel);
   Run("(k (mouse-up-c 5 50))");
   Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "()");
-  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhitePixel);
   EXPECT_EQ(Log(), "()");
   // Out and back in before the release: a whole click.
   Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50)) (k (mouse-drag-c 5 6)) (k (mouse-up-c 5 6))");
   Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "t");
-  EXPECT_EQ(ViewPixel("k", 6, 9), kBlack);
-  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kBlackPixel);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhitePixel);
   EXPECT_EQ(Log(), "((select k))");
   // Pressed again while crossed and dragged out: the white frame leaves the X whole.
   Run("(k (mouse-down-c 5 5)) (k (mouse-drag-c 5 50))");
-  EXPECT_EQ(ViewPixel("k", 1, 4), kBlack);
-  EXPECT_EQ(ViewPixel("k", 1, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 1, 4), kBlackPixel);
+  EXPECT_EQ(ViewPixel("k", 1, 9), kWhitePixel);
   Run("(k (mouse-up-c 5 50))");
   // Disabled, a press is ignored.
   Run("(k (disable)) (k (mouse-down-c 5 5)) (k (mouse-up-c 5 5))");
@@ -95,10 +91,10 @@ TEST_F(ControlsTest, SetContentCrossesWithoutSelect) {
   Run("(k (set-content t))");
   Redraw();
   EXPECT_EQ(Run("(k (get-content))"), "t");
-  EXPECT_EQ(ViewPixel("k", 6, 9), kBlack);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kBlackPixel);
   Run("(k (set-content nil))");
   Redraw();
-  EXPECT_EQ(ViewPixel("k", 6, 9), kWhite);
+  EXPECT_EQ(ViewPixel("k", 6, 9), kWhitePixel);
   EXPECT_EQ(Log(), "()");
 }
 
@@ -107,9 +103,9 @@ TEST_F(ControlsTest, ALowCheckboxHasItsBoxAtTheTop) {
   Run("(define k (make-of cbox 'k a '(:position (10 . 10) :size (10 . 100) :erase? t)))");
   Run("(define m (make-of cbox 'm a '(:position (40 . 10) :size (20 . 100) :erase? t)))");
   Redraw();
-  EXPECT_EQ(ViewPixel("k", 6, 0), kBlack);
-  EXPECT_EQ(ViewPixel("m", 6, 0), kWhite);
-  EXPECT_EQ(ViewPixel("m", 6, 3), kBlack);
+  EXPECT_EQ(ViewPixel("k", 6, 0), kBlackPixel);
+  EXPECT_EQ(ViewPixel("m", 6, 0), kWhitePixel);
+  EXPECT_EQ(ViewPixel("m", 6, 3), kBlackPixel);
 }
 
 // Choosing one of three choices pops the other two and leaves a checkbox beside them alone; the
@@ -123,12 +119,12 @@ TEST_F(ControlsTest, ChoicesAreExclusiveAmongSiblingChoices) {
   Redraw();
   Log();
   // Circle (0 4 12 16), centre (6, 10).
-  EXPECT_EQ(ViewPixel("c1", 6, 10), kBlack);
+  EXPECT_EQ(ViewPixel("c1", 6, 10), kBlackPixel);
   Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
   Redraw();
   EXPECT_EQ(Run("(list (c1 (get-content)) (c2 (get-content)) (c3 (get-content)) (k (get-content)))"), "(() t () t)");
-  EXPECT_EQ(ViewPixel("c1", 6, 10), kWhite);
-  EXPECT_EQ(ViewPixel("c2", 6, 10), kBlack);
+  EXPECT_EQ(ViewPixel("c1", 6, 10), kWhitePixel);
+  EXPECT_EQ(ViewPixel("c2", 6, 10), kBlackPixel);
   Run("(c2 (mouse-down-c 5 5)) (c2 (mouse-up-c 5 5))");
   EXPECT_EQ(Run("(c2 (get-content))"), "t");
   // Released outside: nothing.
@@ -148,8 +144,8 @@ TEST_F(ControlsTest, ADisabledCaptionIsDrawnInWhiteThenInTheDisabledColour) {
   for (int y = 0; y < 30; y++)
     for (int x = 0; x < 120; x++) {
       std::string p = ViewPixel("c", x, y);
-      if (p == kWhite) lowestWhite = y, rightmostWhite = std::max(rightmostWhite, x);
-      if (p == kRed) lowestRed = y, rightmostRed = std::max(rightmostRed, x);
+      if (p == kWhitePixel) lowestWhite = y, rightmostWhite = std::max(rightmostWhite, x);
+      if (p == kRedPixel) lowestRed = y, rightmostRed = std::max(rightmostRed, x);
     }
   ASSERT_GE(lowestRed, 0);
   EXPECT_EQ(lowestWhite, lowestRed + 1);
@@ -159,7 +155,7 @@ TEST_F(ControlsTest, ADisabledCaptionIsDrawnInWhiteThenInTheDisabledColour) {
   Redraw();
   bool anyWhite = false;
   for (int y = 0; y < 30; y++)
-    for (int x = 0; x < 120; x++) anyWhite |= ViewPixel("c", x, y) == kWhite;
+    for (int x = 0; x < 120; x++) anyWhite |= ViewPixel("c", x, y) == kWhitePixel;
   EXPECT_FALSE(anyWhite);
 }
 
@@ -171,7 +167,7 @@ TEST_F(ControlsTest, AFastUpdateCaptionRepaintsAtOnce) {
   auto blackPixels = [this](const char* view) {
     int count = 0;
     for (int y = 0; y < 30; y++)
-      for (int x = 0; x < 120; x++) count += ViewPixel(view, x, y) == kBlack;
+      for (int x = 0; x < 120; x++) count += ViewPixel(view, x, y) == kBlackPixel;
     return count;
   };
   EXPECT_EQ(blackPixels("f"), 0);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kDragLibrary[] = R"(
+constexpr char kDraggerLibrary[] = R"(
 (define dragger (new-class 'dragger bhv-drag))
 (dragger (defslot parent :default nil))
 (dragger (defslot constructor-list :default nil))
@@ -32,7 +32,7 @@ class DragWindowTest : public PaintTest {
  protected:
   void SetUp() override {
     PaintTest::SetUp();
-    Run(kDragLibrary);
+    Run(kDraggerLibrary);
     Run("(define w (top 'w 40 10 200 150))");
     Run("(put! w painter (lambda () (fill white)))");
     Run("(define a (view 'a w '(:position (10 . 10) :size (20 . 20) :erase? t :color (65535 0 0))))");

@@ -7,12 +7,10 @@
 #include <string>
 
 #include "graphics/grafport.h"
+#include "tests/support/graphics_support.h"
 #include "tests/support/window_support.h"
 
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 class EffectsTest : public WindowTest {
  protected:

@@ -20,10 +20,6 @@ namespace {
 
 using EventTest = KernelTest;
 
-constexpr int kOkButton = 1;
-
-Value Sym(const char* name) { return InternSymbol(name); }
-
 struct TextSink : CppObject {
   bool IsOutputStream() const override { return true; }
   void WriteChar(uint8_t byte) override { text += static_cast<char>(byte); }
@@ -53,7 +49,7 @@ TEST_F(EventTest, AHandlerLeavesTheOutputTheErrorStateAndTheEventFlagAsItFoundTh
   binding.FromStream(&interrupted);
   EventLockCount = 3;
   LastError = ErrorRecord{kKernelErrorKind, kErrDivisionByZero, NIL};
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   EXPECT_EQ(SendEvent(ROOT_CLASS, Sym("handler"), END), NO_VALUE);
   driver.Wait();
   EXPECT_EQ(driver.Seen().size(), 1u);
@@ -79,7 +75,7 @@ TEST_F(EventTest, AHandlerRunWhileAnErrorIsPrintedReportsItsOwnError) {
   EvalText("(loud (define (print-self) (t-send-event 'inner) \"#<loud>\"))");
   EvalText("(define (inner) (car 5))");
   std::vector<std::string> messages;
-  DialogDriver driver(kOkButton);
+  DialogDriver driver(IDOK);
   driver.onDialog = [&](HWND) { messages.push_back(ErrorMessage); };
   Value caught = ThrowOf([] { EvalText("(car (make-instance loud))"); }).tag;
   driver.Wait();

@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr const char* kRed = "255 0 0";
-constexpr const char* kBlue = "0 0 255";
-constexpr const char* kGreen = "0 255 0";
-constexpr const char* kWhite = "255 255 255";
-
 constexpr char kPictureLibrary[] = R"(
 (define pv (new-class 'pv obj-picture))
 (pv (defslot name :default nil))
@@ -101,11 +96,11 @@ TEST_F(PictureViewTest, TheContentIsDrawnAtItsSizeUnlessScaledToTheViewRect) {
     Run(std::string("(put! p scale-to-fit? ") + c.scaleToFit + ")");
     Run("(p (inval-window))");
     Repaint();
-    EXPECT_EQ(ViewPixel(2, 2), kRed);
+    EXPECT_EQ(ViewPixel(2, 2), kRedPixel);
     // At its size the image ends at (20, 10); scaled it fills the 40 x 30 view.
-    EXPECT_EQ(ViewPixel(15, 8), c.scaled ? kRed : kBlue);
-    EXPECT_EQ(ViewPixel(25, 20), c.scaled ? kBlue : kWhite);
-    EXPECT_EQ(ViewPixel(15, 20), c.scaled ? kRed : kWhite);
+    EXPECT_EQ(ViewPixel(15, 8), c.scaled ? kRedPixel : kBluePixel);
+    EXPECT_EQ(ViewPixel(25, 20), c.scaled ? kBluePixel : kWhitePixel);
+    EXPECT_EQ(ViewPixel(15, 20), c.scaled ? kRedPixel : kWhitePixel);
   }
 }
 
@@ -115,8 +110,8 @@ TEST_F(PictureViewTest, WithoutContentAnOpaqueViewShowsItsColour) {
   Run("(define q (picture-view 'q w '(:position (50 . 10) :size (20 . 20) :opaque? t :color (0 65535 0)) nil))");
   Run("(define e (picture-view 'e w '(:position (50 . 40) :size (20 . 20) :opaque? t :erase? t :color (0 0 65535)) nil))");
   Repaint();
-  EXPECT_EQ(Pixel(Hwnd("q"), 5, 5), kGreen);
-  EXPECT_EQ(Pixel(Hwnd("e"), 5, 5), kBlue);
+  EXPECT_EQ(Pixel(Hwnd("q"), 5, 5), kGreenPixel);
+  EXPECT_EQ(Pixel(Hwnd("e"), 5, 5), kBluePixel);
 }
 
 TEST_F(PictureViewTest, TheModeOverrideIsTheIntegerOfTheObject) {
@@ -135,12 +130,12 @@ TEST_F(PictureViewTest, APictureCacheIsShownUntilTakenAway) {
   Run("(gc)");
   Run("(p (inval-window))");
   Repaint();
-  EXPECT_EQ(ViewPixel(15, 5), kGreen);
-  EXPECT_EQ(ViewPixel(5, 5), kRed);
+  EXPECT_EQ(ViewPixel(15, 5), kGreenPixel);
+  EXPECT_EQ(ViewPixel(5, 5), kRedPixel);
   Run("(p (set-picture-cache nil))");
   Run("(p (inval-window))");
   Repaint();
-  EXPECT_EQ(ViewPixel(15, 5), kBlue);
+  EXPECT_EQ(ViewPixel(15, 5), kBluePixel);
 }
 
 TEST_F(PictureViewTest, ADisposedCacheIsNoCache) {
@@ -149,7 +144,7 @@ TEST_F(PictureViewTest, ADisposedCacheIsNoCache) {
   Run("(dispose-offscreen cache)");
   Run("(p (inval-window))");
   Repaint();
-  EXPECT_EQ(ViewPixel(15, 5), kBlue);
+  EXPECT_EQ(ViewPixel(15, 5), kBluePixel);
   Log();
   Run("(w (set-picture-cache cache))");
   EXPECT_EQ(Log(), "((error 6 set-picture-cache))");
@@ -175,8 +170,8 @@ TEST_F(PictureViewTest, TheImageOfAViewInACachedWindow) {
   // The whole 100 x 100 cache, the view's image at (10, 10).
   EXPECT_EQ(DibText("(p (get-window-image '(-20 -20 500 500) :bmp nil))"), "0 0 100 100, 255 255 255, 255 255 255");
   Handle beyond = GetRawHandle(GetSymbolValue(InternSymbol("image")));
-  EXPECT_EQ(ColourText(DibPixel(beyond, 10, 10)), kRed);
-  EXPECT_EQ(ColourText(DibPixel(beyond, 9, 9)), kWhite);
+  EXPECT_EQ(ColourText(DibPixel(beyond, 10, 10)), kRedPixel);
+  EXPECT_EQ(ColourText(DibPixel(beyond, 9, 9)), kWhitePixel);
   EXPECT_EQ(DibText("(p (get-window-image '(200 200 300 300) :bmp nil))"), "no image");
 }
 

@@ -58,9 +58,6 @@ class ScrollTest : public PaintTest {
   }
 };
 
-constexpr char kRed[] = "255 0 0";
-constexpr char kBlue[] = "0 0 255";
-
 TEST_F(ScrollTest, PositionsNeverGoBelowZero) {
   MakeView(":erase? t");
   EXPECT_EQ(Run("(v (pixel-scroll 20 5)) (v (pixel-scroll -50 -2)) (list (v (get-scroll-h)) (v (get-scroll-v)))"),
@@ -92,12 +89,12 @@ TEST_F(ScrollTest, PixelsMoveOnlyWhenEveryConditionHolds) {
     MakeView(c.props);
     Window("v")->modes.SetAdjustScroll(c.adjust);
     DrawMark();
-    ASSERT_EQ(ViewPixel(20, 35), kRed);
+    ASSERT_EQ(ViewPixel(20, 35), kRedPixel);
     Run(c.scroll);
     Pump();
-    EXPECT_EQ(ViewPixel(20, 25) == kRed, c.moved);
+    EXPECT_EQ(ViewPixel(20, 25) == kRedPixel, c.moved);
     if (c.moved) {
-      EXPECT_EQ(ViewPixel(50, 75), kBlue);
+      EXPECT_EQ(ViewPixel(50, 75), kBluePixel);
     }
     Run("(v (close))");
     Pump();

@@ -8,13 +8,10 @@
 
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
+#include "tests/support/graphics_support.h"
 #include "tests/support/window_support.h"
 
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 class SpriteTest : public WindowTest {
  protected:

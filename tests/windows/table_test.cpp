@@ -239,10 +239,6 @@ TEST_F(TableTest, PagesOfATable) {
 
 namespace {
 
-constexpr const char* kRed = "255 0 0";
-constexpr const char* kBlue = "0 0 255";
-constexpr const char* kWhite = "255 255 255";
-
 using TablePaintTest = PaintTest;
 
 // Cells of 100 x 20 on a window: the title column filled red, the next column blue, the last
@@ -255,10 +251,10 @@ TEST_F(TablePaintTest, CellsColoursAndTheSelectionHighlight) {
   Run("(t1 (show))");
   Repaint();
   HWND hwnd = Hwnd("w");
-  EXPECT_EQ(Pixel(hwnd, 50, 15), kRed);
-  EXPECT_EQ(Pixel(hwnd, 150, 35), kBlue);
-  EXPECT_EQ(Pixel(hwnd, 280, 15), kWhite);
-  EXPECT_EQ(Pixel(hwnd, 150, 45), kWhite);  // below the last row
+  EXPECT_EQ(Pixel(hwnd, 50, 15), kRedPixel);
+  EXPECT_EQ(Pixel(hwnd, 150, 35), kBluePixel);
+  EXPECT_EQ(Pixel(hwnd, 280, 15), kWhitePixel);
+  EXPECT_EQ(Pixel(hwnd, 150, 45), kWhitePixel);  // below the last row
   Run("(t1 (set-selection '((1 . 2))))");
   Run("(take-log)");
   Run("(w (inval-window))");
@@ -309,18 +305,18 @@ TEST_F(TablePaintTest, TheTitleColumnStaysWhileTheOthersScroll) {
   Run("(t1 (show))");
   Repaint();
   HWND hwnd = Hwnd("w");
-  EXPECT_EQ(Pixel(hwnd, 150, 15), kBlue);
+  EXPECT_EQ(Pixel(hwnd, 150, 15), kBluePixel);
   EXPECT_EQ(Pixel(hwnd, 250, 35), "0 255 0");
   Run("(t1 (scroll 1 0 t))");
   Repaint();
   EXPECT_EQ(Run("(t1 (top-visible-column))"), "1");
-  EXPECT_EQ(Pixel(hwnd, 50, 15), kRed);
-  EXPECT_EQ(Pixel(hwnd, 50, 35), kRed);
+  EXPECT_EQ(Pixel(hwnd, 50, 15), kRedPixel);
+  EXPECT_EQ(Pixel(hwnd, 50, 35), kRedPixel);
   EXPECT_EQ(Pixel(hwnd, 150, 15), "0 255 0");
-  EXPECT_EQ(Pixel(hwnd, 280, 35), kWhite);
+  EXPECT_EQ(Pixel(hwnd, 280, 35), kWhitePixel);
   Run("(t1 (scroll -5 0 t))");
   Repaint();
-  EXPECT_EQ(Pixel(hwnd, 150, 15), kBlue);
+  EXPECT_EQ(Pixel(hwnd, 150, 15), kBluePixel);
   EXPECT_EQ(Run("(t1 (list (top-visible-column) (line-width) (page-width)))"), "(0 1 10)");
 }
 
@@ -344,9 +340,9 @@ TEST_F(TablePaintTest, AResizedTableDrawsEveryRowThatFits) {
     Run("(t1 (set-size '(" + std::to_string(c.height) + " . 300)))");
     Repaint();
     const int bottom = std::min(c.height, 300);  // of the cells drawn
-    EXPECT_EQ(Pixel(hwnd, 50, bottom - 1), kRed);
+    EXPECT_EQ(Pixel(hwnd, 50, bottom - 1), kRedPixel);
     if (bottom < 340) {
-      EXPECT_EQ(Pixel(hwnd, 50, bottom), kWhite);
+      EXPECT_EQ(Pixel(hwnd, 50, bottom), kWhitePixel);
     }
     EXPECT_EQ(Run("(list (t1 (cell-visible? 0 " + std::to_string(c.lastRow) + ")) (t1 (cell-visible? 0 " +
                   std::to_string(c.lastRow + 1) + ")))"),

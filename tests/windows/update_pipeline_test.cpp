@@ -17,11 +17,6 @@ namespace {
 
 using UpdatePipelineTest = PaintTest;
 
-constexpr const char* kRed = "255 0 0";
-constexpr const char* kGreen = "0 255 0";
-constexpr const char* kBlue = "0 0 255";
-constexpr const char* kWhite = "255 255 255";
-constexpr const char* kBlack = "0 0 0";
 constexpr const char* kHilight = "255 255 0";
 constexpr const char* kShadow = "0 0 128";
 
@@ -62,9 +57,9 @@ TEST_F(UpdatePipelineTest, DrawFrameFollowsPaintWithTheFrameInsideItsClip) {
   Run("(w (inval-window))");
   EXPECT_EQ(Repaint(), "((paint w (0 0 100 100)) (paint f (-20 -20 80 80)) (draw-frame f))");
   HWND hwnd = Hwnd("w");
-  EXPECT_EQ(Pixel(hwnd, 40, 40), kRed);
-  EXPECT_EQ(Pixel(hwnd, 40, 20), kBlue);
-  EXPECT_NE(Pixel(hwnd, 20, 40), kRed);  // the frame is draw-frame's, which left this edge alone
+  EXPECT_EQ(Pixel(hwnd, 40, 40), kRedPixel);
+  EXPECT_EQ(Pixel(hwnd, 40, 20), kBluePixel);
+  EXPECT_NE(Pixel(hwnd, 20, 40), kRedPixel);  // the frame is draw-frame's, which left this edge alone
   Run("(f (set-edit? t))");
   Run("(f (inval-view))");
   EXPECT_EQ(Repaint(), "((paint f (0 0 40 40)) (edit-paint f))");
@@ -79,14 +74,14 @@ TEST_F(UpdatePipelineTest, AViewWhosePaintFailsIsStillErasedAndNeverPaintedAgain
   Run("(put! x failing t)");
   Run("(x (inval-view))");
   EXPECT_EQ(Repaint(), "((paint x (0 0 30 30)) (error 2 1))");
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kGreen);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kGreenPixel);
   EXPECT_EQ(Run("(x (get-update-rect))"), "()");
   EXPECT_EQ(CurrentPaintRequest, nullptr);
   EXPECT_EQ(PaintingView, nullptr);
   Run("(put! x failing nil)");
   Run("(x (set-color blue))");
   EXPECT_EQ(Repaint(), "()");
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBlue);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kBluePixel);
 }
 
 // While an alert is up no handler runs: a view repainted then is only erased, a cache keeps its old
@@ -127,7 +122,7 @@ TEST_F(UpdatePipelineTest, PaintsThatRanWhileAnAlertWasUpAreMadeAgainAfterIt) {
   // The view with an effect presents nothing of its own; the others are blue all over.
   const RECT left{0, 0, 105, 60}, right{155, 0, 260, 60};
   const std::vector<uint32_t> afterLeft = ClientPixels(Hwnd("w"), left), afterRight = ClientPixels(Hwnd("w"), right);
-  for (int x : {20, 70, 180}) EXPECT_EQ(Pixel(Hwnd("w"), x, 45), kBlue) << x;
+  for (int x : {20, 70, 180}) EXPECT_EQ(Pixel(Hwnd("w"), x, 45), kBluePixel) << x;
   Run("(w (inval-window))");
   Repaint();
   EXPECT_EQ(ClientPixels(Hwnd("w"), left), afterLeft);
@@ -171,7 +166,7 @@ TEST_F(UpdatePipelineTest, AViewDestroyedInsideItsPaintEndsThePaintCleanly) {
     Run("(set! colour blue)");
     Run("(other (inval-view))");
     Repaint();
-    EXPECT_EQ(Pixel(Hwnd("other"), 50, 50), kBlue);
+    EXPECT_EQ(Pixel(Hwnd("other"), 50, 50), kBluePixel);
   }
 }
 
@@ -181,14 +176,14 @@ TEST_F(UpdatePipelineTest, AChildWindowsOwnPaintMessageDrawsNothing) {
   Run("(define v (view 'v w '(:position (10 . 10) :size (30 . 30))))");
   Run("(put! v painter (lambda () (fill red)))");
   Repaint();
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRedPixel);
   Run("(put! v painter (lambda () (fill blue)))");
   HWND child = Hwnd("v");
   RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
   EXPECT_FALSE(GetUpdateRect(Hwnd("w"), nullptr, FALSE));
   EXPECT_EQ(Log(), "()");
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRedPixel);
 }
 
 // Where opaque children cover everything the view would draw, no clip is set: its paint reaches
@@ -205,14 +200,14 @@ TEST_F(UpdatePipelineTest, AViewWhoseOpaqueChildrenCoverTheClipDrawsUnclipped) {
   Run("(p (inval-view))");
   EXPECT_EQ(Repaint(), "((paint p (0 0 40 40)) (paint c1 (0 0 40 40)) (paint c2 (-20 0 20 40)))");
   HWND hwnd = Hwnd("w");
-  EXPECT_EQ(Pixel(hwnd, 20, 30), kRed);
-  EXPECT_EQ(Pixel(hwnd, 40, 30), kRed);
+  EXPECT_EQ(Pixel(hwnd, 20, 30), kRedPixel);
+  EXPECT_EQ(Pixel(hwnd, 40, 30), kRedPixel);
   Run("(c2 (hide))");
   Run("(set! colour blue)");
   Run("(p (inval-view))");
   Repaint();
-  EXPECT_EQ(Pixel(hwnd, 20, 30), kRed);
-  EXPECT_EQ(Pixel(hwnd, 40, 30), kBlue);
+  EXPECT_EQ(Pixel(hwnd, 20, 30), kRedPixel);
+  EXPECT_EQ(Pixel(hwnd, 40, 30), kBluePixel);
 }
 
 // A test card: nested coloured views drawn with shapes, text in a window style and frames; thin and thick
@@ -250,14 +245,14 @@ TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
     const char* colour;
   };
   const Probe probes[] = {
-      {5, 5, kBlue},                                     // the background view
-      {40, 20, kRed},    {12, 12, kBlack}, {11, 40, kBlack},  // oval, frame of pen 3
-      {16, 16, kWhite},                                  // erased outside the oval
-      {40, 40, kGreen},  {65, 65, kWhite},               // inner rect, the nested view
-      {110, 30, kRed},   {81, 11, kBlue},                // the zone's oval only
-      {80, 95, kBlack},  {81, 95, kHilight}, {108, 95, kShadow},   // thin: pen, hilight, shadow
-      {121, 95, kHilight}, {148, 95, kBlack}, {122, 95, kGreen}, {147, 95, kShadow},  // thick
-      {161, 95, kBlack}, {188, 95, kHilight}, {162, 95, kShadow}, {187, 95, kGreen},  // pushed
+      {5, 5, kBluePixel},                                     // the background view
+      {40, 20, kRedPixel},    {12, 12, kBlackPixel}, {11, 40, kBlackPixel},  // oval, frame of pen 3
+      {16, 16, kWhitePixel},                                  // erased outside the oval
+      {40, 40, kGreenPixel},  {65, 65, kWhitePixel},               // inner rect, the nested view
+      {110, 30, kRedPixel},   {81, 11, kBluePixel},                // the zone's oval only
+      {80, 95, kBlackPixel},  {81, 95, kHilight}, {108, 95, kShadow},   // thin: pen, hilight, shadow
+      {121, 95, kHilight}, {148, 95, kBlackPixel}, {122, 95, kGreenPixel}, {147, 95, kShadow},  // thick
+      {161, 95, kBlackPixel}, {188, 95, kHilight}, {162, 95, kShadow}, {187, 95, kGreenPixel},  // pushed
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -268,8 +263,8 @@ TEST_F(UpdatePipelineTest, ATestCardOfNestedViewsShowsTheExpectedPixels) {
   for (int y = 80; y < 110; y++)
     for (int x = 10; x < 80; x++) {
       std::string pixel = Pixel(hwnd, x, y);
-      red += pixel == kRed;
-      other += pixel != kRed && pixel != kWhite;
+      red += pixel == kRedPixel;
+      other += pixel != kRedPixel && pixel != kWhitePixel;
     }
   EXPECT_GT(red, 20);
   EXPECT_EQ(other, 0);

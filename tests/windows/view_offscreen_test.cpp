@@ -18,10 +18,6 @@ namespace {
 
 using ViewOffscreenTest = PaintTest;
 
-constexpr const char* kRed = "255 0 0";
-constexpr const char* kGreen = "0 255 0";
-constexpr const char* kBlue = "0 0 255";
-
 std::string OffscreenPixel(const OffscreenPort* offscreen, int x, int y) {
   COLORREF c = GetPixel(offscreen->hdc, x, y);
   return std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " + std::to_string(GetBValue(c));
@@ -68,8 +64,8 @@ TEST_F(ViewOffscreenTest, AResizedViewShowsItsCacheOverItsWholeNewArea) {
     const std::string port = "0 0 " + std::to_string(size.width) + " " + std::to_string(size.height);
     for (OffscreenPort* level = Window("v")->offscreen.Own(); level; level = level->nextLevel)
       EXPECT_EQ(RectText(level->rect), port);
-    EXPECT_EQ(Pixel(Hwnd("w"), 10 + size.width - 1, 10 + size.height - 1), kRed);
-    EXPECT_NE(Pixel(Hwnd("w"), 10 + size.width, 10 + size.height), kRed);
+    EXPECT_EQ(Pixel(Hwnd("w"), 10 + size.width - 1, 10 + size.height - 1), kRedPixel);
+    EXPECT_NE(Pixel(Hwnd("w"), 10 + size.width, 10 + size.height), kRedPixel);
   }
 }
 
@@ -84,7 +80,7 @@ TEST_F(ViewOffscreenTest, AWindowResizedByTheUserShowsItsCacheOverItsWholeNewAre
   DragCorner(Hwnd("w"), 60, 50);
   EXPECT_EQ(Run("(w (get-size))"), "(150 . 180)");
   EXPECT_EQ(RectText(Window("w")->offscreen.Own()->rect), "0 0 180 150");
-  EXPECT_EQ(Pixel(Hwnd("w"), 179, 149), kRed);
+  EXPECT_EQ(Pixel(Hwnd("w"), 179, 149), kRedPixel);
 }
 
 // The cache is drawn once; a window hidden over it uncovers pixels that come back from the cache
@@ -97,13 +93,13 @@ TEST_F(ViewOffscreenTest, ACachedTreeUncoveredRepaintsFromItsCache) {
   EXPECT_EQ(Repaint(),
             "((show w) (show v) (before-paint w) "
             "(paint w (0 0 100 100)) (before-paint v) (paint v (0 0 30 30)) (after-paint v) (after-paint w))");
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRedPixel);
   Run("(define c (top 'c 30 0 150 150))");
   Repaint();
-  EXPECT_NE(Pixel(Hwnd("w"), 20, 20), kRed);
+  EXPECT_NE(Pixel(Hwnd("w"), 20, 20), kRedPixel);
   Run("(c (hide))");
   EXPECT_EQ(Repaint().find("paint"), std::string::npos);
-  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRed);
+  EXPECT_EQ(Pixel(Hwnd("w"), 20, 20), kRedPixel);
 }
 
 // A view cached by its window, itself cached by its parent, makes both chains stale.
@@ -196,7 +192,7 @@ TEST_F(ViewOffscreenTest, AViewsImageHoldsThePixelsItShows) {
     SCOPED_TRACE(std::to_string(p[0]) + "," + std::to_string(p[1]));
     EXPECT_EQ(OffscreenPixel(image, p[0], p[1]), Pixel(Hwnd("w"), p[0] + 10, p[1] + 10));
   }
-  EXPECT_EQ(OffscreenPixel(image, 20, 20), kRed);
+  EXPECT_EQ(OffscreenPixel(image, 20, 20), kRedPixel);
   DeleteOffscreen(image);
   EXPECT_EQ(CurrentPortState.port, nullptr);
   EXPECT_EQ(view->repaint.DrawOffset().h, 0);
@@ -211,16 +207,16 @@ TEST_F(ViewOffscreenTest, DrawingThroughAViewGoesToItsCacheOrTheScreen) {
   Repaint();
   HWND hwnd = Hwnd("w");
   Run("(v (with-drawing (lambda () (paint-rect -10 -10 100 100 red)) t))");
-  EXPECT_EQ(Pixel(hwnd, 20, 20), kRed);
-  EXPECT_NE(Pixel(hwnd, 5, 5), kRed);
+  EXPECT_EQ(Pixel(hwnd, 20, 20), kRedPixel);
+  EXPECT_NE(Pixel(hwnd, 5, 5), kRedPixel);
   Run("(v (with-system-drawing (lambda () (paint-rect -10 -10 100 100 green))))");
-  EXPECT_EQ(Pixel(hwnd, 5, 5), kGreen);
-  EXPECT_EQ(Pixel(hwnd, 95, 95), kGreen);
+  EXPECT_EQ(Pixel(hwnd, 5, 5), kGreenPixel);
+  EXPECT_EQ(Pixel(hwnd, 95, 95), kGreenPixel);
   Run("(u (set-offscreen? t))");
   Repaint();
   Run("(u (with-drawing (lambda () (paint-rect 0 0 10 10 blue)) t))");
   EXPECT_EQ(Run("(u (get-pixel 5 5 t t))"), "(0 0 65280)");
-  EXPECT_NE(Pixel(hwnd, 55, 55), kBlue);
+  EXPECT_NE(Pixel(hwnd, 55, 55), kBluePixel);
   EXPECT_EQ(Run("(catch 'out (v (with-drawing (lambda () (throw 'out 'thrown)))))"), "thrown");
   EXPECT_EQ(Run("(catch 'out (v (with-system-drawing (lambda () (throw 'out 'thrown)))))"), "thrown");
   EXPECT_EQ(CurrentPortState.port, nullptr);

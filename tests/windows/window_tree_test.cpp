@@ -250,8 +250,6 @@ TEST_F(WindowTreeTest, APressOnACaptionFindsNoViewNotTheDesktop) {
   EXPECT_EQ(Run("(desktop (find-window '(300 . 400) ()))"), "#<win desk>");
 }
 
-}  // namespace
-
 // A handler that destroys the next child ends the walks over the children there: the walk holds
 // the next child's object and finds it gone.
 TEST_F(WindowTreeTest, WalksOverChildrenEndWhenAHandlerDestroysTheNextOne) {
@@ -270,3 +268,5 @@ TEST_F(WindowTreeTest, WalksOverChildrenEndWhenAHandlerDestroysTheNextOne) {
   EXPECT_EQ(Log(), "((zap c))");
   EXPECT_EQ(Run("(length (w (children t)))"), "1");
 }
+
+}  // namespace
