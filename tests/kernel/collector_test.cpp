@@ -98,9 +98,13 @@ TEST_F(CollectorTest, CellsNeverTakenStayChainedAtTheEndOfTheFreeList) {
   const int32_t highest = HighestCellTaken;
   ASSERT_LT(highest, CellCount);
   ExpectFreeListWhole();
-  const int32_t freeBelow = FreeCellCount - (CellCount - highest);
+  // A stray native word may have kept a cell above the highest out of use: the list passes it over.
+  const int32_t freeBelow = FreeCellCount - (CellCount - highest - CellsOutOfUseAbove(highest));
   KeepCells("kept-cells", freeBelow + 1000);
-  EXPECT_EQ(HighestCellTaken, highest + 1000);
+  int32_t highestAfter = highest;
+  for (int32_t taken = 0; taken < 1000;)
+    if (!IsOutOfUse(++highestAfter)) taken++;
+  EXPECT_EQ(HighestCellTaken, highestAfter);
   CollectGarbage(true);
   ExpectFreeListWhole();
   EXPECT_EQ(ListLength(GetSymbolValue(kept)), freeBelow + 1000);
