@@ -137,32 +137,34 @@ TEST_F(PrologTest, NoClauseIsDefinedWhileAnObjectIsCurrent) {
   EXPECT_EQ(LastError.culprit, NIL);
 }
 
-TEST_F(PrologTest, ABoundFirstArgumentCostsTheClausesItFindsNotThePredicatesSize) {
+// Facts (name key n) for n from 5 or 5,000 down to 1, each key the form keyOf of _n; asked 10,000
+// times for the key of 3, 5,000 facts cost no more than 5 (within the margin). edges asks at the ends.
+void ExpectTheClausesFoundToSetTheCost(const std::string& keyOf, const std::string& edges, const std::string& answers) {
   TopLevelScope top;
-  EvalText("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name _n _n))) (set! _n (- _n 1))))");
-  EvalText("(facts 'few 5)");
-  EvalText("(facts 'many 5000)");
-  EvalText("(define (ask-few _n) (while (> _n 0) (few 3 _x) (set! _n (- _n 1))) _x)");
-  EvalText("(define (ask-many _n) (while (> _n 0) (many 3 _x) (set! _n (- _n 1))) _x)");
-  EvalText("(define (edges) (list (many 4999 _y) (many 5001 _z)))");
-  EXPECT_TRUE(EqualValue(EvalText("(list (ask-few 1) (ask-many 1) (edges))"), ReadForm("(3 3 (t ()))")));
+  std::string keyOf3 = keyOf;
+  keyOf3.replace(keyOf3.find("_n"), 2, "3");
+  auto eval = [](const std::string& text) { return EvalText(text.c_str()); };
+  eval("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name " + keyOf + " _n))) (set! _n (- _n 1))))");
+  eval("(facts 'few 5)");
+  eval("(facts 'many 5000)");
+  eval("(define (ask-few _n) (while (> _n 0) (few " + keyOf3 + " _x) (set! _n (- _n 1))) _x)");
+  eval("(define (ask-many _n) (while (> _n 0) (many " + keyOf3 + " _x) (set! _n (- _n 1))) _x)");
+  eval("(define (edges) " + edges + ")");
+  EXPECT_TRUE(EqualValue(eval("(list (ask-few 1) (ask-many 1) (edges))"), ReadForm(answers.c_str())));
   double few = BestSeconds("(ask-few 10000)");
   double many = BestSeconds("(ask-many 10000)");
   EXPECT_LT(many, kCostMargin * few) << "5 clauses: " << few << " s, 5,000 clauses: " << many << " s";
 }
 
+TEST_F(PrologTest, ABoundFirstArgumentCostsTheClausesItFindsNotThePredicatesSize) {
+  ExpectTheClausesFoundToSetTheCost("_n", "(list (many 4999 _y) (many 5001 _z))", "(3 3 (t ()))");
+}
+
 TEST_F(PrologTest, AListFirstArgumentCostsTheClausesItFindsNotThePredicatesSize) {
-  TopLevelScope top;
-  EvalText("(define (facts _name _n) (while (> _n 0) (asserte (list (list _name (list 'k _n) _n))) (set! _n (- _n 1))))");
-  EvalText("(facts 'few 5)");
-  EvalText("(facts 'many 5000)");
-  EvalText("(define (ask-few _n) (while (> _n 0) (few (list 'k 3) _x) (set! _n (- _n 1))) _x)");
-  EvalText("(define (ask-many _n) (while (> _n 0) (many (list 'k 3) _x) (set! _n (- _n 1))) _x)");
-  EvalText("(define (edges) (list (many (list 'k 4999) _y) _y (many (list 'k 5001) _z) (many (list 'k) _w) (many '(k 1 2) _v)))");
-  EXPECT_TRUE(EqualValue(EvalText("(list (ask-few 1) (ask-many 1) (edges))"), ReadForm("(3 3 (t 4999 () () ()))")));
-  double few = BestSeconds("(ask-few 10000)");
-  double many = BestSeconds("(ask-many 10000)");
-  EXPECT_LT(many, kCostMargin * few) << "5 clauses: " << few << " s, 5,000 clauses: " << many << " s";
+  ExpectTheClausesFoundToSetTheCost(
+      "(list 'k _n)",
+      "(list (many (list 'k 4999) _y) _y (many (list 'k 5001) _z) (many (list 'k) _w) (many '(k 1 2) _v))",
+      "(3 3 (t 4999 () () ()))");
 }
 
 TEST_F(PrologTest, ACutCostsAboutAStep) {
