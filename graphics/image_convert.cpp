@@ -14,6 +14,7 @@
 #include "graphics/picture.h"
 #include "graphics/png_codec.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/handle_streams.h"
 #include "kernel/number.h"
 
