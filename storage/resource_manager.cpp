@@ -296,7 +296,7 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly, FileSharing sharing) {
     if (!IsHeldFile(writeRefused)) file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
   }
   if (!file->IsOpen()) {
-    int16_t result = IsHeldFile(GetLastError()) ? kResFileBusy : kResOpenFailed;
+    int16_t result = ResultOfSystemError(GetLastError()) == kResFileBusy ? kResFileBusy : kResOpenFailed;
     delete file;
     return Fail(result);
   }

@@ -235,17 +235,19 @@ const char kReadNotes[] = R"(
 )";
 
 // The report's case: the guide's save in place while another program reads the document. The
-// opening for writing is refused (-47) and holds nothing, so the same save made again once the
-// reader has let the file go writes it; an opening made then and changed is written by the
-// program's end. (An opening that fell back to reading wrote nothing until a restart: every save
-// and the end's update were 38, the last one unseen.)
+// opening for writing is refused (-47; for reading it opens) and holds nothing, so the same save
+// made again once the reader has let the file go writes it; an opening made then and changed is
+// written by the program's end. (An opening that fell back to reading wrote nothing until a
+// restart: every save and the end's update were 38, the last one unseen.)
 TEST_F(SharedFilesTest, AWriterBesideAReaderSavesOnceTheReaderHasGone) {
   DeleteFileA(scratch.File("released.db").c_str());
   StartHolder(kNotesReader);
   if (HasFatalFailure()) return;
   EXPECT_EQ(Run("writer", GuideDefinition("replace-text") + R"(
+(define (read-opens) (let ((_r (openresfile "notes.rsrc" t))) (prog1 (> _r 0) (closeresfile _r))))
 'results
 (try (lambda () (replace-text "first")))
+(read-opens)
 (create-database "go.db")
 (wait-for "released.db")
 (try (lambda () (replace-text "second")))
@@ -253,7 +255,7 @@ TEST_F(SharedFilesTest, AWriterBesideAReaderSavesOnceTheReaderHasGone) {
 (addresource (text-handle "kept at the end") "TEXT" 129 "")
 (set! Error-Handler nil)
 )"),
-            "-47\ngo.db\nreleased.db\nt\nkept\n()\n");
+            "-47\nt\ngo.db\nreleased.db\nt\nkept\n()\n");
   EXPECT_EQ(FinishHolder(), "closed\n");
   EXPECT_EQ(Run("reader", kReadNotes), "(second kept at the end)\n");
 }
