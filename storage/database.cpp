@@ -5,7 +5,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 #include "kernel/date_time.h"
 #include "kernel/error.h"
@@ -14,6 +13,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
+#include "kernel/trace.h"
 #include "storage/file_transaction.h"
 #include "storage/typed_files.h"
 
@@ -45,8 +45,7 @@ void OpenDatabaseStream(ObjFile& file, FileSpec& spec, bool writable) {
   file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
                     ObjFileKind::kDatabase, FileSharing::kRead);
   if (file.IsOpen()) return;
-  DWORD reason = GetLastError();
-  if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, spec.GetValue());
+  spec.RaiseIfHeld(GetLastError());
   spec.RaiseFileError(ObjFile::kOpenFailed);
 }
 
@@ -513,20 +512,20 @@ class DatabaseModule : public Module {
     for (Database* db = OpenDatabases; db; db = db->next) db->Mark();
   }
 
-  // Every database is closed with its update, newest first; one whose update fails is closed
-  // without it, and the first failure goes on once all are closed.
+  // Every database is closed with its update, newest first; one whose update fails is reported as
+  // it is raised (the error alert, or Error-Handler) and closed without it. The program ends anyway:
+  // the throw that follows the report goes no further, and the modules that exit after this one
+  // (the resource files) still write their changes.
   void Exit() override {
-    std::exception_ptr failure;
     while (Database* db = OpenDatabases) {
       try {
         CloseDatabase(db, CloseUpdate::kUpdate);
       } catch (...) {
-        if (!failure) failure = std::current_exception();
+        Trace("a database's changes were not written at exit");
         if (OpenDatabases == db) CloseDatabase(db, CloseUpdate::kSkip);
       }
     }
     Module::Exit();
-    if (failure) std::rethrow_exception(failure);
   }
 };
 

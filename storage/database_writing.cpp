@@ -59,7 +59,7 @@ class DatabaseChange {
   void Commit() {
     if (!WithDatabaseMemory([&] { return file_.Commit(); })) {
       DWORD reason = file_.Failure();
-      if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) RaiseError(kErrFileBusy, db_->GetValue());
+      db_->RaiseIfHeld(reason);
       db_->file->FileError(FileErrorFromSystem(reason));
     }
     committed_ = true;

@@ -114,7 +114,10 @@ int FileSpec::RemoveFile(RaiseMode raise) {
   DWORD reason = GetLastError();
   if (held) HoldTempFile(path);
   SetLastError(reason);
-  if (raise == RaiseMode::kRaise) RaiseFileError(-1);
+  if (raise == RaiseMode::kRaise) {
+    RaiseIfHeld(reason);
+    RaiseFileError(-1);
+  }
   return -1;
 }
 
@@ -231,7 +234,10 @@ bool FileSpec::CreateFile(bool invisible, RaiseMode raise) {
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (temporary && error == ERROR_FILE_EXISTS && attempt < kMaxTempNameAttempts && MakeTempFileName()) continue;
-      if (raise == RaiseMode::kRaise) RaiseFileError(error ? FileErrorFromSystem(error) : -1);
+      if (raise == RaiseMode::kRaise) {
+        RaiseIfHeld(error);
+        RaiseFileError(error ? FileErrorFromSystem(error) : -1);
+      }
       SetLastError(error);
       return false;
     }
@@ -291,6 +297,12 @@ void FileSpec::RaiseFileError(int32_t code) {
   }
 }
 
+void FileSpec::RaiseIfHeld(DWORD reason) {
+  if (IsHeldFile(reason)) RaiseError(kErrFileBusy, GetValue());
+}
+
+bool IsHeldFile(DWORD reason) { return reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION; }
+
 std::string FullOSPath(const char* path) {
   char full[kFullPathSize];
   DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
@@ -315,8 +327,6 @@ int32_t FileErrorFromSystem(DWORD error) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL: return ENOSPC;
     case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EBUSY;
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     default: return EINVAL;

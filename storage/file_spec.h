@@ -62,7 +62,8 @@ class FileSpec : public Pathname {
   // An existing file that is not a folder; an existing folder.
   bool FileExists();
   bool DirExists();
-  // 0, or -1 when the file cannot be deleted (kernel error 36 with -1 when raising).
+  // 0, or -1 when the file cannot be deleted; raising, a held file is kernel error 38 with the
+  // pathname (RaiseIfHeld), any other failure error 36 with -1.
   int RemoveFile(RaiseMode raise);
   bool RemoveEmptyDir();
 
@@ -117,9 +118,12 @@ class FileSpec : public Pathname {
   int16_t GetFSSpec(QuickTimeFileRecord* result);
 
   // A C runtime error number as the kernel error of files: 2 gives 31, 17 gives 33, 28 gives 46
-  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number (16 a
-  // file another program holds, 30 a read-only volume, 13 access denied, 38 a path too long).
+  // (each with the pathname), 24 gives 32 with nil, any other but 0 gives 36 with the number (30 a
+  // read-only volume, 13 access denied, 38 a path too long).
   void RaiseFileError(int32_t code);
+  // Kernel error 38 with the pathname when the system's reason says another opening holds the file
+  // (IsHeldFile); else nothing.
+  void RaiseIfHeld(DWORD reason);
 
  private:
   QuickTimeFileRecord record_ = {};
@@ -134,6 +138,16 @@ std::string DriveRoot(const char* text);
 std::string FullOSPath(const char* path);
 
 // The C runtime's error number for a system error code, for RaiseFileError: a missing file or
-// folder 2, an existing file 17, too many open files 24, a full disk 28, access denied 13, a file
-// another program has open or locked 16, a read-only volume 30, a path too long 38, else 22.
+// folder 2, an existing file 17, too many open files 24, a full disk 28, access denied 13, a
+// read-only volume 30, a path too long 38, else 22. A held file is told apart first (RaiseIfHeld).
 int32_t FileErrorFromSystem(DWORD error);
+
+// Held files. An open resource file or database holds its file (`FileSharing`, storage/obj_file.h)
+// and a change under way holds its journal (storage/file_transaction.h); another program, or cmd,
+// may hold a file the same way or lock a range of it. The system then refuses an opening that the
+// holder does not share, a removal, a rename and a change, with a sharing or lock violation: this
+// is the one test of that reason. Wherever an author meets it, it is kernel error 38, the file is
+// busy: with the pathname (`RaiseIfHeld`: an opening of a database or of a stream, a database's
+// save, `file-remove`, `copy-file` onto the file), or from the resource manager as its result
+// code -47 (`openresfile`, whose primitives raise it as 38 with nil); `file-rename` answers nil.
+bool IsHeldFile(DWORD reason);

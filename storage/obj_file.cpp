@@ -85,9 +85,13 @@ void ObjFile::Open(const FileSpec& spec, OpenMode mode, RaiseMode raise) {
   Fail(raise);
 }
 
+// Raising, a file another opening holds is kernel error 38 with the pathname: a stream opened for
+// writing on a database or resource file that another program has open.
 void ObjFile::Fail(RaiseMode raise) {
   lastError_ = kOpenFailed;
-  if (raise == RaiseMode::kRaise) FileError(kOpenFailed);
+  if (raise == RaiseMode::kQuiet) return;
+  spec_.RaiseIfHeld(GetLastError());
+  FileError(kOpenFailed);
 }
 
 // Open has refused writable opens on a CD-ROM drive already.

@@ -24,7 +24,8 @@ enum class ObjFileKind : int16_t { kPlain = 0, kResourceFile = 1, kDatabase = 2 
 // What other openings of the file, in this program or another, may do while the stream has it open.
 // A resource file or database that is held (opened to be used, not only asked its type) lets others
 // only read: then no opening writes a file that another keeps a map of, and none reads a file that
-// another writes. The system refuses the opening that would break that (ERROR_SHARING_VIOLATION).
+// another writes. The system refuses the opening that would break that (`IsHeldFile`,
+// storage/file_spec.h).
 enum class FileSharing : uint8_t {
   kReadWrite,  // plain streams, and a glance at a typed file's header
   kRead,       // a held resource file or database: many readers, or one writer alone
@@ -48,9 +49,10 @@ class ObjFile : public CppObject {
                     FileSharing sharing = FileSharing::kReadWrite);
   // Opens the file of the spec, closing a file the stream had open. Quiet, a failure leaves last
   // error -1, no handle, nothing it made, and the system's reason as the thread's last error;
-  // raising, it is kernel error 36 with -1, except that removing the old file of mode 2 raises as
-  // FileSpec::RemoveFile does. Writable modes on a CD-ROM drive fail (ERROR_WRITE_PROTECT) before
-  // anything is removed or created.
+  // raising, it is kernel error 38 with the pathname for a file another opening holds (a writable
+  // mode on an open database or resource file, IsHeldFile) and 36 with -1 for any other failure,
+  // except that removing the old file of mode 2 raises as FileSpec::RemoveFile does. Writable
+  // modes on a CD-ROM drive fail (ERROR_WRITE_PROTECT) before anything is removed or created.
   void Open(const FileSpec& spec, OpenMode mode, RaiseMode raise);
 
   // The language class's open: reads the slots mode (nil or input, output, input-output) and

@@ -75,12 +75,11 @@ int16_t Fail(int16_t code) {
 
 // The result code for the system's reason a change of a file could not be made.
 int16_t ResultOfSystemError(DWORD reason) {
+  if (IsHeldFile(reason)) return kResFileBusy;
   switch (reason) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return kResWriteFailed;
     case ERROR_WRITE_PROTECT: return kResWriteProtected;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return kResFileBusy;
     case ERROR_ACCESS_DENIED: return kResAccessDenied;
     case ERROR_FILENAME_EXCED_RANGE: return kResOpenFailed;
     case ERROR_FILE_NOT_FOUND:
@@ -294,7 +293,7 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly, FileSharing sharing) {
   DWORD writeRefused = ERROR_SUCCESS;
   if (!file->IsOpen() && !readOnly) {
     writeRefused = GetLastError();
-    file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
+    if (!IsHeldFile(writeRefused)) file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
   }
   if (!file->IsOpen()) {
     int16_t result = ResultOfSystemError(GetLastError()) == kResFileBusy ? kResFileBusy : kResOpenFailed;
@@ -572,9 +571,20 @@ class ResourceModule : public Module {
     DefineResourcePrimitives(*this);
   }
   void MarkRoots() override { MarkResourcePrimitives(); }
+  // Every open file is updated and closed, newest first. An update that cannot be made is reported
+  // as closeresfile raises it (the error alert, or Error-Handler), and the files after it are still
+  // updated: the program ends anyway, so the throw that follows the report goes no further.
   void Exit() override {
     Module::Exit();
-    CloseAllResFiles();
+    while (chainHead) {
+      CloseResFile(chainHead->refnum);
+      int16_t failure = resError;
+      try {
+        MapResError(NIL, failure);
+      } catch (...) {
+        Trace("changes of a resource file not written at exit: %d", failure);
+      }
+    }
   }
 };
 ResourceModule module;

@@ -43,10 +43,12 @@ constexpr int kMaxResourceFiles = 256;  // refnums 1 to 256
 // it current; -1 with ResError on failure. A file already open gives its refnum and changes
 // nothing. A change that an earlier run left part-way is undone first. The file is held as a
 // record database is (storage/database.h): others may read it while it is open, none may write it.
-// A file another program holds for writing does not open (-47); one it holds for reading opens
-// for reading only, and a change of it is then -47. A glance at a file (its type read or written,
-// whether it is one) lets others open it meanwhile (FileSharing::kReadWrite), still opening only
-// where every holder lets it.
+// A file that another opening holds does not open for writing (-47, as open-database refuses it),
+// nor for reading while it is held for writing; the refused opening holds nothing, so that a later
+// one writes once the holder has let go. A file that cannot be written for another reason (locked,
+// a read-only volume) opens for reading when asked for writing, and a change of it then fails with
+// that reason's code. A glance at a file (its type read or written, whether it is one) lets others
+// open it meanwhile (FileSharing::kReadWrite), still opening only where every holder lets it.
 int16_t OpenResFile(FileSpec& spec, bool readOnly, FileSharing sharing = FileSharing::kRead);
 // Checks the fork at the stream's origin and takes its map: the refnum, or -1 with ResError. On
 // success the manager owns the stream, which it deletes when the file is closed.

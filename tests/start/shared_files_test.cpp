@@ -1,12 +1,15 @@
 // Two programs on one desktop using one record database or one resource file, each program a kvrun
 // of its own in this prefix and on this display. While one holds the file for writing, another's
 // opening is refused (kernel error 38, or -47 from openresfile), for reading too; while one holds
-// it for reading, another may read it but not write it. Every record and resource that a program
-// was told it wrote is read back afterwards, holding its own bytes.
+// it for reading, another may read it but not write it, nor remove it. Every record and resource
+// that a program was told it wrote is read back afterwards, holding its own bytes, and a change
+// that cannot be written, even at the program's end, is reported. The guide's own saves are taken
+// from docs/authoring.md as it stands.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/marker_window.h"
@@ -98,6 +101,20 @@ class SharedFilesTest : public ::testing::Test {
   HANDLE holder_ = nullptr;
 };
 
+// The definition of a function in the guide's code, as it stands: from its define to the next form
+// that starts a line.
+std::string GuideDefinition(const std::string& name) {
+  std::string guide = WithoutReturns(ReadWholeFile(KAVREL_AUTHORS_GUIDE));
+  size_t start = guide.find("\n(define (" + name + " ");
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "docs/authoring.md defines no " << name;
+    return "";
+  }
+  size_t end = guide.find("\n(", start + 1);
+  size_t fence = guide.find("\n```", start + 1);
+  return guide.substr(start + 1, std::min(end, fence) - start);
+}
+
 // The second program writes records, or reads one, or tells why it cannot.
 const char kSecondOnDatabase[] = R"(
 (define (write-records)
@@ -169,8 +186,7 @@ const char kSaveResource[] = R"(
 // The report's case: another program holds doc.rsrc for writing and adds a resource after this
 // program's save. The save is refused (-47, error 38 when raised) instead of answering "saved" and
 // being undone by the other's update; saved once the other closed it, both resources are in the
-// file. A program that holds it for reading lets another open it for reading only: the save's
-// update is then kernel error 38.
+// file. A program that holds it for reading refuses another's opening for writing the same way.
 TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
   struct Case {
     const char* holderOpens;  // how the holder opens it, what it then does and prints, the save, the file
@@ -182,7 +198,7 @@ TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
       {"(openresfile \"doc.rsrc\" nil)",
        "(useresfile r)\n(addresource (text-handle \"other's\") \"DATA\" 1 \"\")\n(updateresfile r)\n'added\n",
        "added\n", "(refused -47)\n", "(8 7)\n"},
-      {"(openresfile \"doc.rsrc\" t)", "'read\n", "read\n", "(error 1010 38 ())\n", "(8 none)\n"},
+      {"(openresfile \"doc.rsrc\" t)", "'read\n", "read\n", "(refused -47)\n", "(8 none)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holderOpens);
@@ -195,6 +211,122 @@ TEST_F(SharedFilesTest, AResourceFileHeldForWritingKeepsEverySave) {
     EXPECT_EQ(FinishHolder(), c.holderAfter);
     EXPECT_EQ(Run("save", std::string(kSaveResource) + "(sizes)\n"), std::string("saved\n") + c.sizesAfter);
   }
+}
+
+// The other program reads notes.rsrc from held.db on, lets it go once go.db exists, then makes
+// released.db.
+const char kNotesReader[] = R"(
+(create-resource-file "notes.rsrc" "KVNB" "KDOC" nil t)
+(define r (openresfile "notes.rsrc" t))
+(create-database "held.db")
+(wait-for "go.db")
+(closeresfile r)
+(create-database "released.db")
+'results
+'closed
+)";
+
+// What notes.rsrc holds: its TEXT 128 and 129.
+const char kReadNotes[] = R"(
+(define (text-of _id) (let ((_h (getresource "TEXT" _id))) (if _h (handle->string _h) 'none)))
+(define r (openresfile "notes.rsrc" t))
+'results
+(list (text-of 128) (text-of 129))
+)";
+
+// The report's case: the guide's save in place while another program reads the document. The
+// opening for writing is refused (-47; for reading it opens) and holds nothing, so the same save
+// made again once the reader has let the file go writes it; an opening made then and changed is
+// written by the program's end. (An opening that fell back to reading wrote nothing until a
+// restart: every save and the end's update were 38, the last one unseen.)
+TEST_F(SharedFilesTest, AWriterBesideAReaderSavesOnceTheReaderHasGone) {
+  DeleteFileA(scratch.File("released.db").c_str());
+  StartHolder(kNotesReader);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Run("writer", GuideDefinition("replace-text") + R"(
+(define (read-opens) (let ((_r (openresfile "notes.rsrc" t))) (prog1 (> _r 0) (closeresfile _r))))
+'results
+(try (lambda () (replace-text "first")))
+(read-opens)
+(create-database "go.db")
+(wait-for "released.db")
+(try (lambda () (replace-text "second")))
+(define kept (openresfile "notes.rsrc" nil))
+(addresource (text-handle "kept at the end") "TEXT" 129 "")
+(set! Error-Handler nil)
+)"),
+            "-47\nt\ngo.db\nreleased.db\nt\nkept\n()\n");
+  EXPECT_EQ(FinishHolder(), "closed\n");
+  EXPECT_EQ(Run("reader", kReadNotes), "(second kept at the end)\n");
+}
+
+// The guide's save as a new file while another program reads the document: the removal of the old
+// file is refused with kernel error 38 and the document's pathname, where a quiet removal and a
+// rename that answered nil told the application nothing and the document kept its old text. The
+// document stays as it was; once the reader has gone, the same save replaces it.
+TEST_F(SharedFilesTest, ASaveAsANewFileBesideAReaderIsRefused) {
+  DeleteFileA(scratch.File("released.db").c_str());
+  StartHolder(kNotesReader);
+  if (HasFatalFailure()) return;
+  const std::string save = GuideDefinition("save-text") + "'results\n";
+  EXPECT_EQ(Run("writer", save + "(try (lambda () (save-text \"new text\")))\n"),
+            "(error 1010 38 notes.rsrc)\n");
+  EXPECT_EQ(FinishHolder(), "closed\n");
+  EXPECT_EQ(Run("reader", kReadNotes), "(none none)\n");
+  EXPECT_EQ(Run("writer", save + "(save-text \"new text\")\n"), "t\n");
+  EXPECT_EQ(Run("reader", kReadNotes), "(new text none)\n");
+}
+
+// A program that holds a database for reading keeps its file from being written or removed by
+// another program's plain calls, which say so with kernel error 38 and the pathname; reading it
+// through a stream and copying it still work.
+TEST_F(SharedFilesTest, PlainCallsThatWouldChangeAHeldFileAreRefused) {
+  StartHolder("(create-database \"shared.db\")\n(define db (open-database \"shared.db\"))\n"
+              "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n(close-database db nil)\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Run("plain", R"(
+(define (stream _mode)
+  (let ((_s (make-instance obj-file)))
+    (_s (set 'pathname "shared.db") (set 'mode _mode) (link-object) (open))
+    (prog1 (_s (get-stream-length)) (_s (destroy-c)))))
+'results
+(> (try (lambda () (stream 'input))) 0)
+(try (lambda () (stream 'input-output)))
+(try (lambda () (stream 'output)))
+(try (lambda () (file-remove "shared.db" nil)))
+(file-remove "shared.db" t)
+(file-rename "shared.db" "moved.db")
+(try (lambda () (copy-file "shared.db" "copy.db" nil) 'copied))
+(try (lambda () (copy-file "copy.db" "shared.db" nil)))
+)"),
+            "t\n(error 1010 38 shared.db)\n(error 1010 38 shared.db)\n(error 1010 38 shared.db)\n()\n()\ncopied\n"
+            "(error 1010 38 shared.db)\n");
+  EXPECT_EQ(FinishHolder(), "");
+  EXPECT_TRUE(PathExists(scratch.File("shared.db")));
+}
+
+// A change that the program's end cannot write says so with the error alert, as closeresfile
+// would, and the file stays as it was: a resource file opened for reading only (-61), and one whose
+// save another program refuses by holding its journal (38; the other program's handle is the
+// test's own, which the system's sharing checks treat alike).
+TEST_F(SharedFilesTest, AChangeTheEndCannotWriteIsReported) {
+  const std::string change = "(addresource (text-handle \"unwritten\") \"TEXT\" 128 \"\")\n(set! Error-Handler nil)\n";
+  EXPECT_EQ(Run("maker", "(create-resource-file \"notes.rsrc\" \"KVNB\" \"KDOC\" nil nil)\n'results\n"), "");
+  EXPECT_EQ(Run("changer", "'results\n(define f (openresfile \"notes.rsrc\" t))\n" + change),
+            "f\n()\nalert: Error: 1010-36, -61, #<class KAVREL>, (), ()\n");
+  EXPECT_EQ(Run("reader", kReadNotes), "(none none)\n");
+
+  StartHolder("(define f (openresfile \"notes.rsrc\" nil))\n" + change +
+              "(create-database \"held.db\")\n(wait-for \"go.db\")\n'results\n");
+  if (HasFatalFailure()) return;
+  const std::string journal = scratch.File("notes.rsrc.journal");
+  HANDLE held = CreateFileA(journal.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FinishHolder(), "alert: Error: 1010-38, (), #<class KAVREL>, (), ()\n");
+  CloseHandle(held);
+  DeleteFileA(journal.c_str());
+  EXPECT_EQ(Run("reader", kReadNotes), "(none none)\n");
 }
 
 }  // namespace

@@ -349,8 +349,8 @@ TEST_F(FailedSavesTest, AFolderThatTakesNoNewFileDeniesTheSave) {
 }
 
 // Another program holds a file's journal (its own change under way): the file is busy, kernel
-// error 38. A resource file that another program has open for writing does not open (-47), one it
-// has open for reading opens for reading only, and its update is busy. Once let go, the save is
+// error 38. A resource file that another program has open for writing does not open (-47), nor one
+// it has open for reading, for writing (-47 too; for reading it opens). Once let go, the save is
 // made. The other program's handles are the test's own, which the system's sharing checks treat
 // alike.
 TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
@@ -379,7 +379,12 @@ TEST_F(FailedSavesTest, AFileAnotherProgramHoldsIsBusy) {
   HANDLE reader = CreateFileA(scratch.File("saved.rsrc").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(SaveResource(), "1010-38 ()");
+  EXPECT_EQ(ValueToLong(EvalText("(openresfile rsrc-path nil)")), -1);
+  EXPECT_EQ(ValueToLong(EvalText("(reserror)")), -47);
+  Value opened = EvalText("(openresfile rsrc-path t)");
+  EXPECT_GT(ValueToLong(opened), 0);
+  SetSymbolValue(InternSymbol("r"), opened);
+  EXPECT_EQ(ErrorOf("(closeresfile r)"), "none");
   CloseHandle(reader);
   EXPECT_EQ(ReadWholeFile(scratch.File("saved.rsrc")), before);
   EXPECT_EQ(SaveRecord(), "none");

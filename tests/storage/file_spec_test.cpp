@@ -272,13 +272,18 @@ TEST_F(FileSpecTest, FileErrorsMapToKernelErrors) {
                {-1, kErrInputOutput, MakeFixnum(-1)}};
   for (const Case& c : cases) ExpectKernelError([&] { spec.RaiseFileError(c.code); }, c.kernelError, c.culprit);
   spec.RaiseFileError(0);
-  // The system's reasons as those numbers: a full disk, access denied, a file another program holds
-  // or has locked, a read-only volume, a path too long.
+  // The system's reasons as those numbers: a full disk, access denied, a read-only volume, a path
+  // too long.
   const std::pair<DWORD, int32_t> reasons[] = {
-      {ERROR_DISK_FULL, 28},         {ERROR_HANDLE_DISK_FULL, 28}, {ERROR_ACCESS_DENIED, 13},
-      {ERROR_SHARING_VIOLATION, 16}, {ERROR_LOCK_VIOLATION, 16},   {ERROR_WRITE_PROTECT, 30},
-      {ERROR_FILENAME_EXCED_RANGE, 38}, {ERROR_PATH_NOT_FOUND, 2}, {ERROR_GEN_FAILURE, 22}};
+      {ERROR_DISK_FULL, 28},      {ERROR_HANDLE_DISK_FULL, 28},     {ERROR_ACCESS_DENIED, 13},
+      {ERROR_WRITE_PROTECT, 30},  {ERROR_FILENAME_EXCED_RANGE, 38}, {ERROR_PATH_NOT_FOUND, 2},
+      {ERROR_GEN_FAILURE, 22}};
   for (const auto& reason : reasons) EXPECT_EQ(FileErrorFromSystem(reason.first), reason.second) << reason.first;
+  // A file another opening holds or has locked is told apart before: kernel error 38 with the
+  // pathname; any other reason passes.
+  for (DWORD held : {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION})
+    ExpectKernelError([&] { spec.RaiseIfHeld(held); }, kErrFileBusy, spec.GetValue());
+  for (DWORD other : {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ERROR_SUCCESS}) spec.RaiseIfHeld(other);
 }
 
 // Without QuickTime the record cannot be had; with the stand-in of its library, the record names

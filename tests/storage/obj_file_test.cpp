@@ -68,7 +68,8 @@ TEST_F(ObjFileTest, OpenModesOnMissingAndExistingFiles) {
   }
 }
 
-// A file open without shared deletion cannot be replaced: mode 2 fails and the file stays whole.
+// A file open without shared deletion cannot be replaced: mode 2 fails, raising that the file is
+// busy (kernel error 38 with the pathname), and the file stays whole.
 TEST_F(ObjFileTest, ReplacingAFileInUseFailsAndKeepsIt) {
   WriteWholeFile(scratch.File("busy.txt"), "in use");
   ObjFile reader;
@@ -76,8 +77,10 @@ TEST_F(ObjFileTest, ReplacingAFileInUseFailsAndKeepsIt) {
   ObjFile writer;
   writer.FromFileSpec(Spec("busy.txt"), OpenMode::kReplace, RaiseMode::kQuiet, ObjFileKind::kPlain);
   EXPECT_FALSE(writer.IsOpen());
-  ExpectKernelError([&] { writer.FromFileSpec(Spec("busy.txt"), OpenMode::kReplace, RaiseMode::kRaise, ObjFileKind::kPlain); },
-                    kErrInputOutput, MakeFixnum(-1));
+  ExpectKernelErrorCode(
+      [&] { writer.FromFileSpec(Spec("busy.txt"), OpenMode::kReplace, RaiseMode::kRaise, ObjFileKind::kPlain); },
+      kErrFileBusy);
+  EXPECT_EQ(LastError.culprit, writer.Spec().GetValue());
   EXPECT_EQ(ReadWholeFile(scratch.File("busy.txt")), "in use");
 }
 
