@@ -1,7 +1,7 @@
 // Where a view stands in the update pipeline: what the next copy from its cache does, the update
-// region of a top-level window while it paints and the marks made in it since, the offset of drawing done elsewhere, whether the
-// view is painted at all, and the area of a paint that could not run its handlers. The state is
-// private and update_pipeline.cpp alone changes it.
+// region of a top-level window while it paints and the marks made in it since it last painted, the
+// offset of drawing done elsewhere, whether the view is painted at all, and the area of a paint
+// that could not run its handlers. The state is private and update_pipeline.cpp alone changes it.
 #pragma once
 
 #include <windows.h>
