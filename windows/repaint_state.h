@@ -1,7 +1,7 @@
 // Where a view stands in the update pipeline: what the next copy from its cache does, the update
-// region of a top-level window while it paints, the offset of drawing done elsewhere, whether the
-// view is painted at all, and the area of a paint that could not run its handlers. The state is
-// private and update_pipeline.cpp alone changes it.
+// region of a top-level window while it paints and the marks made in it since it last painted, the
+// offset of drawing done elsewhere, whether the view is painted at all, and the area of a paint
+// that could not run its handlers. The state is private and update_pipeline.cpp alone changes it.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +38,16 @@ class RepaintState {
   HRGN OpenUpdateRegion();
   // The update region deleted.
   void CloseUpdateRegion();
+  // A top-level window's update region is marked with r. The system unites each mark with the
+  // region at a cost in proportion to the rects the region holds, and marks apart from one another
+  // (views with gaps between them) each add rects: true when enough of them were made since the
+  // window last painted that the region is better merged into its bounding box, which the paint
+  // repaints anyway. Marks inside the box last merged into do not count.
+  bool CountMark(const Rect& r);
+  // The region now holds the whole box.
+  void NoteMergedInto(const Rect& box);
+  // Part of the region was validated: the box merged into may have holes.
+  void ForgetMergedBox();
   void SetDrawOffset(Point offset);
   void InterruptPainting();
   void LeaveDrawingToNativeControl();
@@ -47,6 +57,8 @@ class RepaintState {
 
  private:
   HRGN updateRegion_ = nullptr;
+  Rect mergedBox_ = {0, 0, 0, 0};
+  uint16_t marksApart_ = 0;
   Rect owed_ = {0, 0, 0, 0};
   Point drawOffset_ = {0, 0};
   uint8_t selfDrawn_ = 1;

@@ -222,7 +222,10 @@ void RepaintState::NoteCacheRefreshed() { refreshPending_ = 1; }
 
 void RepaintState::NoteCacheCopied() { refreshPending_ = 0; }
 
+// The paint takes the region: marks made from now on start a new count.
 HRGN RepaintState::OpenUpdateRegion() {
+  mergedBox_ = MakeRect(0, 0, 0, 0);
+  marksApart_ = 0;
   if (!updateRegion_) updateRegion_ = CreateRectRgn(0, 0, 0, 0);
   return updateRegion_;
 }
@@ -231,6 +234,22 @@ void RepaintState::CloseUpdateRegion() {
   if (updateRegion_) DeleteObject(updateRegion_);
   updateRegion_ = nullptr;
 }
+
+// A region of so many separate rects costs little to unite with; beyond it, opening thousands of
+// views apart from one another before a paint grew quadratic.
+constexpr uint16_t kMarksApartBeforeMerging = 16;
+
+bool RepaintState::CountMark(const Rect& r) {
+  if (EmptyRect(r) || RectInRect(r, mergedBox_)) return false;
+  return ++marksApart_ >= kMarksApartBeforeMerging;
+}
+
+void RepaintState::NoteMergedInto(const Rect& box) {
+  mergedBox_ = box;
+  marksApart_ = 0;
+}
+
+void RepaintState::ForgetMergedBox() { mergedBox_ = MakeRect(0, 0, 0, 0); }
 
 void RepaintState::SetDrawOffset(Point offset) { drawOffset_ = offset; }
 

@@ -3,7 +3,8 @@
 // window that holds them, else to every window of the screen. The area of a top-level window is
 // marked without its child windows: the system would walk every child window of it at each
 // invalidation, which made opening thousands of views in one window quadratic. Child windows that
-// draw themselves (scroll bars, movies) are few, kept in a list, and marked one by one.
+// draw themselves (scroll bars, movies) are few, kept in a list, and marked one by one. Many
+// separate marks before a paint merge the update region into its bounding box (RepaintState).
 #include "windows/window.h"
 
 #include <algorithm>
@@ -19,9 +20,17 @@ bool IsHiddenTransparent(const ObjWindow* view) { return view->appearance.IsTran
 
 bool DrawsItsNativeWindow(const ObjWindow* view) { return !view->repaint.SelfDrawn() || view->IsObjMovie(); }
 
-// r in the top-level window's coordinates.
+// r in the top-level window's coordinates. The paint covers the bounding box of the update region
+// whatever its shape, so the merged box sends the same views paint, only less clipped.
 void InvalidateTopLevelArea(ObjWindow* top, const Rect& r) {
-  RedrawWindow(top->nativeWindow.Hwnd(), &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  HWND hwnd = top->nativeWindow.Hwnd();
+  Rect area = r;
+  if (top->repaint.CountMark(r)) {
+    Rect box;
+    if (GetUpdateRect(hwnd, &box, FALSE)) area = UnionRects(box, r);
+    top->repaint.NoteMergedInto(area);
+  }
+  RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
   for (ObjWindow* view : nativeDrawnViews) {
     if (view == top || view->links.TopWindow() != top || !IsWindowVisible(view->nativeWindow.Hwnd())) continue;
     Rect part = SectRect(top->MapRectTo(view, r), view->rect);
@@ -90,4 +99,5 @@ void ObjWindow::ValidRect(const Rect& r) {
   if (!links.TopWindow() || !links.TopWindow()->nativeWindow.Hwnd()) return;
   Rect mapped = MapRectTo(links.TopWindow(), r);
   RedrawWindow(links.TopWindow()->nativeWindow.Hwnd(), &mapped, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+  links.TopWindow()->repaint.ForgetMergedBox();
 }
