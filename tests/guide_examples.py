@@ -8,9 +8,10 @@ folder of its own (the files it makes go there), all of them at once. An example
 follow its block with the line "The PDF it prints holds, page by page (`pdftotext`):" and a fenced
 block of one line a page, "page N: " and the words that pdftotext finds on it (clipped text is not
 found); its last job is read back from the session's PDF queue (tools/print-session.sh), whose file
-is removed before the example runs, and the example must be under "## Printing", whose examples run
-one after the other. The guide's `tools/kvpack`
-command of "Running a package" is run too, into a scratch folder, and must make the program.
+is removed before the example runs, once the queue holds no job, and read once it holds none again.
+Such an example must be under "## Printing", whose examples run one after the other. The guide's
+`tools/kvpack` command of "Running a package" is run too, into a scratch folder, and must make the
+program.
 With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
 packaging); with --except NAME all others, at once. With --part K/N only every Nth of those from
 the Kth runs (the packaging command with the first part), so that a long list runs as several
@@ -73,10 +74,21 @@ def run(wine_run, program, arguments, folder):
     return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
 
 
+def wait_for_idle_queue():
+    """Waits, at most PDF_TIMEOUT, until the scheduler holds no job: an earlier example's job may
+    still be on its way to the file."""
+    for _ in range(PDF_TIMEOUT * 5):
+        jobs = subprocess.run(["lpstat", "-o"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        if not jobs.strip():
+            return
+        time.sleep(0.2)
+
+
 def printed_pages():
     """The words of each page of the PDF queue's last job, once the scheduler has written it whole;
     None when it has not within PDF_TIMEOUT."""
     path = os.environ.get("KAVREL_PRINT_OUTPUT", "")
+    wait_for_idle_queue()
     for _ in range(PDF_TIMEOUT * 5):
         try:
             with open(path, "rb") as f:
@@ -96,6 +108,7 @@ def check_example(wine_run, kvrun, place, source, expected, pdf):
     if pdf is not None:
         if not os.environ.get("KAVREL_PRINT_OUTPUT"):
             return f"{place}: the example's PDF needs the session's PDF queue (KAVREL_PRINTER=1)"
+        wait_for_idle_queue()
         if os.path.exists(os.environ["KAVREL_PRINT_OUTPUT"]):
             os.remove(os.environ["KAVREL_PRINT_OUTPUT"])
     with tempfile.TemporaryDirectory() as folder:
