@@ -8,6 +8,7 @@
 #include "graphics/point.h"
 #include "graphics/region.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/module.h"

@@ -9,6 +9,7 @@
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"

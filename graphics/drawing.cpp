@@ -14,6 +14,7 @@
 #include "graphics/perspective.h"
 #include "graphics/picture.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/module.h"

@@ -6,6 +6,7 @@
 #include "graphics/dc_state.h"
 #include "graphics/screen_palette.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

@@ -14,6 +14,7 @@
 #include "graphics/resource_data.h"
 #include "graphics/screen_palette.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"

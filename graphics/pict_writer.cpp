@@ -9,6 +9,7 @@
 #include "graphics/image_convert.h"
 #include "kernel/byte_order.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 
 namespace {
 constexpr int32_t kMaxPictCoordinate = 32767;

@@ -14,6 +14,7 @@
 #include "graphics/png_codec.h"
 #include "graphics/transparent_draw.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/handle_streams.h"
 #include "kernel/module.h"

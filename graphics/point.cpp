@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

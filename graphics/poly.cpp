@@ -11,6 +11,7 @@
 #include "graphics/point.h"
 #include "graphics/region.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"
 #include "kernel/list.h"

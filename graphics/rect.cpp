@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

@@ -3,6 +3,7 @@
 
 #include "graphics/point.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/module.h"
 #include "kernel/pointer_type.h"
 

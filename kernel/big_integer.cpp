@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"

@@ -2,6 +2,7 @@
 #include "kernel/buffer_bytes.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/pointer_type.h"
 

@@ -36,7 +36,10 @@ void CollectGarbage(bool full = false);
 void CollectOnCallbackEntry();
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.
 void MarkValue(Value v);
-// During a collection, once marking is done: whether the node at that offset lives on.
+// During a collection, once marking is done: whether the node at that offset lives on. What native
+// code derives from a node and keeps beside it (a compiled body, a clause index) lives in a table
+// keyed by the node's offset, cleared of dead nodes with this right after marking; what a running
+// activation or question uses is marked by its module's mark-roots hook.
 bool NodeSurvivesCollection(uint32_t offset);
 
 // Node kinds whose block layout belongs to later modules (class records, instances, slot

@@ -7,6 +7,7 @@
 
 #include "kernel/buffer_bytes.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

@@ -7,6 +7,7 @@
 
 #include "kernel/alert.h"
 #include "kernel/collector.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/event_flag.h"
 #include "kernel/exceptions.h"

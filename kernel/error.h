@@ -1,6 +1,7 @@
 // Numbered errors, language throws, catch and quit.
 //
-// Errors are raised with `RaiseError`: a throw to `toplevel`, or a quit when nothing catches it.
+// Errors are raised with `RaiseError`: a throw to `toplevel`, or a quit when nothing catches it. The
+// kernel errors' numbers are named in kernel/error_codes.h.
 // `KEr_Quit` ends the program in order; `KEr_Thrower` is a language throw. C++ exceptions carry these
 // alone, and never cross Win32 frames: the i686 build cannot unwind through them (kernel/callback_guard.h).
 #pragma once
@@ -12,35 +13,6 @@
 constexpr int32_t kKernelErrorKind = 1010;
 constexpr int32_t kDatabaseErrorKind = 1011;
 
-enum KernelError : int32_t {
-  kErrProgram = 0,
-  kErrBadArgument = 2,
-  kErrBase64WasRead = 3,
-  kErrBase64WasWritten = 4,
-  kErrNotApplicable = 5,
-  kErrUnbound = 6,
-  kErrMemory = 9,
-  kErrNotPermanent = 15,
-  kErrNoCatch = 17,
-  kErrObjectIsCurrent = 21,
-  kErrEndOfInput = 25,
-  kErrMenuNotOpened = 28,
-  kErrNotAnImage = 29,
-  kErrNoWindowsFolder = 30,
-  kErrFileNotFound = 31,
-  kErrTooManyFiles = 32,
-  kErrFileExists = 33,
-  kErrInputOutput = 36,
-  kErrFileBusy = 38,
-  kErrNoArgument = 42,
-  kErrVolumeLocked = 45,
-  kErrDiskFull = 46,
-  kErrNotSupported = 47,
-  kErrNoWindow = 49,
-  kErrDivisionByZero = 58,
-  kErrPurgedHandle = 60,
-  kErrQuickTime = 62,
-};
 
 // The error being signalled, kept for the error hooks.
 struct ErrorRecord {

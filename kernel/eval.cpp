@@ -8,6 +8,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval_internals.h"
 #include "kernel/eval_primitives.h"
 #include "kernel/event_flag.h"

@@ -2,6 +2,7 @@
 #include "kernel/eval_primitives.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"

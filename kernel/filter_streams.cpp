@@ -8,6 +8,7 @@
 #include "kernel/char_tables.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/number.h"
 #include "kernel/object.h"

@@ -6,6 +6,7 @@
 
 #include "kernel/big_integer.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"

@@ -5,6 +5,7 @@
 
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/native_stack.h"
 #include "kernel/restore.h"

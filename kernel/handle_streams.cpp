@@ -5,6 +5,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/heap.h"
 #include "kernel/memory.h"

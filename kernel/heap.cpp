@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/heap_blocks.h"
 #include "kernel/module.h"

@@ -5,6 +5,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/expr_scanner.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

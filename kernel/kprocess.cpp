@@ -10,6 +10,7 @@
 #include "kernel/binding.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/event_flag.h"
 #include "kernel/exceptions.h"

@@ -11,6 +11,7 @@
 #include "kernel/char_tables.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/printer.h"
 #include "kernel/string_primitives.h"

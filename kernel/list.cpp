@@ -2,6 +2,7 @@
 #include "kernel/list.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/list_primitives.h"

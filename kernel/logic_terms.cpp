@@ -2,6 +2,7 @@
 #include "kernel/logic_terms.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/logical.h"
 

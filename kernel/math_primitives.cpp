@@ -9,6 +9,7 @@
 
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"

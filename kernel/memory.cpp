@@ -14,6 +14,7 @@
 #include "kernel/collector.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"

@@ -7,14 +7,6 @@
 // - Nodes never move; blocks do (compaction). Native code keeps Values or node addresses across
 //   allocations (the stacks are scanned conservatively for both) but never a node's bare offset nor a
 //   raw pointer into a block: re-read `DataOf(v)`.
-// - A primitive's arguments stay live until it returns (`HoldAcrossCall`, kernel/eval_internals.h).
-// - Values only native code holds (posted message parameters, timer data, window properties, C++
-//   containers) are pinned (kernel/pin_table.h) and the pin's index is passed instead; a native
-//   object that must still use a Value when it ends keeps it in a `ValuePin`.
-// - What native code derives from a node and keeps beside it (compiled function bodies,
-//   kernel/compiled_body.h; the logic engine's clause indexes, kernel/clause_index.h) lives in a
-//   table keyed by the node's offset, which the collector clears of dead nodes right after marking;
-//   what a running activation or question uses is marked by its module's mark-roots hook.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with
 //   language callbacks blocked. Runaway recursion ends in kernel error 9.
 #pragma once

@@ -2,6 +2,7 @@
 #include "kernel/native_table.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/index_table.h"
 #include "kernel/number.h"
 

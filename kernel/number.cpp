@@ -7,6 +7,7 @@
 #include "kernel/big_integer.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/math_primitives.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"

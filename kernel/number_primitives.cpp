@@ -6,6 +6,7 @@
 #include "kernel/big_integer.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/number.h"

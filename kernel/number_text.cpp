@@ -8,6 +8,7 @@
 #include "kernel/big_integer.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"

@@ -6,6 +6,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"

@@ -8,11 +8,6 @@
 
 class CppObject;
 
-// Kernel errors of the object system.
-constexpr int32_t kErrSlotAfterLayout = 56;        // new slot for a laid-out class
-constexpr int32_t kErrSlotOptionAfterLayout = 57;  // :allocate? or :type changed on a laid-out class
-constexpr int32_t kErrNoNativePeer = 69;
-
 // Makes the native peer of a new object and answers its "cpp object" pointer value.
 typedef Value (*ClassCreator)();
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"

@@ -7,6 +7,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
@@ -227,6 +228,8 @@ Value ObjInterface::GetTitle() {
   Value ref = GetTitleRef();
   return ref == NIL ? NIL : CallFunction(resolveStringSymbol, ref, END);
 }
+
+void RaiseNoRoomForPeer() { RaiseError(kErrMemory, NIL); }
 
 CppObject* PeerOfValue(Value v) {
   CppObject* peer = CppObjectOf(GetCppPeer(v));

@@ -30,12 +30,16 @@ class ObjBehavior : public ObjInterface {
   bool IsObjBehavior() const override { return true; }
 };
 
+// Kernel error 9: no room for a new native object (raised out of line, so that this header needs no
+// error numbers).
+[[noreturn]] void RaiseNoRoomForPeer();
+
 // A class creator: a new native object of the kind as a "cpp object" value; kernel error 9 when
 // it cannot be allocated.
 template <class Peer>
 Value CreatePeer() {
   Peer* peer = new (std::nothrow) Peer;
-  if (!peer) RaiseError(kErrMemory, NIL);
+  if (!peer) RaiseNoRoomForPeer();
   return NewCppObjectValue(peer);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/stream.h"

@@ -5,6 +5,7 @@
 
 #include "kernel/clause_index.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"

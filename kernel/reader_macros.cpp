@@ -4,6 +4,7 @@
 
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"

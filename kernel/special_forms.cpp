@@ -3,6 +3,7 @@
 
 #include "kernel/binding.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/pointer_type.h"

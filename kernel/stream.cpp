@@ -5,6 +5,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/event_flag.h"
 #include "kernel/filter_streams.h"

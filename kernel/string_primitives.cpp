@@ -10,6 +10,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

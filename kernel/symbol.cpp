@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"

@@ -2,6 +2,7 @@
 #include "kernel/type.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/module.h"
 #include "kernel/object.h"
 #include "kernel/symbol.h"

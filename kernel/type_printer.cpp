@@ -3,6 +3,7 @@
 
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/object.h"

@@ -3,6 +3,7 @@
 
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/number.h"
 #include "kernel/reader.h"
 #include "kernel/symbol.h"

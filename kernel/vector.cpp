@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"

@@ -2,6 +2,7 @@
 #include "kernel/walker.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

@@ -7,6 +7,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
@@ -21,7 +22,6 @@ LexerSymbols lexerSymbols;
 namespace {
 
 constexpr int32_t kCapture = 3;  // the buffer action that makes the collected text the token
-constexpr int32_t kErrRunCannotAdvance = 71;  // the culprit: the name of the state the run is stuck in
 
 uint32_t nextAutomatonSerial = 1;
 

@@ -8,6 +8,7 @@
 #include "graphics/point.h"
 #include "graphics/rect.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"

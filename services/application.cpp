@@ -9,6 +9,7 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "services/header_text.h"
 
 void BodyBuffer::Reserve(uint64_t bytes) {

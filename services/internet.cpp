@@ -12,6 +12,7 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"

@@ -7,6 +7,7 @@
 #include "graphics/screen_palette.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/send.h"

@@ -3,6 +3,7 @@
 
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"

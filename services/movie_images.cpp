@@ -8,6 +8,7 @@
 #include "kernel/byte_order.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"

@@ -5,6 +5,7 @@
 #include "graphics/rect.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

@@ -15,6 +15,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/module.h"
 #include "kernel/pointer_arguments.h"
 #include "services/scrap_block.h"

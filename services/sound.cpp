@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/four_char_code.h"
 #include "kernel/list.h"
 #include "kernel/module.h"

@@ -10,6 +10,7 @@
 
 #include "kernel/big_integer.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kprocess.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

@@ -1,4 +1,5 @@
-// The component system (COM) initialised for the life of a scope, for one shell call.
+// The component system (COM) initialised for the life of a scope: every shell call initialises it
+// for the call.
 #pragma once
 
 #include <objbase.h>

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/module.h"
 #include "kernel/pointer_arguments.h"
 

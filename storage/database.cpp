@@ -9,6 +9,7 @@
 
 #include "kernel/date_time.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/module.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"

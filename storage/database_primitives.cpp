@@ -5,6 +5,7 @@
 #include "kernel/binding.h"
 #include "kernel/byte_order.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/karray.h"
 #include "kernel/kstring.h"
@@ -22,10 +23,8 @@
 
 namespace {
 
-constexpr int32_t kErrRecordNotFound = 26;  // kernel errors of the typed records
-constexpr int32_t kErrRecordForm = 27;      // a record that does not hold the stored form of its kind
-constexpr uint32_t kCountBytes = 4;         // vectors and arrays: the element count
-constexpr uint32_t kRankBytes = 2;          // arrays: the number of dimensions, then 2 bytes each
+constexpr uint32_t kCountBytes = 4;  // vectors and arrays: the element count
+constexpr uint32_t kRankBytes = 2;   // arrays: the number of dimensions, then 2 bytes each
 constexpr uint32_t kDimensionBytes = 2;
 constexpr uint32_t kWordBytes = 4;
 constexpr uint32_t kMaxRecordSize = INT32_MAX;

@@ -5,6 +5,7 @@
 
 #include "kernel/date_time.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/stream.h"
 #include "storage/database.h"
 #include "storage/file_transaction.h"

@@ -8,6 +8,7 @@
 
 #include "kernel/date_time.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "storage/extended_path.h"

@@ -2,14 +2,7 @@
 // level of streams (existence, removal, creation, attributes, times, Mac type and creator,
 // temporary files and QuickTime's file record).
 //
-// Every file operation below streams goes through `FileSpec`, every file read or written as a stream
-// through `ObjFile` (storage/obj_file.h). Every change to a resource file or database is all or
-// nothing through `FileTransaction` (storage/file_transaction.h), with a journal beside the file that
-// `RecoverInterruptedChange` plays back before it is opened again. An open resource file or
-// database holds its file, letting other openings only read it (`FileSharing`, storage/obj_file.h):
-// one writer alone or many readers, across programs. Shell calls initialise COM for the
-// call (`ComScope`, storage/com_scope.h); dialogs are owned by `DialogOwner` (kernel/program.h), null
-// until the window module makes the frame.
+// Every file operation below streams goes through `FileSpec`.
 #pragma once
 
 #include <windows.h>

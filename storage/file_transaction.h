@@ -1,5 +1,7 @@
 // Changes to a file made all or nothing: a rollback journal beside the file keeps the old bytes of
-// every range a change overwrites and the file's old length until the file is whole again.
+// every range a change overwrites and the file's old length until the file is whole again. Every
+// change to a resource file or database goes through `FileTransaction`, and
+// `RecoverInterruptedChange` plays its journal back before the file is opened again.
 #pragma once
 
 #include <cstdint>

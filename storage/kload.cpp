@@ -7,6 +7,7 @@
 
 #include "kernel/byte_order.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/event_flag.h"
 #include "kernel/frame.h"

@@ -1,5 +1,6 @@
 // File streams: a native stream over one Win32 file handle, with an origin that every position and
-// length is relative to; the list of open file streams; four-character codes as strings.
+// length is relative to; the list of open file streams; four-character codes as strings. Every file
+// read or written as a stream goes through `ObjFile`.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"

@@ -3,10 +3,11 @@
 code the runtime does not raise.
 
 The codes are read from the sources: each call of RaiseError (kernel errors, kind 1010) and of
-RaiseDatabaseError (record database errors, kind 1011), with the code given as a number or as a
-named constant defined in the sources (`kName = 12`). A code argument of any other form fails the
-check until it is looked at. The guide's tables are those under the headings "Kernel errors" and
-"Record database errors" of its "Errors" section. Usage: error_codes_check.py SOURCE-ROOT"""
+RaiseDatabaseError (record database errors, kind 1011), with the code given as a name of the
+numbers' one home (`kName = 12`): kernel/error_codes.h for the kernel's, storage/database.h for the
+databases'. A code argument of any other form (a number, a name defined elsewhere) fails the check
+until it is looked at. The guide's tables are those under the headings "Kernel errors" and "Record
+database errors" of its "Errors" section. Usage: error_codes_check.py SOURCE-ROOT"""
 import os
 import re
 import sys
@@ -14,17 +15,20 @@ import sys
 from authoring_check import sources  # the runtime's sources, comments taken out
 
 RAISERS = {"RaiseError": "kernel", "RaiseDatabaseError": "database"}
+HOMES = {"kernel": "kernel/error_codes.h", "database": "storage/database.h"}
 HEADINGS = {"kernel": "Kernel errors", "database": "Record database errors"}
 
 
 def raised_codes(root):
     texts = list(sources(root))
-    constants = {}
-    for _, text in texts:
-        for name, number in re.findall(r"\b(k\w+)\s*=\s*(\d+)\b", text):
-            constants.setdefault(name, set()).add(int(number))
+    homes = {path: kind for kind, path in HOMES.items()}
+    constants = {kind: {} for kind in HOMES}
+    for path, text in texts:
+        if path.replace(os.sep, "/") in homes:
+            for name, number in re.findall(r"\b(k\w+)\s*=\s*(\d+)\b", text):
+                constants[homes[path.replace(os.sep, "/")]][name] = int(number)
     raised = {"kernel": {}, "database": {}}
-    faults = []
+    faults = [f"{HOMES[kind]}: no number named there" for kind in HOMES if not constants[kind]]
     call = re.compile(r"(?<![\w:.])(" + "|".join(RAISERS) + r")\(\s*([^,()]+?)\s*,")
     for path, text in texts:
         for m in call.finditer(text):
@@ -32,15 +36,11 @@ def raised_codes(root):
             line = text.count("\n", 0, m.start()) + 1
             if re.match(r"^int32_t\s+\w+$", argument):
                 continue  # the function's own definition
-            if argument.isdigit():
-                codes = {int(argument)}
-            elif len(constants.get(argument, ())) == 1:
-                codes = constants[argument]
-            else:
-                faults.append(f"{path}:{line}: {m.group(1)} with the code {argument}, which this check cannot name")
+            if argument not in constants[kind]:
+                faults.append(f"{path}:{line}: {m.group(1)} with the code {argument}, which is no name of "
+                              f"{HOMES[kind]}")
                 continue
-            for code in codes:
-                raised[kind].setdefault(code, []).append(f"{path}:{line}")
+            raised[kind].setdefault(constants[kind][argument], []).append(f"{path}:{line}")
     return raised, faults
 
 

@@ -13,10 +13,12 @@ Such an example must be under "## Printing", whose examples run one after the ot
 `tools/kvpack` command of "Running a package" is run too, into a scratch folder, and must make the
 program.
 With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
-packaging); with --except NAME all others, at once. With --part K/N only every Nth of those from
-the Kth runs (the packaging command with the first part), so that a long list runs as several
-shorter tests. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE [--section NAME | --except
-NAME] [--part K/N]"""
+packaging); with --except NAME (given once or more) all others, at once. With --part K/N only every
+Nth of those from the Kth runs (the packaging command with the first part), so that a long list
+runs as several shorter tests. When the examples of "HTTP" are among them, the HTTP tests' server
+(tests/services/http_server.py, on the loopback's port 80) answers them while they run, and the
+environment's proxies are dropped. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE
+[--section NAME | --except NAME...] [--part K/N]"""
 import concurrent.futures
 import os
 import re
@@ -149,6 +151,34 @@ def check_packaging(root, wine_run, kvpack, guide):
     return None
 
 
+def start_http_server(root, folder):
+    """The HTTP tests' server, listening once this returns; None when it did not start."""
+    for variable in ("http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy"):
+        os.environ.pop(variable, None)
+        os.environ.pop(variable.upper(), None)
+    ready = os.path.join(folder, "ready")
+    server = subprocess.Popen([sys.executable, "-B", os.path.join(root, "tests", "services", "http_server.py"),
+                               os.path.join(folder, "requests.log"), ready, "1000"])
+    for _ in range(100):
+        if os.path.exists(ready):
+            return server
+        if server.poll() is not None:
+            break
+        time.sleep(0.1)
+    server.kill()
+    return None
+
+
+def option_values(arguments, option):
+    """The values given after each occurrence of the option, taken out of the arguments."""
+    values = []
+    while option in arguments:
+        at = arguments.index(option)
+        values.append(arguments[at + 1])
+        del arguments[at:at + 2]
+    return values
+
+
 def main():
     arguments = sys.argv[1:]
     part, parts = 1, 1
@@ -156,8 +186,9 @@ def main():
         at = arguments.index("--part")
         part, parts = (int(number) for number in arguments[at + 1].split("/"))
         del arguments[at:at + 2]
+    left_out = option_values(arguments, "--except")
+    chosen = option_values(arguments, "--section")
     root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
-    choice, name = (arguments[3:5] + [None, None])[:2]
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
     every = [(f"{path}:{line}", section, source, expected, pdf) for path in GUIDES
@@ -166,23 +197,42 @@ def main():
     if misplaced:
         print("an example that reads its PDF back is not under \"## Printing\": " + ", ".join(misplaced))
         return 1
-    found = [(place, source, expected, pdf) for place, section, source, expected, pdf in every
-             if choice is None or (section == name) == (choice == "--section")][part - 1::parts]
+    found = [example for example in every
+             if (example[1] in chosen if chosen else example[1] not in left_out)][part - 1::parts]
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
+    with tempfile.TemporaryDirectory() as folder:
+        server = None
+        if any(section == "HTTP" for _, section, _, _, _ in found):
+            server = start_http_server(root, folder)
+            if not server:
+                print("the HTTP tests' server did not start")
+                return 1
+        try:
+            return run_examples(root, wine_run, kvrun, kvpack, guide, found, bool(chosen), part)
+        finally:
+            if server:
+                server.kill()
+                server.wait()
+
+
+def run_examples(root, wine_run, kvrun, kvpack, guide, found, one_section, part):
+    """Runs the examples found, and the packaging command with the first part of several sections,
+    and reports their faults: 0 when there are none."""
     # A section's examples run one after the other: those of "Printing" print on one queue, where
     # two programs starting a job at once may fail with a sharing violation (Print-Error 32).
-    workers = 1 if choice == "--section" else len(found) + 1
+    workers = 1 if one_section else len(found) + 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        jobs = [pool.submit(check_example, wine_run, kvrun, *example) for example in found]
-        if choice != "--section" and part == 1:
+        jobs = [pool.submit(check_example, wine_run, kvrun, place, source, expected, pdf)
+                for place, _, source, expected, pdf in found]
+        if not one_section and part == 1:
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]
     faults = [fault for fault in faults if fault]
     for fault in faults:
         print(fault)
-    checked = "examples" if choice == "--section" or part != 1 else "examples and the packaging command"
+    checked = "examples" if one_section or part != 1 else "examples and the packaging command"
     print(f"{len(found)} {checked} checked, {len(faults)} faults")
     return 1 if faults else 0
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 
 namespace {
 

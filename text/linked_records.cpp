@@ -6,6 +6,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
 

@@ -3,6 +3,7 @@
 
 #include "graphics/image.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "storage/application_creator.h"
 #include "storage/database.h"

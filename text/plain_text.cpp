@@ -9,6 +9,7 @@
 #include "graphics/text_style.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"

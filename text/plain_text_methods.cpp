@@ -6,6 +6,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"

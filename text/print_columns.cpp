@@ -3,6 +3,7 @@
 #include "text/print_columns.h"
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/number.h"
 
 PrintColumns PrintColumnsOf(Value printColumn, int32_t printableWidth) {

@@ -7,6 +7,7 @@
 #include "graphics/text_style.h"
 #include "kernel/byte_cursor.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/symbol.h"
@@ -216,7 +217,7 @@ StyleResourceContents ReadStyleResource(Handle resource, uint32_t stretchLength)
     HandleLock lock(resource);
     decoded = DecodeStyleResource(static_cast<const uint8_t*>(lock.Address()), size, stretchLength, &contents);
   }
-  if (!decoded) RaiseError(13, size < kVersionWordSize ? NIL : MakeFixnum(contents.version));
+  if (!decoded) RaiseError(kErrStyleResource, size < kVersionWordSize ? NIL : MakeFixnum(contents.version));
   ResolveStyleFontNames(&contents);
   return contents;
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/object.h"
 #include "kernel/send.h"

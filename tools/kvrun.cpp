@@ -19,6 +19,7 @@
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"

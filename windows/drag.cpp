@@ -13,6 +13,7 @@
 #include "graphics/rect.h"
 #include "graphics/region.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/frame.h"
 #include "kernel/collector.h"

@@ -13,6 +13,7 @@
 #include "graphics/point.h"
 #include "graphics/region.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/kprocess.h"
 #include "kernel/math_primitives.h"

@@ -7,6 +7,7 @@
 #include "graphics/picture.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/number.h"
 #include "kernel/object.h"

@@ -12,6 +12,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"
 #include "kernel/number.h"

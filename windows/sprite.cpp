@@ -11,6 +11,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/sprite_geometry.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/list.h"
 #include "kernel/number.h"

@@ -7,6 +7,7 @@
 #include "graphics/font.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/logical.h"
 #include "kernel/frame.h"
@@ -19,8 +20,6 @@
 #include "windows/table_symbols.h"
 
 namespace {
-
-constexpr int32_t kErrBadContent = 70;
 
 Value Property(ObjTable* table, Value symbol) {
   Value v = table->SearchProperty(symbol);

@@ -15,6 +15,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"

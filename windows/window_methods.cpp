@@ -5,6 +5,7 @@
 
 #include "graphics/point.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/frame.h"
 #include "kernel/peer_of_kind.h"
 #include "kernel/pointer_type.h"

@@ -14,6 +14,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/screen_palette.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/printer.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"

@@ -10,6 +10,7 @@
 #include "graphics/grafport.h"
 #include "graphics/offscreen.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/number.h"

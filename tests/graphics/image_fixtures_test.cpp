@@ -22,6 +22,7 @@
 #include "graphics/resource_data.h"
 #include "graphics/transparent_draw.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/handle_streams.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/graphics_support.h"

@@ -11,6 +11,7 @@
 #include "graphics/offscreen.h"
 #include "graphics/resource_data.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"

@@ -19,6 +19,7 @@
 #include "graphics/picture.h"
 #include "graphics/resource_data.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/handle_streams.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"

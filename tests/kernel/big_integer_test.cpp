@@ -7,6 +7,7 @@
 
 #include "kernel/big_integer.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
 #include "storage/settings.h"

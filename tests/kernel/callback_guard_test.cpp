@@ -10,6 +10,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"

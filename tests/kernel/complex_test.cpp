@@ -7,6 +7,7 @@
 
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"

@@ -7,6 +7,7 @@
 
 #include "kernel/cpp_object.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/memory.h"

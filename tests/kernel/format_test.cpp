@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/format.h"
 #include "kernel/kstring.h"

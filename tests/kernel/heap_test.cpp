@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"

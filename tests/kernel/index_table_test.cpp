@@ -5,6 +5,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/native_table.h"
 #include "kernel/number.h"

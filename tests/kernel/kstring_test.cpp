@@ -9,6 +9,7 @@
 #include "kernel/buffer_bytes.h"
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/kstring.h"
 #include "kernel/memory.h"

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/list.h"
 #include "kernel/logical.h"

@@ -8,6 +8,7 @@
 #include "kernel/collector.h"
 #include "kernel/complex.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
 #include "kernel/rational.h"

@@ -10,6 +10,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/logical.h"
 #include "kernel/memory.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kErrObjectIsCurrent = 21;
 constexpr int32_t kSmallTrailWords = 64;  // room for 63 bindings
 // A predicate a thousand times larger, asked with a bound first argument that finds one clause,
 // costs less than this many times as much: trying every clause would cost about a thousand times.

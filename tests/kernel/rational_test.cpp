@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
 #include "kernel/number_text.h"

@@ -7,6 +7,7 @@
 
 #include "kernel/char_tables.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"

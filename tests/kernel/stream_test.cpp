@@ -9,6 +9,7 @@
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/exceptions.h"
 #include "kernel/filter_streams.h"
@@ -27,9 +28,6 @@
 #include "tests/support/text_support.h"
 
 namespace {
-
-constexpr int32_t kErrInputOutput = 36;
-constexpr int32_t kErrNoPeer = 69;
 
 using StreamTest = KernelTest;
 
@@ -342,7 +340,7 @@ TEST_F(StreamTest, BindingToNilSelectsTheDefaultOutputStreamWhenOneIsSet) {
     EXPECT_EQ(CurrentOutputStream, &fallback);
   }
   DefaultOutputStream = nullptr;
-  ExpectKernelError([] { SetCurrentOutput(MakeFixnum(5)); }, kErrNoPeer, MakeFixnum(5));
+  ExpectKernelError([] { SetCurrentOutput(MakeFixnum(5)); }, kErrNoNativePeer, MakeFixnum(5));
   EXPECT_EQ(CurrentOutputStream, &current);
 }
 
@@ -393,8 +391,8 @@ TEST_F(StreamTest, WithOutputToStreamRebindsTheDefaultForTheCall) {
   CallFunction(GetSymbolValue(InternSymbol("set-default-output-stream")), stream, END);
   EXPECT_EQ(DefaultOutputStream, peer);
   DefaultOutputStream = nullptr;
-  ExpectKernelError([&] { CallFunction(with, NIL, fn, END); }, kErrNoPeer, NIL);
-  ExpectKernelError([&] { CallFunction(with, MakeFixnum(1), fn, END); }, kErrNoPeer, MakeFixnum(1));
+  ExpectKernelError([&] { CallFunction(with, NIL, fn, END); }, kErrNoNativePeer, NIL);
+  ExpectKernelError([&] { CallFunction(with, MakeFixnum(1), fn, END); }, kErrNoNativePeer, MakeFixnum(1));
   EndStreamObject(stream);
 }
 

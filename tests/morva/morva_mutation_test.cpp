@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/error_codes.h"
 #include "kernel/eval.h"
 #include "kernel/heap.h"
 #include "kernel/heap_blocks.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/error_codes.h"
 #include "morva/line_art.h"
 #include "morva/morva.h"
 #include "morva/part_bitmap.h"

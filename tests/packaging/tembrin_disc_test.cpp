@@ -205,7 +205,7 @@ TEST_F(DeliverablesTest, ADamagedMorvaSaysSoOnTopAndTembrinSaysWhatBecameOfIt) {
     WriteWholeFile(folder + "language.txt", language.language);
 
     ErrorAlert alert;
-    bool closed = false, visible = false, alertOnTop = false;
+    bool closed = false, visible = false, alertOnTop = false, onTopChecked = false;
     int waited = 0;
     Ink ink;
     std::string trace = TraceOfRun(
@@ -223,8 +223,11 @@ TEST_F(DeliverablesTest, ADamagedMorvaSaysSoOnTopAndTembrinSaysWhatBecameOfIt) {
               GetWindowRect(dialog, &r);
               HWND there = WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
               alertOnTop = there && GetAncestor(there, GA_ROOT) == dialog;
+              onTopChecked = true;
             }
-            if (!dialog || waited > kSettlePolls) alert.Read(morva);
+            // The alert is read only once it was checked on top: read while this poll found none,
+            // it may have come up in between and been answered unchecked.
+            if (onTopChecked || !alert.face.empty()) alert.Read(morva);
             if (alert.answered) waited = 0;
             return;
           }

@@ -35,6 +35,10 @@ ANSWERS = {
     "/empty": ("200 OK", [("Content-Type", "text/html")], b""),
     "/notype": ("200 OK", [], b"untyped"),
     "/missing": ("404 Not Found", [("Content-Type", "text/plain")], b"not found here"),
+    # The pages of the authors' guide's example of HTTP: a feed, a server's error page.
+    "/news/feed.xml": ("200 OK", [("Content-Type", "application/rss+xml")],
+                       b'<?xml version="1.0"?><rss version="2.0"><channel><title>News</title></channel></rss>'),
+    "/news/busy": ("500 Internal Server Error", [("Content-Type", "text/html")], b"<html>Try again later</html>"),
 }
 
 

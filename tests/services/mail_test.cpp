@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"

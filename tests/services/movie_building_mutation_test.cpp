@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kernel/byte_order.h"
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/error_codes.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/module.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "services/intl.h"

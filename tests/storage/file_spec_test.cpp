@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "services/time.h"

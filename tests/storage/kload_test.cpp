@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/error_codes.h"
 #include "kernel/number.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"

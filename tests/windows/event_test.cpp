@@ -6,6 +6,7 @@
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/module.h"
