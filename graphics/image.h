@@ -9,8 +9,9 @@
 //   inside a library callback: buffers are made between library calls, and the JPEG encoder
 //   collects its bytes before they reach a handle. Decoded images past `kMaxDecodedImageBytes` are
 //   refused from their headers.
-// - A PNG or JPEG that does not decode is kernel error 60 when it is drawn or converted (its DIB is
-//   missing when locked); nothing is drawn and the picture mode and the image's lock come back.
+// - A PNG or JPEG that does not decode is kernel error 60 when it is drawn (its DIB is missing when
+//   locked); nothing is drawn and the picture mode and the image's lock come back. Converted, it
+//   gives no image: convert-image answers nil.
 // - The Window module registers draw-picture and draw-picture-in-rect (`DefinePictureMethods`) and,
 //   from windows/picture_view.cpp, get-window-image and the view class obj-picture; a port's
 //   `GetPictureModeOverride` gives the mode they draw in. A picture view holds its cache as the

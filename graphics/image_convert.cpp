@@ -13,8 +13,6 @@
 #include "graphics/offscreen.h"
 #include "graphics/picture.h"
 #include "graphics/png_codec.h"
-#include "kernel/error.h"
-#include "kernel/error_codes.h"
 #include "kernel/handle_streams.h"
 #include "kernel/number.h"
 
@@ -64,13 +62,12 @@ Handle ConvertDib(Handle dib, bool owned, ImageFormat format, int32_t depth, int
   }
 }
 
-// The DIB of PNG or JPEG data; data that does not decode leaves no DIB to lock, kernel error 60.
+// The DIB of PNG or JPEG data; 0 for data that does not decode (cut short, damaged, or too large
+// for the decoders), which convert-image answers with nil.
 Handle DecodeData(Handle (*decode)(ObjInputHandle&), Handle image) {
   ObjInputHandle stream;
   stream.FromHandle(image);
-  Handle dib = decode(stream);
-  if (!dib) RaiseError(kErrPurgedHandle, NIL);
-  return dib;
+  return decode(stream);
 }
 }  // namespace
 

@@ -4,8 +4,14 @@ print.
 
 A complete example is a ```lisp block followed by the line "`tools/kvrun example.kv` prints:" and a
 fenced block of the lines kvrun prints for it. Each example runs with kvrun under Wine in a scratch
-folder of its own (the files it makes go there), all of them at once. The guide's `tools/kvpack`
-command of "Running a package" is run too, into a scratch folder, and must make the program.
+folder of its own (the files it makes go there), all of them at once. An example that prints may
+follow its block with the line "The PDF it prints holds, page by page (`pdftotext`):" and a fenced
+block of one line a page, "page N: " and the words that pdftotext finds on it (clipped text is not
+found); its last job is read back from the session's PDF queue (tools/print-session.sh), whose file
+is removed before the example runs, once the queue holds no job, and read once it holds none again.
+Such an example must be under "## Printing", whose examples run one after the other. The guide's
+`tools/kvpack` command of "Running a package" is run too, into a scratch folder, and must make the
+program.
 With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
 packaging); with --except NAME (given once or more) all others, at once. With --part K/N only every
 Nth of those from the Kth runs (the packaging command with the first part), so that a long list
@@ -22,11 +28,28 @@ import tempfile
 import time
 
 MARKER = "`tools/kvrun example.kv` prints:"
+PDF_MARKER = "The PDF it prints holds, page by page (`pdftotext`):"
+PDF_TIMEOUT = 30  # seconds for the scheduler to write the job
 GUIDES = ["docs/authoring.md", "packaging/README.md"]
 
 
+def fenced_block(lines, j):
+    """The lines of the fenced block that starts at or after line j, and the line after it."""
+    while not lines[j].startswith("```"):
+        j += 1
+    end = lines.index("```", j + 1)
+    return lines[j + 1:end], end + 1
+
+
+def next_text(lines, j):
+    """The first line from j on that is not blank, and its index."""
+    while j < len(lines) and not lines[j].strip():
+        j += 1
+    return (lines[j].strip() if j < len(lines) else None), j
+
+
 def examples(guide):
-    """(line, section, source, expected lines) of each complete example."""
+    """(line, section, source, expected lines, expected PDF lines or None) of each complete example."""
     lines = open(guide, encoding="utf-8").read().split("\n")
     found, i, section = [], 0, ""
     while i < len(lines):
@@ -37,15 +60,12 @@ def examples(guide):
             continue
         start = i + 1
         end = next(k for k in range(start, len(lines)) if lines[k].strip() == "```")
-        j = end + 1
-        while j < len(lines) and not lines[j].strip():
-            j += 1
-        if j < len(lines) and lines[j].strip() == MARKER:
-            k = j + 1
-            while not lines[k].startswith("```"):
-                k += 1
-            out_end = lines.index("```", k + 1)
-            found.append((start, section, "\n".join(lines[start:end]) + "\n", lines[k + 1:out_end]))
+        text, j = next_text(lines, end + 1)
+        if text == MARKER:
+            expected, after = fenced_block(lines, j + 1)
+            text, j = next_text(lines, after)
+            pdf = fenced_block(lines, j + 1)[0] if text == PDF_MARKER else None
+            found.append((start, section, "\n".join(lines[start:end]) + "\n", expected, pdf))
         i = end + 1
     return found
 
@@ -56,7 +76,43 @@ def run(wine_run, program, arguments, folder):
     return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
 
 
-def check_example(wine_run, kvrun, place, source, expected):
+def wait_for_idle_queue():
+    """Waits, at most PDF_TIMEOUT, until the scheduler holds no job: an earlier example's job may
+    still be on its way to the file."""
+    for _ in range(PDF_TIMEOUT * 5):
+        jobs = subprocess.run(["lpstat", "-o"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        if not jobs.strip():
+            return
+        time.sleep(0.2)
+
+
+def printed_pages():
+    """The words of each page of the PDF queue's last job, once the scheduler has written it whole;
+    None when it has not within PDF_TIMEOUT."""
+    path = os.environ.get("KAVREL_PRINT_OUTPUT", "")
+    wait_for_idle_queue()
+    for _ in range(PDF_TIMEOUT * 5):
+        try:
+            with open(path, "rb") as f:
+                pdf = f.read()
+        except OSError:
+            pdf = b""
+        if b"%%EOF" in pdf[-64:]:
+            text = subprocess.run(["pdftotext", "-layout", path, "-"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL).stdout.decode("latin-1")
+            pages = text.split("\f")[:-1]
+            return [f"page {n}: " + " ".join(page.split()) for n, page in enumerate(pages, 1)]
+        time.sleep(0.2)
+    return None
+
+
+def check_example(wine_run, kvrun, place, source, expected, pdf):
+    if pdf is not None:
+        if not os.environ.get("KAVREL_PRINT_OUTPUT"):
+            return f"{place}: the example's PDF needs the session's PDF queue (KAVREL_PRINTER=1)"
+        wait_for_idle_queue()
+        if os.path.exists(os.environ["KAVREL_PRINT_OUTPUT"]):
+            os.remove(os.environ["KAVREL_PRINT_OUTPUT"])
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
@@ -69,10 +125,18 @@ def check_example(wine_run, kvrun, place, source, expected):
         except subprocess.TimeoutExpired:
             return f"{place}: the example did not end within 50 s"
     actual = output.rstrip("\n").split("\n") if output else []
-    if actual == expected:
+    if actual != expected:
+        return (f"{place}: the example prints\n  " + "\n  ".join(actual) +
+                "\ninstead of\n  " + "\n  ".join(expected))
+    if pdf is None:
         return None
-    return (f"{place}: the example prints\n  " + "\n  ".join(actual) +
-            "\ninstead of\n  " + "\n  ".join(expected))
+    pages = printed_pages()
+    if pages is None:
+        return f"{place}: the example's PDF did not come within {PDF_TIMEOUT} s"
+    if pages != pdf:
+        return (f"{place}: the example's PDF holds\n  " + "\n  ".join(pages) +
+                "\ninstead of\n  " + "\n  ".join(pdf))
+    return None
 
 
 def check_packaging(root, wine_run, kvpack, guide):
@@ -127,15 +191,20 @@ def main():
     root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
-    found = [(f"{path}:{line}", section, source, expected) for path in GUIDES
-             for line, section, source, expected in examples(os.path.join(root, path))
-             if (section in chosen if chosen else section not in left_out)][part - 1::parts]
+    every = [(f"{path}:{line}", section, source, expected, pdf) for path in GUIDES
+             for line, section, source, expected, pdf in examples(os.path.join(root, path))]
+    misplaced = [place for place, section, _, _, pdf in every if pdf is not None and section != "Printing"]
+    if misplaced:
+        print("an example that reads its PDF back is not under \"## Printing\": " + ", ".join(misplaced))
+        return 1
+    found = [example for example in every
+             if (example[1] in chosen if chosen else example[1] not in left_out)][part - 1::parts]
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
     with tempfile.TemporaryDirectory() as folder:
         server = None
-        if any(section == "HTTP" for _, section, _, _ in found):
+        if any(section == "HTTP" for _, section, _, _, _ in found):
             server = start_http_server(root, folder)
             if not server:
                 print("the HTTP tests' server did not start")
@@ -155,8 +224,8 @@ def run_examples(root, wine_run, kvrun, kvpack, guide, found, one_section, part)
     # two programs starting a job at once may fail with a sharing violation (Print-Error 32).
     workers = 1 if one_section else len(found) + 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        jobs = [pool.submit(check_example, wine_run, kvrun, place, source, expected)
-                for place, _, source, expected in found]
+        jobs = [pool.submit(check_example, wine_run, kvrun, place, source, expected, pdf)
+                for place, _, source, expected, pdf in found]
         if not one_section and part == 1:
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]

@@ -330,8 +330,11 @@ bool PrinterState::FinishPrinting() {
   return true;
 }
 
+PrinterPort* PrinterPort::innermost_ = nullptr;
+
 PrinterPort::PrinterPort(ObjWindow* window, Point offset)
-    : window_(window), savedOffset_(window->repaint.DrawOffset()) {
+    : window_(window), savedOffset_(window->repaint.DrawOffset()), enclosing_(innermost_) {
+  innermost_ = this;
   PortState& state = CurrentPortState;
   state.port = state.renderPort = state.dcOwner = window;
   state.releaseDC = 0;
@@ -343,7 +346,20 @@ PrinterPort::PrinterPort(ObjWindow* window, Point offset)
   window->BeginDrawing();
 }
 
-PrinterPort::~PrinterPort() { window_->repaint.SetDrawOffset(savedOffset_); }
+PrinterPort::~PrinterPort() {
+  innermost_ = enclosing_;
+  window_->repaint.SetDrawOffset(savedOffset_);
+}
+
+void PrinterPort::FollowOrigin(Point from, Point to) {
+  PortState& state = CurrentPortState;
+  if (!innermost_ || state.port != innermost_->window_ || !state.hdc || state.hdc != Printer.GetPrinterDC()) return;
+  const Point offset = innermost_->window_->repaint.DrawOffset();
+  innermost_->window_->repaint.SetDrawOffset(Point{offset.h + to.h - from.h, offset.v + to.v - from.v});
+  state.originH += to.h - from.h;
+  state.originV += to.v - from.v;
+  SetWindowOrgEx(state.hdc, -state.originH, -state.originV, nullptr);
+}
 
 Value PrinterState::WithPrinter(ObjWindow* window, Value function) {
   if (!BeginPrinting(window)) return NIL;
@@ -422,6 +438,7 @@ void PrinterState::SetPrintOrientation(int16_t orientation) {
 }
 
 void PrinterState::ScalePrintRect(int32_t width, int32_t height) {
+  const Point origin = GetPrintOrigin();
   scale_ = 1.0;
   Rect r = GetPrintRect();
   int32_t printWidth = r.right - r.left, printHeight = r.bottom - r.top;
@@ -429,6 +446,7 @@ void PrinterState::ScalePrintRect(int32_t width, int32_t height) {
   if (printHeight > 0 && printHeight < height && static_cast<double>(height) / printHeight > scale_)
     scale_ = static_cast<double>(height) / printHeight;
   SetPrinterMapping();
+  PrinterPort::FollowOrigin(origin, GetPrintOrigin());
 }
 
 bool PrinterState::DoPageSetup() {

@@ -102,10 +102,16 @@ class PrinterPort {
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
 
+  // The print origin is a count of units: a new scale changes it, and the window drawing now keeps
+  // its (0, 0) at the paper's corner by moving with it.
+  static void FollowOrigin(Point from, Point to);
+
  private:
   ObjWindow* window_;
   Point savedOffset_;
   PortSaver saver_;
+  PrinterPort* enclosing_;
+  static PrinterPort* innermost_;
 };
 
 // The application's header protocol.

@@ -377,7 +377,8 @@ TEST_F(ImageFixtures, MutantsGiveImagesOrNothing) {
         draw();
       } else {
         expectError60(draw);
-        expectError60(convert);
+        convert();
+        EXPECT_EQ(converted, 0u);
       }
       const Rect handleFrame = GetImageHandleFrame(image);
       EXPECT_TRUE(EqualRect(&frame, &handleFrame));

@@ -109,9 +109,9 @@ std::string Expected(int width, int height, const RECT& inside) {
   return picture;
 }
 
-// A PNG or JPEG that does not decode is kernel error 60 (its missing DIB locked), drawing and
-// converting alike; a damaged DIB or data of no kind draw nothing and say nothing. Either way
-// nothing is drawn and the mode and the lock come back.
+// A PNG or JPEG that does not decode is kernel error 60 when drawn (its missing DIB locked); a
+// damaged DIB or data of no kind draw nothing and say nothing. Either way nothing is drawn and the
+// mode and the lock come back. (Converted, each answers nil: see the conversion test.)
 TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack) {
   Bytes damagedPng = MakePng(4, 4, 2, std::vector<Bytes>(4, Bytes(12, 9)));
   damagedPng[damagedPng.size() - 20] ^= 0x55;  // in the compressed data
@@ -149,10 +149,6 @@ TEST_F(PictureTest, ImagesThatDoNotDecodeDrawNothingAndGiveTheModeAndTheLockBack
     }
     EXPECT_EQ(Coverage(offscreen, kRed), Expected(8, 8, RECT{0, 0, 0, 0})) << c.name;
     EXPECT_EQ(LockCount(h), 0u) << c.name;
-    if (c.error != kSilent) {
-      Bind("damaged", c.data);
-      ExpectKernelErrorCode([&] { EvalText("(convert-image damaged :bmp 24)"); }, c.error);
-    }
     DisposeHandle(h);
   }
 }
@@ -382,6 +378,42 @@ TEST_F(PictureTest, ConvertImageByFormatAndDepth) {
   // Colours survive a conversion into 16 bits.
   Value sixteenBits = EvalText("(convert-image dib24 :bmp 16)");
   EXPECT_EQ(DibPixel(GetRawHandle(sixteenBits), 1, 0), RGB(0, 255, 0));
+}
+
+// A PNG or JPEG that gives no DIB (cut short, damaged, or larger than the decoders take) converts
+// to nothing, in every format; the same PNG whole, and a wide one that is not too large, convert.
+TEST_F(PictureTest, ConvertImageAnswersNilForAnImageThatDoesNotDecode) {
+  const Bytes png = MakePng(4, 4, 2, std::vector<Bytes>(4, Bytes(12, 9)));
+  Bytes uninflated = png;
+  uninflated[uninflated.size() - 20] ^= 0x55;  // in the compressed data
+  FixPngCrcs(uninflated);
+  const Bytes jpeg = JpegOfDib(ColourDib(), 75);
+  const std::vector<Bytes> wideRows(2, Bytes(8000 * 3, 200));
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool decodes;
+  } cases[] = {
+      {"a whole PNG", png, true},
+      {"a PNG cut in its data", Bytes(png.begin(), png.end() - 20), false},
+      {"a PNG cut after its header", Bytes(png.begin(), png.begin() + 33), false},
+      {"a PNG whose data does not inflate", uninflated, false},
+      {"a PNG of 8,000 by 2", MakePng(8000, 2, 2, wideRows), true},
+      {"a PNG of 20,000 by 20,000", MakePng(20000, 20000, 2, wideRows), false},
+      {"a whole JPEG", jpeg, true},
+      {"a JPEG cut after its start", Bytes(jpeg.begin(), jpeg.begin() + 4), false},
+  };
+  for (const Case& c : cases) {
+    Bind("image", c.data);
+    for (const char* form : {"(convert-image image :bmp 24)", "(convert-image image :jpeg nil)",
+                             "(convert-image image :picture nil)"}) {
+      DialogDriver noAlert;
+      Value result = NIL;
+      EXPECT_NO_THROW(result = EvalText(form)) << c.name << ": " << form;
+      noAlert.Wait();
+      EXPECT_EQ(result != NIL, c.decodes) << c.name << ": " << form;
+    }
+  }
 }
 
 TEST_F(PictureTest, ConvertImageCutsTheQualityTo0Through100) {

@@ -140,6 +140,27 @@ TEST_F(PrintingTest, ScaleMapsMoreUnitsToTheInch) {
   EXPECT_EQ(PageCount(WaitForPdf()), 2);
 }
 
+// After scale-print-rect the window's (0, 0) stays at the paper's corner: a square of 100 units at
+// the print rect's corner, (67 67) at a scale of 1000 / 540, prints at the margins' corner (36, 36)
+// and 54 points wide, on the page where the scale was set and on the next one. (The paper's
+// corner lies 18 points outside the PDF printer's printable area: without the origin following
+// the scale, the square came 9 points to the right.)
+TEST_F(PrintingTest, AScaledDrawingKeepsItsPlaceOnThePaper) {
+  DialogDriver driver(IDOK);
+  EXPECT_EQ(Run("(w (with-printer (lambda () (scale-print-rect '(1300 . 1000))"
+                " (let ((_r (get-print-rect ()))) (paint-rect '(67 67 167 167) '(0 0 0))"
+                " (next-print-page) (paint-rect '(67 67 167 167) '(0 0 0)) _r))))"),
+            "(67 67 1067 1400)");
+  driver.Wait();
+  ASSERT_EQ(PageCount(WaitForPdf()), 2);
+  for (int number : {1, 2}) {
+    PageImage page = RenderPage(number, 72);
+    ASSERT_EQ(page.width, 612);
+    for (int at : {37, 88}) EXPECT_LT(page.At(at, at), 128) << "page " << number << " at " << at;
+    for (int at : {34, 92}) EXPECT_GT(page.At(at, at), 200) << "page " << number << " at " << at;
+  }
+}
+
 TEST_F(PrintingTest, APageThatDoesNotStartEndsTheJob) {
   DialogDriver driver(IDOK);
   ASSERT_TRUE(Printer.BeginPrinting(Window("w")));
