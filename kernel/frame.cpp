@@ -61,8 +61,6 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
   memset(area, 0, bytes);
   asm volatile("" : : "r"(area) : "memory");
   NativeStack.lowWater = here;
-  NativeStack.freeCellsDue = FreeCellCount - kClearingCells;
-  NativeStack.heapTopDue = IndirectEnd - TempString > kClearingHeapBytes ? TempString + kClearingHeapBytes : IndirectEnd;
 }
 
 void ClearStackBelowSequence(uintptr_t here) {

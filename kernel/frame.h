@@ -137,10 +137,6 @@ struct NativeStackWatch {
   // The highest point from which a sequence of forms cleared the stack below it since the last
   // collection; 0 when none has since (see ClearStackAfterDeepCalls).
   uintptr_t clearedFrom = 0;
-  // Below these free cells, or past this allocation pointer of the heap, the program has
-  // allocated much since the last clearing.
-  int32_t freeCellsDue = 0;
-  const uint8_t* heapTopDue = nullptr;
 };
 extern NativeStackWatch NativeStack;
 void CheckNativeStackBounds(uintptr_t here);
@@ -158,13 +154,12 @@ inline void CheckNativeStack() {
 // collection while those frames live. Every sequence of forms (a body, a loop's passes, the top
 // level's forms, a unit's, the main loop's passes) therefore clears that part of the stack before
 // its next form once calls have gone below it, if a collection has run since a sequence at its
-// level or above last cleared, or if the program has taken kClearingCells cells or
-// kClearingHeapBytes bytes of the heap since the last clearing. The next form thus never makes its
-// frames over the words of a form or pass that collected or built much, and a loop whose passes
-// each build and drop data that fit only once in the node space runs to its end. Forms that go deep
-// and allocate little without collecting clear nothing.
-constexpr int32_t kClearingCells = 65536;
-constexpr int32_t kClearingHeapBytes = 512 * 1024;
+// level or above last cleared: a clearing deeper down, within the form that collected, does not
+// count for it. The next form thus never makes its frames over the words of a form or pass that
+// collected, and a loop whose passes each build and drop data that fit only once in the node space
+// runs to its end. Forms that go deep without collecting clear nothing; the words of a form that
+// found its cells free and never collected are cleared after the first collection that scans them,
+// once the frames made over them have returned.
 void ClearStackBelow();
 // ClearStackBelow from a sequence at here.
 void ClearStackBelowSequence(uintptr_t here);
@@ -178,7 +173,5 @@ inline void NoteCollectorStack(uintptr_t here) {
 inline void ClearStackAfterDeepCalls() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  if ((here > NativeStack.clearedFrom || FreeCellCount < NativeStack.freeCellsDue || TempString > NativeStack.heapTopDue) &&
-      here > NativeStack.lowWater)
-    ClearStackBelowSequence(here);
+  if (here > NativeStack.clearedFrom && here > NativeStack.lowWater) ClearStackBelowSequence(here);
 }
