@@ -40,9 +40,14 @@ constexpr uint32_t kTortureGap = 64;             // between the old allocation p
 
 Value markMask = kOrdinaryMask;
 std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
-// When the collection began; kept off the stack, where the scan would read a count of ticks as a
-// Value now and then and keep what it seemed to name.
+// When the collection began, and where the IndirectHeap's allocation pointer stood then (the
+// torture mode's moves start past it); kept off the stack, where the scan would read a count of
+// ticks, or the low half of an address in the kernel block, as a Value and keep what it seemed to
+// name. An address from 0x04000000 to 0x04FFFFFF reads as a variable reference to a cell: the
+// heap's pointer kept a dropped list alive whenever the program's path placed the heap so that it
+// named one of its cells.
 LARGE_INTEGER collectionStart;
+uint8_t* heapTopAtStart;
 bool draining = false;
 bool collecting = false;
 
@@ -444,7 +449,7 @@ void CollectGarbage(bool full) {
   std::vector<DetachedPointer> dead;
   {
     CollectionScope scope;
-    uint8_t* oldTop = TempString;
+    heapTopAtStart = TempString;
     BroadcastBeforeCommand();
     markMask = (full || Collector.fullWanted) ? kFullMask : kOrdinaryMask;
     Collector.fullWanted = false;
@@ -462,7 +467,7 @@ void CollectGarbage(bool full) {
     DropDeadClauseIndexes();
     uint8_t* firstLiveBefore = Collector.torture ? FirstLiveBlock(tail) : nullptr;
     CompactIndirectHeap(tail);
-    if (Collector.torture) MoveEveryBlock(firstLiveBefore, oldTop);
+    if (Collector.torture) MoveEveryBlock(firstLiveBefore, heapTopAtStart);
     SweepNodeSpace(&dead);
     Collector.collections++;
   }

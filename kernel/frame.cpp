@@ -62,7 +62,11 @@ constexpr uintptr_t kMaxStackClearing = 1024 * 1024;  // bytes cleared at most a
   memset(area, 0, bytes);
   asm volatile("" : : "r"(area) : "memory");
   NativeStack.lowWater = here;
-  NativeStack.clearingDue = false;
+}
+
+void ClearStackBelowSequence(uintptr_t here) {
+  ClearStackBelow();
+  if (here > NativeStack.clearedFrom) NativeStack.clearedFrom = here;
 }
 
 // As for the LispStack, signalling the error may go on below the floor, down to its own margin.

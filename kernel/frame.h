@@ -134,8 +134,9 @@ struct NativeStackWatch {
   uintptr_t floor = UINTPTR_MAX;
   // The lowest address that a check met since the stack below was last cleared.
   uintptr_t lowWater = UINTPTR_MAX;
-  // A collection ran since the last clearing (see ClearStackAfterDeepCalls).
-  bool clearingDue = false;
+  // The highest point from which a sequence of forms cleared the stack below it since the last
+  // collection; 0 when none has since (see ClearStackAfterDeepCalls).
+  uintptr_t clearedFrom = 0;
 };
 extern NativeStackWatch NativeStack;
 void CheckNativeStackBounds(uintptr_t here);
@@ -149,24 +150,28 @@ inline void CheckNativeStack() {
 
 // Deep calls leave their words below the stack pointer. Shallower frames made over them later
 // leave some of their own words unwritten (padding, the callee's register home), where the
-// collector's scan would read the old words as values and keep what they name alive. Every
-// sequence of forms (a body, a loop's passes, the top level's forms, a unit's, the main loop's
-// passes) clears that part of the stack before its next form once calls have gone deep enough
-// below it and a collection has run since the last clearing. What old words name thus outlives at
-// most the one collection that first scans them, and forms that go deep without collecting clear
-// nothing.
-constexpr uintptr_t kStackClearingDepth = 2048;  // bytes; shallower calls leave too little to matter
+// collector's scan reads the old words as values and keeps what they name alive, through every
+// collection while those frames live. Every sequence of forms (a body, a loop's passes, the top
+// level's forms, a unit's, the main loop's passes) therefore clears that part of the stack before
+// its next form once calls have gone below it, if a collection has run since a sequence at its
+// level or above last cleared: a clearing deeper down, within the form that collected, does not
+// count for it. The next form thus never makes its frames over the words of a form or pass that
+// collected, and a loop whose passes each build and drop data that fit only once in the node space
+// runs to its end. Forms that go deep without collecting clear nothing; the words of a form that
+// found its cells free and never collected are cleared after the first collection that scans them,
+// once the frames made over them have returned.
 void ClearStackBelow();
+// ClearStackBelow from a sequence at here.
+void ClearStackBelowSequence(uintptr_t here);
 // The collector's own frames go deeper than the evaluator's checks see and leave node addresses
 // there: a collection counts the stack it may have used, from the point its scan starts.
 constexpr uintptr_t kCollectorStackBytes = 16 * 1024;
 inline void NoteCollectorStack(uintptr_t here) {
   if (here - kCollectorStackBytes < NativeStack.lowWater) NativeStack.lowWater = here - kCollectorStackBytes;
-  NativeStack.clearingDue = true;
+  NativeStack.clearedFrom = 0;
 }
 inline void ClearStackAfterDeepCalls() {
   char mark;
   uintptr_t here = reinterpret_cast<uintptr_t>(&mark);
-  if (NativeStack.clearingDue && here > NativeStack.lowWater && here - NativeStack.lowWater > kStackClearingDepth)
-    ClearStackBelow();
+  if (here > NativeStack.clearedFrom && here > NativeStack.lowWater) ClearStackBelowSequence(here);
 }
