@@ -20,7 +20,9 @@ enum class Leaf : uint8_t { kNone, kLocal, kConstant, kSubtractConstant, kAddCon
 
 struct CodeNode {
   RunFunction run;
-  Leaf leaf;  // kNone unless the compiler set it with run
+  Leaf leaf;      // kNone unless the compiler set it with run
+  uint32_t seen;  // for a node with an operator symbol: GlobalBindings when it last found the
+                  // symbol naming what it keeps (and, for a call, its callee's body current); 0 never
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
 
