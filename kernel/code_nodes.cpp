@@ -262,6 +262,9 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->target = body;
           n->stamp = CodeChanges.stamp;
           n->seen = 0;
+          n->direct = !body->rest && body->required <= n->count;
+          n->required = body->required;
+          n->locals = body->locals;
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -528,27 +531,26 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
       return CallOperator(n, op, lexical);
     }
   }
-  CompiledBody* body = n->target;
   LambdaFrame frame;
   frame.function = op;
   PollIfDue();
-  uint32_t required = body->required;
-  if (required <= n->count && !body->rest) {
+  if (n->direct) {
     // Room for the slots is made once: the calls of the arguments leave the LispStack as they
     // found it.
-    uint32_t words = required + body->locals;
+    uint32_t required = n->required;
+    uint32_t words = required + n->locals;
     if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
     for (uint32_t i = 0; i < required; i++) {
       Value v = RunArgument(n->args[i], lexical);
       *LispStackTop++ = v;
     }
-    for (uint32_t i = body->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
+    for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
   } else {
     FillSlots(n, op, NIL, lexical);
   }
   frame.MakeCurrent();
   if (n->stamp != CodeChanges.stamp) return RunBody(op, &frame);
-  return RunCompiledBody(body, &frame);
+  return RunCompiledBody(n->target, &frame);
 }
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
@@ -566,6 +568,17 @@ Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
     Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
     Value result = reinterpret_cast<Prim2>(n->native)(a, b);
     HoldAcrossCall(a, b);
+    return result;
+  });
+}
+
+Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical) {
+  return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
+    Value a = n->count > 0 ? RunArgument(n->args[0], lexical) : NIL;
+    Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
+    Value c = n->count > 2 ? RunArgument(n->args[2], lexical) : NIL;
+    Value result = reinterpret_cast<Prim3>(n->native)(a, b, c);
+    HoldAcrossCall(a, b, c);
     return result;
   });
 }

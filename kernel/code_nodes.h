@@ -136,6 +136,9 @@ struct CallNode : CodeNode {
   Value cached;     // a function or primitive
   CompiledBody* target;  // the cached function's body
   uint32_t stamp;        // CodeChanges.stamp when target was taken
+  bool direct;           // the target has no rest and at most count required: its slots are filled in place
+  uint8_t required;      // the target's required parameters and locals, when direct
+  uint16_t locals;
   NativeFunction native;
   uint32_t count;
   CodeNode* args[1];     // count of them
@@ -169,6 +172,7 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical);
 Value RunFunctionCall(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical);
+Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
 RunFunction UnaryRunner(UnaryOp op, OperandKind a);
