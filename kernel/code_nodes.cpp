@@ -33,9 +33,11 @@ inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 }
 
 // The value of a node's operator symbol as seen now: what the node keeps, without a look at the
-// symbol, while no binding that compiled code may have seen changed since the node found it so.
+// symbol, while no binding that compiled code may have seen changed since the node found it so;
+// as seen from an object, the symbol's value there.
 [[gnu::always_inline]] inline Value OperatorOf(CodeNode* node, Value symbol, Value kept) {
   if (node->seen == GlobalBindings) return kept;
+  if (CurrentSelf != ROOT_CLASS) return GetBoundValue(symbol);
   return ReadOperator(node, symbol, kept);
 }
 
@@ -56,7 +58,7 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
   return f->base + index;
 }
 
-void Store(const Target& t, Value v, LambdaFrame* lexical) {
+[[gnu::always_inline]] inline void Store(const Target& t, Value v, LambdaFrame* lexical) {
   if (GetTag(t.target) == TAG_VARIABLE) *SlotOf(lexical, t.target, t.depth, t.index) = v;
   else AssignTarget(t.target, v);
 }
@@ -316,6 +318,28 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
     holds = Holds(Run(test, lexical));
   }
   return RunArgument(holds ? n->then : n->otherwise, lexical);
+}
+
+// An if whose test is not or null? (the same primitive): the test is nil or not, made in place
+// with no truth value; any other operator in the test takes the test's own node.
+template <OperandKind a>
+Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+  IfNode* n = static_cast<IfNode*>(node);
+  Value word = OperatorOf(n, n->symbol, n->word);
+  if (word != n->word) return CallWithOperator(word, n->form);
+  CallNode* test = static_cast<CallNode*>(n->test);
+  bool holds;
+  if (OperatorOf(test, test->symbol, test->cached) == test->cached) holds = Operand<a>(test->args[0], lexical) == NIL;
+  else holds = Holds(Run(test, lexical));
+  return RunArgument(holds ? n->then : n->otherwise, lexical);
+}
+
+RunFunction IfNotRunner(OperandKind a) {
+  switch (a) {
+    case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
+    default: return RunIfNot<OperandKind::kNode>;
+  }
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -604,6 +628,8 @@ RunFunction IfRunner(const CodeNode* test) {
     for (OperandKind a : kKinds)
       for (OperandKind b : kKinds)
         if (test->run == SmallIntegerRunner(op, a, b)) return IfComparisonRunner(op, a, b);
+  for (OperandKind a : kKinds)
+    if (test->run == UnaryRunner(UnaryOp::kNot, a)) return IfNotRunner(a);
   return RunIf;
 }
 

@@ -34,7 +34,8 @@
 // place when given exactly two small integers; their two argument forms are evaluated before the
 // primitive's frame would be made, which holds only because a primitive frame merely marks the
 // LispStack and nothing reads the kinds of the frames a call passes through (keep it so, or drop
-// the shortcut). An if whose test is such a comparison compares in place and makes no truth value.
+// the shortcut). An if whose test is such a comparison, or not or null?, tests in place and makes
+// no truth value.
 // Primitives registered with DefineUnaryOp (car, first, cdr, not, null?) are answered in place when
 // their argument is a list (any value for not); other arguments take the primitive in its frame, so
 // its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
