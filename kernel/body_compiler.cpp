@@ -198,6 +198,7 @@ class Compiler {
       if (KindOf(n->args[0]) == OperandKind::kLocal) n->leaf = UnaryLeaf(unary);
     } else if (arity == 1) n->run = RunPrimitive1;
     else if (arity == 2) n->run = RunPrimitive2;
+    else if (arity == 3 && count == 3) n->run = RunPrimitive3;
     else if (arity == kArityRest) n->run = RunPrimitiveRest;
     else return n;
     n->cached = v;

@@ -9,10 +9,21 @@ constexpr uint32_t kCodeNodeWords = (kPayloadMask + 1) / 8 / 64;  // one bit for
 
 uint64_t CodeNodeBits[kCodeNodeWords];
 CodeChangeCounts CodeChanges;
+uint32_t GlobalBindings = 1;
+
+void NoteBindingChange() {
+  if (++CodeChanges.bindings == kNoBindings) CodeChanges.bindings = 1;
+  if (GlobalBindings != kNoBindings) GlobalBindings = CodeChanges.bindings;
+}
+
+void NoteCodeChange() {
+  CodeChanges.stamp++;
+  NoteBindingChange();
+}
 
 void NoteCodeNodeWrite() {
   CodeChanges.writes++;
-  CodeChanges.stamp++;
+  NoteCodeChange();
 }
 
 void MarkCodeNode(Value node) {

@@ -21,19 +21,32 @@ inline bool Holds(Value v) { return v != NIL; }
 // Whether the code of a running body changed under it since it was made.
 inline bool CodeChanged(CompiledBody* body) { return !BodyIsCurrent(body); }
 
-// Whether a word node's symbol still names its special word as seen now.
-inline bool StillNamesWord(const WordNode* n) { return SymbolNames(n->symbol, n->word); }
+// The value of a node's operator symbol as seen now, read in the symbol table; when it is what
+// the node keeps in the global context, the node notes the count of bindings it found it at.
+[[gnu::noinline]] Value ReadOperator(CodeNode* node, Value symbol, Value kept) {
+  Value op = SymbolValue(symbol);
+  if (op == kept && CurrentSelf == ROOT_CLASS) {
+    const SymbolEntry* e = SymbolEntryOf(symbol);
+    if (e->value == kept && (e->owner == 0 || e->owner == END)) node->seen = GlobalBindings;
+  }
+  return op;
+}
+
+// The value of a node's operator symbol as seen now: what the node keeps, without a look at the
+// symbol, while no binding that compiled code may have seen changed since the node found it so;
+// as seen from an object, the symbol's value there.
+[[gnu::always_inline]] inline Value OperatorOf(CodeNode* node, Value symbol, Value kept) {
+  if (node->seen == GlobalBindings) return kept;
+  if (CurrentSelf != ROOT_CLASS) return GetBoundValue(symbol);
+  return ReadOperator(node, symbol, kept);
+}
 
 // The form of a word node, run while its symbol still names its special word as seen now;
 // otherwise what the symbol names is called on the form's argument forms.
 template <typename T, typename Body>
 [[gnu::always_inline]] inline Value IfStillWord(CodeNode* node, Body body) {
   T* n = static_cast<T*>(node);
-  if (CurrentSelf == ROOT_CLASS) {
-    const SymbolEntry* e = SymbolEntryOf(n->symbol);
-    if (e->value == n->word && (e->owner == 0 || e->owner == END)) return body(n);
-  }
-  Value op = SymbolValue(n->symbol);
+  Value op = OperatorOf(n, n->symbol, n->word);
   if (op != n->word) return CallWithOperator(op, n->form);
   return body(n);
 }
@@ -45,7 +58,7 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
   return f->base + index;
 }
 
-void Store(const Target& t, Value v, LambdaFrame* lexical) {
+[[gnu::always_inline]] inline void Store(const Target& t, Value v, LambdaFrame* lexical) {
   if (GetTag(t.target) == TAG_VARIABLE) *SlotOf(lexical, t.target, t.depth, t.index) = v;
   else AssignTarget(t.target, v);
 }
@@ -67,13 +80,29 @@ template <OperandKind kind>
   }
 }
 
+// The two operands of a small-integer operation. A local is first read as the word in its slot:
+// a small integer there is its value, and anything else is read again as a variable is (an
+// unbound one's error, a logic binding's term). The first operand is read so only when the second
+// is no form, whose evaluation would otherwise come before the first operand's error.
+template <OperandKind a, OperandKind b>
+[[gnu::always_inline]] inline void Operands(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
+  constexpr bool wordA = a == OperandKind::kLocal && b != OperandKind::kNode;
+  if constexpr (wordA) *x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+  else *x = Operand<a>(n->args[0], lexical);
+  if constexpr (b == OperandKind::kLocal) *y = lexical->base[static_cast<VariableNode*>(n->args[1])->index];
+  else *y = Operand<b>(n->args[1], lexical);
+  if (GetTag(*x) == TAG_INTEGER && GetTag(*y) == TAG_INTEGER) [[likely]] return;
+  if constexpr (wordA) *x = Operand<a>(n->args[0], lexical);
+  if constexpr (b == OperandKind::kLocal) *y = Operand<b>(n->args[1], lexical);
+}
+
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
 Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
-  Value primitive = n->cached;
-  Value x = Operand<a>(n->args[0], lexical);
-  Value y = Operand<b>(n->args[1], lexical);
+  Value primitive = OperatorOf(n, n->symbol, n->cached);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value x, y;
+  Operands<a, b>(n, lexical, &x, &y);
   if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
   return CallOnTwoValues(primitive, x, y);
 }
@@ -82,8 +111,8 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
 template <UnaryOp op, OperandKind a>
 Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (!SymbolNames(n->symbol, n->cached)) return CallOperator(n, SymbolValue(n->symbol), lexical);
-  Value primitive = n->cached;
+  Value primitive = OperatorOf(n, n->symbol, n->cached);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
   Value x = Operand<a>(n->args[0], lexical);
   if constexpr (op == UnaryOp::kNot) {
     return Bool(x == NIL);
@@ -105,8 +134,8 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
 template <SmallIntegerOp op>
 [[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (!SymbolNames(n->symbol, n->cached)) return false;
-  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
+  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
   Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
   if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
   *result = SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
@@ -117,11 +146,12 @@ template <SmallIntegerOp op>
 template <UnaryOp op>
 [[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
   CallNode* n = static_cast<CallNode*>(node);
-  if (!SymbolNames(n->symbol, n->cached)) return false;
-  Value x = Operand<OperandKind::kLocal>(n->args[0], lexical);
+  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
   if constexpr (op == UnaryOp::kNot) {
-    *result = Bool(x == NIL);
+    *result = Bool(Operand<OperandKind::kLocal>(n->args[0], lexical) == NIL);
   } else {
+    // A list in the slot is the local's value; anything else is read again by the node's run.
+    Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
     if (GetTag(x) != TAG_LIST) return false;
     *result = op == UnaryOp::kCar ? Car(x) : Cdr(x);
   }
@@ -233,6 +263,10 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->cached = op;
           n->target = body;
           n->stamp = CodeChanges.stamp;
+          n->seen = 0;
+          n->direct = !body->rest && body->required <= n->count;
+          n->required = body->required;
+          n->locals = body->locals;
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -248,7 +282,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
 template <typename Invoke>
 inline Value CallKnownPrimitive(CodeNode* node, LambdaFrame* lexical, Invoke invoke) {
   CallNode* n = static_cast<CallNode*>(node);
-  Value op = SymbolValue(n->symbol);
+  Value op = OperatorOf(n, n->symbol, n->cached);
   if (op != n->cached) return CallOperator(n, op, lexical);
   PrimitiveFrame frame(op);
   frame.MakeCurrent();
@@ -271,18 +305,41 @@ RunFunction UnaryRunnerFor(OperandKind a) {
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
 Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
-  if (!StillNamesWord(n)) return CallWithOperator(SymbolValue(n->symbol), n->form);
+  Value word = OperatorOf(n, n->symbol, n->word);
+  if (word != n->word) return CallWithOperator(word, n->form);
   CallNode* test = static_cast<CallNode*>(n->test);
   bool holds;
-  if (SymbolNames(test->symbol, test->cached)) {
-    Value x = Operand<a>(test->args[0], lexical);
-    Value y = Operand<b>(test->args[1], lexical);
+  if (OperatorOf(test, test->symbol, test->cached) == test->cached) {
+    Value x, y;
+    Operands<a, b>(test, lexical, &x, &y);
     if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
     else holds = Holds(CallOnTwoValues(test->cached, x, y));
   } else {
     holds = Holds(Run(test, lexical));
   }
   return RunArgument(holds ? n->then : n->otherwise, lexical);
+}
+
+// An if whose test is not or null? (the same primitive): the test is nil or not, made in place
+// with no truth value; any other operator in the test takes the test's own node.
+template <OperandKind a>
+Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+  IfNode* n = static_cast<IfNode*>(node);
+  Value word = OperatorOf(n, n->symbol, n->word);
+  if (word != n->word) return CallWithOperator(word, n->form);
+  CallNode* test = static_cast<CallNode*>(n->test);
+  bool holds;
+  if (OperatorOf(test, test->symbol, test->cached) == test->cached) holds = Operand<a>(test->args[0], lexical) == NIL;
+  else holds = Holds(Run(test, lexical));
+  return RunArgument(holds ? n->then : n->otherwise, lexical);
+}
+
+RunFunction IfNotRunner(OperandKind a) {
+  switch (a) {
+    case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
+    default: return RunIfNot<OperandKind::kNode>;
+  }
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -488,29 +545,36 @@ Value RunRepeat(CodeNode* node, LambdaFrame* lexical) {
 Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   CheckNativeStack();
-  Value op = n->symbol ? SymbolValue(n->symbol) : Run(n->head, lexical);
-  if (op != n->cached || n->stamp != CodeChanges.stamp) return CallOperator(n, op, lexical);
-  CompiledBody* body = n->target;
+  // A call whose symbol names its callee, seen at the current count of bindings, has a current
+  // body too: a change of code moves that count.
+  Value op = n->cached;
+  if (n->seen != GlobalBindings) {
+    op = n->symbol ? ReadOperator(n, n->symbol, n->cached) : Run(n->head, lexical);
+    if (op != n->cached || n->stamp != CodeChanges.stamp) {
+      n->seen = 0;
+      return CallOperator(n, op, lexical);
+    }
+  }
   LambdaFrame frame;
   frame.function = op;
   PollIfDue();
-  uint32_t required = body->required;
-  if (required <= n->count && !body->rest) {
+  if (n->direct) {
     // Room for the slots is made once: the calls of the arguments leave the LispStack as they
     // found it.
-    uint32_t words = required + body->locals;
+    uint32_t required = n->required;
+    uint32_t words = required + n->locals;
     if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
     for (uint32_t i = 0; i < required; i++) {
       Value v = RunArgument(n->args[i], lexical);
       *LispStackTop++ = v;
     }
-    for (uint32_t i = body->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
+    for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
   } else {
     FillSlots(n, op, NIL, lexical);
   }
   frame.MakeCurrent();
   if (n->stamp != CodeChanges.stamp) return RunBody(op, &frame);
-  return RunCompiledBody(body, &frame);
+  return RunCompiledBody(n->target, &frame);
 }
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
@@ -528,6 +592,17 @@ Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical) {
     Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
     Value result = reinterpret_cast<Prim2>(n->native)(a, b);
     HoldAcrossCall(a, b);
+    return result;
+  });
+}
+
+Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical) {
+  return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {
+    Value a = n->count > 0 ? RunArgument(n->args[0], lexical) : NIL;
+    Value b = n->count > 1 ? RunArgument(n->args[1], lexical) : NIL;
+    Value c = n->count > 2 ? RunArgument(n->args[2], lexical) : NIL;
+    Value result = reinterpret_cast<Prim3>(n->native)(a, b, c);
+    HoldAcrossCall(a, b, c);
     return result;
   });
 }
@@ -553,6 +628,8 @@ RunFunction IfRunner(const CodeNode* test) {
     for (OperandKind a : kKinds)
       for (OperandKind b : kKinds)
         if (test->run == SmallIntegerRunner(op, a, b)) return IfComparisonRunner(op, a, b);
+  for (OperandKind a : kKinds)
+    if (test->run == UnaryRunner(UnaryOp::kNot, a)) return IfNotRunner(a);
   return RunIf;
 }
 

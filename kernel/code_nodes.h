@@ -20,7 +20,9 @@ enum class Leaf : uint8_t { kNone, kLocal, kConstant, kSubtractConstant, kAddCon
 
 struct CodeNode {
   RunFunction run;
-  Leaf leaf;  // kNone unless the compiler set it with run
+  Leaf leaf;      // kNone unless the compiler set it with run
+  uint32_t seen;  // for a node with an operator symbol: GlobalBindings when it last found the
+                  // symbol naming what it keeps (and, for a call, its callee's body current); 0 never
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
 
@@ -134,6 +136,9 @@ struct CallNode : CodeNode {
   Value cached;     // a function or primitive
   CompiledBody* target;  // the cached function's body
   uint32_t stamp;        // CodeChanges.stamp when target was taken
+  bool direct;           // the target has no rest and at most count required: its slots are filled in place
+  uint8_t required;      // the target's required parameters and locals, when direct
+  uint16_t locals;
   NativeFunction native;
   uint32_t count;
   CodeNode* args[1];     // count of them
@@ -167,9 +172,11 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical);
 Value RunFunctionCall(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitive2(CodeNode* node, LambdaFrame* lexical);
+Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
 RunFunction UnaryRunner(UnaryOp op, OperandKind a);
 // The run function of an if with this test: one that compares small integers in place when the
-// test is a small-integer comparison, else RunIf.
+// test is a small-integer comparison, one that tests for nil in place when it is not or null?, else
+// RunIf.
 RunFunction IfRunner(const CodeNode* test);

@@ -107,7 +107,7 @@ CompiledBody* BodyFor(Value function) {
     if (BodyIsCurrent(body)) return body;
     e->body = nullptr;
     Retire(body);
-    CodeChanges.stamp++;
+    NoteCodeChange();
   } else if (e->failedAt == CodeChanges.writes + 1) {
     return nullptr;
   }
@@ -148,7 +148,7 @@ void DropDeadBodies() {
     entries--;
   }
   Rehash(table.size());
-  if (dropped) CodeChanges.stamp++;
+  if (dropped) NoteCodeChange();
   if (!marksOutdated) return;
   marksOutdated = false;
   ClearCodeNodeMarks();
@@ -165,5 +165,5 @@ void ForgetAllBodies() {
   retired.clear();
   ClearCodeNodeMarks();
   marksOutdated = false;
-  CodeChanges.stamp++;
+  NoteCodeChange();
 }

@@ -5,9 +5,18 @@
 // into a tree of code nodes (kernel/code_nodes.h) kept in this table and run with the activation's
 // frame; frames, slots, polling and the stack checks stay the evaluator's. The compiler fixes
 // variable slots, the special words it knows (quote, if, when, cond, and, or, begin, set!, let,
-// while, until, repeat) and calls with their argument forms; every node reads its operator symbol
+// while, until, repeat) and calls with their argument forms; every node checks its operator symbol
 // at each run as seen from CurrentSelf and hands the form to the evaluator's call table when the
 // symbol names anything else. Forms of any other shape are evaluated from their lists.
+//
+// The check is one comparison: a node that found its symbol naming what it keeps, in the global
+// context, notes CodeChanges.bindings, and takes what it keeps for as long as GlobalBindings holds
+// that count. The count moves whenever a symbol whose global value was a function, a primitive or
+// a special word is given another value, whenever a symbol is given another owner (SetEntryValue
+// and SetEntryOwner are the only writes of those fields) and with every change of code; and
+// GlobalBindings leaves it while an object is current (SetCurrentSelf). Any other case reads the
+// symbol as seen from CurrentSelf, as the evaluator does. A call site that found its callee so
+// keeps, with the count, the callee's body and how its slots are filled.
 //
 // Code nodes hold Values and pointers into their own arena, never a pointer into a block. What they
 // hold is reachable from the function while the body matches its source; a running body's values
@@ -25,7 +34,8 @@
 // place when given exactly two small integers; their two argument forms are evaluated before the
 // primitive's frame would be made, which holds only because a primitive frame merely marks the
 // LispStack and nothing reads the kinds of the frames a call passes through (keep it so, or drop
-// the shortcut). An if whose test is such a comparison compares in place and makes no truth value.
+// the shortcut). An if whose test is such a comparison, or not or null?, tests in place and makes
+// no truth value.
 // Primitives registered with DefineUnaryOp (car, first, cdr, not, null?) are answered in place when
 // their argument is a list (any value for not); other arguments take the primitive in its frame, so
 // its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
@@ -39,12 +49,13 @@
 // process; kvrun with KAVREL_STATS set reports the start-up, each file's time and the collector's
 // pauses. No native code is generated. On calls and list work the evaluator runs about as fast as
 // Guile 3's bytecode interpreter (bench/run.sh's vm column) and 2-5x slower than Guile with its JIT.
+// A call of tak costs about 230 instructions (callgrind under Wine), Guile's interpreter about 190.
 // Generated code would need unwind tables registered on both builds (errors and throws are C++
 // exceptions) and would have to keep values where the conservative stack scan finds them. The time
 // is spread over node dispatch, frames and argument pushes: reading the leaves in place took about a
 // tenth off calls and list walks (most of the indirect calls, which the processor mispredicted
-// when one call site ran nodes of several kinds); caching operator bindings by a version word was
-// measured and gained nothing.
+// when one call site ran nodes of several kinds); checking operators by the count of bindings took
+// a fifth off the instructions of a call (six symbol lookups of tak's call became six comparisons).
 #pragma once
 
 #include <cstddef>

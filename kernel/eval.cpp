@@ -324,11 +324,11 @@ Value CallObject(Value object, Value args, Value form) {
   const Value caller = CurrentSelf;
   SelfFrame frame;
   frame.MakeCurrent();
-  CurrentSelf = object;
+  SetCurrentSelf(object);
   Value result = NO_VALUE;
   for (; MoreForms(args); args = Cdr(args)) result = Eval(Car(args));
   if (args != NIL) {
-    CurrentSelf = caller;
+    SetCurrentSelf(caller);
     DottedCall(form);
   }
   return result;
@@ -337,7 +337,7 @@ Value CallObject(Value object, Value args, Value form) {
 Value CallObjectWithArray(Value object, Value* array, Value) {
   SelfFrame frame;
   frame.MakeCurrent();
-  CurrentSelf = object;
+  SetCurrentSelf(object);
   Value result = NO_VALUE;
   for (; *array != END; array++) result = Eval(*array);
   return result;
@@ -353,7 +353,7 @@ Value ApplySend(Value, Value* array, Value culprit) {
   Value selector = *array++;
   SelfFrame frame;
   frame.MakeCurrent();
-  CurrentSelf = receiver;
+  SetCurrentSelf(receiver);
   return ApplyValue(SelectorValue(selector), array, selector);
 }
 

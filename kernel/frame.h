@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kernel/code_marks.h"
 #include "kernel/memory.h"
 #include "kernel/value.h"
 
@@ -32,7 +33,12 @@ class DynamicFrame {
 extern LambdaFrame* TopFrame;
 extern uint32_t* LispStackTop;
 // The object as seen from which symbols are read and written; ROOT_CLASS for the global context.
+// Set only through SetCurrentSelf, which keeps GlobalBindings in step.
 extern Value CurrentSelf;
+inline void SetCurrentSelf(Value self) {
+  CurrentSelf = self;
+  GlobalBindings = self == ROOT_CLASS ? CodeChanges.bindings : kNoBindings;
+}
 
 inline DynamicFrame::DynamicFrame() : parent(CurrentFrame), lexical(CurrentFrame ? CurrentFrame->lexical : nullptr) {}
 
@@ -72,7 +78,7 @@ class PrimitiveFrame : public StackFrame {
 class SelfFrame : public DynamicFrame {
  public:
   SelfFrame() : savedSelf(CurrentSelf) {}
-  ~SelfFrame() override { CurrentSelf = savedSelf; }
+  ~SelfFrame() override { SetCurrentSelf(savedSelf); }
   int Kind() const override { return kSelfFrame; }
   Value savedSelf;
 };

@@ -205,10 +205,10 @@ void InitMemory() {
   *TempString = 0;
   EmptyString = NewIndirect(1, TAG_STRING, NODE_STRING);
 
-  CurrentSelf = ROOT_CLASS;
+  SetCurrentSelf(ROOT_CLASS);
   InternSymbolValue("nil", NIL);
   T = InternSymbol("t");
-  SymbolEntryOf(T)->value = T;
+  SetEntryValue(SymbolEntryOf(T), T);
 }
 
 // The values that pins and the parking slot name die with the block.

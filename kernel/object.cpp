@@ -268,9 +268,9 @@ void DeclareSelector(Value context, Value symbol, bool isMethod) {
   if (IsClassRecord(owner) && (!isMethod || context != owner)) {
     AssignSelectorIndex(symbol);
     Value method = SymbolEntryOf(symbol)->value;
-    SymbolEntryOf(symbol)->owner = END;
+    SetEntryOwner(SymbolEntryOf(symbol), END);
     DefineMethod(owner, symbol, method);
-    SymbolEntryOf(symbol)->value = NO_VALUE;
+    SetEntryValue(SymbolEntryOf(symbol), NO_VALUE);
   }
 }
 
@@ -289,10 +289,10 @@ void SetClassEntry(Value cls, Value symbol, Value value, Value old, int mode) {
     case 0: {
       SymbolEntry* s = SymbolEntryOf(symbol);
       if (s->owner == cls) {
-        s->value = value;
+        SetEntryValue(s, value);
       } else if (s->owner == 0 && s->value == NO_VALUE) {
-        s->value = value;
-        s->owner = cls;
+        SetEntryValue(s, value);
+        SetEntryOwner(s, cls);
       } else if (m == END) {
         SetClassEntry(cls, symbol, value, old, 1);
       } else {

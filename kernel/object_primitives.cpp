@@ -138,7 +138,7 @@ static Value PrimRemoveClass(Value name) {
   Value cls = SymbolEntryOf(name)->value;
   if (!IsClassRecord(cls)) RaiseError(kErrBadArgument, name);
   if (IsObjectOpened(cls)) Send(cls, CloseSymbol, END);
-  SymbolEntryOf(name)->value = NO_VALUE;
+  SetEntryValue(SymbolEntryOf(name), NO_VALUE);
   for (Value l = BlockWord(cls, kClassSuperclasses); IsPair(l); l = Cdr(l))
     SetBlockWord(Car(l), kClassSubclasses, DeleteEq(cls, BlockWord(Car(l), kClassSubclasses)));
   Collector.fullWanted = true;

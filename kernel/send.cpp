@@ -52,7 +52,7 @@ Value ResolveLink(Value object, Value entry, Value symbol, Value v) {
 class SelfRestorer {
  public:
   SelfRestorer() : saved_(CurrentSelf) {}
-  ~SelfRestorer() { CurrentSelf = saved_; }
+  ~SelfRestorer() { SetCurrentSelf(saved_); }
   SelfRestorer(const SelfRestorer&) = delete;
   SelfRestorer& operator=(const SelfRestorer&) = delete;
 
@@ -109,12 +109,12 @@ void SetSymbolValue(Value symbol, Value value) {
   SymbolEntry* s = CheckedEntry(symbol);
   Value self = CurrentSelf;
   if (!HasObjectRecord(self) || IsClassOwned(s)) {
-    s->value = value;
+    SetEntryValue(s, value);
     return;
   }
   Value entry = GetClassEntry(ClassOf(self), symbol);
   if (entry == END || (IsSlotEntry(entry) && !SlotHasFlag(entry, kSlotAllocate))) {
-    s->value = value;
+    SetEntryValue(s, value);
   } else if (!IsSlotEntry(entry)) {
     StoreClassEntry(ClassOf(self), symbol, value);
   } else if (!SlotHasFlag(entry, kSlotLink) || SlotField(entry, kSlotLinker) == NIL) {
@@ -130,7 +130,7 @@ void SetSymbolValue(Value symbol, Value value) {
 
 void SetSelf(Value object) {
   if (!IsObjectValue(object)) RaiseError(kErrBadArgument, object);
-  CurrentSelf = object;
+  SetCurrentSelf(object);
 }
 
 Value GetSymbolValueIn(Value object, Value symbol) {

@@ -211,7 +211,7 @@ void WriteSlot(Value object, Value entry, Value value) {
 Value DefineSlot(Value cls, Value name, Value options) {
   CheckClassRecord(cls);
   DeclareSelector(cls, name, false);
-  SymbolEntryOf(name)->owner = END;
+  SetEntryOwner(SymbolEntryOf(name), END);
   for (Value l = options; IsPair(l); l = RestOf(Cdr(l))) {
     Value option = Car(l);
     Value form = FirstOf(Cdr(l));

@@ -49,14 +49,14 @@ Value InternName(const char* text, Value value, bool isStatic) {
   if (i < 0) RaiseError(kErrMemory, NIL);
   SymbolEntry* e = EntryAt(i);
   if (e->name != 0) {
-    if (e->value == NO_VALUE) e->value = value;
+    if (e->value == NO_VALUE) SetEntryValue(e, value);
     return SymbolAt(i);
   }
   Value name = isStatic ? NewStaticString(text) : NewString(text);
   NodeOf(name)->first |= kPermanentBit;
   e = EntryAt(i);
   e->name = name;
-  e->value = value;
+  SetEntryValue(e, value);
   FreeSymbolCount--;
   return SymbolAt(i);
 }
@@ -86,7 +86,7 @@ Value MakeKeyword(const char* name) {
   memcpy(buffer + 1, name, length);
   buffer[length + 1] = 0;
   Value keyword = InternCopiedName(buffer, NO_VALUE);
-  SymbolEntryOf(keyword)->value = keyword;
+  SetEntryValue(SymbolEntryOf(keyword), keyword);
   return keyword;
 }
 

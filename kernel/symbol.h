@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kernel/code_marks.h"
 #include "kernel/memory.h"
 #include "kernel/value.h"
 
@@ -17,6 +18,17 @@ static_assert(sizeof(SymbolEntry) == 16, "symbol entries are 16 bytes");
 
 inline SymbolEntry* SymbolEntryOf(Value symbol) {
   return reinterpret_cast<SymbolEntry*>(SymbolTableBase + GetPayload(symbol));
+}
+// The writes of a symbol's global value and owner, which keep compiled code's view of operators
+// true: a value that compiled code may keep for an operator, given up, or a new owner, moves
+// CodeChanges.bindings. Write the entry's value and owner only through these.
+inline void SetEntryValue(SymbolEntry* e, Value value) {
+  if (e->value != value && IsOperatorValue(e->value)) NoteBindingChange();
+  e->value = value;
+}
+inline void SetEntryOwner(SymbolEntry* e, Value owner) {
+  if (e->owner != owner) NoteBindingChange();
+  e->owner = owner;
 }
 inline Value SymbolAt(int32_t index) { return TAG_SYMBOL | static_cast<uint32_t>(index) * 16; }
 inline int32_t SymbolIndex(Value symbol) { return static_cast<int32_t>(GetPayload(symbol) / 16); }

@@ -114,7 +114,7 @@ void SetSymbolsTable(Handle symbols) {
   const char* name = reinterpret_cast<const char*>(bytes + kCountBytes);
   for (int32_t i = 0; i < count; i++) {
     Value symbol = InternCopiedName(name, NO_VALUE);
-    if (name[0] == kKeywordMark) SymbolEntryOf(symbol)->value = symbol;
+    if (name[0] == kKeywordMark) SetEntryValue(SymbolEntryOf(symbol), symbol);
     entries[kFixedUnitSymbols + i] = symbol;
     name += strlen(name) + 1;
   }
