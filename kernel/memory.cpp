@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
@@ -19,6 +21,7 @@
 #include "kernel/heap.h"
 #include "kernel/list.h"
 #include "kernel/main_thread.h"
+#include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/number.h"
@@ -63,9 +66,7 @@ constexpr int32_t kZoneAlignment = 32;           // alignment slack of the zones
 constexpr int32_t kMaxCellsAtStart = 0x100000;
 constexpr int32_t kCellLimit = 0x200000;         // the highest cell offset must fit the 24-bit payload
 constexpr int32_t kMaxSymbolEntries = 1 << 20;   // entry offsets must fit the 24-bit payload
-constexpr int32_t kMinGrowth = 5000;
 constexpr int32_t kHeapGrowthBonus = 100000;     // grow-heap gives this much more when it can
-constexpr int32_t kLowCells = 5000;              // below this a failed reservation grows the node space
 constexpr int32_t kLispStackSlack = 500;         // words before the end where the statistics stop
 
 // --- native operations ---
@@ -231,18 +232,19 @@ static bool RoomFor(uint32_t n) {
 }
 
 void ReserveIndirect(uint32_t n) {
-  if (RoomFor(n) && !TortureCollectionDue()) return;
+  const bool needed = !RoomFor(n);
+  if (!needed && !TortureCollectionDue()) return;
   CollectGarbage();
-  if (FreeCellCount < kLowCells) GrowNodes(1);
+  FitNodeSpace(n, needed);
   if (RoomFor(n)) return;
   OutOfMemory();
 }
 
-
 Value NewNode(Value tag, uint32_t first, uint32_t second) {
-  if (FreeCellCount < 2 || TortureCollectionDue()) {
+  const bool needed = FreeCellCount < 2;
+  if (needed || TortureCollectionDue()) {
     CollectGarbage();
-    if (FreeCellCount < kLowCells) GrowNodes(1);
+    FitNodeSpace(0, needed);
     if (FreeCellCount < 2) OutOfMemory();
   }
   return tag | TakeFreeCell(first, second);
@@ -268,7 +270,7 @@ Value NewRawBlock(uint32_t n) {
 
 bool GrowNodes(int32_t n) {
   if (!MemoryGrowable) return false;
-  if (n <= kMinGrowth) n = kMinGrowth;
+  if (n <= kMinNodeGrowth) n = kMinNodeGrowth;
   if (static_cast<int64_t>(CellCount) + n >= kCellLimit) return false;
   uint32_t bytes = 8u * static_cast<uint32_t>(n);
   if (!MoveIndirects(bytes)) return false;
@@ -288,18 +290,56 @@ bool GrowNodes(int32_t n) {
   return true;
 }
 
+// Moves the used part of the IndirectHeap by delta bytes (up when positive) and its start with it.
+static void SlideIndirects(int64_t delta) {
+  memmove(IndirectStart + delta, IndirectStart, TempString - IndirectStart);
+  IndirectStart += delta;
+  TempString += delta;
+  PrefSettings.minIndirectBytes -= static_cast<int32_t>(delta);
+  for (uint32_t node = GetPayload(EmptyString); node != chainTail;) {
+    Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
+    boxed->second += static_cast<uint32_t>(delta);
+    node = boxed->first & kPayloadMask;
+  }
+}
+
+// The free cells carry the mark bit while the cells at the end are looked at; no collection can
+// run meanwhile, as nothing here allocates.
+bool ShrinkNodes(int32_t n) {
+  const int32_t count = CellCount - n;
+  if (n <= 0 || count < 2) return false;
+  auto cell = [](uint32_t offset) { return reinterpret_cast<Node*>(NodeSpaceBase + offset); };
+  for (uint32_t c = FreeListHead; c; c = cell(c)->second) cell(c)->first |= kMarkBit;
+  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+  int32_t freeAbove = 0;
+  bool allFree = true;
+  for (int32_t i = count + 1; i <= CellCount && allFree; i++) {
+    if (cell(CellOffset(i))->first & kMarkBit) freeAbove++;
+    else allFree = std::binary_search(outOfUse.begin(), outOfUse.end(), i);
+  }
+  const bool shrink = allFree && FreeCellCount - freeAbove >= 2;
+  uint32_t* link = &FreeListHead;
+  for (uint32_t c = FreeListHead; c;) {
+    Node* free = cell(c);
+    free->first &= ~kMarkBit;
+    const uint32_t next = free->second;
+    if (shrink && c > CellOffset(count)) *link = next;
+    else link = &free->second;
+    c = next;
+  }
+  if (!shrink) return false;
+  FreeCellCount -= freeAbove;
+  if (HighestCellTaken > count) HighestCellTaken = count;
+  CellCount = count;
+  PrefSettings.cells = count;
+  SlideIndirects(-8 * static_cast<int64_t>(n));
+  return true;
+}
+
 // Refuses a slide larger than the free part, which would overwrite blocks in use.
 bool MoveIndirects(uint32_t n) {
   if (static_cast<uint32_t>(IndirectEnd - TempString) < n) return false;
-  memmove(IndirectStart + n, IndirectStart, TempString - IndirectStart);
-  IndirectStart += n;
-  TempString += n;
-  PrefSettings.minIndirectBytes -= n;
-  for (uint32_t node = GetPayload(EmptyString); node != chainTail;) {
-    Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
-    boxed->second += n;
-    node = boxed->first & kPayloadMask;
-  }
+  SlideIndirects(n);
   return true;
 }
 

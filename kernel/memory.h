@@ -59,7 +59,11 @@ Value NewIndirect(uint32_t n, Value valueTag, Value nodeTag);
 Value NewRawBlock(uint32_t n);
 // Takes a cell from the free list and fills it; may collect. Answers tag | offset.
 Value NewNode(Value tag, uint32_t first, uint32_t second);
+// Adds n cells, at least 5000, taken from the free part of the IndirectHeap; all or none.
 bool GrowNodes(int32_t n);
+// Gives the last n cells back to the IndirectHeap when none of them holds a node and two cells stay
+// free; all or none.
+bool ShrinkNodes(int32_t n);
 // Alert 5600: its OK button throws to toplevel, its Quit button quits.
 [[noreturn]] void OutOfMemory();
 // Slides the used part of the IndirectHeap n bytes towards its end; false when the free part is smaller.
