@@ -305,22 +305,23 @@ static void SlideIndirects(int64_t delta) {
 
 // The free cells carry the mark bit while the cells at the end are looked at; no collection can
 // run meanwhile, as nothing here allocates.
-bool ShrinkNodes(int32_t n) {
-  const int32_t count = CellCount - n;
-  if (n <= 0 || count < 2) return false;
-  auto cell = [](uint32_t offset) { return reinterpret_cast<Node*>(NodeSpaceBase + offset); };
-  for (uint32_t c = FreeListHead; c; c = cell(c)->second) cell(c)->first |= kMarkBit;
+bool ShrinkNodes(int32_t least) {
+  auto cell = [](int32_t index) { return reinterpret_cast<Node*>(NodeSpaceBase + CellOffset(index)); };
+  for (uint32_t c = FreeListHead; c; c = cell(c / 8)->second) cell(c / 8)->first |= kMarkBit;
   const std::vector<int32_t>& outOfUse = CellsOutOfUse();
-  int32_t freeAbove = 0;
-  bool allFree = true;
-  for (int32_t i = count + 1; i <= CellCount && allFree; i++) {
-    if (cell(CellOffset(i))->first & kMarkBit) freeAbove++;
-    else allFree = std::binary_search(outOfUse.begin(), outOfUse.end(), i);
-  }
-  const bool shrink = allFree && FreeCellCount - freeAbove >= 2;
+  auto isFree = [&](int32_t index) { return (cell(index)->first & kMarkBit) != 0; };
+  auto holdsNoNode = [&](int32_t index) {
+    return isFree(index) || std::binary_search(outOfUse.begin(), outOfUse.end(), index);
+  };
+  // The cells that will be left: all but the run at the end that holds no node, less what of the
+  // run keeps 5000 cells free.
+  int32_t count = CellCount, freeAbove = 0;
+  for (; count > 2 && holdsNoNode(count); count--) freeAbove += isFree(count);
+  for (; count < CellCount && FreeCellCount - freeAbove < kMinNodeGrowth; count++) freeAbove -= isFree(count + 1);
+  const bool shrink = CellCount - count >= least && least > 0;
   uint32_t* link = &FreeListHead;
   for (uint32_t c = FreeListHead; c;) {
-    Node* free = cell(c);
+    Node* free = cell(c / 8);
     free->first &= ~kMarkBit;
     const uint32_t next = free->second;
     if (shrink && c > CellOffset(count)) *link = next;
@@ -328,11 +329,12 @@ bool ShrinkNodes(int32_t n) {
     c = next;
   }
   if (!shrink) return false;
+  const int32_t given = CellCount - count;
   FreeCellCount -= freeAbove;
   if (HighestCellTaken > count) HighestCellTaken = count;
   CellCount = count;
   PrefSettings.cells = count;
-  SlideIndirects(-8 * static_cast<int64_t>(n));
+  SlideIndirects(-8 * static_cast<int64_t>(given));
   return true;
 }
 

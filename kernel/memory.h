@@ -61,9 +61,9 @@ Value NewRawBlock(uint32_t n);
 Value NewNode(Value tag, uint32_t first, uint32_t second);
 // Adds n cells, at least 5000, taken from the free part of the IndirectHeap; all or none.
 bool GrowNodes(int32_t n);
-// Gives the last n cells back to the IndirectHeap when none of them holds a node and two cells stay
-// free; all or none.
-bool ShrinkNodes(int32_t n);
+// Gives the cells at the end of the node space that hold no node back to the IndirectHeap, all but
+// those that keep 5000 cells free, when they are at least `least`; else gives none and answers false.
+bool ShrinkNodes(int32_t least);
 // Alert 5600: its OK button throws to toplevel, its Quit button quits.
 [[noreturn]] void OutOfMemory();
 // Slides the used part of the IndirectHeap n bytes towards its end; false when the free part is smaller.

@@ -8,7 +8,8 @@
 // and vectors keep room: a request that cannot be granted whole is halved, down to 5000. With
 // fewer than 5000 free the space grows by 5000 whatever the share. And when a block that the
 // IndirectHeap cannot hold is asked for, the free cells at the end of the node space are given back
-// to the heap first: cells grown for lists that are gone never keep a string or a vector out.
+// to the heap first, all but 5000, so that the blocks that follow find room too: cells grown for
+// lists that are gone never keep a string or a vector out.
 #pragma once
 
 #include <cstdint>
