@@ -317,8 +317,9 @@ bool ShrinkNodes(int32_t least) {
   // run keeps 5000 cells free.
   int32_t count = CellCount, freeAbove = 0;
   for (; count > 2 && holdsNoNode(count); count--) freeAbove += isFree(count);
-  for (; count < CellCount && FreeCellCount - freeAbove < kMinNodeGrowth; count++) freeAbove -= isFree(count + 1);
-  const bool shrink = CellCount - count >= least && least > 0;
+  for (; count < CellCount && FreeCellCount - freeAbove < kMinNodeGrowth; count++)
+    freeAbove -= isFree(count + 1);
+  const bool shrink = least > 0 && CellCount - count >= least;
   uint32_t* link = &FreeListHead;
   for (uint32_t c = FreeListHead; c;) {
     Node* free = cell(c / 8);

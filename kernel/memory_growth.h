@@ -2,8 +2,8 @@
 //
 // Every collection marks all that lives, so a node space that live data nearly fill collects after
 // every few thousand allocations, each time marking everything. After such a collection, when
-// fewer than a third of the cells are free, the space therefore grows in proportion to what lives:
-// by as many cells as will leave as many free as are in use, under the ceiling of 2,097,151 cells.
+// fewer than half of the cells are free, the space therefore grows in proportion to what lives: by
+// as many cells as will leave as many free as are in use, under the ceiling of 2,097,151 cells.
 // The cells are taken from the free part of the IndirectHeap, at most half of it, so that strings
 // and vectors keep room: a request that cannot be granted whole is halved, down to 5000. With
 // fewer than 5000 free the space grows by 5000 whatever the share. And when a block that the
@@ -17,6 +17,6 @@
 // The least growth of the node space, and the free cells below which it grows whatever the heap.
 constexpr int32_t kMinNodeGrowth = 5000;
 
-// After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false when
-// the collection was one of the torture mode's only, which leaves the sizes as they are.
+// After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false for a
+// collection that only the torture mode asked for, after which the space grows no more than before.
 void FitNodeSpace(uint32_t heapBytes, bool needed);

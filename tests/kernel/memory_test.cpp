@@ -112,10 +112,34 @@ TEST_F(MemoryPrimitives, TheCellsGrowInProportionToWhatLives) {
     EXPECT_LE(Collector.collections - collections, c.mostCollections);
     EXPECT_EQ(ListLength(list), c.held);
     int32_t chained = 0;
-    for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second) chained++;
+    for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second)
+      chained++;
     EXPECT_EQ(chained, FreeCellCount);
     EXPECT_EQ(ValueToLong(Nth(CallFunction(Global("free-space-subr"), END), 3)), chained);
   }
+}
+
+// A heap block the heap cannot hold takes back the free cells at the end of the node space, all but
+// 5,000 free, or none when fewer than it asks for would be left; the heap's blocks move down with
+// its start and read the same.
+TEST_F(MemoryPrimitives, ShrinkNodesGivesTheFreeCellsAtTheEndBackToTheHeap) {
+  Value text = NewStringCopy("kept across the slide");
+  ASSERT_TRUE(GrowNodes(100000));
+  const int32_t cells = CellCount;
+  const int64_t heapFree = IndirectEnd - TempString;
+  EXPECT_FALSE(ShrinkNodes(FreeCellCount - 4999));
+  EXPECT_EQ(CellCount, cells);
+  EXPECT_TRUE(ShrinkNodes(FreeCellCount - 5000));
+  EXPECT_EQ(FreeCellCount, 5000);
+  EXPECT_EQ(IndirectEnd - TempString, heapFree + 8LL * (cells - CellCount));
+  EXPECT_STREQ(StringText(text), "kept across the slide");
+  int32_t chained = 0;
+  for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second)
+    chained++;
+  EXPECT_EQ(chained, 5000);
+  EXPECT_FALSE(ShrinkNodes(1));
+  for (int i = 0; i < 100000; i++) Cons(NIL, NIL);
+  EXPECT_STREQ(StringText(text), "kept across the slide");
 }
 
 TEST(MemoryStartUp, BudgetTooSmallShowsAlert5000AndInitsNoModule) {
