@@ -197,6 +197,7 @@ void InitMemory() {
   *TrailTop = END;
 
   ForgetCellsOutOfUse();
+  ForgetCollectionHistory();
   HighestCellTaken = 0;
   FreeListHead = ChainCellsInUse(1, CellCount, &FreeCellCount);
 

@@ -85,9 +85,9 @@ TEST_F(MemoryPrimitives, GrowNodesAddsAtLeastFiveThousandCellsUnlessForbidden) {
 
 // A node space that live data nearly fill collects each time its free cells run out, each
 // collection marking all that lives: grown 5,000 cells at a time, holding a million pairs took some
-// 140 collections. After a collection that leaves less than half of the space free, the space now
-// grows by as many cells as live, up to the ceiling; data that take less than half of it leave it
-// as it is. Each case holds a list, then makes a million cells that die at once (none beside a list
+// 140 collections. After two collections in a row that leave less than half of the space free, the
+// space now grows by as many cells as live, up to the ceiling; data that take less than half of it
+// leave it as it is. Each case holds a list, then makes a million cells that die at once (none beside a list
 // that reaches the ceiling); the free list and `free-space-subr` count every free cell.
 TEST_F(MemoryPrimitives, TheCellsGrowInProportionToWhatLives) {
   struct Case {
