@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
@@ -20,6 +22,7 @@
 #include "kernel/heap.h"
 #include "kernel/list.h"
 #include "kernel/main_thread.h"
+#include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/number.h"
@@ -64,9 +67,7 @@ constexpr int32_t kZoneAlignment = 32;           // alignment slack of the zones
 constexpr int32_t kMaxCellsAtStart = 0x100000;
 constexpr int32_t kCellLimit = 0x200000;         // the highest cell offset must fit the 24-bit payload
 constexpr int32_t kMaxSymbolEntries = 1 << 20;   // entry offsets must fit the 24-bit payload
-constexpr int32_t kMinGrowth = 5000;
 constexpr int32_t kHeapGrowthBonus = 100000;     // grow-heap gives this much more when it can
-constexpr int32_t kLowCells = 5000;              // below this a failed reservation grows the node space
 constexpr int32_t kLispStackSlack = 500;         // words before the end where the statistics stop
 
 // --- native operations ---
@@ -197,6 +198,7 @@ void InitMemory() {
   *TrailTop = END;
 
   ForgetCellsOutOfUse();
+  ForgetCollectionHistory();
   HighestCellTaken = 0;
   FreeListHead = ChainCellsInUse(1, CellCount, &FreeCellCount);
 
@@ -232,18 +234,19 @@ static bool RoomFor(uint32_t n) {
 }
 
 void ReserveIndirect(uint32_t n) {
-  if (RoomFor(n) && !TortureCollectionDue()) return;
+  const bool needed = !RoomFor(n);
+  if (!needed && !TortureCollectionDue()) return;
   CollectGarbage();
-  if (FreeCellCount < kLowCells) GrowNodes(1);
+  FitNodeSpace(n, needed);
   if (RoomFor(n)) return;
   OutOfMemory();
 }
 
-
 Value NewNode(Value tag, uint32_t first, uint32_t second) {
-  if (FreeCellCount < 2 || TortureCollectionDue()) {
+  const bool needed = FreeCellCount < 2;
+  if (needed || TortureCollectionDue()) {
     CollectGarbage();
-    if (FreeCellCount < kLowCells) GrowNodes(1);
+    FitNodeSpace(0, needed);
     if (FreeCellCount < 2) OutOfMemory();
   }
   return tag | TakeFreeCell(first, second);
@@ -269,7 +272,7 @@ Value NewRawBlock(uint32_t n) {
 
 bool GrowNodes(int32_t n) {
   if (!MemoryGrowable) return false;
-  if (n <= kMinGrowth) n = kMinGrowth;
+  if (n <= kMinNodeGrowth) n = kMinNodeGrowth;
   if (static_cast<int64_t>(CellCount) + n >= kCellLimit) return false;
   uint32_t bytes = 8u * static_cast<uint32_t>(n);
   if (!MoveIndirects(bytes)) return false;
@@ -289,18 +292,59 @@ bool GrowNodes(int32_t n) {
   return true;
 }
 
+// Moves the used part of the IndirectHeap by delta bytes (up when positive) and its start with it.
+static void SlideIndirects(int64_t delta) {
+  memmove(IndirectStart + delta, IndirectStart, TempString - IndirectStart);
+  IndirectStart += delta;
+  TempString += delta;
+  PrefSettings.minIndirectBytes -= static_cast<int32_t>(delta);
+  for (uint32_t node = GetPayload(EmptyString); node != chainTail;) {
+    Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
+    boxed->second += static_cast<uint32_t>(delta);
+    node = boxed->first & kPayloadMask;
+  }
+}
+
+// The free cells carry the mark bit while the cells at the end are looked at; no collection can
+// run meanwhile, as nothing here allocates.
+bool ShrinkNodes(int32_t least) {
+  auto cell = [](int32_t index) { return reinterpret_cast<Node*>(NodeSpaceBase + CellOffset(index)); };
+  for (uint32_t c = FreeListHead; c; c = cell(c / 8)->second) cell(c / 8)->first |= kMarkBit;
+  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+  auto isFree = [&](int32_t index) { return (cell(index)->first & kMarkBit) != 0; };
+  auto holdsNoNode = [&](int32_t index) {
+    return isFree(index) || std::binary_search(outOfUse.begin(), outOfUse.end(), index);
+  };
+  // The cells that will be left: all but the run at the end that holds no node, less what of the
+  // run keeps 5000 cells free.
+  int32_t count = CellCount, freeAbove = 0;
+  for (; count > 2 && holdsNoNode(count); count--) freeAbove += isFree(count);
+  for (; count < CellCount && FreeCellCount - freeAbove < kMinNodeGrowth; count++)
+    freeAbove -= isFree(count + 1);
+  const bool shrink = least > 0 && CellCount - count >= least;
+  uint32_t* link = &FreeListHead;
+  for (uint32_t c = FreeListHead; c;) {
+    Node* free = cell(c / 8);
+    free->first &= ~kMarkBit;
+    const uint32_t next = free->second;
+    if (shrink && c > CellOffset(count)) *link = next;
+    else link = &free->second;
+    c = next;
+  }
+  if (!shrink) return false;
+  const int32_t given = CellCount - count;
+  FreeCellCount -= freeAbove;
+  if (HighestCellTaken > count) HighestCellTaken = count;
+  CellCount = count;
+  PrefSettings.cells = count;
+  SlideIndirects(-8 * static_cast<int64_t>(given));
+  return true;
+}
+
 // Refuses a slide larger than the free part, which would overwrite blocks in use.
 bool MoveIndirects(uint32_t n) {
   if (static_cast<uint32_t>(IndirectEnd - TempString) < n) return false;
-  memmove(IndirectStart + n, IndirectStart, TempString - IndirectStart);
-  IndirectStart += n;
-  TempString += n;
-  PrefSettings.minIndirectBytes -= n;
-  for (uint32_t node = GetPayload(EmptyString); node != chainTail;) {
-    Node* boxed = reinterpret_cast<Node*>(NodeSpaceBase + node);
-    boxed->second += n;
-    node = boxed->first & kPayloadMask;
-  }
+  SlideIndirects(n);
   return true;
 }
 

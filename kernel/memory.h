@@ -51,7 +51,11 @@ Value NewIndirect(uint32_t n, Value valueTag, Value nodeTag);
 Value NewRawBlock(uint32_t n);
 // Takes a cell from the free list and fills it; may collect. Answers tag | offset.
 Value NewNode(Value tag, uint32_t first, uint32_t second);
+// Adds n cells, at least 5000, taken from the free part of the IndirectHeap; all or none.
 bool GrowNodes(int32_t n);
+// Gives the cells at the end of the node space that hold no node back to the IndirectHeap, all but
+// those that keep 5000 cells free, when they are at least `least`; else gives none and answers false.
+bool ShrinkNodes(int32_t least);
 // Alert 5600: its OK button throws to toplevel, its Quit button quits.
 [[noreturn]] void OutOfMemory();
 // Slides the used part of the IndirectHeap n bytes towards its end; false when the free part is smaller.

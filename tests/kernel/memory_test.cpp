@@ -83,6 +83,65 @@ TEST_F(MemoryPrimitives, GrowNodesAddsAtLeastFiveThousandCellsUnlessForbidden) {
   EXPECT_EQ(CellCount, cells + 5000);
 }
 
+// A node space that live data nearly fill collects each time its free cells run out, each
+// collection marking all that lives: grown 5,000 cells at a time, holding a million pairs took some
+// 140 collections. After two collections in a row that leave less than half of the space free, the
+// space now grows by as many cells as live, up to the ceiling; data that take less than half of it
+// leave it as it is. Each case holds a list, then makes a million cells that die at once (none beside a list
+// that reaches the ceiling); the free list and `free-space-subr` count every free cell.
+TEST_F(MemoryPrimitives, TheCellsGrowInProportionToWhatLives) {
+  struct Case {
+    int32_t held, dropped;
+    bool grows;
+    uint32_t mostCollections;
+  } cases[] = {{100000, 1000000, false, 10}, {200000, 1000000, true, 10}, {1000000, 1000000, true, 10},
+               {2080000, 0, true, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    const int32_t cells = CellCount;
+    const uint32_t collections = Collector.collections;
+    Value list = NIL;
+    for (int32_t i = 0; i < c.held; i++) list = Cons(NIL, list);
+    for (int32_t i = 0; i < c.dropped; i++) Cons(NIL, NIL);
+    EXPECT_EQ(CellCount > cells, c.grows);
+    EXPECT_LE(CellCount, 0x200000 - 1);
+    EXPECT_LE(Collector.collections - collections, c.mostCollections);
+    EXPECT_EQ(ListLength(list), c.held);
+    int32_t chained = 0;
+    for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second)
+      chained++;
+    EXPECT_EQ(chained, FreeCellCount);
+    EXPECT_EQ(ValueToLong(Nth(CallFunction(Global("free-space-subr"), END), 3)), chained);
+  }
+}
+
+// A heap block the heap cannot hold takes back the free cells at the end of the node space, all but
+// 5,000 free, or none when fewer than it asks for would be left; the heap's blocks move down with
+// its start and read the same.
+TEST_F(MemoryPrimitives, ShrinkNodesGivesTheFreeCellsAtTheEndBackToTheHeap) {
+  Value text = NewStringCopy("kept across the slide");
+  ASSERT_TRUE(GrowNodes(100000));
+  const int32_t cells = CellCount;
+  const int64_t heapFree = IndirectEnd - TempString;
+  EXPECT_FALSE(ShrinkNodes(FreeCellCount - 4999));
+  EXPECT_EQ(CellCount, cells);
+  EXPECT_TRUE(ShrinkNodes(FreeCellCount - 5000));
+  EXPECT_EQ(FreeCellCount, 5000);
+  EXPECT_EQ(IndirectEnd - TempString, heapFree + 8LL * (cells - CellCount));
+  EXPECT_STREQ(StringText(text), "kept across the slide");
+  int32_t chained = 0;
+  for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second)
+    chained++;
+  EXPECT_EQ(chained, 5000);
+  EXPECT_FALSE(ShrinkNodes(1));
+  for (int i = 0; i < 100000; i++) Cons(NIL, NIL);
+  EXPECT_STREQ(StringText(text), "kept across the slide");
+}
+
 TEST(MemoryStartUp, BudgetTooSmallShowsAlert5000AndInitsNoModule) {
   ResetSettings();
   BuildModuleTable();

@@ -1,0 +1,41 @@
+// The node space's size after a collection: growth in proportion to what lives, cells given back.
+#include "kernel/memory_growth.h"
+
+#include <algorithm>
+
+#include "kernel/memory.h"
+
+namespace {
+
+constexpr int32_t kCellCeiling = 0x200000 - 1;  // the highest cell offset must fit the 24-bit payload
+// Fewer free cells than this part of the space after two collections in a row grow it: a collection
+// then marks at most one live cell for each allocation it makes room for.
+constexpr int32_t kGrowWhenFreeBelowPart = 2;
+constexpr int32_t kLowCollectionsToGrow = 2;
+// Collections in a row that an allocation needed and that left less than that part free.
+int32_t lowCollections = 0;
+
+int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
+
+// As many cells as live, or the largest part of that the ceiling and half the free heap allow.
+void GrowInProportion() {
+  const int32_t live = CellCount - FreeCellCount;
+  int64_t n = std::min<int64_t>(live - FreeCellCount, kCellCeiling - CellCount);
+  for (; n > kMinNodeGrowth; n /= 2)
+    if (8 * n <= FreeHeapBytes() / 2 && GrowNodes(static_cast<int32_t>(n))) return;
+}
+
+}  // namespace
+
+void ForgetCollectionHistory() { lowCollections = 0; }
+
+void FitNodeSpace(uint32_t heapBytes, bool needed) {
+  const bool heapShort = heapBytes > FreeHeapBytes();
+  if (needed) {
+    lowCollections = FreeCellCount < CellCount / kGrowWhenFreeBelowPart ? lowCollections + 1 : 0;
+    if (lowCollections >= kLowCollectionsToGrow && !heapShort) GrowInProportion();
+  }
+  if (FreeCellCount < kMinNodeGrowth) GrowNodes(kMinNodeGrowth);
+  const int64_t lacking = heapBytes - FreeHeapBytes();
+  if (lacking > 0) ShrinkNodes(static_cast<int32_t>((lacking + 7) / 8));
+}

@@ -1,0 +1,27 @@
+// How large the node space is made after a collection that an allocation needed.
+//
+// Every collection marks all that lives, so a node space that live data nearly fill collects after
+// every few thousand allocations, each time marking everything. When two such collections in a row
+// leave fewer than half of the cells free, the space therefore grows in proportion to what lives: by
+// as many cells as will leave as many free as are in use, under the ceiling of 2,097,151 cells. One
+// alone does not: a collection that comes in the middle of building a tree dropped soon after finds
+// much alive for a moment, and a larger space spreads the allocations over more memory, which made
+// such a program slower, not faster.
+// The cells are taken from the free part of the IndirectHeap, at most half of it, so that strings
+// and vectors keep room: a request that cannot be granted whole is halved, down to 5000. With
+// fewer than 5000 free the space grows by 5000 whatever the share. And when a block that the
+// IndirectHeap cannot hold is asked for, the free cells at the end of the node space are given back
+// to the heap first, all but 5000, so that the blocks that follow find room too: cells grown for
+// lists that are gone never keep a string or a vector out.
+#pragma once
+
+#include <cstdint>
+
+// The least growth of the node space, and the free cells below which it grows whatever the heap.
+constexpr int32_t kMinNodeGrowth = 5000;
+
+// After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false for a
+// collection that only the torture mode asked for, after which the space grows no more than before.
+void FitNodeSpace(uint32_t heapBytes, bool needed);
+// A new node space has no collections behind it.
+void ForgetCollectionHistory();
