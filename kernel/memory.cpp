@@ -242,13 +242,17 @@ void ReserveIndirect(uint32_t n) {
   OutOfMemory();
 }
 
-Value NewNode(Value tag, uint32_t first, uint32_t second) {
+// NewNode's way to a free cell through a collection, out of line: kept inline, what it holds across
+// the collection cost every allocation a saved register.
+[[gnu::noinline]] static void CollectForNode() {
   const bool needed = FreeCellCount < 2;
-  if (needed || TortureCollectionDue()) {
-    CollectGarbage();
-    FitNodeSpace(0, needed);
-    if (FreeCellCount < 2) OutOfMemory();
-  }
+  CollectGarbage();
+  FitNodeSpace(0, needed);
+  if (FreeCellCount < 2) OutOfMemory();
+}
+
+Value NewNode(Value tag, uint32_t first, uint32_t second) {
+  if (FreeCellCount < 2 || TortureCollectionDue()) CollectForNode();
   return tag | TakeFreeCell(first, second);
 }
 
