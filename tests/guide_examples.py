@@ -17,11 +17,16 @@ packaging); with --except NAME (given once or more) all others, at once. With --
 Nth of those from the Kth runs (the packaging command with the first part), so that a long list
 runs as several shorter tests. When the examples of "HTTP" are among them, the HTTP tests' server
 (tests/services/http_server.py, on the loopback's port 80) answers them while they run, and the
-environment's proxies are dropped. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE
-[--section NAME | --except NAME...] [--part K/N]"""
+environment's proxies are dropped. The examples of "Mail" run only by --section Mail with
+--mail-library naming the tests' stand-in of MAPI32.dll: kvrun runs from a folder that holds a
+copy of it, Wine's own library (which hands the mail to the host's mail composer) is barred, and
+the stand-in is told to refuse mail to nobody@example.com; an example that sends mail must leave
+the stand-in's log. Usage: guide_examples.py SOURCE-ROOT KVRUN.EXE KVPACK.EXE
+[--section NAME | --except NAME...] [--part K/N] [--mail-library MAPI32.DLL]"""
 import concurrent.futures
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,9 +75,9 @@ def examples(guide):
     return found
 
 
-def run(wine_run, program, arguments, folder):
+def run(wine_run, program, arguments, folder, environment=None):
     result = subprocess.run([wine_run, program] + arguments, cwd=folder, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, timeout=50)
+                            stderr=subprocess.DEVNULL, timeout=50, env=environment)
     return result.returncode, result.stdout.decode("latin-1").replace("\r", "")
 
 
@@ -117,13 +122,17 @@ def check_example(wine_run, kvrun, place, source, expected, pdf):
         path = os.path.join(folder, "example.kv")
         with open(path, "w", encoding="latin-1") as f:
             f.write(source)
+        mail_log = os.path.join(folder, "mapi.log")
+        environment = dict(os.environ, KAVREL_MAPI_LOG="Z:" + mail_log)
         try:
-            _, output = run(wine_run, kvrun, [path], folder)
+            _, output = run(wine_run, kvrun, [path], folder, environment)
             # Wine's loader now and then ends before the program starts, writing nothing: once more.
             if not output:
-                _, output = run(wine_run, kvrun, [path], folder)
+                _, output = run(wine_run, kvrun, [path], folder, environment)
         except subprocess.TimeoutExpired:
             return f"{place}: the example did not end within 50 s"
+        if "kavrel-send-mail" in source and not os.path.exists(mail_log):
+            return f"{place}: the example's mail reached no stand-in of the mail library"
     actual = output.rstrip("\n").split("\n") if output else []
     if actual != expected:
         return (f"{place}: the example prints\n  " + "\n  ".join(actual) +
@@ -186,6 +195,7 @@ def main():
         at = arguments.index("--part")
         part, parts = (int(number) for number in arguments[at + 1].split("/"))
         del arguments[at:at + 2]
+    mail_library = (option_values(arguments, "--mail-library") or [None])[0]
     left_out = option_values(arguments, "--except")
     chosen = option_values(arguments, "--section")
     root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
@@ -202,6 +212,14 @@ def main():
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
+    if any(section == "Mail" for _, section, _, _, _ in found):
+        # No example of mail may reach Wine's own library, and through it the host's composer.
+        if chosen != ["Mail"] or not mail_library or not os.path.isfile(mail_library):
+            print("the examples of \"Mail\" run alone with --mail-library naming the stand-in of MAPI32.dll")
+            return 1
+        overrides = os.environ.get("WINEDLLOVERRIDES", "")
+        os.environ["WINEDLLOVERRIDES"] = (overrides + ";" if overrides else "") + "mapi32=n"
+        os.environ["KAVREL_MAPI_FAIL"] = "nobody@example.com"
     with tempfile.TemporaryDirectory() as folder:
         server = None
         if any(section == "HTTP" for _, section, _, _, _ in found):
@@ -210,6 +228,10 @@ def main():
                 print("the HTTP tests' server did not start")
                 return 1
         try:
+            if mail_library:
+                # The library's search path starts at the program's folder.
+                shutil.copy(mail_library, os.path.join(folder, "MAPI32.dll"))
+                kvrun = shutil.copy(kvrun, folder)
             return run_examples(root, wine_run, kvrun, kvpack, guide, found, bool(chosen), part)
         finally:
             if server:

@@ -156,7 +156,10 @@ TEST_F(MailTest, FailingCallsAnswerNilAndLeaveNoSessionOpen) {
   struct Case {
     const char* failing;
     bool sent, loggedOff;
-  } cases[] = {{"MAPISendMail", true, true}, {"MAPILogon", false, false}, {"MAPILogoff", true, true}};
+  } cases[] = {{"MAPISendMail", true, true},
+               {"MAPILogon", false, false},
+               {"MAPILogoff", true, true},
+               {"to@example.invalid", true, true}};  // the mail program refuses the recipient
   for (const Case& c : cases) {
     DeleteFileA(log.c_str());
     SetEnvironmentVariableA("KAVREL_MAPI_FAIL", c.failing);

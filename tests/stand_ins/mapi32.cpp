@@ -1,6 +1,7 @@
 // A stand-in of MAPI32.dll for the tests of mail: logon, send and logoff answer success, the nine
 // other entry points "not supported"; every call and every field of a sent message is appended
-// to the file KAVREL_MAPI_LOG names, and the entry that KAVREL_MAPI_FAIL names answers failure.
+// to the file KAVREL_MAPI_LOG names, and the entry that KAVREL_MAPI_FAIL names answers failure (a
+// send whose recipient has the address it names, as a mail program refusing that recipient).
 // Built a second time without MAPIResolveName (KAVREL_MAPI_WITHOUT_RESOLVE_NAME).
 #include <windows.h>
 
@@ -31,11 +32,14 @@ void Log(const char* format, ...) {
 
 const char* Text(const char* text) { return text ? text : "(null)"; }
 
-ULONG Answer(const char* entry, ULONG success) {
+// Whether KAVREL_MAPI_FAIL names this entry point or recipient's address.
+bool Failing(const char* name) {
   char failing[64];
   DWORD n = GetEnvironmentVariableA("KAVREL_MAPI_FAIL", failing, sizeof failing);
-  return n > 0 && n < sizeof failing && strcmp(failing, entry) == 0 ? kFailure : success;
+  return n > 0 && n < sizeof failing && strcmp(failing, name) == 0;
 }
+
+ULONG Answer(const char* entry, ULONG success) { return Failing(entry) ? kFailure : success; }
 
 void LogRecipient(const char* role, const MapiRecipDesc* r) {
   if (!r) {
@@ -86,10 +90,14 @@ __declspec(dllexport) ULONG MAPISendMail(ULONG_PTR session, ULONG_PTR window, Ma
       Text(m->messageType), Text(m->dateReceived), Text(m->conversationId), m->flags);
   LogRecipient("originator", m->originator);
   Log("recipients=%lu", m->recipCount);
-  for (ULONG i = 0; i < m->recipCount; i++) LogRecipient("recipient", &m->recips[i]);
+  bool refused = false;
+  for (ULONG i = 0; i < m->recipCount; i++) {
+    LogRecipient("recipient", &m->recips[i]);
+    refused = refused || Failing(Text(m->recips[i].address));
+  }
   Log("files=%lu", m->fileCount);
   for (ULONG i = 0; i < m->fileCount; i++) LogFile(m->files[i]);
-  return Answer("MAPISendMail", kMapiSuccess);
+  return refused ? kFailure : Answer("MAPISendMail", kMapiSuccess);
 }
 
 // The runtime resolves these but never calls them.
