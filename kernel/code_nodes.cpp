@@ -607,12 +607,13 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
 }
 
 bool IsFunctionCallRun(RunFunction run) {
-  return run == RunCall || run == RunDirectCall<1> || run == RunDirectCall<2> || run == RunDirectCall<3> ||
-         run == RunDirectCall<4> || run == RunDirectCall<5>;
+  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
+         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5>;
 }
 
 RunFunction DirectCallRunner(uint32_t count) {
   switch (count) {
+    case 0: return RunDirectCall<0>;
     case 1: return RunDirectCall<1>;
     case 2: return RunDirectCall<2>;
     case 3: return RunDirectCall<3>;
