@@ -64,6 +64,8 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
 }
 
 Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
+bool IsFunctionCallRun(RunFunction run);
+RunFunction DirectCallRunner(uint32_t count);
 inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
 // --- small-integer operations ---
@@ -258,7 +260,8 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
 [[gnu::noinline]] Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical) {
   switch (GetTag(op)) {
     case TAG_FUNCTION:
-      if (n->run == RunCall) {
+      if (IsFunctionCallRun(n->run)) {
+        n->run = RunCall;
         if (CompiledBody* body = BodyFor(op)) {
           n->cached = op;
           n->target = body;
@@ -267,6 +270,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->direct = !body->rest && body->required <= n->count;
           n->required = body->required;
           n->locals = body->locals;
+          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n->count);
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -576,6 +580,50 @@ Value RunCall(CodeNode* node, LambdaFrame* lexical) {
   if (n->stamp != CodeChanges.stamp) return RunBody(op, &frame);
   return RunCompiledBody(n->target, &frame);
 }
+
+namespace {
+
+// A call of a compiled function that takes exactly the count of arguments given, no rest, from a
+// symbol: RunCall's road without its loop and its branches on the callee's shape; any other case
+// (the count of bindings moved since the symbol was last found naming the callee) takes RunCall.
+template <uint32_t kCount>
+Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (n->seen != GlobalBindings) [[unlikely]] return RunCall(node, lexical);
+  CheckNativeStack();
+  PollIfDue();
+  uint32_t words = kCount + n->locals;
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
+  LambdaFrame frame;
+  frame.function = n->cached;
+  for (uint32_t i = 0; i < kCount; i++) {
+    Value v = RunArgument(n->args[i], lexical);
+    *LispStackTop++ = v;
+  }
+  for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
+  frame.MakeCurrent();
+  if (n->stamp != CodeChanges.stamp) return RunBody(frame.function, &frame);
+  return RunCompiledBody(n->target, &frame);
+}
+
+bool IsFunctionCallRun(RunFunction run) {
+  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
+         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5>;
+}
+
+RunFunction DirectCallRunner(uint32_t count) {
+  switch (count) {
+    case 0: return RunDirectCall<0>;
+    case 1: return RunDirectCall<1>;
+    case 2: return RunDirectCall<2>;
+    case 3: return RunDirectCall<3>;
+    case 4: return RunDirectCall<4>;
+    case 5: return RunDirectCall<5>;
+    default: return RunCall;
+  }
+}
+
+}  // namespace
 
 Value RunPrimitive1(CodeNode* node, LambdaFrame* lexical) {
   return CallKnownPrimitive(node, lexical, [lexical](CallNode* n) {

@@ -16,7 +16,9 @@
 // and SetEntryOwner are the only writes of those fields) and with every change of code; and
 // GlobalBindings leaves it while an object is current (SetCurrentSelf). Any other case reads the
 // symbol as seen from CurrentSelf, as the evaluator does. A call site that found its callee so
-// keeps, with the count, the callee's body and how its slots are filled.
+// keeps, with the count, the callee's body and how its slots are filled; when the callee takes
+// exactly the (up to five) arguments given, the site runs a call for that count (RunDirectCall),
+// which leaves every other case to RunCall and is set back to it whenever the callee changes.
 //
 // Code nodes hold Values and pointers into their own arena, never a pointer into a block. What they
 // hold is reachable from the function while the body matches its source; a running body's values

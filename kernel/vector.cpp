@@ -60,7 +60,7 @@ static Value VectorArgument(Value v) {
 // The full index: kernel error 2 with the index for a negative or non-integer one and for one not
 // below the count.
 static int32_t IndexArgument(Value vector, Value index) {
-  uint32_t i = ValueToULong(index);
+  uint32_t i = IsFixnum(index) && GetFixnum(index) >= 0 ? static_cast<uint32_t>(GetFixnum(index)) : ValueToULong(index);
   if (i >= static_cast<uint32_t>(VectorLength(VectorArgument(vector)))) RaiseError(kErrBadArgument, index);
   return static_cast<int32_t>(i);
 }
