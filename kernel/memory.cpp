@@ -65,7 +65,6 @@ constexpr int64_t kVirtualMemoryKeep = 1000000;  // left to the system when the 
 constexpr int32_t kNativeStackMargin = 2000;     // taken off the native stack size for the limit
 constexpr int32_t kZoneAlignment = 32;           // alignment slack of the zones, counted in the budget
 constexpr int32_t kMaxCellsAtStart = 0x100000;
-constexpr int32_t kCellLimit = 0x200000;         // the highest cell offset must fit the 24-bit payload
 constexpr int32_t kMaxSymbolEntries = 1 << 20;   // entry offsets must fit the 24-bit payload
 constexpr int32_t kHeapGrowthBonus = 100000;     // grow-heap gives this much more when it can
 constexpr int32_t kLispStackSlack = 500;         // words before the end where the statistics stop

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kCellCeiling = 0x200000 - 1;  // the highest cell offset must fit the 24-bit payload
 // Fewer free cells than this part of the space after two collections in a row grow it: a collection
 // then marks at most one live cell for each allocation it makes room for.
 constexpr int32_t kGrowWhenFreeBelowPart = 2;
@@ -17,10 +16,11 @@ int32_t lowCollections = 0;
 
 int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
 
-// As many cells as live, or the largest part of that the ceiling and half the free heap allow.
+// Enough cells that as many are free as live, or the largest part of that which the ceiling and
+// half the free heap allow.
 void GrowInProportion() {
   const int32_t live = CellCount - FreeCellCount;
-  int64_t n = std::min<int64_t>(live - FreeCellCount, kCellCeiling - CellCount);
+  int64_t n = std::min<int64_t>(live - FreeCellCount, kCellLimit - 1 - CellCount);
   for (; n > kMinNodeGrowth; n /= 2)
     if (8 * n <= FreeHeapBytes() / 2 && GrowNodes(static_cast<int32_t>(n))) return;
 }

@@ -19,6 +19,8 @@
 
 // The least growth of the node space, and the free cells below which it grows whatever the heap.
 constexpr int32_t kMinNodeGrowth = 5000;
+// The node space stays below this many cells: the highest cell offset must fit the 24-bit payload.
+constexpr int32_t kCellLimit = 0x200000;
 
 // After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false for a
 // collection that only the torture mode asked for, after which the space grows no more than before.
