@@ -65,7 +65,7 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
 
 Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
 bool IsFunctionCallRun(RunFunction run);
-RunFunction DirectCallRunner(uint32_t count);
+RunFunction DirectCallRunner(uint32_t count, bool again);
 inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
 // --- small-integer operations ---
@@ -270,7 +270,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->direct = !body->rest && body->required <= n->count;
           n->required = body->required;
           n->locals = body->locals;
-          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n->count);
+          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n->count, body == n->owner);
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -459,24 +459,26 @@ Value RunBegin(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<CondNode>(node, [lexical](CondNode* n) { return Run(n->clauses[0].body, lexical); });
 }
 
+// The last form's value is the value of and and or, so it is run in tail position.
 Value RunAnd(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
-    Value v = T;
-    for (uint32_t i = 0; i < n->count; i++) {
-      v = Run(n->forms[i], lexical);
-      if (!Holds(v)) return NIL;
-    }
-    return v;
+    if (n->count == 0) return T;
+    uint32_t last = n->count - 1;
+    for (uint32_t i = 0; i < last; i++)
+      if (!Holds(Run(n->forms[i], lexical))) return NIL;
+    return Run(n->forms[last], lexical);
   });
 }
 
 Value RunOr(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
-    for (uint32_t i = 0; i < n->count; i++) {
+    if (n->count == 0) return NIL;
+    uint32_t last = n->count - 1;
+    for (uint32_t i = 0; i < last; i++) {
       Value v = Run(n->forms[i], lexical);
       if (Holds(v)) return v;
     }
-    return NIL;
+    return Run(n->forms[last], lexical);
   });
 }
 
@@ -606,19 +608,59 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   return RunCompiledBody(n->target, &frame);
 }
 
-bool IsFunctionCallRun(RunFunction run) {
-  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
-         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5>;
+// A call whose slots are already pushed from base on, in a frame of its own.
+[[gnu::noinline]] Value CallWithSlotsAt(CallNode* n, uint32_t* base) {
+  CheckNativeStack();
+  LambdaFrame frame;
+  frame.function = n->cached;
+  frame.savedTop = frame.base = base;
+  frame.MakeCurrent();
+  return RunBody(frame.function, &frame);
 }
 
-RunFunction DirectCallRunner(uint32_t count) {
+// A call of the body's own function in its tail position, by RunDirectCall's terms: the caller's
+// frame is left for the body to run again in, with the new slots pushed over the old as a frame of
+// its own would have them (so a recursion too deep for the LispStack meets the same error), and
+// without the native frame, the call and the return that a frame of its own would cost. The call
+// takes a frame of its own when the caller's is not the plain function's, when something names the
+// caller's frame by its distance (its slots must then stay where they are), or when the code moved
+// since the callee was found here.
+template <uint32_t kCount>
+Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (n->seen != GlobalBindings || lexical->function != n->cached || CurrentFrame != lexical) [[unlikely]]
+    return RunDirectCall<kCount>(node, lexical);
+  PollIfDue();
+  uint32_t words = kCount + n->locals;
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
+  uint32_t* base = LispStackTop;
+  for (uint32_t i = 0; i < kCount; i++) {
+    Value v = RunArgument(n->args[i], lexical);
+    *LispStackTop++ = v;
+  }
+  for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
+  if (lexical->captured || n->stamp != CodeChanges.stamp) [[unlikely]] return CallWithSlotsAt(n, base);
+  lexical->base = base;
+  return kRunBodyAgain;
+}
+
+bool IsFunctionCallRun(RunFunction run) {
+  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
+         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5> || run == RunBodyAgain<0> ||
+         run == RunBodyAgain<1> || run == RunBodyAgain<2> || run == RunBodyAgain<3> || run == RunBodyAgain<4> ||
+         run == RunBodyAgain<5>;
+}
+
+// The run of a call for count arguments from a symbol; again when it is in tail position of the
+// callee's own body.
+RunFunction DirectCallRunner(uint32_t count, bool again) {
   switch (count) {
-    case 0: return RunDirectCall<0>;
-    case 1: return RunDirectCall<1>;
-    case 2: return RunDirectCall<2>;
-    case 3: return RunDirectCall<3>;
-    case 4: return RunDirectCall<4>;
-    case 5: return RunDirectCall<5>;
+    case 0: return again ? RunBodyAgain<0> : RunDirectCall<0>;
+    case 1: return again ? RunBodyAgain<1> : RunDirectCall<1>;
+    case 2: return again ? RunBodyAgain<2> : RunDirectCall<2>;
+    case 3: return again ? RunBodyAgain<3> : RunDirectCall<3>;
+    case 4: return again ? RunBodyAgain<4> : RunDirectCall<4>;
+    case 5: return again ? RunBodyAgain<5> : RunDirectCall<5>;
     default: return RunCall;
   }
 }

@@ -26,10 +26,17 @@ struct CodeNode {
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
 
-// Runs a compiled body with its frame current and its slots filled.
+// What a call of a body's own function in the body's tail position answers once it has filled the
+// frame's next slots: the body is to run again from its root. No value has bit 31 set.
+constexpr Value kRunBodyAgain = 0x80000000;
+
+// Runs a compiled body with its frame current and its slots filled, again for as long as a call in
+// its tail position asks for that.
 inline Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
   Activation activation(body);
-  return Run(body->root, frame);
+  Value v = Run(body->root, frame);
+  while (v == kRunBodyAgain) [[unlikely]] v = Run(body->root, frame);
+  return v;
 }
 
 // A quoted datum or a form that is its own value.
@@ -139,6 +146,7 @@ struct CallNode : CodeNode {
   bool direct;           // the target has no rest and at most count required: its slots are filled in place
   uint8_t required;      // the target's required parameters and locals, when direct
   uint16_t locals;
+  CompiledBody* owner;   // the body whose value this call gives, when its value is the body's; else null
   NativeFunction native;
   uint32_t count;
   CodeNode* args[1];     // count of them

@@ -520,7 +520,7 @@ LambdaFrame* StaticLinkOf(Value closure) {
 Value CloseLambda(Value function) {
   LambdaFrame* lexical = CurrentFrame ? CurrentFrame->lexical : nullptr;
   if (!lexical || lexical == TopFrame || !ReadHeader(function).closure) return function;
-  return NewNode(TAG_LEXICAL, FrameDistance(lexical), function);
+  return NewNode(TAG_LEXICAL, CaptureFrame(lexical), function);
 }
 
 FunctionHeader ReadHeader(Value function) {
