@@ -165,7 +165,7 @@ class Compiler {
   static OperandKind KindOf(const CodeNode* n) {
     if (n->leaf == Leaf::kConstant) return OperandKind::kConstant;
     if (n->leaf == Leaf::kLocal) return OperandKind::kLocal;
-    return OperandKind::kNode;
+    return n->leaf == Leaf::kNone ? OperandKind::kNode : OperandKind::kLeaf;
   }
 
   static Leaf SteppedLeaf(SmallIntegerOp op) {

@@ -68,6 +68,80 @@ bool IsFunctionCallRun(RunFunction run);
 RunFunction DirectCallRunner(uint32_t count, bool again);
 inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
+// --- leaves read in place ---
+
+// A local's value from its slot: false for no value or a logic binding, which the variable's run reads.
+[[gnu::always_inline]] inline bool ReadSlot(CodeNode* node, LambdaFrame* lexical, Value* out) {
+  Value v = lexical->base[static_cast<VariableNode*>(node)->index];
+  if (v == NO_VALUE || IsBindingCell(v)) return false;
+  *out = v;
+  return true;
+}
+
+// The value of a leaf read in place, where nothing runs and nothing is raised; false when the node
+// has no leaf, its operator symbol may name another operator now, or it meets anything unusual (a
+// value of another kind, a result past the small integers): the node's run then gives the value.
+[[gnu::always_inline]] inline bool ReadLeaf(CodeNode* node, LambdaFrame* lexical, Value* out) {
+  Leaf leaf = node->leaf;
+  if (leaf == Leaf::kNone) return false;
+  if (leaf == Leaf::kLocal) return ReadSlot(node, lexical, out);
+  if (leaf == Leaf::kConstant) {
+    *out = static_cast<ConstantNode*>(node)->value;
+    return true;
+  }
+  CallNode* n = static_cast<CallNode*>(node);
+  if (n->seen != GlobalBindings) return false;
+  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+  switch (leaf) {
+    case Leaf::kSubtractConstant:
+    case Leaf::kAddConstant: {
+      Value y = static_cast<ConstantNode*>(n->args[1])->value;
+      if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
+      int32_t r = leaf == Leaf::kSubtractConstant ? GetFixnum(x) - GetFixnum(y) : GetFixnum(x) + GetFixnum(y);
+      if (r < kFixnumMin || r > kFixnumMax) return false;
+      *out = MakeFixnum(r);
+      return true;
+    }
+    case Leaf::kCarOfLocal:
+    case Leaf::kCdrOfLocal:
+      if (GetTag(x) != TAG_LIST) return false;
+      *out = leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
+      return true;
+    default:
+      if (x == NO_VALUE || IsBindingCell(x)) return false;
+      *out = Bool(x == NIL);
+      return true;
+  }
+}
+
+// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
+[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
+  Value v;
+  if (ReadLeaf(node, lexical, &v)) return v;
+  return node->run(node, lexical);
+}
+
+// An operand of a kind read in place (anything but kNode), by ReadLeaf's terms.
+constexpr bool InPlace(OperandKind kind) { return kind != OperandKind::kNode; }
+template <OperandKind kind>
+[[gnu::always_inline]] inline bool ReadOperand(CodeNode* node, LambdaFrame* lexical, Value* out) {
+  if constexpr (kind == OperandKind::kConstant) {
+    *out = static_cast<ConstantNode*>(node)->value;
+    return true;
+  } else if constexpr (kind == OperandKind::kLocal) {
+    return ReadSlot(node, lexical, out);
+  } else {
+    return ReadLeaf(node, lexical, out);
+  }
+}
+
+// A node's run out of line: the road its fast path leaves to when it meets anything unusual. The
+// fast paths read their operands in place and make only tail calls, so they save no registers.
+template <RunFunction run>
+[[gnu::noinline]] Value OutOfLine(CodeNode* node, LambdaFrame* lexical) {
+  return run(node, lexical);
+}
+
 // --- small-integer operations ---
 
 template <OperandKind kind>
@@ -88,7 +162,7 @@ template <OperandKind kind>
 // is no form, whose evaluation would otherwise come before the first operand's error.
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline void Operands(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
-  constexpr bool wordA = a == OperandKind::kLocal && b != OperandKind::kNode;
+  constexpr bool wordA = a == OperandKind::kLocal && (b == OperandKind::kConstant || b == OperandKind::kLocal);
   if constexpr (wordA) *x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
   else *x = Operand<a>(n->args[0], lexical);
   if constexpr (b == OperandKind::kLocal) *y = lexical->base[static_cast<VariableNode*>(n->args[1])->index];
@@ -98,8 +172,20 @@ template <OperandKind a, OperandKind b>
   if constexpr (b == OperandKind::kLocal) *y = Operand<b>(n->args[1], lexical);
 }
 
+// Both operands read in place as small integers, with the operator symbol naming what the node keeps.
+template <OperandKind a, OperandKind b>
+[[gnu::always_inline]] inline bool SmallOperands(CallNode* n, LambdaFrame* lexical, int32_t* x, int32_t* y) {
+  Value u, v;
+  if (n->seen != GlobalBindings || !ReadOperand<a>(n->args[0], lexical, &u) || !ReadOperand<b>(n->args[1], lexical, &v) ||
+      GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER)
+    return false;
+  *x = GetFixnum(u);
+  *y = GetFixnum(v);
+  return true;
+}
+
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+Value SmallIntegerByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value primitive = OperatorOf(n, n->symbol, n->cached);
   if (primitive != n->cached) return CallOperator(n, primitive, lexical);
@@ -109,9 +195,20 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   return CallOnTwoValues(primitive, x, y);
 }
 
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    int32_t x, y;
+    if (SmallOperands<a, b>(static_cast<CallNode*>(node), lexical, &x, &y)) [[likely]] return SmallIntegerResult(op, x, y);
+    return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
+  } else {
+    return SmallIntegerByNode<op, a, b>(node, lexical);
+  }
+}
+
 // car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
 template <UnaryOp op, OperandKind a>
-Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+Value UnaryByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value primitive = OperatorOf(n, n->symbol, n->cached);
   if (primitive != n->cached) return CallOperator(n, primitive, lexical);
@@ -129,53 +226,19 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   }
 }
 
-// --- arguments ---
-
-// The small-integer operation of a local and a constant, answered in place; false when the symbol
-// names another operator now or an operand is no small integer, which the node's own run handles.
-template <SmallIntegerOp op>
-[[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
-  CallNode* n = static_cast<CallNode*>(node);
-  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
-  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
-  Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
-  if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
-  *result = SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
-  return true;
-}
-
-// car, cdr or not of a local, answered in place on the same terms.
-template <UnaryOp op>
-[[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
-  CallNode* n = static_cast<CallNode*>(node);
-  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
-  if constexpr (op == UnaryOp::kNot) {
-    *result = Bool(Operand<OperandKind::kLocal>(n->args[0], lexical) == NIL);
+template <UnaryOp op, OperandKind a>
+Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a)) {
+    CallNode* n = static_cast<CallNode*>(node);
+    Value x;
+    if (n->seen == GlobalBindings && ReadOperand<a>(n->args[0], lexical, &x)) [[likely]] {
+      if constexpr (op == UnaryOp::kNot) return Bool(x == NIL);
+      if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    }
+    return OutOfLine<UnaryByNode<op, a>>(node, lexical);
   } else {
-    // A list in the slot is the local's value; anything else is read again by the node's run.
-    Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
-    if (GetTag(x) != TAG_LIST) return false;
-    *result = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    return UnaryByNode<op, a>(node, lexical);
   }
-  return true;
-}
-
-// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
-[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
-  Leaf leaf = node->leaf;
-  if (leaf == Leaf::kNone) return node->run(node, lexical);
-  if (leaf == Leaf::kLocal) return Operand<OperandKind::kLocal>(node, lexical);
-  if (leaf == Leaf::kConstant) return Operand<OperandKind::kConstant>(node, lexical);
-  Value v;
-  bool done;
-  switch (leaf) {
-    case Leaf::kSubtractConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kSubtract>(node, lexical, &v); break;
-    case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
-    case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
-    case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
-    default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
-  }
-  return done ? v : node->run(node, lexical);
 }
 
 // --- calls ---
@@ -300,6 +363,7 @@ RunFunction UnaryRunnerFor(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunUnary<op, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunUnary<op, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunUnary<op, OperandKind::kLeaf>;
     default: return RunUnary<op, OperandKind::kNode>;
   }
 }
@@ -307,7 +371,7 @@ RunFunction UnaryRunnerFor(OperandKind a) {
 // An if whose test compares two small integers: the comparison is made in place and no truth
 // value is made; anything else in the test takes the comparison's own node.
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
+Value IfComparisonByNode(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
   Value word = OperatorOf(n, n->symbol, n->word);
   if (word != n->word) return CallWithOperator(word, n->form);
@@ -327,7 +391,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
 // An if whose test is not or null? (the same primitive): the test is nil or not, made in place
 // with no truth value; any other operator in the test takes the test's own node.
 template <OperandKind a>
-Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+Value IfNotByNode(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
   Value word = OperatorOf(n, n->symbol, n->word);
   if (word != n->word) return CallWithOperator(word, n->form);
@@ -338,10 +402,38 @@ Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
   return RunArgument(holds ? n->then : n->otherwise, lexical);
 }
 
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    IfNode* n = static_cast<IfNode*>(node);
+    int32_t x, y;
+    if (n->seen == GlobalBindings && SmallOperands<a, b>(static_cast<CallNode*>(n->test), lexical, &x, &y)) [[likely]]
+      return RunArgument(SmallComparison(op, x, y) ? n->then : n->otherwise, lexical);
+    return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
+  } else {
+    return IfComparisonByNode<op, a, b>(node, lexical);
+  }
+}
+
+template <OperandKind a>
+Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a)) {
+    IfNode* n = static_cast<IfNode*>(node);
+    CallNode* test = static_cast<CallNode*>(n->test);
+    Value x;
+    if (n->seen == GlobalBindings && test->seen == GlobalBindings && ReadOperand<a>(test->args[0], lexical, &x)) [[likely]]
+      return RunArgument(x == NIL ? n->then : n->otherwise, lexical);
+    return OutOfLine<IfNotByNode<a>>(node, lexical);
+  } else {
+    return IfNotByNode<a>(node, lexical);
+  }
+}
+
 RunFunction IfNotRunner(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunIfNot<OperandKind::kLeaf>;
     default: return RunIfNot<OperandKind::kNode>;
   }
 }
@@ -351,6 +443,7 @@ RunFunction IfComparisonRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunIfComparison<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfComparison<op, a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunIfComparison<op, a, OperandKind::kLeaf>;
     default: return RunIfComparison<op, a, OperandKind::kNode>;
   }
 }
@@ -360,6 +453,7 @@ RunFunction IfComparisonRunnerFor(OperandKind a, OperandKind b) {
   switch (a) {
     case OperandKind::kConstant: return IfComparisonRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return IfComparisonRunnerFor<op, OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return IfComparisonRunnerFor<op, OperandKind::kLeaf>(b);
     default: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -380,6 +474,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunSmallInteger<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunSmallInteger<op, a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunSmallInteger<op, a, OperandKind::kLeaf>;
     default: return RunSmallInteger<op, a, OperandKind::kNode>;
   }
 }
@@ -389,6 +484,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind a, OperandKind b) {
   switch (a) {
     case OperandKind::kConstant: return SmallIntegerRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return SmallIntegerRunnerFor<op, OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return SmallIntegerRunnerFor<op, OperandKind::kLeaf>(b);
     default: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -710,7 +806,7 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
 }
 
 RunFunction IfRunner(const CodeNode* test) {
-  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kNode};
+  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kLeaf, OperandKind::kNode};
   constexpr SmallIntegerOp kComparisons[] = {SmallIntegerOp::kEqual, SmallIntegerOp::kNotEqual, SmallIntegerOp::kLess,
                                              SmallIntegerOp::kGreater, SmallIntegerOp::kLessEqual,
                                              SmallIntegerOp::kGreaterEqual};

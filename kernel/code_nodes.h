@@ -152,8 +152,9 @@ struct CallNode : CodeNode {
   CodeNode* args[1];     // count of them
 };
 
-// How an argument of a small-integer operation is read.
-enum class OperandKind : uint8_t { kConstant, kLocal, kNode };
+// How an argument of a small-integer operation is read: a constant, a local, a node with another
+// leaf (read in place), or any other node (run).
+enum class OperandKind : uint8_t { kConstant, kLocal, kLeaf, kNode };
 
 // The run functions the compiler chooses from.
 Value RunConstant(CodeNode* node, LambdaFrame* lexical);
