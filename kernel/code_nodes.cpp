@@ -65,7 +65,7 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
 
 Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
 bool IsFunctionCallRun(RunFunction run);
-RunFunction DirectCallRunner(uint32_t count, bool again);
+RunFunction DirectCallRunner(CallNode* n, bool again);
 inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
 // --- leaves read in place ---
@@ -333,7 +333,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->direct = !body->rest && body->required <= n->count;
           n->required = body->required;
           n->locals = body->locals;
-          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n->count, body == n->owner);
+          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n, body == n->owner);
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -740,25 +740,83 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
   return kRunBodyAgain;
 }
 
-bool IsFunctionCallRun(RunFunction run) {
-  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
-         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5> || run == RunBodyAgain<0> ||
-         run == RunBodyAgain<1> || run == RunBodyAgain<2> || run == RunBodyAgain<3> || run == RunBodyAgain<4> ||
-         run == RunBodyAgain<5>;
+// The arguments of a call that are all leaves, read in place.
+template <uint32_t kCount>
+[[gnu::always_inline]] inline bool ReadLeaves(CallNode* n, LambdaFrame* lexical, Value* v) {
+  for (uint32_t i = 0; i < kCount; i++)
+    if (!ReadLeaf(n->args[i], lexical, &v[i])) return false;
+  return true;
 }
 
-// The run of a call for count arguments from a symbol; again when it is in tail position of the
-// callee's own body.
-RunFunction DirectCallRunner(uint32_t count, bool again) {
-  switch (count) {
-    case 0: return again ? RunBodyAgain<0> : RunDirectCall<0>;
-    case 1: return again ? RunBodyAgain<1> : RunDirectCall<1>;
-    case 2: return again ? RunBodyAgain<2> : RunDirectCall<2>;
-    case 3: return again ? RunBodyAgain<3> : RunDirectCall<3>;
-    case 4: return again ? RunBodyAgain<4> : RunDirectCall<4>;
-    case 5: return again ? RunBodyAgain<5> : RunDirectCall<5>;
-    default: return RunCall;
+// The frame of a call of a compiled function whose arguments are in the slots from LispStackTop on.
+[[gnu::noinline]] Value CallOnSlotsFilled(CallNode* n, uint32_t words) {
+  CheckNativeStack();
+  LambdaFrame frame;
+  frame.function = n->cached;
+  for (uint32_t* slot = LispStackTop + n->count; slot < LispStackTop + words; slot++) *slot = NO_VALUE;
+  LispStackTop += words;
+  frame.MakeCurrent();
+  if (n->stamp != CodeChanges.stamp) return RunBody(frame.function, &frame);
+  return RunCompiledBody(n->target, &frame);
+}
+
+// RunDirectCall for arguments that are all leaves: they are read in place into the slots, and
+// anything unusual in them takes RunDirectCall's road. Reading them makes no call, so no register
+// is saved for it.
+template <uint32_t kCount>
+Value RunDirectCallOnLeaves(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  uint32_t words = kCount + n->locals;
+  if (n->seen != GlobalBindings || EventLockCount < 1 || LispStackTop + words > LispStackLimit ||
+      !ReadLeaves<kCount>(n, lexical, LispStackTop)) [[unlikely]]
+    return OutOfLine<RunDirectCall<kCount>>(node, lexical);
+  return CallOnSlotsFilled(n, words);
+}
+
+// RunBodyAgain for arguments that are all leaves: they are read in place before anything is
+// pushed, and anything unusual (or a poll due) takes RunBodyAgain's road, so that this one makes no
+// call at all.
+template <uint32_t kCount>
+Value RunBodyAgainOnLeaves(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  uint32_t words = kCount + n->locals;
+  uint32_t* slots = LispStackTop;
+  if (n->seen == GlobalBindings && lexical->function == n->cached && CurrentFrame == lexical && !lexical->captured &&
+      n->stamp == CodeChanges.stamp && EventLockCount >= 1 && slots + words <= LispStackLimit &&
+      ReadLeaves<kCount>(n, lexical, slots)) [[likely]] {
+    for (uint32_t i = kCount; i < words; i++) slots[i] = NO_VALUE;
+    LispStackTop = slots + words;
+    lexical->base = slots;
+    return kRunBodyAgain;
   }
+  return OutOfLine<RunBodyAgain<kCount>>(node, lexical);
+}
+
+// The runs of calls from a symbol to a compiled function of zero to five parameters given as many
+// arguments, by count: in a frame of their own, then the same on arguments that are all leaves,
+// then in tail position of the callee's own body, then that on leaves.
+const RunFunction kDirectCalls[4][6] = {
+    {RunDirectCall<0>, RunDirectCall<1>, RunDirectCall<2>, RunDirectCall<3>, RunDirectCall<4>, RunDirectCall<5>},
+    {RunDirectCallOnLeaves<0>, RunDirectCallOnLeaves<1>, RunDirectCallOnLeaves<2>, RunDirectCallOnLeaves<3>,
+     RunDirectCallOnLeaves<4>, RunDirectCallOnLeaves<5>},
+    {RunBodyAgain<0>, RunBodyAgain<1>, RunBodyAgain<2>, RunBodyAgain<3>, RunBodyAgain<4>, RunBodyAgain<5>},
+    {RunBodyAgainOnLeaves<0>, RunBodyAgainOnLeaves<1>, RunBodyAgainOnLeaves<2>, RunBodyAgainOnLeaves<3>,
+     RunBodyAgainOnLeaves<4>, RunBodyAgainOnLeaves<5>}};
+
+bool IsFunctionCallRun(RunFunction run) {
+  if (run == RunCall) return true;
+  for (const auto& runs : kDirectCalls)
+    for (RunFunction r : runs)
+      if (run == r) return true;
+  return false;
+}
+
+// The run of a call from a symbol to a compiled function taking exactly its count of arguments.
+RunFunction DirectCallRunner(CallNode* n, bool again) {
+  if (n->count >= 6) return RunCall;
+  bool leaves = true;
+  for (uint32_t i = 0; i < n->count; i++) leaves = leaves && n->args[i]->leaf != Leaf::kNone;
+  return kDirectCalls[(again ? 2 : 0) + (leaves ? 1 : 0)][n->count];
 }
 
 }  // namespace
