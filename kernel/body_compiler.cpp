@@ -173,7 +173,12 @@ class Compiler {
   }
 
   static Leaf UnaryLeaf(UnaryOp op) {
-    return op == UnaryOp::kCar ? Leaf::kCarOfLocal : op == UnaryOp::kCdr ? Leaf::kCdrOfLocal : Leaf::kNotOfLocal;
+    switch (op) {
+      case UnaryOp::kCar: return Leaf::kCarOfLocal;
+      case UnaryOp::kCdr: return Leaf::kCdrOfLocal;
+      case UnaryOp::kNot: return Leaf::kNotOfLocal;
+      default: return Leaf::kNone;
+    }
   }
 
   CodeNode* Call(Value head, Value v, Value form, const Elements& args, int depth, bool tail) {
@@ -198,6 +203,8 @@ class Compiler {
     } else if (unary != UnaryOp::kNone && count == 1) {
       n->run = UnaryRunner(unary, KindOf(n->args[0]));
       if (KindOf(n->args[0]) == OperandKind::kLocal) n->leaf = UnaryLeaf(unary);
+    } else if (BinaryOpOf(v) == BinaryOp::kVectorRef && count == 2) {
+      n->run = VectorRefRunner(KindOf(n->args[0]), KindOf(n->args[1]));
     } else if (arity == 1) n->run = RunPrimitive1;
     else if (arity == 2) n->run = RunPrimitive2;
     else if (arity == 3 && count == 3) n->run = RunPrimitive3;

@@ -8,6 +8,7 @@
 #include "kernel/error.h"
 #include "kernel/eval_internals.h"
 #include "kernel/list.h"
+#include "kernel/vector.h"
 
 namespace {
 
@@ -70,69 +71,61 @@ inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
 // --- leaves read in place ---
 
-// A local's value from its slot: false for no value or a logic binding, which the variable's run reads.
-[[gnu::always_inline]] inline bool ReadSlot(CodeNode* node, LambdaFrame* lexical, Value* out) {
+// What a read in place answers when the value is not to be had there; no value has bit 31 set.
+// The reads answer their value rather than store it through a pointer, so that no word of a frame
+// is left unwritten for the collector's stack scan to find stale while a call made after runs.
+constexpr Value kNotInPlace = 0x80000000;
+
+// A local's value from its slot: not in place for no value or a logic binding, which the
+// variable's run reads.
+[[gnu::always_inline]] inline Value ReadSlot(CodeNode* node, LambdaFrame* lexical) {
   Value v = lexical->base[static_cast<VariableNode*>(node)->index];
-  if (v == NO_VALUE || IsBindingCell(v)) return false;
-  *out = v;
-  return true;
+  return v == NO_VALUE || IsBindingCell(v) ? kNotInPlace : v;
 }
 
-// The value of a leaf read in place, where nothing runs and nothing is raised; false when the node
-// has no leaf, its operator symbol may name another operator now, or it meets anything unusual (a
-// value of another kind, a result past the small integers): the node's run then gives the value.
-[[gnu::always_inline]] inline bool ReadLeaf(CodeNode* node, LambdaFrame* lexical, Value* out) {
+// The value of a leaf read in place, where nothing runs and nothing is raised; not in place when
+// the node has no leaf, its operator symbol may name another operator now, or it meets anything
+// unusual (a value of another kind, a result past the small integers): the node's run then gives
+// the value.
+[[gnu::always_inline]] inline Value ReadLeaf(CodeNode* node, LambdaFrame* lexical) {
   Leaf leaf = node->leaf;
-  if (leaf == Leaf::kNone) return false;
-  if (leaf == Leaf::kLocal) return ReadSlot(node, lexical, out);
-  if (leaf == Leaf::kConstant) {
-    *out = static_cast<ConstantNode*>(node)->value;
-    return true;
-  }
+  if (leaf == Leaf::kNone) return kNotInPlace;
+  if (leaf == Leaf::kLocal) return ReadSlot(node, lexical);
+  if (leaf == Leaf::kConstant) return static_cast<ConstantNode*>(node)->value;
   CallNode* n = static_cast<CallNode*>(node);
-  if (n->seen != GlobalBindings) return false;
+  if (n->seen != GlobalBindings) return kNotInPlace;
   Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
   switch (leaf) {
     case Leaf::kSubtractConstant:
     case Leaf::kAddConstant: {
       Value y = static_cast<ConstantNode*>(n->args[1])->value;
-      if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
+      if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return kNotInPlace;
       int32_t r = leaf == Leaf::kSubtractConstant ? GetFixnum(x) - GetFixnum(y) : GetFixnum(x) + GetFixnum(y);
-      if (r < kFixnumMin || r > kFixnumMax) return false;
-      *out = MakeFixnum(r);
-      return true;
+      return r < kFixnumMin || r > kFixnumMax ? kNotInPlace : MakeFixnum(r);
     }
     case Leaf::kCarOfLocal:
     case Leaf::kCdrOfLocal:
-      if (GetTag(x) != TAG_LIST) return false;
-      *out = leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
-      return true;
+      if (GetTag(x) != TAG_LIST) return kNotInPlace;
+      return leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
     default:
-      if (x == NO_VALUE || IsBindingCell(x)) return false;
-      *out = Bool(x == NIL);
-      return true;
+      return x == NO_VALUE || IsBindingCell(x) ? kNotInPlace : Bool(x == NIL);
   }
 }
 
-// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
-[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
-  Value v;
-  if (ReadLeaf(node, lexical, &v)) return v;
-  return node->run(node, lexical);
+// A form's value: its leaf read in place by ReadLeaf's terms, else its run. The if nodes' fast
+// paths take their branch so, and the calls of compiled functions their arguments.
+[[gnu::always_inline]] inline Value ReadOrRun(CodeNode* node, LambdaFrame* lexical) {
+  Value v = ReadLeaf(node, lexical);
+  return v != kNotInPlace ? v : node->run(node, lexical);
 }
 
 // An operand of a kind read in place (anything but kNode), by ReadLeaf's terms.
 constexpr bool InPlace(OperandKind kind) { return kind != OperandKind::kNode; }
 template <OperandKind kind>
-[[gnu::always_inline]] inline bool ReadOperand(CodeNode* node, LambdaFrame* lexical, Value* out) {
-  if constexpr (kind == OperandKind::kConstant) {
-    *out = static_cast<ConstantNode*>(node)->value;
-    return true;
-  } else if constexpr (kind == OperandKind::kLocal) {
-    return ReadSlot(node, lexical, out);
-  } else {
-    return ReadLeaf(node, lexical, out);
-  }
+[[gnu::always_inline]] inline Value ReadOperand(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kConstant) return static_cast<ConstantNode*>(node)->value;
+  else if constexpr (kind == OperandKind::kLocal) return ReadSlot(node, lexical);
+  else return ReadLeaf(node, lexical);
 }
 
 // A node's run out of line: the road its fast path leaves to when it meets anything unusual. The
@@ -175,10 +168,10 @@ template <OperandKind a, OperandKind b>
 // Both operands read in place as small integers, with the operator symbol naming what the node keeps.
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline bool SmallOperands(CallNode* n, LambdaFrame* lexical, int32_t* x, int32_t* y) {
-  Value u, v;
-  if (n->seen != GlobalBindings || !ReadOperand<a>(n->args[0], lexical, &u) || !ReadOperand<b>(n->args[1], lexical, &v) ||
-      GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER)
-    return false;
+  if (n->seen != GlobalBindings) return false;
+  Value u = ReadOperand<a>(n->args[0], lexical);
+  Value v = ReadOperand<b>(n->args[1], lexical);
+  if (GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER) return false;
   *x = GetFixnum(u);
   *y = GetFixnum(v);
   return true;
@@ -206,39 +199,144 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   }
 }
 
-// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
+// The answer of a unary operation given in place: car and cdr of a list, not of anything, abs of a
+// small integer whose magnitude is one too.
+template <UnaryOp op>
+[[gnu::always_inline]] inline bool UnaryInPlace(Value x, Value* out) {
+  if constexpr (op == UnaryOp::kNot) {
+    *out = Bool(x == NIL);
+    return true;
+  } else if constexpr (op == UnaryOp::kAbs) {
+    if (GetTag(x) != TAG_INTEGER || GetFixnum(x) == kFixnumMin) return false;
+    *out = MakeFixnum(GetFixnum(x) < 0 ? -GetFixnum(x) : GetFixnum(x));
+    return true;
+  } else {
+    if (GetTag(x) != TAG_LIST) return false;
+    *out = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    return true;
+  }
+}
+
+// The primitive of a node called in its frame on values its arguments gave.
+template <typename... Values>
+Value CallPrimitiveOn(CallNode* n, Value primitive, Values... values) {
+  PrimitiveFrame frame(primitive);
+  frame.MakeCurrent();
+  Value result;
+  if constexpr (sizeof...(Values) == 1) result = reinterpret_cast<Prim1>(n->native)(values...);
+  else result = reinterpret_cast<Prim2>(n->native)(values...);
+  HoldAcrossCall(values...);
+  DeliverParkedThrow();
+  return result;
+}
+
+// A unary operation in place; any other argument is given to the primitive in its frame.
 template <UnaryOp op, OperandKind a>
 Value UnaryByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value primitive = OperatorOf(n, n->symbol, n->cached);
   if (primitive != n->cached) return CallOperator(n, primitive, lexical);
   Value x = Operand<a>(n->args[0], lexical);
-  if constexpr (op == UnaryOp::kNot) {
-    return Bool(x == NIL);
-  } else {
-    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
-    PrimitiveFrame frame(primitive);
-    frame.MakeCurrent();
-    Value result = reinterpret_cast<Prim1>(n->native)(x);
-    HoldAcrossCall(x);
-    DeliverParkedThrow();
-    return result;
-  }
+  Value result;
+  if (UnaryInPlace<op>(x, &result)) return result;
+  return CallPrimitiveOn(n, primitive, x);
 }
 
 template <UnaryOp op, OperandKind a>
 Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (InPlace(a)) {
     CallNode* n = static_cast<CallNode*>(node);
-    Value x;
-    if (n->seen == GlobalBindings && ReadOperand<a>(n->args[0], lexical, &x)) [[likely]] {
-      if constexpr (op == UnaryOp::kNot) return Bool(x == NIL);
-      if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
-    }
+    Value x, result;
+    if (n->seen == GlobalBindings && (x = ReadOperand<a>(n->args[0], lexical)) != kNotInPlace &&
+        UnaryInPlace<op>(x, &result)) [[likely]]
+      return result;
     return OutOfLine<UnaryByNode<op, a>>(node, lexical);
   } else {
     return UnaryByNode<op, a>(node, lexical);
   }
+}
+
+// An element of a vector at an index within it, read in place.
+[[gnu::always_inline]] inline bool ElementInPlace(Value vector, Value index, Value* out) {
+  if (!IsVector(vector) || GetTag(index) != TAG_INTEGER) return false;
+  uint32_t i = static_cast<uint32_t>(GetFixnum(index));
+  if (i >= static_cast<uint32_t>(VectorLength(vector))) return false;
+  *out = VectorRef(vector, static_cast<int32_t>(i));
+  return true;
+}
+
+// vector-ref in place; anything else takes the primitive in its frame.
+template <OperandKind a, OperandKind b>
+Value VectorRefByNode(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = OperatorOf(n, n->symbol, n->cached);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value vector = Operand<a>(n->args[0], lexical);
+  Value index = Operand<b>(n->args[1], lexical);
+  Value element;
+  if (ElementInPlace(vector, index, &element)) return element;
+  return CallPrimitiveOn(n, primitive, vector, index);
+}
+
+template <OperandKind a, OperandKind b>
+Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    CallNode* n = static_cast<CallNode*>(node);
+    Value element;
+    if (n->seen == GlobalBindings &&
+        ElementInPlace(ReadOperand<a>(n->args[0], lexical), ReadOperand<b>(n->args[1], lexical), &element)) [[likely]]
+      return element;
+    return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
+  } else {
+    return VectorRefByNode<a, b>(node, lexical);
+  }
+}
+
+// The small-integer operation of a local and a constant, answered in place; false when the symbol
+// names another operator now or an operand is no small integer, which the node's own run handles.
+template <SmallIntegerOp op>
+[[gnu::always_inline]] inline bool SmallOfLocalAndConstant(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
+  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+  Value y = Operand<OperandKind::kConstant>(n->args[1], lexical);
+  if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return false;
+  *result = SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+  return true;
+}
+
+// car, cdr or not of a local, answered in place on the same terms.
+template <UnaryOp op>
+[[gnu::always_inline]] inline bool UnaryOfLocal(CodeNode* node, LambdaFrame* lexical, Value* result) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (OperatorOf(n, n->symbol, n->cached) != n->cached) return false;
+  if constexpr (op == UnaryOp::kNot) {
+    *result = Bool(Operand<OperandKind::kLocal>(n->args[0], lexical) == NIL);
+  } else {
+    // A list in the slot is the local's value; anything else is read again by the node's run.
+    Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+    if (GetTag(x) != TAG_LIST) return false;
+    *result = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+  }
+  return true;
+}
+
+// A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
+[[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
+  Leaf leaf = node->leaf;
+  if (leaf == Leaf::kNone) return node->run(node, lexical);
+  if (leaf == Leaf::kLocal) return Operand<OperandKind::kLocal>(node, lexical);
+  if (leaf == Leaf::kConstant) return Operand<OperandKind::kConstant>(node, lexical);
+  Value v;
+  bool done;
+  switch (leaf) {
+    case Leaf::kSubtractConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kSubtract>(node, lexical, &v); break;
+    case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
+    case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
+    case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
+    default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
+  }
+  return done ? v : node->run(node, lexical);
 }
 
 // --- calls ---
@@ -408,7 +506,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
     IfNode* n = static_cast<IfNode*>(node);
     int32_t x, y;
     if (n->seen == GlobalBindings && SmallOperands<a, b>(static_cast<CallNode*>(n->test), lexical, &x, &y)) [[likely]]
-      return RunArgument(SmallComparison(op, x, y) ? n->then : n->otherwise, lexical);
+      return ReadOrRun(SmallComparison(op, x, y) ? n->then : n->otherwise, lexical);
     return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
   } else {
     return IfComparisonByNode<op, a, b>(node, lexical);
@@ -421,8 +519,9 @@ Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
     IfNode* n = static_cast<IfNode*>(node);
     CallNode* test = static_cast<CallNode*>(n->test);
     Value x;
-    if (n->seen == GlobalBindings && test->seen == GlobalBindings && ReadOperand<a>(test->args[0], lexical, &x)) [[likely]]
-      return RunArgument(x == NIL ? n->then : n->otherwise, lexical);
+    if (n->seen == GlobalBindings && test->seen == GlobalBindings &&
+        (x = ReadOperand<a>(test->args[0], lexical)) != kNotInPlace) [[likely]]
+      return ReadOrRun(x == NIL ? n->then : n->otherwise, lexical);
     return OutOfLine<IfNotByNode<a>>(node, lexical);
   } else {
     return IfNotByNode<a>(node, lexical);
@@ -695,7 +794,7 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   LambdaFrame frame;
   frame.function = n->cached;
   for (uint32_t i = 0; i < kCount; i++) {
-    Value v = RunArgument(n->args[i], lexical);
+    Value v = ReadOrRun(n->args[i], lexical);
     *LispStackTop++ = v;
   }
   for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
@@ -714,6 +813,10 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   return RunBody(frame.function, &frame);
 }
 
+// The words a pass of a body run again pushes: its slots, and at least one, so that a runaway
+// recursion through a body without slots ends in the LispStack's error as a deep one does.
+inline uint32_t WordsAgain(CallNode* n, uint32_t count) { return count + n->locals > 0 ? count + n->locals : 1; }
+
 // A call of the body's own function in its tail position, by RunDirectCall's terms: the caller's
 // frame is left for the body to run again in, with the new slots pushed over the old as a frame of
 // its own would have them (so a recursion too deep for the LispStack meets the same error), and
@@ -727,14 +830,14 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
   if (n->seen != GlobalBindings || lexical->function != n->cached || CurrentFrame != lexical) [[unlikely]]
     return RunDirectCall<kCount>(node, lexical);
   PollIfDue();
-  uint32_t words = kCount + n->locals;
+  uint32_t words = WordsAgain(n, kCount);
   if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
   uint32_t* base = LispStackTop;
   for (uint32_t i = 0; i < kCount; i++) {
-    Value v = RunArgument(n->args[i], lexical);
+    Value v = ReadOrRun(n->args[i], lexical);
     *LispStackTop++ = v;
   }
-  for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
+  for (uint32_t i = kCount; i < words; i++) *LispStackTop++ = NO_VALUE;
   if (lexical->captured || n->stamp != CodeChanges.stamp) [[unlikely]] return CallWithSlotsAt(n, base);
   lexical->base = base;
   return kRunBodyAgain;
@@ -744,7 +847,7 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
 template <uint32_t kCount>
 [[gnu::always_inline]] inline bool ReadLeaves(CallNode* n, LambdaFrame* lexical, Value* v) {
   for (uint32_t i = 0; i < kCount; i++)
-    if (!ReadLeaf(n->args[i], lexical, &v[i])) return false;
+    if ((v[i] = ReadLeaf(n->args[i], lexical)) == kNotInPlace) return false;
   return true;
 }
 
@@ -779,7 +882,7 @@ Value RunDirectCallOnLeaves(CodeNode* node, LambdaFrame* lexical) {
 template <uint32_t kCount>
 Value RunBodyAgainOnLeaves(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
-  uint32_t words = kCount + n->locals;
+  uint32_t words = WordsAgain(n, kCount);
   uint32_t* slots = LispStackTop;
   if (n->seen == GlobalBindings && lexical->function == n->cached && CurrentFrame == lexical && !lexical->captured &&
       n->stamp == CodeChanges.stamp && EventLockCount >= 1 && slots + words <= LispStackLimit &&
@@ -881,7 +984,31 @@ RunFunction UnaryRunner(UnaryOp op, OperandKind a) {
   switch (op) {
     case UnaryOp::kCar: return UnaryRunnerFor<UnaryOp::kCar>(a);
     case UnaryOp::kCdr: return UnaryRunnerFor<UnaryOp::kCdr>(a);
+    case UnaryOp::kAbs: return UnaryRunnerFor<UnaryOp::kAbs>(a);
     default: return UnaryRunnerFor<UnaryOp::kNot>(a);
+  }
+}
+
+namespace {
+
+template <OperandKind a>
+RunFunction VectorRefRunnerFor(OperandKind b) {
+  switch (b) {
+    case OperandKind::kConstant: return RunVectorRef<a, OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunVectorRef<a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunVectorRef<a, OperandKind::kLeaf>;
+    default: return RunVectorRef<a, OperandKind::kNode>;
+  }
+}
+
+}  // namespace
+
+RunFunction VectorRefRunner(OperandKind a, OperandKind b) {
+  switch (a) {
+    case OperandKind::kConstant: return VectorRefRunnerFor<OperandKind::kConstant>(b);
+    case OperandKind::kLocal: return VectorRefRunnerFor<OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return VectorRefRunnerFor<OperandKind::kLeaf>(b);
+    default: return VectorRefRunnerFor<OperandKind::kNode>(b);
   }
 }
 

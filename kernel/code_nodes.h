@@ -185,6 +185,7 @@ Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
 RunFunction UnaryRunner(UnaryOp op, OperandKind a);
+RunFunction VectorRefRunner(OperandKind a, OperandKind b);
 // The run function of an if with this test: one that compares small integers in place when the
 // test is a small-integer comparison, one that tests for nil in place when it is not or null?, else
 // RunIf.
