@@ -917,7 +917,8 @@ bool IsFunctionCallRun(RunFunction run) {
 // The run of a call from a symbol to a compiled function taking exactly its count of arguments.
 RunFunction DirectCallRunner(CallNode* n, bool again) {
   if (n->count >= 6) return RunCall;
-  bool leaves = true;
+  // A call of no arguments gains nothing from reading them first, unless it runs the body again.
+  bool leaves = again || n->count > 0;
   for (uint32_t i = 0; i < n->count; i++) leaves = leaves && n->args[i]->leaf != Leaf::kNone;
   return kDirectCalls[(again ? 2 : 0) + (leaves ? 1 : 0)][n->count];
 }
