@@ -34,7 +34,7 @@ class Compiler {
     Note(head);
     Elements forms;
     if (!Spine(Cdr(head), &forms)) return nullptr;
-    CodeNode* root = Sequence(forms, 0, 0);
+    CodeNode* root = Sequence(forms, 0, 0, true);
     return failed_ ? nullptr : root;
   }
 
@@ -89,25 +89,26 @@ class Compiler {
     return n;
   }
 
-  // The elements from first on, evaluated in order: no-value when there are none.
-  CodeNode* Sequence(const Elements& e, size_t first, int depth) {
+  // The elements from first on, evaluated in order: no-value when there are none. A form in tail
+  // position gives the value of the body it is in (and tail says so of the sequence).
+  CodeNode* Sequence(const Elements& e, size_t first, int depth, bool tail = false) {
     size_t count = e.size() - first;
     if (count == 0) return Constant(NO_VALUE);
-    if (count == 1) return Form(e.values[first], depth);
+    if (count == 1) return Form(e.values[first], depth, tail);
     SequenceNode* n = New<SequenceNode>(RunSequence);
     n->body = &body_;
     n->count = static_cast<uint32_t>(count);
     n->forms = Array<CodeNode*>(count);
     n->pairs = Array<Value>(count);
     for (size_t i = 0; i < count; i++) {
-      n->forms[i] = Form(e.values[first + i], depth);
+      n->forms[i] = Form(e.values[first + i], depth, tail && i == count - 1);
       n->pairs[i] = e.pairs[first + i];
       Hold(n->pairs[i]);
     }
     return n;
   }
 
-  CodeNode* Form(Value form, int depth) {
+  CodeNode* Form(Value form, int depth, bool tail = false) {
     if (++forms_ > kMaxForms) failed_ = true;
     switch (GetTag(form)) {
       case TAG_VARIABLE: return Variable(form);
@@ -122,7 +123,7 @@ class Compiler {
       case TAG_LIST:
         if (form == NIL) return Constant(NIL);
         if (depth > kMaxDepth) return AsForm(form, RunForm);
-        return ListForm(form, depth + 1);
+        return ListForm(form, depth + 1, tail);
       default: return Constant(form);
     }
   }
@@ -146,10 +147,10 @@ class Compiler {
     return e->owner == 0 || e->owner == END ? e->value : NO_VALUE;
   }
 
-  CodeNode* ListForm(Value form, int depth) {
+  CodeNode* ListForm(Value form, int depth, bool tail) {
     Value head = Car(form);
     Value v = GetTag(head) == TAG_SYMBOL ? GlobalOperator(head) : NO_VALUE;
-    if (IsKeywordWordTag(GetTag(v))) return SpecialWord(v, head, form, depth);
+    if (IsKeywordWordTag(GetTag(v))) return SpecialWord(v, head, form, depth, tail);
     switch (GetTag(v)) {
       case TAG_SPECIAL: case TAG_SYNTAX: case TAG_PREDICATE: case TAG_INSTANCE: case TAG_CLASS:
         return AsForm(form, RunForm);
@@ -158,13 +159,13 @@ class Compiler {
     Elements args;
     if (!Spine(Cdr(form), &args) || args.size() > kMaxArguments) return AsForm(form, RunForm);
     Note(form);
-    return Call(head, v, form, args, depth);
+    return Call(head, v, form, args, depth, tail);
   }
 
   static OperandKind KindOf(const CodeNode* n) {
     if (n->leaf == Leaf::kConstant) return OperandKind::kConstant;
     if (n->leaf == Leaf::kLocal) return OperandKind::kLocal;
-    return OperandKind::kNode;
+    return n->leaf == Leaf::kNone ? OperandKind::kNode : OperandKind::kLeaf;
   }
 
   static Leaf SteppedLeaf(SmallIntegerOp op) {
@@ -172,13 +173,19 @@ class Compiler {
   }
 
   static Leaf UnaryLeaf(UnaryOp op) {
-    return op == UnaryOp::kCar ? Leaf::kCarOfLocal : op == UnaryOp::kCdr ? Leaf::kCdrOfLocal : Leaf::kNotOfLocal;
+    switch (op) {
+      case UnaryOp::kCar: return Leaf::kCarOfLocal;
+      case UnaryOp::kCdr: return Leaf::kCdrOfLocal;
+      case UnaryOp::kNot: return Leaf::kNotOfLocal;
+      default: return Leaf::kNone;
+    }
   }
 
-  CodeNode* Call(Value head, Value v, Value form, const Elements& args, int depth) {
+  CodeNode* Call(Value head, Value v, Value form, const Elements& args, int depth, bool tail) {
     size_t count = args.size();
     CallNode* n = New<CallNode>(RunCall, sizeof(CodeNode*) * (count > 0 ? count - 1 : 0));
     n->form = form;
+    if (tail) n->owner = &body_;
     Hold(form);
     if (GetTag(head) == TAG_SYMBOL) n->symbol = head;
     else n->head = Form(head, depth);
@@ -196,6 +203,8 @@ class Compiler {
     } else if (unary != UnaryOp::kNone && count == 1) {
       n->run = UnaryRunner(unary, KindOf(n->args[0]));
       if (KindOf(n->args[0]) == OperandKind::kLocal) n->leaf = UnaryLeaf(unary);
+    } else if (BinaryOpOf(v) == BinaryOp::kVectorRef && count == 2) {
+      n->run = VectorRefRunner(KindOf(n->args[0]), KindOf(n->args[1]));
     } else if (arity == 1) n->run = RunPrimitive1;
     else if (arity == 2) n->run = RunPrimitive2;
     else if (arity == 3 && count == 3) n->run = RunPrimitive3;
@@ -229,7 +238,7 @@ class Compiler {
     return GetTag(place) == TAG_SYMBOL;
   }
 
-  CodeNode* SpecialWord(Value word, Value symbol, Value form, int depth) {
+  CodeNode* SpecialWord(Value word, Value symbol, Value form, int depth, bool tail) {
     Value args = Cdr(form);
     if (word == KW_QUOTE) {
       if (!IsPair(args)) return AsForm(form, RunForm);
@@ -242,20 +251,21 @@ class Compiler {
     }
     Elements e;
     if (!Spine(args, &e)) return AsForm(form, RunForm);
-    CodeNode* n = WordForm(word, symbol, form, e, depth);
+    CodeNode* n = WordForm(word, symbol, form, e, depth, tail);
     if (n) Note(form);
     return n ? n : AsForm(form, RunForm);
   }
 
   // A special word with its argument forms as a proper list; null for a shape left to the evaluator.
-  CodeNode* WordForm(Value word, Value symbol, Value form, const Elements& e, int depth) {
+  // The forms whose value is the word's value are in tail position when the word is.
+  CodeNode* WordForm(Value word, Value symbol, Value form, const Elements& e, int depth, bool tail) {
     switch (word) {
       case KW_IF: {
         if (e.size() < 2) return nullptr;
         IfNode* n = Word<IfNode>(RunIf, symbol, word, form);
         n->test = Form(e.values[0], depth);
-        n->then = Form(e.values[1], depth);
-        n->otherwise = Sequence(e, 2, depth);
+        n->then = Form(e.values[1], depth, tail);
+        n->otherwise = Sequence(e, 2, depth, tail);
         n->run = IfRunner(n->test);
         return n;
       }
@@ -265,15 +275,15 @@ class Compiler {
         n->count = 1;
         n->clauses = Array<CondClause>(1);
         n->clauses[0].test = word == KW_WHEN ? Form(e.values[0], depth) : nullptr;
-        n->clauses[0].body = Sequence(e, word == KW_WHEN ? 1 : 0, depth);
+        n->clauses[0].body = Sequence(e, word == KW_WHEN ? 1 : 0, depth, tail);
         return n;
       }
-      case KW_COND: return Cond(symbol, form, e, depth);
+      case KW_COND: return Cond(symbol, form, e, depth, tail);
       case KW_AND: case KW_OR: {
         FormsNode* n = Word<FormsNode>(word == KW_AND ? RunAnd : RunOr, symbol, word, form);
         n->count = static_cast<uint32_t>(e.size());
         n->forms = Array<CodeNode*>(e.size());
-        for (size_t i = 0; i < e.size(); i++) n->forms[i] = Form(e.values[i], depth);
+        for (size_t i = 0; i < e.size(); i++) n->forms[i] = Form(e.values[i], depth, tail && i == e.size() - 1);
         return n;
       }
       case KW_SET: {
@@ -284,7 +294,7 @@ class Compiler {
         n->value = Form(e.values[1], depth);
         return n;
       }
-      case KW_LET: return Let(symbol, form, e, depth);
+      case KW_LET: return Let(symbol, form, e, depth, tail);
       case KW_WHILE: case KW_UNTIL: case KW_REPEAT: {
         if (e.size() < 1) return nullptr;
         RunFunction run = word == KW_WHILE ? RunWhile : word == KW_UNTIL ? RunUntil : RunRepeat;
@@ -298,7 +308,7 @@ class Compiler {
     }
   }
 
-  CodeNode* Cond(Value symbol, Value form, const Elements& e, int depth) {
+  CodeNode* Cond(Value symbol, Value form, const Elements& e, int depth, bool tail) {
     CondNode* n = Word<CondNode>(RunCond, symbol, KW_COND, form);
     n->count = static_cast<uint32_t>(e.size());
     n->clauses = Array<CondClause>(e.size());
@@ -307,12 +317,12 @@ class Compiler {
       if (!Spine(e.values[i], &clause) || clause.size() == 0) return nullptr;
       Value test = clause.values[0];
       n->clauses[i].test = test == elseSymbol_ ? nullptr : Form(test, depth);
-      n->clauses[i].body = clause.size() > 1 ? Sequence(clause, 1, depth) : nullptr;
+      n->clauses[i].body = clause.size() > 1 ? Sequence(clause, 1, depth, tail) : nullptr;
     }
     return n;
   }
 
-  CodeNode* Let(Value symbol, Value form, const Elements& e, int depth) {
+  CodeNode* Let(Value symbol, Value form, const Elements& e, int depth, bool tail) {
     Elements bindings;
     if (e.size() < 1 || !Spine(e.values[0], &bindings)) return nullptr;
     LetNode* n = Word<LetNode>(RunLet, symbol, KW_LET, form);
@@ -324,7 +334,7 @@ class Compiler {
       if (!Place(binding.values[0], &n->bindings[i].target)) return nullptr;
       n->bindings[i].value = binding.size() > 1 ? Form(binding.values[1], depth) : nullptr;
     }
-    n->body = Sequence(e, 1, depth);
+    n->body = Sequence(e, 1, depth, tail);
     return n;
   }
 

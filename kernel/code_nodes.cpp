@@ -8,6 +8,7 @@
 #include "kernel/error.h"
 #include "kernel/eval_internals.h"
 #include "kernel/list.h"
+#include "kernel/vector.h"
 
 namespace {
 
@@ -65,8 +66,74 @@ uint32_t* SlotOf(LambdaFrame* lexical, Value variable, int depth, int index) {
 
 Value CallOperator(CallNode* n, Value op, LambdaFrame* lexical);
 bool IsFunctionCallRun(RunFunction run);
-RunFunction DirectCallRunner(uint32_t count);
+RunFunction DirectCallRunner(CallNode* n, bool again);
 inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
+
+// --- leaves read in place ---
+
+// What a read in place answers when the value is not to be had there; no value has bit 31 set.
+// The reads answer their value rather than store it through a pointer, so that no word of a frame
+// is left unwritten for the collector's stack scan to find stale while a call made after runs.
+constexpr Value kNotInPlace = 0x80000000;
+
+// A local's value from its slot: not in place for no value or a logic binding, which the
+// variable's run reads.
+[[gnu::always_inline]] inline Value ReadSlot(CodeNode* node, LambdaFrame* lexical) {
+  Value v = lexical->base[static_cast<VariableNode*>(node)->index];
+  return v == NO_VALUE || IsBindingCell(v) ? kNotInPlace : v;
+}
+
+// The value of a leaf read in place, where nothing runs and nothing is raised; not in place when
+// the node has no leaf, its operator symbol may name another operator now, or it meets anything
+// unusual (a value of another kind, a result past the small integers): the node's run then gives
+// the value.
+[[gnu::always_inline]] inline Value ReadLeaf(CodeNode* node, LambdaFrame* lexical) {
+  Leaf leaf = node->leaf;
+  if (leaf == Leaf::kNone) return kNotInPlace;
+  if (leaf == Leaf::kLocal) return ReadSlot(node, lexical);
+  if (leaf == Leaf::kConstant) return static_cast<ConstantNode*>(node)->value;
+  CallNode* n = static_cast<CallNode*>(node);
+  if (n->seen != GlobalBindings) return kNotInPlace;
+  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+  switch (leaf) {
+    case Leaf::kSubtractConstant:
+    case Leaf::kAddConstant: {
+      Value y = static_cast<ConstantNode*>(n->args[1])->value;
+      if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return kNotInPlace;
+      int32_t r = leaf == Leaf::kSubtractConstant ? GetFixnum(x) - GetFixnum(y) : GetFixnum(x) + GetFixnum(y);
+      return r < kFixnumMin || r > kFixnumMax ? kNotInPlace : MakeFixnum(r);
+    }
+    case Leaf::kCarOfLocal:
+    case Leaf::kCdrOfLocal:
+      if (GetTag(x) != TAG_LIST) return kNotInPlace;
+      return leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
+    default:
+      return x == NO_VALUE || IsBindingCell(x) ? kNotInPlace : Bool(x == NIL);
+  }
+}
+
+// A form's value: its leaf read in place by ReadLeaf's terms, else its run. The if nodes' fast
+// paths take their branch so, and the calls of compiled functions their arguments.
+[[gnu::always_inline]] inline Value ReadOrRun(CodeNode* node, LambdaFrame* lexical) {
+  Value v = ReadLeaf(node, lexical);
+  return v != kNotInPlace ? v : node->run(node, lexical);
+}
+
+// An operand of a kind read in place (anything but kNode), by ReadLeaf's terms.
+constexpr bool InPlace(OperandKind kind) { return kind != OperandKind::kNode; }
+template <OperandKind kind>
+[[gnu::always_inline]] inline Value ReadOperand(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kConstant) return static_cast<ConstantNode*>(node)->value;
+  else if constexpr (kind == OperandKind::kLocal) return ReadSlot(node, lexical);
+  else return ReadLeaf(node, lexical);
+}
+
+// A node's run out of line: the road its fast path leaves to when it meets anything unusual. The
+// fast paths read their operands in place and make only tail calls, so they save no registers.
+template <RunFunction run>
+[[gnu::noinline]] Value OutOfLine(CodeNode* node, LambdaFrame* lexical) {
+  return run(node, lexical);
+}
 
 // --- small-integer operations ---
 
@@ -88,7 +155,7 @@ template <OperandKind kind>
 // is no form, whose evaluation would otherwise come before the first operand's error.
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline void Operands(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
-  constexpr bool wordA = a == OperandKind::kLocal && b != OperandKind::kNode;
+  constexpr bool wordA = a == OperandKind::kLocal && (b == OperandKind::kConstant || b == OperandKind::kLocal);
   if constexpr (wordA) *x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
   else *x = Operand<a>(n->args[0], lexical);
   if constexpr (b == OperandKind::kLocal) *y = lexical->base[static_cast<VariableNode*>(n->args[1])->index];
@@ -98,8 +165,20 @@ template <OperandKind a, OperandKind b>
   if constexpr (b == OperandKind::kLocal) *y = Operand<b>(n->args[1], lexical);
 }
 
+// Both operands read in place as small integers, with the operator symbol naming what the node keeps.
+template <OperandKind a, OperandKind b>
+[[gnu::always_inline]] inline bool SmallOperands(CallNode* n, LambdaFrame* lexical, int32_t* x, int32_t* y) {
+  if (n->seen != GlobalBindings) return false;
+  Value u = ReadOperand<a>(n->args[0], lexical);
+  Value v = ReadOperand<b>(n->args[1], lexical);
+  if (GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER) return false;
+  *x = GetFixnum(u);
+  *y = GetFixnum(v);
+  return true;
+}
+
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+Value SmallIntegerByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value primitive = OperatorOf(n, n->symbol, n->cached);
   if (primitive != n->cached) return CallOperator(n, primitive, lexical);
@@ -109,27 +188,109 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   return CallOnTwoValues(primitive, x, y);
 }
 
-// car and cdr of a list, and not, in place; any other argument is given to the primitive in its frame.
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    int32_t x, y;
+    if (SmallOperands<a, b>(static_cast<CallNode*>(node), lexical, &x, &y)) [[likely]] return SmallIntegerResult(op, x, y);
+    return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
+  } else {
+    return SmallIntegerByNode<op, a, b>(node, lexical);
+  }
+}
+
+// The answer of a unary operation given in place: car and cdr of a list, not of anything, abs of a
+// small integer whose magnitude is one too.
+template <UnaryOp op>
+[[gnu::always_inline]] inline bool UnaryInPlace(Value x, Value* out) {
+  if constexpr (op == UnaryOp::kNot) {
+    *out = Bool(x == NIL);
+    return true;
+  } else if constexpr (op == UnaryOp::kAbs) {
+    if (GetTag(x) != TAG_INTEGER || GetFixnum(x) == kFixnumMin) return false;
+    *out = MakeFixnum(GetFixnum(x) < 0 ? -GetFixnum(x) : GetFixnum(x));
+    return true;
+  } else {
+    if (GetTag(x) != TAG_LIST) return false;
+    *out = op == UnaryOp::kCar ? Car(x) : Cdr(x);
+    return true;
+  }
+}
+
+// The primitive of a node called in its frame on values its arguments gave.
+template <typename... Values>
+Value CallPrimitiveOn(CallNode* n, Value primitive, Values... values) {
+  PrimitiveFrame frame(primitive);
+  frame.MakeCurrent();
+  Value result;
+  if constexpr (sizeof...(Values) == 1) result = reinterpret_cast<Prim1>(n->native)(values...);
+  else result = reinterpret_cast<Prim2>(n->native)(values...);
+  HoldAcrossCall(values...);
+  DeliverParkedThrow();
+  return result;
+}
+
+// A unary operation in place; any other argument is given to the primitive in its frame.
 template <UnaryOp op, OperandKind a>
-Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+Value UnaryByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value primitive = OperatorOf(n, n->symbol, n->cached);
   if (primitive != n->cached) return CallOperator(n, primitive, lexical);
   Value x = Operand<a>(n->args[0], lexical);
-  if constexpr (op == UnaryOp::kNot) {
-    return Bool(x == NIL);
+  Value result;
+  if (UnaryInPlace<op>(x, &result)) return result;
+  return CallPrimitiveOn(n, primitive, x);
+}
+
+template <UnaryOp op, OperandKind a>
+Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a)) {
+    CallNode* n = static_cast<CallNode*>(node);
+    Value x, result;
+    if (n->seen == GlobalBindings && (x = ReadOperand<a>(n->args[0], lexical)) != kNotInPlace &&
+        UnaryInPlace<op>(x, &result)) [[likely]]
+      return result;
+    return OutOfLine<UnaryByNode<op, a>>(node, lexical);
   } else {
-    if (GetTag(x) == TAG_LIST) return op == UnaryOp::kCar ? Car(x) : Cdr(x);
-    PrimitiveFrame frame(primitive);
-    frame.MakeCurrent();
-    Value result = reinterpret_cast<Prim1>(n->native)(x);
-    HoldAcrossCall(x);
-    DeliverParkedThrow();
-    return result;
+    return UnaryByNode<op, a>(node, lexical);
   }
 }
 
-// --- arguments ---
+// An element of a vector at an index within it, read in place.
+[[gnu::always_inline]] inline bool ElementInPlace(Value vector, Value index, Value* out) {
+  if (!IsVector(vector) || GetTag(index) != TAG_INTEGER) return false;
+  uint32_t i = static_cast<uint32_t>(GetFixnum(index));
+  if (i >= static_cast<uint32_t>(VectorLength(vector))) return false;
+  *out = VectorRef(vector, static_cast<int32_t>(i));
+  return true;
+}
+
+// vector-ref in place; anything else takes the primitive in its frame.
+template <OperandKind a, OperandKind b>
+Value VectorRefByNode(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value primitive = OperatorOf(n, n->symbol, n->cached);
+  if (primitive != n->cached) return CallOperator(n, primitive, lexical);
+  Value vector = Operand<a>(n->args[0], lexical);
+  Value index = Operand<b>(n->args[1], lexical);
+  Value element;
+  if (ElementInPlace(vector, index, &element)) return element;
+  return CallPrimitiveOn(n, primitive, vector, index);
+}
+
+template <OperandKind a, OperandKind b>
+Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    CallNode* n = static_cast<CallNode*>(node);
+    Value element;
+    if (n->seen == GlobalBindings &&
+        ElementInPlace(ReadOperand<a>(n->args[0], lexical), ReadOperand<b>(n->args[1], lexical), &element)) [[likely]]
+      return element;
+    return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
+  } else {
+    return VectorRefByNode<a, b>(node, lexical);
+  }
+}
 
 // The small-integer operation of a local and a constant, answered in place; false when the symbol
 // names another operator now or an operand is no small integer, which the node's own run handles.
@@ -270,7 +431,7 @@ Value CallPrimitiveWithNodes(CallNode* n, Value op, LambdaFrame* lexical) {
           n->direct = !body->rest && body->required <= n->count;
           n->required = body->required;
           n->locals = body->locals;
-          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n->count);
+          if (n->symbol && !body->rest && body->required == n->count) n->run = DirectCallRunner(n, body == n->owner);
         }
       }
       return CallWithNodes(n, op, op, NIL, nullptr, lexical);
@@ -300,6 +461,7 @@ RunFunction UnaryRunnerFor(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunUnary<op, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunUnary<op, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunUnary<op, OperandKind::kLeaf>;
     default: return RunUnary<op, OperandKind::kNode>;
   }
 }
@@ -307,7 +469,7 @@ RunFunction UnaryRunnerFor(OperandKind a) {
 // An if whose test compares two small integers: the comparison is made in place and no truth
 // value is made; anything else in the test takes the comparison's own node.
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
-Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
+Value IfComparisonByNode(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
   Value word = OperatorOf(n, n->symbol, n->word);
   if (word != n->word) return CallWithOperator(word, n->form);
@@ -327,7 +489,7 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
 // An if whose test is not or null? (the same primitive): the test is nil or not, made in place
 // with no truth value; any other operator in the test takes the test's own node.
 template <OperandKind a>
-Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+Value IfNotByNode(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
   Value word = OperatorOf(n, n->symbol, n->word);
   if (word != n->word) return CallWithOperator(word, n->form);
@@ -338,10 +500,39 @@ Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
   return RunArgument(holds ? n->then : n->otherwise, lexical);
 }
 
+template <SmallIntegerOp op, OperandKind a, OperandKind b>
+Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a) && InPlace(b)) {
+    IfNode* n = static_cast<IfNode*>(node);
+    int32_t x, y;
+    if (n->seen == GlobalBindings && SmallOperands<a, b>(static_cast<CallNode*>(n->test), lexical, &x, &y)) [[likely]]
+      return ReadOrRun(SmallComparison(op, x, y) ? n->then : n->otherwise, lexical);
+    return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
+  } else {
+    return IfComparisonByNode<op, a, b>(node, lexical);
+  }
+}
+
+template <OperandKind a>
+Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (InPlace(a)) {
+    IfNode* n = static_cast<IfNode*>(node);
+    CallNode* test = static_cast<CallNode*>(n->test);
+    Value x;
+    if (n->seen == GlobalBindings && test->seen == GlobalBindings &&
+        (x = ReadOperand<a>(test->args[0], lexical)) != kNotInPlace) [[likely]]
+      return ReadOrRun(x == NIL ? n->then : n->otherwise, lexical);
+    return OutOfLine<IfNotByNode<a>>(node, lexical);
+  } else {
+    return IfNotByNode<a>(node, lexical);
+  }
+}
+
 RunFunction IfNotRunner(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunIfNot<OperandKind::kLeaf>;
     default: return RunIfNot<OperandKind::kNode>;
   }
 }
@@ -351,6 +542,7 @@ RunFunction IfComparisonRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunIfComparison<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfComparison<op, a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunIfComparison<op, a, OperandKind::kLeaf>;
     default: return RunIfComparison<op, a, OperandKind::kNode>;
   }
 }
@@ -360,6 +552,7 @@ RunFunction IfComparisonRunnerFor(OperandKind a, OperandKind b) {
   switch (a) {
     case OperandKind::kConstant: return IfComparisonRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return IfComparisonRunnerFor<op, OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return IfComparisonRunnerFor<op, OperandKind::kLeaf>(b);
     default: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -380,6 +573,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunSmallInteger<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunSmallInteger<op, a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunSmallInteger<op, a, OperandKind::kLeaf>;
     default: return RunSmallInteger<op, a, OperandKind::kNode>;
   }
 }
@@ -389,6 +583,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind a, OperandKind b) {
   switch (a) {
     case OperandKind::kConstant: return SmallIntegerRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return SmallIntegerRunnerFor<op, OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return SmallIntegerRunnerFor<op, OperandKind::kLeaf>(b);
     default: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -459,24 +654,26 @@ Value RunBegin(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<CondNode>(node, [lexical](CondNode* n) { return Run(n->clauses[0].body, lexical); });
 }
 
+// The last form's value is the value of and and or, so it is run in tail position.
 Value RunAnd(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
-    Value v = T;
-    for (uint32_t i = 0; i < n->count; i++) {
-      v = Run(n->forms[i], lexical);
-      if (!Holds(v)) return NIL;
-    }
-    return v;
+    if (n->count == 0) return T;
+    uint32_t last = n->count - 1;
+    for (uint32_t i = 0; i < last; i++)
+      if (!Holds(Run(n->forms[i], lexical))) return NIL;
+    return Run(n->forms[last], lexical);
   });
 }
 
 Value RunOr(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<FormsNode>(node, [lexical](FormsNode* n) {
-    for (uint32_t i = 0; i < n->count; i++) {
+    if (n->count == 0) return NIL;
+    uint32_t last = n->count - 1;
+    for (uint32_t i = 0; i < last; i++) {
       Value v = Run(n->forms[i], lexical);
       if (Holds(v)) return v;
     }
-    return NIL;
+    return Run(n->forms[last], lexical);
   });
 }
 
@@ -597,7 +794,7 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   LambdaFrame frame;
   frame.function = n->cached;
   for (uint32_t i = 0; i < kCount; i++) {
-    Value v = RunArgument(n->args[i], lexical);
+    Value v = ReadOrRun(n->args[i], lexical);
     *LispStackTop++ = v;
   }
   for (uint32_t i = n->locals; i > 0; i--) *LispStackTop++ = NO_VALUE;
@@ -606,21 +803,124 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   return RunCompiledBody(n->target, &frame);
 }
 
-bool IsFunctionCallRun(RunFunction run) {
-  return run == RunCall || run == RunDirectCall<0> || run == RunDirectCall<1> || run == RunDirectCall<2> ||
-         run == RunDirectCall<3> || run == RunDirectCall<4> || run == RunDirectCall<5>;
+// A call whose slots are already pushed from base on, in a frame of its own.
+[[gnu::noinline]] Value CallWithSlotsAt(CallNode* n, uint32_t* base) {
+  CheckNativeStack();
+  LambdaFrame frame;
+  frame.function = n->cached;
+  frame.savedTop = frame.base = base;
+  frame.MakeCurrent();
+  return RunBody(frame.function, &frame);
 }
 
-RunFunction DirectCallRunner(uint32_t count) {
-  switch (count) {
-    case 0: return RunDirectCall<0>;
-    case 1: return RunDirectCall<1>;
-    case 2: return RunDirectCall<2>;
-    case 3: return RunDirectCall<3>;
-    case 4: return RunDirectCall<4>;
-    case 5: return RunDirectCall<5>;
-    default: return RunCall;
+// The words a pass of a body run again pushes: its slots, and at least one, so that a runaway
+// recursion through a body without slots ends in the LispStack's error as a deep one does.
+inline uint32_t WordsAgain(CallNode* n, uint32_t count) { return count + n->locals > 0 ? count + n->locals : 1; }
+
+// A call of the body's own function in its tail position, by RunDirectCall's terms: the caller's
+// frame is left for the body to run again in, with the new slots pushed over the old as a frame of
+// its own would have them (so a recursion too deep for the LispStack meets the same error), and
+// without the native frame, the call and the return that a frame of its own would cost. The call
+// takes a frame of its own when the caller's is not the plain function's, when something names the
+// caller's frame by its distance (its slots must then stay where they are), or when the code moved
+// since the callee was found here.
+template <uint32_t kCount>
+Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  if (n->seen != GlobalBindings || lexical->function != n->cached || CurrentFrame != lexical) [[unlikely]]
+    return RunDirectCall<kCount>(node, lexical);
+  PollIfDue();
+  uint32_t words = WordsAgain(n, kCount);
+  if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
+  uint32_t* base = LispStackTop;
+  for (uint32_t i = 0; i < kCount; i++) {
+    Value v = ReadOrRun(n->args[i], lexical);
+    *LispStackTop++ = v;
   }
+  for (uint32_t i = kCount; i < words; i++) *LispStackTop++ = NO_VALUE;
+  if (lexical->captured || n->stamp != CodeChanges.stamp) [[unlikely]] return CallWithSlotsAt(n, base);
+  lexical->base = base;
+  return kRunBodyAgain;
+}
+
+// The arguments of a call that are all leaves, read in place.
+template <uint32_t kCount>
+[[gnu::always_inline]] inline bool ReadLeaves(CallNode* n, LambdaFrame* lexical, Value* v) {
+  for (uint32_t i = 0; i < kCount; i++)
+    if ((v[i] = ReadLeaf(n->args[i], lexical)) == kNotInPlace) return false;
+  return true;
+}
+
+// The frame of a call of a compiled function whose arguments are in the slots from LispStackTop on.
+[[gnu::noinline]] Value CallOnSlotsFilled(CallNode* n, uint32_t words) {
+  CheckNativeStack();
+  LambdaFrame frame;
+  frame.function = n->cached;
+  for (uint32_t* slot = LispStackTop + n->count; slot < LispStackTop + words; slot++) *slot = NO_VALUE;
+  LispStackTop += words;
+  frame.MakeCurrent();
+  if (n->stamp != CodeChanges.stamp) return RunBody(frame.function, &frame);
+  return RunCompiledBody(n->target, &frame);
+}
+
+// RunDirectCall for arguments that are all leaves: they are read in place into the slots, and
+// anything unusual in them takes RunDirectCall's road. Reading them makes no call, so no register
+// is saved for it.
+template <uint32_t kCount>
+Value RunDirectCallOnLeaves(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  uint32_t words = kCount + n->locals;
+  if (n->seen != GlobalBindings || EventLockCount < 1 || LispStackTop + words > LispStackLimit ||
+      !ReadLeaves<kCount>(n, lexical, LispStackTop)) [[unlikely]]
+    return OutOfLine<RunDirectCall<kCount>>(node, lexical);
+  return CallOnSlotsFilled(n, words);
+}
+
+// RunBodyAgain for arguments that are all leaves: they are read in place before anything is
+// pushed, and anything unusual (or a poll due) takes RunBodyAgain's road, so that this one makes no
+// call at all.
+template <uint32_t kCount>
+Value RunBodyAgainOnLeaves(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  uint32_t words = WordsAgain(n, kCount);
+  uint32_t* slots = LispStackTop;
+  if (n->seen == GlobalBindings && lexical->function == n->cached && CurrentFrame == lexical && !lexical->captured &&
+      n->stamp == CodeChanges.stamp && EventLockCount >= 1 && slots + words <= LispStackLimit &&
+      ReadLeaves<kCount>(n, lexical, slots)) [[likely]] {
+    for (uint32_t i = kCount; i < words; i++) slots[i] = NO_VALUE;
+    LispStackTop = slots + words;
+    lexical->base = slots;
+    return kRunBodyAgain;
+  }
+  return OutOfLine<RunBodyAgain<kCount>>(node, lexical);
+}
+
+// The runs of calls from a symbol to a compiled function of zero to five parameters given as many
+// arguments, by count: in a frame of their own, then the same on arguments that are all leaves,
+// then in tail position of the callee's own body, then that on leaves.
+const RunFunction kDirectCalls[4][6] = {
+    {RunDirectCall<0>, RunDirectCall<1>, RunDirectCall<2>, RunDirectCall<3>, RunDirectCall<4>, RunDirectCall<5>},
+    {RunDirectCallOnLeaves<0>, RunDirectCallOnLeaves<1>, RunDirectCallOnLeaves<2>, RunDirectCallOnLeaves<3>,
+     RunDirectCallOnLeaves<4>, RunDirectCallOnLeaves<5>},
+    {RunBodyAgain<0>, RunBodyAgain<1>, RunBodyAgain<2>, RunBodyAgain<3>, RunBodyAgain<4>, RunBodyAgain<5>},
+    {RunBodyAgainOnLeaves<0>, RunBodyAgainOnLeaves<1>, RunBodyAgainOnLeaves<2>, RunBodyAgainOnLeaves<3>,
+     RunBodyAgainOnLeaves<4>, RunBodyAgainOnLeaves<5>}};
+
+bool IsFunctionCallRun(RunFunction run) {
+  if (run == RunCall) return true;
+  for (const auto& runs : kDirectCalls)
+    for (RunFunction r : runs)
+      if (run == r) return true;
+  return false;
+}
+
+// The run of a call from a symbol to a compiled function taking exactly its count of arguments.
+RunFunction DirectCallRunner(CallNode* n, bool again) {
+  if (n->count >= 6) return RunCall;
+  // A call of no arguments gains nothing from reading them first, unless it runs the body again.
+  bool leaves = again || n->count > 0;
+  for (uint32_t i = 0; i < n->count; i++) leaves = leaves && n->args[i]->leaf != Leaf::kNone;
+  return kDirectCalls[(again ? 2 : 0) + (leaves ? 1 : 0)][n->count];
 }
 
 }  // namespace
@@ -668,7 +968,7 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
 }
 
 RunFunction IfRunner(const CodeNode* test) {
-  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kNode};
+  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kLeaf, OperandKind::kNode};
   constexpr SmallIntegerOp kComparisons[] = {SmallIntegerOp::kEqual, SmallIntegerOp::kNotEqual, SmallIntegerOp::kLess,
                                              SmallIntegerOp::kGreater, SmallIntegerOp::kLessEqual,
                                              SmallIntegerOp::kGreaterEqual};
@@ -685,7 +985,31 @@ RunFunction UnaryRunner(UnaryOp op, OperandKind a) {
   switch (op) {
     case UnaryOp::kCar: return UnaryRunnerFor<UnaryOp::kCar>(a);
     case UnaryOp::kCdr: return UnaryRunnerFor<UnaryOp::kCdr>(a);
+    case UnaryOp::kAbs: return UnaryRunnerFor<UnaryOp::kAbs>(a);
     default: return UnaryRunnerFor<UnaryOp::kNot>(a);
+  }
+}
+
+namespace {
+
+template <OperandKind a>
+RunFunction VectorRefRunnerFor(OperandKind b) {
+  switch (b) {
+    case OperandKind::kConstant: return RunVectorRef<a, OperandKind::kConstant>;
+    case OperandKind::kLocal: return RunVectorRef<a, OperandKind::kLocal>;
+    case OperandKind::kLeaf: return RunVectorRef<a, OperandKind::kLeaf>;
+    default: return RunVectorRef<a, OperandKind::kNode>;
+  }
+}
+
+}  // namespace
+
+RunFunction VectorRefRunner(OperandKind a, OperandKind b) {
+  switch (a) {
+    case OperandKind::kConstant: return VectorRefRunnerFor<OperandKind::kConstant>(b);
+    case OperandKind::kLocal: return VectorRefRunnerFor<OperandKind::kLocal>(b);
+    case OperandKind::kLeaf: return VectorRefRunnerFor<OperandKind::kLeaf>(b);
+    default: return VectorRefRunnerFor<OperandKind::kNode>(b);
   }
 }
 

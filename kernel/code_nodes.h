@@ -26,10 +26,17 @@ struct CodeNode {
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
 
-// Runs a compiled body with its frame current and its slots filled.
+// What a call of a body's own function in the body's tail position answers once it has filled the
+// frame's next slots: the body is to run again from its root. No value has bit 31 set.
+constexpr Value kRunBodyAgain = 0x80000000;
+
+// Runs a compiled body with its frame current and its slots filled, again for as long as a call in
+// its tail position asks for that.
 inline Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
   Activation activation(body);
-  return Run(body->root, frame);
+  Value v = Run(body->root, frame);
+  while (v == kRunBodyAgain) [[unlikely]] v = Run(body->root, frame);
+  return v;
 }
 
 // A quoted datum or a form that is its own value.
@@ -139,13 +146,15 @@ struct CallNode : CodeNode {
   bool direct;           // the target has no rest and at most count required: its slots are filled in place
   uint8_t required;      // the target's required parameters and locals, when direct
   uint16_t locals;
+  CompiledBody* owner;   // the body whose value this call gives, when its value is the body's; else null
   NativeFunction native;
   uint32_t count;
   CodeNode* args[1];     // count of them
 };
 
-// How an argument of a small-integer operation is read.
-enum class OperandKind : uint8_t { kConstant, kLocal, kNode };
+// How an argument of a small-integer operation is read: a constant, a local, a node with another
+// leaf (read in place), or any other node (run).
+enum class OperandKind : uint8_t { kConstant, kLocal, kLeaf, kNode };
 
 // The run functions the compiler chooses from.
 Value RunConstant(CodeNode* node, LambdaFrame* lexical);
@@ -176,6 +185,7 @@ Value RunPrimitive3(CodeNode* node, LambdaFrame* lexical);
 Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical);
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
 RunFunction UnaryRunner(UnaryOp op, OperandKind a);
+RunFunction VectorRefRunner(OperandKind a, OperandKind b);
 // The run function of an if with this test: one that compares small integers in place when the
 // test is a small-integer comparison, one that tests for nil in place when it is not or null?, else
 // RunIf.

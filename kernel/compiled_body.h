@@ -19,6 +19,12 @@
 // keeps, with the count, the callee's body and how its slots are filled; when the callee takes
 // exactly the (up to five) arguments given, the site runs a call for that count (RunDirectCall),
 // which leaves every other case to RunCall and is set back to it whenever the callee changes.
+// Such a call in tail position of its callee's own body (the body's last form, an if's branches,
+// the last form of when, begin, cond's clauses, let, and, or) runs the body again in the caller's
+// frame (RunBodyAgain): the new slots are pushed over the old, as a frame of its own would push
+// them, so the LispStack bounds a runaway recursion as before, and no native frame is made. A frame
+// that a closure or a logic binding names (LambdaFrame::captured) keeps its slots: the call then
+// takes a frame of its own.
 //
 // Code nodes hold Values and pointers into their own arena, never a pointer into a block. What they
 // hold is reachable from the function while the body matches its source; a running body's values
@@ -38,20 +44,24 @@
 // LispStack and nothing reads the kinds of the frames a call passes through (keep it so, or drop
 // the shortcut). An if whose test is such a comparison, or not or null?, tests in place and makes
 // no truth value.
-// Primitives registered with DefineUnaryOp (car, first, cdr, not, null?) are answered in place when
-// their argument is a list (any value for not); other arguments take the primitive in its frame, so
-// its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
+// Primitives registered with DefineUnaryOp (car, first, cdr, not, null?, abs) are answered in place
+// when their argument is a list (any value for not, a small integer for abs), and vector-ref
+// (DefineBinaryOp) for a vector and an index within it; other arguments take the primitive in its
+// frame, so its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
 // run functions are large enough that the compiler would otherwise call them, and a node that calls
 // out before running its last form loses the tail call. The commonest argument forms (a local, a
 // constant, a small integer stepped by a constant, car, cdr and not of a local) are marked with their
 // Leaf when compiled and read in place by calls, operations and tests, without the node's call; any
 // value they do not expect (an operator rebound, a non-integer, a non-list) takes the node's run.
+// A node whose operands are all leaves has a fast path that reads them in place, where nothing runs
+// and nothing is raised (ReadLeaf), and makes only tail calls, so that it saves no registers; at
+// anything unusual it leaves to its full run, out of line (OutOfLine).
 //
 // Speed: bench/run.sh times the benchmarks beside CLISP and Guile, each program's work in its own
 // process; kvrun with KAVREL_STATS set reports the start-up, each file's time and the collector's
 // pauses. No native code is generated. On calls and list work the evaluator runs about as fast as
 // Guile 3's bytecode interpreter (bench/run.sh's vm column) and 2-5x slower than Guile with its JIT.
-// A call of tak costs about 230 instructions (callgrind under Wine), Guile's interpreter about 190.
+// A call of tak costs about 200 instructions (callgrind under Wine), Guile's interpreter about 190.
 // Generated code would need unwind tables registered on both builds (errors and throws are C++
 // exceptions) and would have to keep values where the conservative stack scan finds them. The time
 // is spread over node dispatch, frames and argument pushes: reading the leaves in place took about a

@@ -430,6 +430,7 @@ inline Value CallThroughTable(Value op, Value args, Value form) {
 
 SmallIntegerOp SmallIntegerOps[kSmallIntegerOpTableSize];
 UnaryOp UnaryOps[kSmallIntegerOpTableSize];
+BinaryOp BinaryOps[kSmallIntegerOpTableSize];
 
 Value UnusualSlot(Value variable, Value v) {
   if (v == NO_VALUE) RaiseError(kErrUnbound, variable);
@@ -520,7 +521,7 @@ LambdaFrame* StaticLinkOf(Value closure) {
 Value CloseLambda(Value function) {
   LambdaFrame* lexical = CurrentFrame ? CurrentFrame->lexical : nullptr;
   if (!lexical || lexical == TopFrame || !ReadHeader(function).closure) return function;
-  return NewNode(TAG_LEXICAL, FrameDistance(lexical), function);
+  return NewNode(TAG_LEXICAL, CaptureFrame(lexical), function);
 }
 
 FunctionHeader ReadHeader(Value function) {
@@ -648,6 +649,11 @@ void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op) {
 void DefineUnaryOp(Value primitive, UnaryOp op) {
   uint32_t index = GetNodeData(primitive);
   if (index < kSmallIntegerOpTableSize) UnaryOps[index] = op;
+}
+
+void DefineBinaryOp(Value primitive, BinaryOp op) {
+  uint32_t index = GetNodeData(primitive);
+  if (index < kSmallIntegerOpTableSize) BinaryOps[index] = op;
 }
 
 void PollWhenDue() {

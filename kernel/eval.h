@@ -53,9 +53,14 @@ enum class SmallIntegerOp : uint8_t {
 };
 void DefineSmallIntegerOp(Value primitive, SmallIntegerOp op);
 // Primitives of one argument that compiled bodies answer in place when the argument is a list
-// (car, cdr) or anything (not): list walking without the call. Other arguments take the call.
-enum class UnaryOp : uint8_t { kNone, kCar, kCdr, kNot };
+// (car, cdr), anything (not) or a small integer (abs): list walking and arithmetic without the
+// call. Other arguments take the call.
+enum class UnaryOp : uint8_t { kNone, kCar, kCdr, kNot, kAbs };
 void DefineUnaryOp(Value primitive, UnaryOp op);
+// Primitives of two arguments that compiled bodies answer in place in the common case: vector-ref
+// of a vector and an index within it. Other arguments take the call.
+enum class BinaryOp : uint8_t { kNone, kVectorRef };
+void DefineBinaryOp(Value primitive, BinaryOp op);
 
 // Polls the message queue when the last poll is more than 100 ms ago.
 void PollWhenDue();

@@ -61,6 +61,12 @@ inline UnaryOp UnaryOpOf(Value primitive) {
   return index < kSmallIntegerOpTableSize ? UnaryOps[index] : UnaryOp::kNone;
 }
 
+extern BinaryOp BinaryOps[kSmallIntegerOpTableSize];
+inline BinaryOp BinaryOpOf(Value primitive) {
+  uint32_t index = GetNodeData(primitive);
+  return index < kSmallIntegerOpTableSize ? BinaryOps[index] : BinaryOp::kNone;
+}
+
 // A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
 inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
 

@@ -55,6 +55,9 @@ class LambdaFrame : public StackFrame {
   LambdaFrame() { lexical = this; }
   int Kind() const override { return kLambdaFrame; }
   Value function = NIL;
+  // Set once something outside the frame refers to it by its distance (a closure, a logic binding
+  // cell): its slots must then stay where they are for as long as it lives.
+  bool captured = false;
   LambdaFrame* staticLink = nullptr;
 };
 
@@ -104,6 +107,11 @@ bool IsTagCaught(Value tag);
 // Bytes by which a frame lies below TopFrame; closures store these, not addresses.
 inline uint32_t FrameDistance(const DynamicFrame* f) {
   return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(TopFrame) - reinterpret_cast<const uint8_t*>(f));
+}
+// The distance of a lambda frame that something outside it is to name from now on.
+inline uint32_t CaptureFrame(LambdaFrame* f) {
+  f->captured = true;
+  return FrameDistance(f);
 }
 inline LambdaFrame* FrameAtDistance(uint32_t d) {
   return reinterpret_cast<LambdaFrame*>(reinterpret_cast<uint8_t*>(TopFrame) - d);

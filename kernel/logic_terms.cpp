@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kCellWords = 2;  // a binding cell: the term, then the FrameDistance of its frame
 
 // A stored distance 0 stands for no frame; TopFrame, at distance 0, holds no slots.
-uint32_t StoredFrame(const LambdaFrame* frame) { return frame ? FrameDistance(frame) : 0; }
+uint32_t StoredFrame(LambdaFrame* frame) { return frame ? CaptureFrame(frame) : 0; }
 LambdaFrame* CellFrame(uint32_t distance) { return distance ? FrameAtDistance(distance) : nullptr; }
 
 const uint32_t* CellOf(Value reference) {

@@ -527,7 +527,7 @@ void RegisterArithmeticPrimitives(Module& m) {
   DefineSmallIntegerOp(m.DefinePrimitive("-", reinterpret_cast<NativeFunction>(PrimSubtract), kArityRest), SmallIntegerOp::kSubtract);
   m.DefinePrimitiveRest("/", PrimDivide);
   m.DefinePrimitiveRest("old/", PrimOldDivide);
-  m.DefinePrimitive1("abs", PrimAbs);
+  DefineUnaryOp(m.DefinePrimitive("abs", reinterpret_cast<NativeFunction>(PrimAbs), 1), UnaryOp::kAbs);
   m.DefinePrimitive2("quotient", PrimQuotient);
   m.DefinePrimitive2("remainder", PrimRemainder);
   m.DefinePrimitive2("modulo", PrimModulo);

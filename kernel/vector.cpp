@@ -5,6 +5,7 @@
 
 #include "kernel/error.h"
 #include "kernel/error_codes.h"
+#include "kernel/eval.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
@@ -12,13 +13,10 @@
 #include "kernel/printer.h"
 #include "kernel/type_printer.h"
 
-constexpr uint32_t kCountBytes = 4;                               // the int32 element count before the elements
+constexpr uint32_t kCountBytes = kVectorCountBytes;
 constexpr uint32_t kMaxVectorCount = (INT32_MAX - kCountBytes) / 4;  // the count and the block size fit 31 bits
 
 // --- native operations ---
-
-// Elements are read and written with memcpy: blocks are only 2-aligned.
-static uint8_t* ElementAddress(Value vector, int32_t index) { return DataOf(vector) + kCountBytes + 4 * index; }
 
 Value NewVector(uint32_t count, Value fill) {
   if (count > kMaxVectorCount) OutOfMemory();
@@ -36,21 +34,6 @@ Value ListToVector(Value list) {
   return vector;
 }
 
-bool IsVector(Value v) { return GetTag(v) == TAG_VECTOR; }
-
-int32_t VectorLength(Value vector) {
-  int32_t n;
-  memcpy(&n, DataOf(vector), kCountBytes);
-  return n;
-}
-
-Value VectorRef(Value vector, int32_t index) {
-  Value v;
-  memcpy(&v, ElementAddress(vector, index), 4);
-  return v;
-}
-
-void VectorSet(Value vector, int32_t index, Value value) { memcpy(ElementAddress(vector, index), &value, 4); }
 
 static Value VectorArgument(Value v) {
   if (!IsVector(v)) RaiseError(kErrBadArgument, v);
@@ -134,7 +117,7 @@ class VectorModule : public Module {
     DefinePrimitiveRest("vector", PrimVector);
     DefinePrimitive2("make-vector", PrimMakeVector);
     DefinePrimitive1("vector?", PrimIsVector);
-    DefinePrimitive2("vector-ref", PrimVectorRef);
+    DefineBinaryOp(DefinePrimitive("vector-ref", reinterpret_cast<NativeFunction>(PrimVectorRef), 2), BinaryOp::kVectorRef);
     DefinePrimitive1("list->vector", PrimListToVector);
     DefinePrimitive1("vector->list", PrimVectorToList);
     DefinePrimitive3("vector-set!", PrimVectorSet);
