@@ -322,6 +322,9 @@ template <UnaryOp op>
 }
 
 // A form whose value a call, an operation or a test takes: its leaf read in place, else its run.
+// The primitive calls and the operations read their arguments so, not by ReadOrRun: with ReadLeaf
+// inlined into the frames of primitive calls, a large string already dropped was found alive by
+// the collector's stack scan now and then (lang_large_blocks_after_lists_torture ran out of memory).
 [[gnu::always_inline]] inline Value RunArgument(CodeNode* node, LambdaFrame* lexical) {
   Leaf leaf = node->leaf;
   if (leaf == Leaf::kNone) return node->run(node, lexical);

@@ -13,18 +13,17 @@
 #include "kernel/printer.h"
 #include "kernel/type_printer.h"
 
-constexpr uint32_t kCountBytes = kVectorCountBytes;
-constexpr uint32_t kMaxVectorCount = (INT32_MAX - kCountBytes) / 4;  // the count and the block size fit 31 bits
+constexpr uint32_t kMaxVectorCount = (INT32_MAX - kVectorCountBytes) / 4;  // the count and the block size fit 31 bits
 
 // --- native operations ---
 
 Value NewVector(uint32_t count, Value fill) {
   if (count > kMaxVectorCount) OutOfMemory();
-  uint32_t size = kCountBytes + 4 * count;
+  uint32_t size = kVectorCountBytes + 4 * count;
   ReserveIndirect(size);
   int32_t n = static_cast<int32_t>(count);
-  memcpy(TempString, &n, kCountBytes);
-  for (uint32_t i = 0; i < count; i++) memcpy(TempString + kCountBytes + 4 * i, &fill, 4);
+  memcpy(TempString, &n, kVectorCountBytes);
+  for (uint32_t i = 0; i < count; i++) memcpy(TempString + kVectorCountBytes + 4 * i, &fill, 4);
   return NewIndirect(size, TAG_VECTOR, NODE_VECTOR);
 }
 
@@ -86,7 +85,7 @@ static Value PrimVectorLength(Value vector) { return LongToValue(VectorLength(Ve
 static Value PrimCopyVector(Value vector) {
   int32_t n = VectorLength(VectorArgument(vector));
   Value copy = NewVector(static_cast<uint32_t>(n), NIL);
-  memcpy(DataOf(copy) + kCountBytes, DataOf(vector) + kCountBytes, 4 * static_cast<size_t>(n));
+  memcpy(DataOf(copy) + kVectorCountBytes, DataOf(vector) + kVectorCountBytes, 4 * static_cast<size_t>(n));
   return copy;
 }
 
