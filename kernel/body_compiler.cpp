@@ -335,6 +335,9 @@ class Compiler {
       n->bindings[i].value = binding.size() > 1 ? Form(binding.values[1], depth) : nullptr;
     }
     n->body = Sequence(e, 1, depth, tail);
+    if (n->count == 1 && n->bindings[0].value && GetTag(n->bindings[0].target.target) == TAG_VARIABLE &&
+        n->bindings[0].target.depth == 0)
+      n->run = RunLetLocal;
     return n;
   }
 

@@ -86,12 +86,17 @@ constexpr Value kNotInPlace = 0x80000000;
 // The value of a leaf read in place, where nothing runs and nothing is raised; not in place when
 // the node has no leaf, its operator symbol may name another operator now, or it meets anything
 // unusual (a value of another kind, a result past the small integers): the node's run then gives
-// the value.
+// the value. A caller that takes only a small integer, a list or a vector (kRaw) gets a local's
+// word as it stands: no value and a logic binding are none of those, so they take the run there.
+template <bool kRaw = false>
 [[gnu::always_inline]] inline Value ReadLeaf(CodeNode* node, LambdaFrame* lexical) {
   Leaf leaf = node->leaf;
-  if (leaf == Leaf::kNone) return kNotInPlace;
-  if (leaf == Leaf::kLocal) return ReadSlot(node, lexical);
+  if (leaf == Leaf::kLocal) {
+    if constexpr (kRaw) return lexical->base[static_cast<VariableNode*>(node)->index];
+    else return ReadSlot(node, lexical);
+  }
   if (leaf == Leaf::kConstant) return static_cast<ConstantNode*>(node)->value;
+  if (leaf == Leaf::kNone) return kNotInPlace;
   CallNode* n = static_cast<CallNode*>(node);
   if (n->seen != GlobalBindings) return kNotInPlace;
   Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
@@ -121,11 +126,12 @@ constexpr Value kNotInPlace = 0x80000000;
 
 // An operand of a kind read in place (anything but kNode), by ReadLeaf's terms.
 constexpr bool InPlace(OperandKind kind) { return kind != OperandKind::kNode; }
-template <OperandKind kind>
+template <OperandKind kind, bool kRaw = false>
 [[gnu::always_inline]] inline Value ReadOperand(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (kind == OperandKind::kConstant) return static_cast<ConstantNode*>(node)->value;
+  else if constexpr (kind == OperandKind::kLocal && kRaw) return lexical->base[static_cast<VariableNode*>(node)->index];
   else if constexpr (kind == OperandKind::kLocal) return ReadSlot(node, lexical);
-  else return ReadLeaf(node, lexical);
+  else return ReadLeaf<kRaw>(node, lexical);
 }
 
 // A node's run out of line: the road its fast path leaves to when it meets anything unusual. The
@@ -169,8 +175,8 @@ template <OperandKind a, OperandKind b>
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline bool SmallOperands(CallNode* n, LambdaFrame* lexical, int32_t* x, int32_t* y) {
   if (n->seen != GlobalBindings) return false;
-  Value u = ReadOperand<a>(n->args[0], lexical);
-  Value v = ReadOperand<b>(n->args[1], lexical);
+  Value u = ReadOperand<a, true>(n->args[0], lexical);
+  Value v = ReadOperand<b, true>(n->args[1], lexical);
   if (GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER) return false;
   *x = GetFixnum(u);
   *y = GetFixnum(v);
@@ -247,7 +253,7 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (InPlace(a)) {
     CallNode* n = static_cast<CallNode*>(node);
     Value x, result;
-    if (n->seen == GlobalBindings && (x = ReadOperand<a>(n->args[0], lexical)) != kNotInPlace &&
+    if (n->seen == GlobalBindings && (x = ReadOperand<a, op != UnaryOp::kNot>(n->args[0], lexical)) != kNotInPlace &&
         UnaryInPlace<op>(x, &result)) [[likely]]
       return result;
     return OutOfLine<UnaryByNode<op, a>>(node, lexical);
@@ -284,7 +290,7 @@ Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
     CallNode* n = static_cast<CallNode*>(node);
     Value element;
     if (n->seen == GlobalBindings &&
-        ElementInPlace(ReadOperand<a>(n->args[0], lexical), ReadOperand<b>(n->args[1], lexical), &element)) [[likely]]
+        ElementInPlace(ReadOperand<a, true>(n->args[0], lexical), ReadOperand<b, true>(n->args[1], lexical), &element)) [[likely]]
       return element;
     return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
   } else {
@@ -680,6 +686,37 @@ Value RunOr(CodeNode* node, LambdaFrame* lexical) {
   });
 }
 
+namespace {
+
+// An if whose test is or (kOr) or and: the test's forms are run for their truth alone, with no
+// value of the or or the and made; either word naming anything else now takes RunIf's road.
+template <bool kOr>
+Value RunIfOf(CodeNode* node, LambdaFrame* lexical) {
+  IfNode* n = static_cast<IfNode*>(node);
+  FormsNode* test = static_cast<FormsNode*>(n->test);
+  if (n->seen != GlobalBindings || test->seen != GlobalBindings) [[unlikely]] return OutOfLine<RunIf>(node, lexical);
+  bool holds = !kOr;
+  for (uint32_t i = 0; i < test->count; i++)
+    if (Holds(Run(test->forms[i], lexical)) == kOr) {
+      holds = kOr;
+      break;
+    }
+  return ReadOrRun(holds ? n->then : n->otherwise, lexical);
+}
+
+}  // namespace
+
+// A let of one local given a value: the let of a value read or worked out in a body. Its symbol
+// naming anything else now takes RunLet's road.
+Value RunLetLocal(CodeNode* node, LambdaFrame* lexical) {
+  LetNode* n = static_cast<LetNode*>(node);
+  if (n->seen != GlobalBindings) [[unlikely]] return OutOfLine<RunLet>(node, lexical);
+  const LetBinding& b = n->bindings[0];
+  Value v = ReadOrRun(b.value, lexical);
+  lexical->base[b.target.index] = v;
+  return Run(n->body, lexical);
+}
+
 Value RunSet(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<SetNode>(node, [lexical](SetNode* n) {
     Value v = Run(n->value, lexical);
@@ -796,6 +833,7 @@ Value RunDirectCall(CodeNode* node, LambdaFrame* lexical) {
   if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
   LambdaFrame frame;
   frame.function = n->cached;
+#pragma GCC unroll 6
   for (uint32_t i = 0; i < kCount; i++) {
     Value v = ReadOrRun(n->args[i], lexical);
     *LispStackTop++ = v;
@@ -836,6 +874,7 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
   uint32_t words = WordsAgain(n, kCount);
   if (static_cast<uint32_t>(LispStackLimit - LispStackTop) < words) EnsureLispRoom(words);
   uint32_t* base = LispStackTop;
+#pragma GCC unroll 6
   for (uint32_t i = 0; i < kCount; i++) {
     Value v = ReadOrRun(n->args[i], lexical);
     *LispStackTop++ = v;
@@ -849,12 +888,15 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
 // The arguments of a call that are all leaves, read in place.
 template <uint32_t kCount>
 [[gnu::always_inline]] inline bool ReadLeaves(CallNode* n, LambdaFrame* lexical, Value* v) {
+#pragma GCC unroll 6
   for (uint32_t i = 0; i < kCount; i++)
     if ((v[i] = ReadLeaf(n->args[i], lexical)) == kNotInPlace) return false;
   return true;
 }
 
-// The frame of a call of a compiled function whose arguments are in the slots from LispStackTop on.
+// The frame of a call of a compiled function whose arguments are in the slots from LispStackTop on,
+// read in place with the callee found current at this count of bindings: every change of code moves
+// the count, so the body the node keeps is current too.
 [[gnu::noinline]] Value CallOnSlotsFilled(CallNode* n, uint32_t words) {
   CheckNativeStack();
   LambdaFrame frame;
@@ -862,7 +904,6 @@ template <uint32_t kCount>
   for (uint32_t* slot = LispStackTop + n->count; slot < LispStackTop + words; slot++) *slot = NO_VALUE;
   LispStackTop += words;
   frame.MakeCurrent();
-  if (n->stamp != CodeChanges.stamp) return RunBody(frame.function, &frame);
   return RunCompiledBody(n->target, &frame);
 }
 
@@ -881,14 +922,15 @@ Value RunDirectCallOnLeaves(CodeNode* node, LambdaFrame* lexical) {
 
 // RunBodyAgain for arguments that are all leaves: they are read in place before anything is
 // pushed, and anything unusual (or a poll due) takes RunBodyAgain's road, so that this one makes no
-// call at all.
+// call at all. Reading leaves changes no code, and the count of bindings moves with every change of
+// code, so the body found current at this count is current still.
 template <uint32_t kCount>
 Value RunBodyAgainOnLeaves(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   uint32_t words = WordsAgain(n, kCount);
   uint32_t* slots = LispStackTop;
   if (n->seen == GlobalBindings && lexical->function == n->cached && CurrentFrame == lexical && !lexical->captured &&
-      n->stamp == CodeChanges.stamp && EventLockCount >= 1 && slots + words <= LispStackLimit &&
+      EventLockCount >= 1 && slots + words <= LispStackLimit &&
       ReadLeaves<kCount>(n, lexical, slots)) [[likely]] {
     for (uint32_t i = kCount; i < words; i++) slots[i] = NO_VALUE;
     LispStackTop = slots + words;
@@ -981,6 +1023,8 @@ RunFunction IfRunner(const CodeNode* test) {
         if (test->run == SmallIntegerRunner(op, a, b)) return IfComparisonRunner(op, a, b);
   for (OperandKind a : kKinds)
     if (test->run == UnaryRunner(UnaryOp::kNot, a)) return IfNotRunner(a);
+  if (test->run == RunOr) return RunIfOf<true>;
+  if (test->run == RunAnd) return RunIfOf<false>;
   return RunIf;
 }
 

@@ -174,6 +174,8 @@ Value RunOr(CodeNode* node, LambdaFrame* lexical);
 Value RunBegin(CodeNode* node, LambdaFrame* lexical);
 Value RunSet(CodeNode* node, LambdaFrame* lexical);
 Value RunLet(CodeNode* node, LambdaFrame* lexical);
+// A let of one local of the body's own frame given a value.
+Value RunLetLocal(CodeNode* node, LambdaFrame* lexical);
 Value RunWhile(CodeNode* node, LambdaFrame* lexical);
 Value RunUntil(CodeNode* node, LambdaFrame* lexical);
 Value RunRepeat(CodeNode* node, LambdaFrame* lexical);
@@ -187,6 +189,6 @@ RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b);
 RunFunction UnaryRunner(UnaryOp op, OperandKind a);
 RunFunction VectorRefRunner(OperandKind a, OperandKind b);
 // The run function of an if with this test: one that compares small integers in place when the
-// test is a small-integer comparison, one that tests for nil in place when it is not or null?, else
-// RunIf.
+// test is a small-integer comparison, one that tests for nil in place when it is not or null?, one
+// that runs the forms of an or or an and for their truth alone, else RunIf.
 RunFunction IfRunner(const CodeNode* test);
