@@ -183,6 +183,23 @@ template <OperandKind a, OperandKind b>
   return true;
 }
 
+// The values of two operands not both read in place, in their order, with the operator symbol
+// naming what the node keeps. A first operand read in place is read before the second runs, and
+// when it is not to be had there nothing has run and the answer is false; once a form has run, the
+// other operand is read in place or run.
+template <OperandKind a, OperandKind b>
+[[gnu::always_inline]] inline bool OperandValues(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
+  if (n->seen != GlobalBindings) return false;
+  if constexpr (InPlace(a)) {
+    if ((*x = ReadOperand<a>(n->args[0], lexical)) == kNotInPlace) return false;
+    *y = Run(n->args[1], lexical);
+  } else {
+    *x = Run(n->args[0], lexical);
+    *y = ReadOrRun(n->args[1], lexical);
+  }
+  return true;
+}
+
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
 Value SmallIntegerByNode(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
@@ -201,7 +218,11 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
     if (SmallOperands<a, b>(static_cast<CallNode*>(node), lexical, &x, &y)) [[likely]] return SmallIntegerResult(op, x, y);
     return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
   } else {
-    return SmallIntegerByNode<op, a, b>(node, lexical);
+    CallNode* n = static_cast<CallNode*>(node);
+    Value x, y;
+    if (!OperandValues<a, b>(n, lexical, &x, &y)) [[unlikely]] return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
+    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+    return CallOnTwoValues(n->cached, x, y);
   }
 }
 
@@ -258,7 +279,12 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
       return result;
     return OutOfLine<UnaryByNode<op, a>>(node, lexical);
   } else {
-    return UnaryByNode<op, a>(node, lexical);
+    CallNode* n = static_cast<CallNode*>(node);
+    if (n->seen != GlobalBindings) [[unlikely]] return OutOfLine<UnaryByNode<op, a>>(node, lexical);
+    Value x = Run(n->args[0], lexical);
+    Value result;
+    if (UnaryInPlace<op>(x, &result)) [[likely]] return result;
+    return CallPrimitiveOn(n, n->cached, x);
   }
 }
 
@@ -294,7 +320,11 @@ Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
       return element;
     return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
   } else {
-    return VectorRefByNode<a, b>(node, lexical);
+    CallNode* n = static_cast<CallNode*>(node);
+    Value vector, index, element;
+    if (!OperandValues<a, b>(n, lexical, &vector, &index)) [[unlikely]] return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
+    if (ElementInPlace(vector, index, &element)) [[likely]] return element;
+    return CallPrimitiveOn(n, n->cached, vector, index);
   }
 }
 
@@ -518,7 +548,15 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
       return ReadOrRun(SmallComparison(op, x, y) ? n->then : n->otherwise, lexical);
     return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
   } else {
-    return IfComparisonByNode<op, a, b>(node, lexical);
+    IfNode* n = static_cast<IfNode*>(node);
+    CallNode* test = static_cast<CallNode*>(n->test);
+    Value x, y;
+    if (n->seen != GlobalBindings || !OperandValues<a, b>(test, lexical, &x, &y)) [[unlikely]]
+      return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
+    bool holds;
+    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
+    else holds = Holds(CallOnTwoValues(test->cached, x, y));
+    return ReadOrRun(holds ? n->then : n->otherwise, lexical);
   }
 }
 
