@@ -171,10 +171,9 @@ template <OperandKind a, OperandKind b>
   if constexpr (b == OperandKind::kLocal) *y = Operand<b>(n->args[1], lexical);
 }
 
-// Both operands read in place as small integers, with the operator symbol naming what the node keeps.
+// Both operands read in place as small integers.
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline bool SmallOperands(CallNode* n, LambdaFrame* lexical, int32_t* x, int32_t* y) {
-  if (n->seen != GlobalBindings) return false;
   Value u = ReadOperand<a, true>(n->args[0], lexical);
   Value v = ReadOperand<b, true>(n->args[1], lexical);
   if (GetTag(u) != TAG_INTEGER || GetTag(v) != TAG_INTEGER) return false;
@@ -183,13 +182,11 @@ template <OperandKind a, OperandKind b>
   return true;
 }
 
-// The values of two operands not both read in place, in their order, with the operator symbol
-// naming what the node keeps. A first operand read in place is read before the second runs, and
-// when it is not to be had there nothing has run and the answer is false; once a form has run, the
-// other operand is read in place or run.
+// The values of two operands not both read in place, in their order. A first operand read in place
+// is read before the second runs, and when it is not to be had there nothing has run and the answer
+// is false; once a form has run, the other operand is read in place or run.
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline bool OperandValues(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
-  if (n->seen != GlobalBindings) return false;
   if constexpr (InPlace(a)) {
     if ((*x = ReadOperand<a>(n->args[0], lexical)) == kNotInPlace) return false;
     *y = Run(n->args[1], lexical);
@@ -215,12 +212,14 @@ template <SmallIntegerOp op, OperandKind a, OperandKind b>
 Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (InPlace(a) && InPlace(b)) {
     int32_t x, y;
-    if (SmallOperands<a, b>(static_cast<CallNode*>(node), lexical, &x, &y)) [[likely]] return SmallIntegerResult(op, x, y);
+    if (node->seen == GlobalBindings && SmallOperands<a, b>(static_cast<CallNode*>(node), lexical, &x, &y)) [[likely]]
+      return SmallIntegerResult(op, x, y);
     return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
   } else {
     CallNode* n = static_cast<CallNode*>(node);
     Value x, y;
-    if (!OperandValues<a, b>(n, lexical, &x, &y)) [[unlikely]] return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
+    if (n->seen != GlobalBindings || !OperandValues<a, b>(n, lexical, &x, &y)) [[unlikely]]
+      return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
     if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
     return CallOnTwoValues(n->cached, x, y);
   }
@@ -322,7 +321,8 @@ Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
   } else {
     CallNode* n = static_cast<CallNode*>(node);
     Value vector, index, element;
-    if (!OperandValues<a, b>(n, lexical, &vector, &index)) [[unlikely]] return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
+    if (n->seen != GlobalBindings || !OperandValues<a, b>(n, lexical, &vector, &index)) [[unlikely]]
+      return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
     if (ElementInPlace(vector, index, &element)) [[likely]] return element;
     return CallPrimitiveOn(n, n->cached, vector, index);
   }
@@ -505,6 +505,13 @@ RunFunction UnaryRunnerFor(OperandKind a) {
   }
 }
 
+// An if whose test is read in place (a comparison, not) takes its fast path on its own count of
+// bindings, which stands for its test's too: it is left at the current count only when the test's
+// operator symbol was found naming what the test keeps at that count as well.
+[[gnu::always_inline]] inline void KeepTestSeen(IfNode* n, CallNode* test) {
+  if (test->seen != GlobalBindings) n->seen = 0;
+}
+
 // An if whose test compares two small integers: the comparison is made in place and no truth
 // value is made; anything else in the test takes the comparison's own node.
 template <SmallIntegerOp op, OperandKind a, OperandKind b>
@@ -514,7 +521,9 @@ Value IfComparisonByNode(CodeNode* node, LambdaFrame* lexical) {
   if (word != n->word) return CallWithOperator(word, n->form);
   CallNode* test = static_cast<CallNode*>(n->test);
   bool holds;
-  if (OperatorOf(test, test->symbol, test->cached) == test->cached) {
+  bool current = OperatorOf(test, test->symbol, test->cached) == test->cached;
+  KeepTestSeen(n, test);
+  if (current) {
     Value x, y;
     Operands<a, b>(test, lexical, &x, &y);
     if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
@@ -534,7 +543,9 @@ Value IfNotByNode(CodeNode* node, LambdaFrame* lexical) {
   if (word != n->word) return CallWithOperator(word, n->form);
   CallNode* test = static_cast<CallNode*>(n->test);
   bool holds;
-  if (OperatorOf(test, test->symbol, test->cached) == test->cached) holds = Operand<a>(test->args[0], lexical) == NIL;
+  bool current = OperatorOf(test, test->symbol, test->cached) == test->cached;
+  KeepTestSeen(n, test);
+  if (current) holds = Operand<a>(test->args[0], lexical) == NIL;
   else holds = Holds(Run(test, lexical));
   return RunArgument(holds ? n->then : n->otherwise, lexical);
 }
@@ -566,8 +577,7 @@ Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
     IfNode* n = static_cast<IfNode*>(node);
     CallNode* test = static_cast<CallNode*>(n->test);
     Value x;
-    if (n->seen == GlobalBindings && test->seen == GlobalBindings &&
-        (x = ReadOperand<a>(test->args[0], lexical)) != kNotInPlace) [[likely]]
+    if (n->seen == GlobalBindings && (x = ReadOperand<a>(test->args[0], lexical)) != kNotInPlace) [[likely]]
       return ReadOrRun(x == NIL ? n->then : n->otherwise, lexical);
     return OutOfLine<IfNotByNode<a>>(node, lexical);
   } else {
