@@ -199,7 +199,9 @@ class Compiler {
     if (small != SmallIntegerOp::kNone && count == 2) {
       OperandKind a = KindOf(n->args[0]), b = KindOf(n->args[1]);
       n->run = SmallIntegerRunner(small, a, b);
-      if (a == OperandKind::kLocal && b == OperandKind::kConstant) n->leaf = SteppedLeaf(small);
+      if (a == OperandKind::kLocal && b == OperandKind::kConstant &&
+          GetTag(static_cast<ConstantNode*>(n->args[1])->value) == TAG_INTEGER)
+        n->leaf = SteppedLeaf(small);
     } else if (unary != UnaryOp::kNone && count == 1) {
       n->run = UnaryRunner(unary, KindOf(n->args[0]));
       if (KindOf(n->args[0]) == OperandKind::kLocal) n->leaf = UnaryLeaf(unary);

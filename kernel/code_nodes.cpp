@@ -103,8 +103,8 @@ template <bool kRaw = false>
   switch (leaf) {
     case Leaf::kSubtractConstant:
     case Leaf::kAddConstant: {
-      Value y = static_cast<ConstantNode*>(n->args[1])->value;
-      if (GetTag(x) != TAG_INTEGER || GetTag(y) != TAG_INTEGER) return kNotInPlace;
+      Value y = static_cast<ConstantNode*>(n->args[1])->value;  // a small integer
+      if (GetTag(x) != TAG_INTEGER) return kNotInPlace;
       int32_t r = leaf == Leaf::kSubtractConstant ? GetFixnum(x) - GetFixnum(y) : GetFixnum(x) + GetFixnum(y);
       return r < kFixnumMin || r > kFixnumMax ? kNotInPlace : MakeFixnum(r);
     }
@@ -120,6 +120,7 @@ template <bool kRaw = false>
 // A form's value: its leaf read in place by ReadLeaf's terms, else its run. The if nodes' fast
 // paths take their branch so, and the calls of compiled functions their arguments.
 [[gnu::always_inline]] inline Value ReadOrRun(CodeNode* node, LambdaFrame* lexical) {
+  if (node->leaf == Leaf::kNone) return node->run(node, lexical);
   Value v = ReadLeaf(node, lexical);
   return v != kNotInPlace ? v : node->run(node, lexical);
 }

@@ -13,8 +13,8 @@ struct CodeNode;
 typedef Value (*RunFunction)(CodeNode* node, LambdaFrame* lexical);
 
 // The commonest argument forms, which calls, operations and tests read in place without the
-// node's run function: a local, a constant, a small integer stepped by a constant, and car, cdr
-// and not of a local. Each gives what its run function gives, which is left to run whenever the
+// node's run function: a local, a constant, a local stepped by a small-integer constant, and car,
+// cdr and not of a local. Each gives what its run function gives, which is left to run whenever the
 // form is anything else or the read in place meets anything unusual.
 enum class Leaf : uint8_t { kNone, kLocal, kConstant, kSubtractConstant, kAddConstant, kCarOfLocal, kCdrOfLocal, kNotOfLocal };
 
