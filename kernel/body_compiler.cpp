@@ -165,6 +165,7 @@ class Compiler {
   static OperandKind KindOf(const CodeNode* n) {
     if (n->leaf == Leaf::kConstant) return OperandKind::kConstant;
     if (n->leaf == Leaf::kLocal) return OperandKind::kLocal;
+    if (n->leaf == Leaf::kCarOfLocal) return OperandKind::kCar;
     return n->leaf == Leaf::kNone ? OperandKind::kNode : OperandKind::kLeaf;
   }
 

@@ -117,6 +117,13 @@ template <bool kRaw = false>
   }
 }
 
+// car of a local read in place, by ReadLeaf's terms.
+[[gnu::always_inline]] inline Value ReadCarOfLocal(CodeNode* node, LambdaFrame* lexical) {
+  CallNode* n = static_cast<CallNode*>(node);
+  Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
+  return n->seen != GlobalBindings || GetTag(x) != TAG_LIST ? kNotInPlace : Car(x);
+}
+
 // A form's value: its leaf read in place by ReadLeaf's terms, else its run. The if nodes' fast
 // paths take their branch so, and the calls of compiled functions their arguments.
 [[gnu::always_inline]] inline Value ReadOrRun(CodeNode* node, LambdaFrame* lexical) {
@@ -132,6 +139,7 @@ template <OperandKind kind, bool kRaw = false>
   if constexpr (kind == OperandKind::kConstant) return static_cast<ConstantNode*>(node)->value;
   else if constexpr (kind == OperandKind::kLocal && kRaw) return lexical->base[static_cast<VariableNode*>(node)->index];
   else if constexpr (kind == OperandKind::kLocal) return ReadSlot(node, lexical);
+  else if constexpr (kind == OperandKind::kCar) return ReadCarOfLocal(node, lexical);
   else return ReadLeaf<kRaw>(node, lexical);
 }
 
@@ -501,7 +509,7 @@ RunFunction UnaryRunnerFor(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunUnary<op, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunUnary<op, OperandKind::kLocal>;
-    case OperandKind::kLeaf: return RunUnary<op, OperandKind::kLeaf>;
+    case OperandKind::kLeaf: case OperandKind::kCar: return RunUnary<op, OperandKind::kLeaf>;
     default: return RunUnary<op, OperandKind::kNode>;
   }
 }
@@ -590,7 +598,7 @@ RunFunction IfNotRunner(OperandKind a) {
   switch (a) {
     case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
-    case OperandKind::kLeaf: return RunIfNot<OperandKind::kLeaf>;
+    case OperandKind::kLeaf: case OperandKind::kCar: return RunIfNot<OperandKind::kLeaf>;
     default: return RunIfNot<OperandKind::kNode>;
   }
 }
@@ -600,7 +608,7 @@ RunFunction IfComparisonRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunIfComparison<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfComparison<op, a, OperandKind::kLocal>;
-    case OperandKind::kLeaf: return RunIfComparison<op, a, OperandKind::kLeaf>;
+    case OperandKind::kLeaf: case OperandKind::kCar: return RunIfComparison<op, a, OperandKind::kLeaf>;
     default: return RunIfComparison<op, a, OperandKind::kNode>;
   }
 }
@@ -611,6 +619,7 @@ RunFunction IfComparisonRunnerFor(OperandKind a, OperandKind b) {
     case OperandKind::kConstant: return IfComparisonRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return IfComparisonRunnerFor<op, OperandKind::kLocal>(b);
     case OperandKind::kLeaf: return IfComparisonRunnerFor<op, OperandKind::kLeaf>(b);
+    case OperandKind::kCar: return IfComparisonRunnerFor<op, OperandKind::kCar>(b);
     default: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -631,7 +640,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunSmallInteger<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunSmallInteger<op, a, OperandKind::kLocal>;
-    case OperandKind::kLeaf: return RunSmallInteger<op, a, OperandKind::kLeaf>;
+    case OperandKind::kLeaf: case OperandKind::kCar: return RunSmallInteger<op, a, OperandKind::kLeaf>;
     default: return RunSmallInteger<op, a, OperandKind::kNode>;
   }
 }
@@ -642,6 +651,7 @@ RunFunction SmallIntegerRunnerFor(OperandKind a, OperandKind b) {
     case OperandKind::kConstant: return SmallIntegerRunnerFor<op, OperandKind::kConstant>(b);
     case OperandKind::kLocal: return SmallIntegerRunnerFor<op, OperandKind::kLocal>(b);
     case OperandKind::kLeaf: return SmallIntegerRunnerFor<op, OperandKind::kLeaf>(b);
+    case OperandKind::kCar: return SmallIntegerRunnerFor<op, OperandKind::kCar>(b);
     default: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
   }
 }
@@ -1062,7 +1072,8 @@ Value RunPrimitiveRest(CodeNode* node, LambdaFrame* lexical) {
 }
 
 RunFunction IfRunner(const CodeNode* test) {
-  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kLeaf, OperandKind::kNode};
+  constexpr OperandKind kKinds[] = {OperandKind::kConstant, OperandKind::kLocal, OperandKind::kLeaf, OperandKind::kCar,
+                                    OperandKind::kNode};
   constexpr SmallIntegerOp kComparisons[] = {SmallIntegerOp::kEqual, SmallIntegerOp::kNotEqual, SmallIntegerOp::kLess,
                                              SmallIntegerOp::kGreater, SmallIntegerOp::kLessEqual,
                                              SmallIntegerOp::kGreaterEqual};
@@ -1093,7 +1104,7 @@ RunFunction VectorRefRunnerFor(OperandKind b) {
   switch (b) {
     case OperandKind::kConstant: return RunVectorRef<a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunVectorRef<a, OperandKind::kLocal>;
-    case OperandKind::kLeaf: return RunVectorRef<a, OperandKind::kLeaf>;
+    case OperandKind::kLeaf: case OperandKind::kCar: return RunVectorRef<a, OperandKind::kLeaf>;
     default: return RunVectorRef<a, OperandKind::kNode>;
   }
 }
@@ -1104,7 +1115,7 @@ RunFunction VectorRefRunner(OperandKind a, OperandKind b) {
   switch (a) {
     case OperandKind::kConstant: return VectorRefRunnerFor<OperandKind::kConstant>(b);
     case OperandKind::kLocal: return VectorRefRunnerFor<OperandKind::kLocal>(b);
-    case OperandKind::kLeaf: return VectorRefRunnerFor<OperandKind::kLeaf>(b);
+    case OperandKind::kLeaf: case OperandKind::kCar: return VectorRefRunnerFor<OperandKind::kLeaf>(b);
     default: return VectorRefRunnerFor<OperandKind::kNode>(b);
   }
 }

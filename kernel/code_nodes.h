@@ -152,9 +152,11 @@ struct CallNode : CodeNode {
   CodeNode* args[1];     // count of them
 };
 
-// How an argument of a small-integer operation is read: a constant, a local, a node with another
-// leaf (read in place), or any other node (run).
-enum class OperandKind : uint8_t { kConstant, kLocal, kLeaf, kNode };
+// How an argument of a small-integer operation is read: a constant, a local, car of a local (the
+// element a list walk compares or adds; its own kind reads it without the leaf's dispatch), a node
+// with another leaf (read in place), or any other node (run). Runs that have no variant for car of
+// a local, and every second operand of that kind, take it as another leaf.
+enum class OperandKind : uint8_t { kConstant, kLocal, kLeaf, kCar, kNode };
 
 // The run functions the compiler chooses from.
 Value RunConstant(CodeNode* node, LambdaFrame* lexical);
