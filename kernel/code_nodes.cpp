@@ -150,6 +150,15 @@ template <RunFunction run>
   return run(node, lexical);
 }
 
+// The run of a node whose fast road calls out (an if's test of or and and, a let's value), split at
+// its check of the count of bindings, out of line both ways: the other road (an object current, an
+// operator rebound) then saves none of the fast road's registers.
+template <RunFunction fast, RunFunction other>
+Value WhenSeen(CodeNode* node, LambdaFrame* lexical) {
+  if (node->seen != GlobalBindings) [[unlikely]] return OutOfLine<other>(node, lexical);
+  return OutOfLine<fast>(node, lexical);
+}
+
 // --- small-integer operations ---
 
 template <OperandKind kind>
@@ -191,6 +200,19 @@ template <OperandKind a, OperandKind b>
   return true;
 }
 
+// An operand's value: read in place by its kind, else run.
+template <OperandKind kind>
+[[gnu::always_inline]] inline Value OperandOrRun(CodeNode* node, LambdaFrame* lexical) {
+  if constexpr (kind == OperandKind::kNode) {
+    return Run(node, lexical);
+  } else if constexpr (kind == OperandKind::kConstant) {
+    return static_cast<ConstantNode*>(node)->value;
+  } else {
+    Value v = ReadOperand<kind>(node, lexical);
+    return v != kNotInPlace ? v : Run(node, lexical);
+  }
+}
+
 // The values of two operands not both read in place, in their order. A first operand read in place
 // is read before the second runs, and when it is not to be had there nothing has run and the answer
 // is false; once a form has run, the other operand is read in place or run.
@@ -201,7 +223,7 @@ template <OperandKind a, OperandKind b>
     *y = Run(n->args[1], lexical);
   } else {
     *x = Run(n->args[0], lexical);
-    *y = ReadOrRun(n->args[1], lexical);
+    *y = OperandOrRun<b>(n->args[1], lexical);
   }
   return true;
 }
@@ -227,10 +249,11 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   } else {
     CallNode* n = static_cast<CallNode*>(node);
     Value x, y;
-    if (n->seen != GlobalBindings || !OperandValues<a, b>(n, lexical, &x, &y)) [[unlikely]]
-      return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
-    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
-    return CallOnTwoValues(n->cached, x, y);
+    if (n->seen == GlobalBindings && OperandValues<a, b>(n, lexical, &x, &y)) [[likely]] {
+      if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+      return CallOnTwoValues(n->cached, x, y);
+    }
+    return SmallIntegerByNode<op, a, b>(node, lexical);
   }
 }
 
@@ -288,7 +311,7 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
     return OutOfLine<UnaryByNode<op, a>>(node, lexical);
   } else {
     CallNode* n = static_cast<CallNode*>(node);
-    if (n->seen != GlobalBindings) [[unlikely]] return OutOfLine<UnaryByNode<op, a>>(node, lexical);
+    if (n->seen != GlobalBindings) [[unlikely]] return UnaryByNode<op, a>(node, lexical);
     Value x = Run(n->args[0], lexical);
     Value result;
     if (UnaryInPlace<op>(x, &result)) [[likely]] return result;
@@ -330,10 +353,11 @@ Value RunVectorRef(CodeNode* node, LambdaFrame* lexical) {
   } else {
     CallNode* n = static_cast<CallNode*>(node);
     Value vector, index, element;
-    if (n->seen != GlobalBindings || !OperandValues<a, b>(n, lexical, &vector, &index)) [[unlikely]]
-      return OutOfLine<VectorRefByNode<a, b>>(node, lexical);
-    if (ElementInPlace(vector, index, &element)) [[likely]] return element;
-    return CallPrimitiveOn(n, n->cached, vector, index);
+    if (n->seen == GlobalBindings && OperandValues<a, b>(n, lexical, &vector, &index)) [[likely]] {
+      if (ElementInPlace(vector, index, &element)) [[likely]] return element;
+      return CallPrimitiveOn(n, n->cached, vector, index);
+    }
+    return VectorRefByNode<a, b>(node, lexical);
   }
 }
 
@@ -571,12 +595,13 @@ Value RunIfComparison(CodeNode* node, LambdaFrame* lexical) {
     IfNode* n = static_cast<IfNode*>(node);
     CallNode* test = static_cast<CallNode*>(n->test);
     Value x, y;
-    if (n->seen != GlobalBindings || !OperandValues<a, b>(test, lexical, &x, &y)) [[unlikely]]
-      return OutOfLine<IfComparisonByNode<op, a, b>>(node, lexical);
-    bool holds;
-    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
-    else holds = Holds(CallOnTwoValues(test->cached, x, y));
-    return ReadOrRun(holds ? n->then : n->otherwise, lexical);
+    if (n->seen == GlobalBindings && OperandValues<a, b>(test, lexical, &x, &y)) [[likely]] {
+      bool holds;
+      if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] holds = SmallComparison(op, GetFixnum(x), GetFixnum(y));
+      else holds = Holds(CallOnTwoValues(test->cached, x, y));
+      return ReadOrRun(holds ? n->then : n->otherwise, lexical);
+    }
+    return IfComparisonByNode<op, a, b>(node, lexical);
   }
 }
 
@@ -750,10 +775,10 @@ namespace {
 // An if whose test is or (kOr) or and: the test's forms are run for their truth alone, with no
 // value of the or or the and made; either word naming anything else now takes RunIf's road.
 template <bool kOr>
-Value RunIfOf(CodeNode* node, LambdaFrame* lexical) {
+Value IfOfFound(CodeNode* node, LambdaFrame* lexical) {
   IfNode* n = static_cast<IfNode*>(node);
   FormsNode* test = static_cast<FormsNode*>(n->test);
-  if (n->seen != GlobalBindings || test->seen != GlobalBindings) [[unlikely]] return OutOfLine<RunIf>(node, lexical);
+  if (test->seen != GlobalBindings) [[unlikely]] return OutOfLine<RunIf>(node, lexical);
   bool holds = !kOr;
   for (uint32_t i = 0; i < test->count; i++)
     if (Holds(Run(test->forms[i], lexical)) == kOr) {
@@ -763,18 +788,25 @@ Value RunIfOf(CodeNode* node, LambdaFrame* lexical) {
   return ReadOrRun(holds ? n->then : n->otherwise, lexical);
 }
 
-}  // namespace
+template <bool kOr>
+Value RunIfOf(CodeNode* node, LambdaFrame* lexical) {
+  return WhenSeen<IfOfFound<kOr>, RunIf>(node, lexical);
+}
 
-// A let of one local given a value: the let of a value read or worked out in a body. Its symbol
-// naming anything else now takes RunLet's road.
-Value RunLetLocal(CodeNode* node, LambdaFrame* lexical) {
+// A let of one local given a value, its symbol found naming let.
+Value LetLocalFound(CodeNode* node, LambdaFrame* lexical) {
   LetNode* n = static_cast<LetNode*>(node);
-  if (n->seen != GlobalBindings) [[unlikely]] return OutOfLine<RunLet>(node, lexical);
   const LetBinding& b = n->bindings[0];
   Value v = ReadOrRun(b.value, lexical);
   lexical->base[b.target.index] = v;
   return Run(n->body, lexical);
 }
+
+}  // namespace
+
+// A let of one local given a value: the let of a value read or worked out in a body. Its symbol
+// naming anything else now takes RunLet's road.
+Value RunLetLocal(CodeNode* node, LambdaFrame* lexical) { return WhenSeen<LetLocalFound, RunLet>(node, lexical); }
 
 Value RunSet(CodeNode* node, LambdaFrame* lexical) {
   return IfStillWord<SetNode>(node, [lexical](SetNode* n) {
