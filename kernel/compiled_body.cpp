@@ -29,7 +29,7 @@ bool marksOutdated = false;          // some nodes are marked for bodies no long
 
 uint32_t Home(uint32_t key, size_t size) { return ((key >> 3) * 2654435761u) & static_cast<uint32_t>(size - 1); }
 
-Entry* Lookup(uint32_t key) {
+[[gnu::always_inline]] inline Entry* Lookup(uint32_t key) {
   size_t mask = table.size() - 1;
   for (uint32_t i = Home(key, table.size());; i = (i + 1) & mask)
     if (table[i].key == key || table[i].key == 0) return &table[i];
@@ -100,7 +100,11 @@ bool SourceStillMatches(CompiledBody* body) {
   return true;
 }
 
-CompiledBody* BodyFor(Value function) {
+namespace {
+
+// The body of a function not found current at the count of writes: checked against its source,
+// compiled anew, or compiled for the first time.
+[[gnu::noinline]] CompiledBody* CheckOrMakeBody(Value function) {
   uint32_t key = GetPayload(function);
   Entry* e = Insert(key);
   if (CompiledBody* body = e->body) {
@@ -119,6 +123,15 @@ CompiledBody* BodyFor(Value function) {
   MarkSource(*made);
   e->body = made.release();
   return e->body;
+}
+
+}  // namespace
+
+CompiledBody* BodyFor(Value function) {
+  uint32_t key = GetPayload(function);
+  const Entry* e = Lookup(key);
+  if (e->key == key && e->body && e->body->writes == CodeChanges.writes) return e->body;
+  return CheckOrMakeBody(function);
 }
 
 Value RunBody(Value function, LambdaFrame* frame) {
