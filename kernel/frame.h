@@ -55,8 +55,8 @@ class LambdaFrame : public StackFrame {
   LambdaFrame() { lexical = this; }
   int Kind() const override { return kLambdaFrame; }
   Value function = NIL;
-  // Set once something outside the frame refers to it by its distance (a closure, a logic binding
-  // cell): its slots must then stay where they are for as long as it lives.
+  // Set once something outside the frame refers to it by its distance (a closure, a question's
+  // bindings): its slots must then stay where they are for as long as it lives.
   bool captured = false;
   LambdaFrame* staticLink = nullptr;
 };

@@ -10,8 +10,10 @@ namespace {
 
 constexpr uint32_t kCellWords = 2;  // a binding cell: the term, then the FrameDistance of its frame
 
-// A stored distance 0 stands for no frame; TopFrame, at distance 0, holds no slots.
-uint32_t StoredFrame(LambdaFrame* frame) { return frame ? CaptureFrame(frame) : 0; }
+// A stored distance 0 stands for no frame; TopFrame, at distance 0, holds no slots. The frames that
+// bindings name are the question's, captured when it was asked (CallPredicate), and the clauses'
+// frames, which run no function's body.
+uint32_t StoredFrame(LambdaFrame* frame) { return frame ? FrameDistance(frame) : 0; }
 LambdaFrame* CellFrame(uint32_t distance) { return distance ? FrameAtDistance(distance) : nullptr; }
 
 const uint32_t* CellOf(Value reference) {
@@ -115,8 +117,6 @@ void PushTrail(uint32_t* slot) {
   if (TrailTop <= PrologStackBase) RaiseError(kErrMemory, NIL);  // the trail's limit is the zone's start
   *--TrailTop = SlotIndex(slot);
 }
-
-TrailScope::TrailScope() : mark_(TrailTop) {}
 
 TrailScope::~TrailScope() {
   if (!keep_)

@@ -46,7 +46,7 @@ inline uint32_t* SlotAt(uint32_t index) { return LispStackBase + index; }
 // solution was found); either way TrailTop comes back to its value at the start.
 class TrailScope {
  public:
-  TrailScope();
+  TrailScope() : mark_(TrailTop) {}
   ~TrailScope();
   TrailScope(const TrailScope&) = delete;
   TrailScope& operator=(const TrailScope&) = delete;

@@ -233,6 +233,8 @@ PredicatePrinter predicatePrinter;
 
 Value CallPredicate(Value predicate, Value, Value form) {
   LambdaFrame* frame = CurrentFrame->lexical;
+  // Bindings of the question's variables name its frame by distance until the frame ends.
+  if (frame) CaptureFrame(frame);
   QueryState query{TrailTop, LispStackTop, clauseSlotsEnd, {}};
   GoalRecord success{form, NIL, frame, nullptr, &query};
   GoalRecord start{form, NIL, frame, &success, nullptr};
