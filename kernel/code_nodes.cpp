@@ -200,19 +200,6 @@ template <OperandKind a, OperandKind b>
   return true;
 }
 
-// An operand's value: read in place by its kind, else run.
-template <OperandKind kind>
-[[gnu::always_inline]] inline Value OperandOrRun(CodeNode* node, LambdaFrame* lexical) {
-  if constexpr (kind == OperandKind::kNode) {
-    return Run(node, lexical);
-  } else if constexpr (kind == OperandKind::kConstant) {
-    return static_cast<ConstantNode*>(node)->value;
-  } else {
-    Value v = ReadOperand<kind>(node, lexical);
-    return v != kNotInPlace ? v : Run(node, lexical);
-  }
-}
-
 // The values of two operands not both read in place, in their order. A first operand read in place
 // is read before the second runs, and when it is not to be had there nothing has run and the answer
 // is false; once a form has run, the other operand is read in place or run.
@@ -223,7 +210,7 @@ template <OperandKind a, OperandKind b>
     *y = Run(n->args[1], lexical);
   } else {
     *x = Run(n->args[0], lexical);
-    *y = OperandOrRun<b>(n->args[1], lexical);
+    *y = ReadOrRun(n->args[1], lexical);
   }
   return true;
 }
@@ -249,11 +236,10 @@ Value RunSmallInteger(CodeNode* node, LambdaFrame* lexical) {
   } else {
     CallNode* n = static_cast<CallNode*>(node);
     Value x, y;
-    if (n->seen == GlobalBindings && OperandValues<a, b>(n, lexical, &x, &y)) [[likely]] {
-      if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
-      return CallOnTwoValues(n->cached, x, y);
-    }
-    return SmallIntegerByNode<op, a, b>(node, lexical);
+    if (n->seen != GlobalBindings || !OperandValues<a, b>(n, lexical, &x, &y)) [[unlikely]]
+      return OutOfLine<SmallIntegerByNode<op, a, b>>(node, lexical);
+    if (GetTag(x) == TAG_INTEGER && GetTag(y) == TAG_INTEGER) [[likely]] return SmallIntegerResult(op, GetFixnum(x), GetFixnum(y));
+    return CallOnTwoValues(n->cached, x, y);
   }
 }
 
