@@ -40,11 +40,11 @@ def sources(root):
     return found
 
 
-def defines(text, name):
-    """Whether the text uses the name; a trailing N stands for any number."""
+def defines(words, name):
+    """Whether the words hold the name; a trailing N stands for any number."""
     if name.endswith("N"):
-        return re.search(r"\b" + re.escape(name[:-1]) + r"\d+\b", text) is not None
-    return re.search(r"\b" + re.escape(name) + r"\b", text) is not None
+        return any(re.fullmatch(re.escape(name[:-1]) + r"\d+", word) for word in words)
+    return name in words
 
 
 def rules_rows(text):
@@ -64,11 +64,13 @@ def check(root):
     text = read(root, MAP)
     code = sources(root)
     everything = "\n".join(code.values())
+    words = {path: set(re.findall(r"\w+", text)) for path, text in code.items()}
+    every_word = set().union(*words.values())
     for path in sorted(set(PATH.findall(text))):
         if not os.path.exists(os.path.join(root, path)):
             faults.append(f"{MAP} names {path}, which is not in the tree")
     for name in sorted(set(CPP_NAME.findall(text))):
-        if not defines(everything, name):
+        if not defines(every_word, name):
             faults.append(f"{MAP} names `{name}`, which no source uses")
     if RULES_TABLE not in text.split("\n"):
         faults.append(f"{MAP} has no table of where the rules live ({RULES_TABLE})")
@@ -77,11 +79,11 @@ def check(root):
             subject, where = row.strip("|").split("|", 1)
             files = [path for path in PATH.findall(where) if path in code]
             if not files:
-                faults.append(f"{MAP}: the rules of {subject.strip()} are in no source it names")
+                faults.append(f"{MAP}: the row \"{subject.strip()}\" names no source of the tree")
             for name in CPP_NAME.findall(where):
-                if not any(defines(code[path], name) for path in files):
-                    faults.append(f"{MAP}: `{name}` is in none of {', '.join(files)}, where the rules of "
-                                  f"{subject.strip()} are")
+                if not any(defines(words[path], name) for path in files):
+                    faults.append(f"{MAP}: `{name}` is in none of {', '.join(files)}, the files of the row "
+                                  f"\"{subject.strip()}\"")
     if IN_PLACE_HEADER not in text:
         faults.append(f"{MAP} does not point to {IN_PLACE_HEADER}, the list of the operations answered in place")
     registered = set(REGISTRATION.findall(everything))
