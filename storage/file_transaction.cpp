@@ -312,7 +312,7 @@ bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind
   std::string journalPath = JournalPath(spec.GetOSPath());
   for (int round = 0; round < kSettleRounds; round++) {
     if (!OpenHeld(file, spec, writable, kind)) return false;
-    if (writable) return Settle(file, journalPath) || Refuse(file, GetLastError());
+    if (writable) return (Settle(file, journalPath) && file.Seek(0) == 0) || Refuse(file, GetLastError());
     std::vector<uint8_t> journal;
     switch (ReadJournal(journalPath, &journal)) {
       case JournalState::kNone: return true;

@@ -83,9 +83,10 @@ std::string JournalPath(const char* path);
 
 // Opens a resource file or database to be held, for writing or for reading (`FileSharing::kRead`),
 // and settles a journal beside it: a complete one is applied (the file gets its old bytes and
-// length back) and removed, an incomplete one removed. Answers false with the file closed and the
-// system's reason as the last error when it cannot be opened so (a sharing violation while another
-// program holds it), or when a complete journal cannot be applied (the file cannot be written).
+// length back) and removed, an incomplete one removed; the stream is left at its start. Answers
+// false with the file closed and the system's reason as the last error when it cannot be opened so
+// (a sharing violation while another program holds it), or when a complete journal cannot be
+// applied (the file cannot be written).
 bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind);
 
 // Run before a glance at a file (a stream that holds nothing): a journal beside it is settled as

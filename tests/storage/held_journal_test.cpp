@@ -44,24 +44,27 @@ void AtJournalRemoval(ObjFile& file, const void* bytes, uint32_t count) {
   }
 }
 
-// One kind of file: its path's symbol, a change that adds a second item, and a reading of how
-// many items it holds.
+// One kind of file: its path's symbol, a change that adds a second item, and how many items it
+// holds, read through an opening for reading and through one for writing.
 struct Kind {
   const char* name;
   const char* path;
   const char* change;
-  const char* items;
+  const char* items[2];
 };
 
 const Kind kKinds[] = {
     {"a database", "db-path",
      "(let ((_db (open-database db-path :mode 'output))) (put-record-string \"second\" \"TEXT\" 2 _db) "
      "(close-database _db nil) nil)",
-     "(let ((_db (open-database db-path))) (prog1 (count-records \"TEXT\" _db) (close-database _db nil)))"},
+     {"(let ((_db (open-database db-path))) (prog1 (count-records \"TEXT\" _db) (close-database _db nil)))",
+      "(let ((_db (open-database db-path :mode 'input-output))) (prog1 (count-records \"TEXT\" _db) "
+      "(close-database _db nil)))"}},
     {"a resource file", "rsrc-path",
      "(let ((_r (openresfile rsrc-path nil))) (useresfile _r) (addresource (string->handle \"second\") \"DATA\" 2 \"\") "
      "(closeresfile _r) nil)",
-     "(let ((_r (openresfile rsrc-path t))) (prog1 (count1resources \"DATA\") (closeresfile _r)))"},
+     {"(let ((_r (openresfile rsrc-path t))) (prog1 (count1resources \"DATA\") (closeresfile _r)))",
+      "(let ((_r (openresfile rsrc-path nil))) (prog1 (count1resources \"DATA\") (closeresfile _r)))"}},
 };
 
 class HeldJournalTest : public KernelTest {
@@ -119,15 +122,16 @@ TEST_F(HeldJournalTest, AJournalWhoseRemovalWasRefusedUndoesNothing) {
     EXPECT_TRUE(PathExists(journal)) << "its removal was not refused";
     CloseHandle(keptJournal);
     keptJournal = INVALID_HANDLE_VALUE;
-    EXPECT_EQ(Outcome(kind.items), "2");
+    EXPECT_EQ(Outcome(kind.items[0]), "2");
     EXPECT_FALSE(PathExists(journal));
   }
 }
 
 // While the writer still holds the file, its journal beside it is its own, complete or not: every
 // opening is refused as busy and neither the file nor the journal changes; asking the file's kind
-// still works. Once the writer has gone with its journal whole (it was stopped), the next opening
-// undoes its change. (Refusals were 36 with -1 and -37, which say the file is not there.)
+// still works. Once the writer has gone with its journal whole (it was stopped), the next opening,
+// for reading or for writing, undoes its change. (Refusals were 36 with -1 and -37, which say the
+// file is not there.)
 TEST_F(HeldJournalTest, AJournalBesideAFileAnotherProgramHoldsIsLeftToIt) {
   struct Opening {
     const char* form;
@@ -142,35 +146,37 @@ TEST_F(HeldJournalTest, AJournalBesideAFileAnotherProgramHoldsIsLeftToIt) {
        {"(list (resource-fork-exists? rsrc-path) (file-get-type rsrc-path))", "(t rsrc)"}},
   };
   for (size_t k = 0; k < 2; k++) {
-    const Kind& kind = kKinds[k];
-    SCOPED_TRACE(kind.name);
-    const std::string path = PathOf(kind);
-    const std::string journalPath = path + ".journal";
-    atRemoval = AtRemoval::kCopy;
-    copiedJournal.clear();
-    EXPECT_EQ(Outcome(kind.change), "");
-    atRemoval = AtRemoval::kNothing;
-    ASSERT_FALSE(copiedJournal.empty());
-    const std::string changed = ReadWholeFile(path);
+    for (const char* items : kKinds[k].items) {
+      const Kind& kind = kKinds[k];
+      SCOPED_TRACE(std::string(kind.name) + ", then " + items);
+      const std::string path = PathOf(kind);
+      const std::string journalPath = path + ".journal";
+      atRemoval = AtRemoval::kCopy;
+      copiedJournal.clear();
+      EXPECT_EQ(Outcome(kind.change), "");
+      atRemoval = AtRemoval::kNothing;
+      ASSERT_FALSE(copiedJournal.empty());
+      const std::string changed = ReadWholeFile(path);
 
-    // The writer holds the file, its change ending: its journal is still there.
-    HANDLE writer = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    WriteWholeFile(journalPath, copiedJournal);
-    for (const Opening& opening : openings[k]) {
-      std::string refused = opening.refused;
-      size_t at = refused.find("%s");
-      if (at != std::string::npos) refused.replace(at, 2, path);
-      EXPECT_EQ(Outcome(opening.form), refused) << opening.form;
+      // The writer holds the file, its change ending: its journal is still there.
+      HANDLE writer = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+      WriteWholeFile(journalPath, copiedJournal);
+      for (const Opening& opening : openings[k]) {
+        std::string refused = opening.refused;
+        size_t at = refused.find("%s");
+        if (at != std::string::npos) refused.replace(at, 2, path);
+        EXPECT_EQ(Outcome(opening.form), refused) << opening.form;
+      }
+      EXPECT_EQ(ReadWholeFile(path), changed);
+      EXPECT_EQ(ReadWholeFile(journalPath), copiedJournal);
+
+      // The writer stopped before its change ended.
+      CloseHandle(writer);
+      EXPECT_EQ(Outcome(items), "1");
+      EXPECT_FALSE(PathExists(journalPath));
     }
-    EXPECT_EQ(ReadWholeFile(path), changed);
-    EXPECT_EQ(ReadWholeFile(journalPath), copiedJournal);
-
-    // The writer stopped before its change ended.
-    CloseHandle(writer);
-    EXPECT_EQ(Outcome(kind.items), "1");
-    EXPECT_FALSE(PathExists(journalPath));
   }
 }
 
