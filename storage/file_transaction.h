@@ -11,7 +11,9 @@
 // - A journal is read, played back or removed only under a hold of the file: whoever holds it,
 //   writing or reading, knows that no writer holds it, so a journal there is a stopped program's
 //   or an empty one. An empty or cut-short journal is removed; a complete one is played back, under
-//   a writable hold (a reader lets its own hold go for that, and opens again afterwards).
+//   a writable hold (a reader lets its own hold go for that, and opens again afterwards). A glance
+//   at the file, which holds nothing, takes a writable hold for the moment to do so, and leaves the
+//   journal of a file that another opening holds to its holder.
 // - A journal whose removal another opening refuses was emptied first: it undoes nothing.
 // - An opening that meets another's hold is refused by the system with a sharing violation, which
 //   callers report as the file being busy (`IsHeldFile`, storage/file_spec.h), never as a file
