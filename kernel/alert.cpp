@@ -9,9 +9,11 @@
 #include "kernel/program.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/session_end.h"
 #include "kernel/settings_block.h"
 
 constexpr UINT kTextCodePage = 1252;  // the runtime's texts are Windows-1252, whatever the system's
+constexpr int16_t kAlertOk = 1;        // every alert's default button
 
 static char paramBuffers[kAlertParamCount][kAlertParamMax + 1];
 
@@ -132,7 +134,31 @@ static int AlertResource(int16_t base) {
   return language <= kSpanish ? base + language : base;
 }
 
+// While the session ends: the alert's texts, markers filled in, go to the program's log, read from
+// the dialog made hidden (its resources have no WS_VISIBLE) and destroyed at once; the answer is OK.
+static int16_t AlertToProgramLog(int16_t base) {
+  HWND dialog = CallWin32([&] {
+    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), nullptr,
+                              GuardedCallback<AlertDialogProc>, 0);
+  });
+  if (!dialog) return -1;
+  std::string texts;
+  for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+    char className[16];
+    if (!GetClassNameA(control, className, sizeof className) || _stricmp(className, "Static") != 0) continue;
+    wchar_t text[kAlertTextLimit];
+    GetWindowTextW(control, text, kAlertTextLimit);
+    char narrow[kAlertTextLimit * 2];
+    int length = WideCharToMultiByte(kTextCodePage, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    if (length > 1) texts += (texts.empty() ? "" : " ") + std::string(narrow, length - 1);
+  }
+  DestroyWindow(dialog);
+  AppendToProgramLog(texts);
+  return kAlertOk;
+}
+
 int16_t Alert(int16_t base) {
+  if (SessionEnding()) return AlertToProgramLog(base);
   // However the dialog ends: the activation flag back, then the floating windows enabled.
   FloatingWindowsDisabled floating;
   Restore<uint8_t> activation(ActivationAllowed);

@@ -18,7 +18,8 @@ void ParamText(const char* p0, const char* p1, const char* p2, const char* p3);
 // Shows alert `base` of the current language modally over the frame window and answers the
 // number of the control that closed it, 0 when it was closed from the system menu, and -1 when
 // the dialog does not exist. No language code runs while it is up; an exception parked by a
-// callback of its modal loop ends it and is thrown from here.
+// callback of its modal loop ends it and is thrown from here. While the session ends no dialog is
+// shown: its texts go to the program's log and the answer is 1, OK (kernel/session_end.h).
 int16_t Alert(int16_t base);
 
 // The dialog procedure of Alert: fills the markers in, ends the dialog on a command or a close.

@@ -35,7 +35,8 @@ extern char ErrorMessage[1024];
 [[noreturn]] void ThrowCancel();
 // A throw to toplevel when a frame catches it, else the end of the program.
 [[noreturn]] void ThrowToToplevel();
-// Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit.
+// Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit. While
+// the session ends, the message goes to the program's log instead (kernel/session_end.h).
 void ShowErrorAlert(const char* message);
 // The error alert for a kernel error met before the kernel block holds any value (at the memory
 // start-up): the culprit is given as its text, and no object is current.

@@ -24,12 +24,30 @@ static std::string ModulePath() {
   }
 }
 
+constexpr DWORD kSessionEndWait = 5000;  // ms: as long as Windows waits for one answer (Wine's wineboot)
+
+// Windows ends the process once each of its top-level windows has answered WM_ENDSESSION: the
+// frame has, the others answer here (the window procedures only pass messages on once the runtime
+// stopped), and the process waits to be ended, ending itself after kSessionEndWait. A process that
+// ended itself at once left its answers on their way: Wine's wineboot counted them among the next
+// program's, and ended that program in the middle of its exit hooks, its changes unwritten.
+static void AnswerUntilEnded() {
+  const DWORD start = GetTickCount();
+  for (DWORD waited = 0; waited < kSessionEndWait; waited = GetTickCount() - start) {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent messages only
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kSessionEndWait - waited, QS_SENDMESSAGE);
+  }
+}
+
 // Windows may end the process as soon as the frame has answered the end of the session: every exit
-// hook runs inside that answer, and the process ends with them, as an orderly shutdown does.
+// hook runs inside that answer, as in an orderly shutdown, and only then does the frame answer.
 [[noreturn]] static void EndWithTheSession() {
   Trace("quit: the session ends");
   StopRuntime();
   Trace("end");
+  ReplyMessage(0);
+  AnswerUntilEnded();
   ExitProcess(0);
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/module.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
+#include "kernel/session_end.h"
 #include "kernel/symbol.h"
 #include "kernel/trace.h"
 #include "storage/file_transaction.h"
@@ -506,13 +507,16 @@ class DatabaseModule : public Module {
   // Every database is closed with its update, newest first; one whose update fails is reported as
   // it is raised (the error alert, or Error-Handler) and closed without it. The program ends anyway:
   // the throw that follows the report goes no further, and the modules that exit after this one
-  // (the resource files) still write their changes.
+  // (the resource files) still write their changes. While the session ends the program's log also
+  // names the file left as it was.
   void Exit() override {
     while (Database* db = OpenDatabases) {
+      std::string path = FullOSPath(db->GetOSPath());
       try {
         CloseDatabase(db, CloseUpdate::kUpdate);
       } catch (...) {
         Trace("a database's changes were not written at exit");
+        if (SessionEnding()) AppendToProgramLog(path + ": changes not written as the session ended");
         if (OpenDatabases == db) CloseDatabase(db, CloseUpdate::kSkip);
       }
     }

@@ -15,6 +15,7 @@
 #include "kernel/program.h"
 #include "kernel/resource_hooks.h"
 #include "kernel/restore.h"
+#include "kernel/session_end.h"
 #include "kernel/trace.h"
 #include "storage/pe_image_reader.h"
 #include "storage/resource_access.h"
@@ -582,16 +583,19 @@ class ResourceModule : public Module {
   void MarkRoots() override { MarkResourcePrimitives(); }
   // Every open file is updated and closed, newest first. An update that cannot be made is reported
   // as closeresfile raises it (the error alert, or Error-Handler), and the files after it are still
-  // updated: the program ends anyway, so the throw that follows the report goes no further.
+  // updated: the program ends anyway, so the throw that follows the report goes no further. While
+  // the session ends the program's log also names the file left as it was.
   void Exit() override {
     Module::Exit();
     while (chainHead) {
+      std::string path = FullOSPath(chainHead->file->Spec().GetOSPath());
       CloseResFile(chainHead->refnum);
       int16_t failure = resError;
       try {
         MapResError(NIL, failure);
       } catch (...) {
         Trace("changes of a resource file not written at exit: %d", failure);
+        if (SessionEnding()) AppendToProgramLog(path + ": changes not written as the session ended");
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
 #include "kernel/program.h"
+#include "kernel/session_end.h"
 #include "kernel/value.h"
 #include "storage/settings.h"
 #include "windows/appl.h"
@@ -160,17 +161,21 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;
-    case WM_QUERYENDSESSION:
+    case WM_QUERYENDSESSION: {
       if (!LanguageRunning()) return TRUE;
+      SessionEndScope ending;  // no alert waits for the user while Windows waits for the answer
       sessionEndAgreed = ApplicationAgreesToQuit() || TakeParkedQuit();
       return sessionEndAgreed;
-    case WM_ENDSESSION:
+    }
+    case WM_ENDSESSION: {
       if (!sessionEndAgreed) break;
       sessionEndAgreed = false;
       if (!wParam) return 0;  // another program refused: the session goes on, and so does this one
+      SessionEndScope ending;
       if (endWithTheSession) endWithTheSession();
       DestroyWindow(hwnd);
       return 0;
+    }
     case WM_ERASEBKGND:
       return 0;
     case WM_GETMINMAXINFO:

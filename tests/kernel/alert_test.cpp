@@ -1,18 +1,24 @@
-// The alert dialogs: marker replacement, the shown texts per language, the answers, the frame's windows.
+// The alert dialogs: marker replacement, the shown texts per language, the answers, the frame's windows,
+// and the program's log that takes their texts while the session ends.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "kernel/alert.h"
+#include "kernel/error.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
 #include "kernel/program.h"
+#include "kernel/restore.h"
+#include "kernel/session_end.h"
 #include "kernel/symbol.h"
 #include "start/module_list.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -249,6 +255,62 @@ TEST_F(AlertTest, TheFrameOwnsTheDialogAndItsFloatingWindowsWait) {
   EXPECT_FALSE(IsWindowEnabled(disabled));
   DestroyWindow(DialogOwner);  // and its owned windows
   DialogOwner = nullptr;
+}
+
+// --- while the session ends ---
+
+// The lines of a program's log without their date and time, checked for their form.
+std::vector<std::string> LogTexts(const std::string& path) {
+  std::vector<std::string> texts;
+  std::string log = ReadWholeFile(path);
+  for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    std::string line = log.substr(at, end - at);
+    const char stamp[] = "0000-00-00 00:00:00 ";
+    bool dated = line.size() >= sizeof stamp - 1;
+    for (size_t i = 0; dated && i < sizeof stamp - 1; i++)
+      dated = stamp[i] == '0' ? isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == stamp[i];
+    EXPECT_TRUE(dated) << line;
+    texts.push_back(dated ? line.substr(sizeof stamp - 1) : line);
+  }
+  return texts;
+}
+
+// No dialog waits while the session ends: an alert's texts, its markers filled in and in the
+// language of the settings (Windows-1252 in the file), go to the program's log beside the
+// executable and the answer is OK; the error alert writes its message alone. Beside the scope
+// alerts are shown again. A program folder that refuses the log sends it to the temporary folder.
+TEST_F(AlertTest, WhileTheSessionEndsNoAlertWaitsAndItsTextGoesToTheProgramsLog) {
+  ScratchFolder scratch;  // also the process's temporary folder
+  CreateDirectoryA(scratch.File("program").c_str(), nullptr);
+  const struct {
+    const char* executable;
+    const char* log;
+  } places[] = {{"program\\notes.exe", "program\\notes.log"}, {"absent\\notes.exe", "notes.log"}};
+  ParamText("12", "", "", "");
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.executable);
+    Restore<std::string> executable(ExecutablePath, scratch.File(place.executable));
+    {
+      SessionEndScope ending;
+      DialogDriver none;
+      EXPECT_EQ(Alert(kNoMemory), 1);
+      PrefSettings.language = kFrench;
+      EXPECT_EQ(Alert(kNoMemory), 1);
+      PrefSettings.language = kEnglish;
+      EXPECT_EQ(Alert(kWrongType), 1);
+      ShowErrorAlert("Error: 1010-36, -61, #<class KAVREL>, (), ()");
+      none.Wait();
+    }
+    EXPECT_EQ(LogTexts(scratch.File(place.log)),
+              (std::vector<std::string>{"There is not enougth RAM memory : 12 K",
+                                        "Il n'y a pas assez de m\xE9moire RAM : 12 K",
+                                        "The file is not of a good type.",
+                                        "Error: 1010-36, -61, #<class KAVREL>, (), ()"}));
+    DialogDriver shown(1);
+    EXPECT_EQ(Alert(kNoMemory), 1);
+    shown.Wait();
+    EXPECT_EQ(shown.Seen().size(), 1u);
+  }
 }
 
 // --- set-language ---
