@@ -40,8 +40,9 @@ enum class FileSharing : uint8_t {
 //
 // Reading ahead. The byte reads (ReadChar, PeekChar, and through them readline, readch and the
 // reader) take the file a block at a time into a read-ahead buffer of the stream's own, so that a
-// line costs what its bytes cost rather than a system call a byte. Every other operation sees the
-// stream's logical position, the byte after the last one consumed:
+// line costs what its bytes cost rather than a system call a byte; without memory for the block a
+// byte read is kernel error 9. Every other operation sees the stream's logical position, the byte
+// after the last one consumed:
 // - GetStreamPos answers it, and EndOfStream is false while read-ahead bytes are unconsumed.
 // - ReadBlock and ReadData take the unconsumed bytes first, then read the file itself.
 // - Seek, SetStreamPos, SetFileLength, the writes, ReleaseHandle and every opening or closing drop
