@@ -29,22 +29,13 @@ uint32_t nextSerial = kFirstSerial;
 OSType uniqueType = 0;
 int32_t uniqueCounter = 0;
 
-// A change that was cut short is undone before the file is opened; a file whose old bytes cannot be
-// put back is not opened (kernel error 36 with -1).
-bool RecoverChange(FileSpec& spec, RaiseMode raise) {
-  if (RecoverInterruptedChange(spec.GetOSPath())) return true;
-  if (raise == RaiseMode::kRaise) spec.RaiseFileError(ObjFile::kOpenFailed);
-  return false;
-}
 
 // Opens the stream that holds the file for the database's life: others may read it beside a reader,
-// and nothing may open it beside a writer. An opening that the system refuses for another's use of
-// the file is kernel error 38 with the pathname; any other failure is error 36 with -1.
+// and nothing may open it beside a writer. A change that a stopped program left is undone first.
+// An opening that the system refuses for another's use of the file is kernel error 38 with the
+// pathname; any other failure, a change that cannot be undone included, is error 36 with -1.
 void OpenDatabaseStream(ObjFile& file, FileSpec& spec, bool writable) {
-  RecoverChange(spec, RaiseMode::kRaise);
-  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
-                    ObjFileKind::kDatabase, FileSharing::kRead);
-  if (file.IsOpen()) return;
+  if (OpenHeldFile(file, spec, writable, ObjFileKind::kDatabase)) return;
   spec.RaiseIfHeld(GetLastError());
   spec.RaiseFileError(ObjFile::kOpenFailed);
 }
@@ -64,7 +55,7 @@ void Unlink(Database* db) {
 }
 
 bool WithDatabaseStream(FileSpec& spec, bool writable, const std::function<void(CppObject& stream)>& use) {
-  if (!RecoverChange(spec, RaiseMode::kQuiet)) return false;
+  if (!RecoverInterruptedChange(spec.GetOSPath())) return false;
   ObjFile file;
   file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
                     ObjFileKind::kDatabase);
@@ -153,7 +144,7 @@ void WriteNewDatabase(FileSpec& spec, OSType creator, OSType type) {
 }
 
 bool IsDatabaseFile(FileSpec& spec) {
-  if (!spec.FileExists() || !RecoverChange(spec, RaiseMode::kQuiet)) return false;
+  if (!spec.FileExists() || !RecoverInterruptedChange(spec.GetOSPath())) return false;
   ObjFile file;
   file.FromFileSpec(spec, OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kDatabase);
   uint8_t header[kDatabaseHeaderSize];

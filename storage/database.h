@@ -19,6 +19,9 @@
 //   one all-or-nothing change through the rollback journal of storage/file_transaction.h; when it
 //   fails the map is put back as it was, and a changed handle is made purgeable only after its data
 //   are in the file.
+// - A typed read (get-record-number, -string, -vector, -array) of a record without a handle reads
+//   it through a handle of its own, disposed when the read ends, so that reads of any number of
+//   records hold no handle; a record that had a handle before the read (the program's) keeps it.
 // - New databases take the application's creator through `ApplicationCreator`
 //   (storage/application_creator.h), which the application module installs.
 #pragma once

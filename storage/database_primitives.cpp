@@ -1,6 +1,7 @@
 // The record-database primitives: databases and records from the language, and records of
 // numbers, strings, vectors and arrays read and written whole.
 #include <cstring>
+#include <optional>
 
 #include "kernel/binding.h"
 #include "kernel/byte_order.h"
@@ -63,19 +64,36 @@ bool IsImmediateWord(Value w) {
   return (GetTag(w) == TAG_INTEGER && (w & ~(kTagMask | kPayloadMask)) == 0) || w == NIL || w == NO_VALUE;
 }
 
-// The record's handle, loaded and locked; kernel error 26 when there is none.
+// The record's data, loaded and locked for one read; kernel error 26 when there is none. A handle
+// that the record had before the read (one the program holds from get-record, or a record added or
+// changed and not yet written) stays the record's, purgeable again unless changes wait to be
+// written. A handle the read made is given back when the read ends, however it ends: the program
+// never holds it and so could never release it, and reads of any number of records one after
+// another would otherwise fill the handle table.
 class TypedRecord {
  public:
-  TypedRecord(Value type, Value id, Value database)
-      : db_(DatabaseOfValue(database)),
-        handle_(GetRecord(TypeArgument(type), ValueToLong(id), db_, RecordLoad::kLoad)) {
-    if (!handle_) RaiseError(kErrRecordNotFound, NIL);
-    size_ = static_cast<uint32_t>(GetHandleSize(handle_));
-    if (size_) data_ = static_cast<const uint8_t*>(HLock(handle_));
+  TypedRecord(Value type, Value id, Value database) : db_(DatabaseOfValue(database)) {
+    OSType code = TypeArgument(type);
+    int32_t number = ValueToLong(id);
+    std::optional<RecordLoc> loc = WithDatabaseMemory([&] { return db_->map.FindById(code, number); });
+    if (!loc) RaiseError(kErrRecordNotFound, NIL);
+    madeByRead_ = db_->map.HandleAt(db_->map.Entry(*loc)) == 0;
+    try {
+      LoadRecordData(db_, *loc, RecordLoad::kLoad);
+      handle_ = db_->map.HandleAt(db_->map.Entry(*loc));
+      size_ = static_cast<uint32_t>(GetHandleSize(handle_));
+      if (size_) data_ = static_cast<const uint8_t*>(HLock(handle_));
+    } catch (...) {
+      if (madeByRead_) GiveBack(db_->map.HandleAt(db_->map.Entry(*loc)));
+      throw;
+    }
   }
-  // Unlocked and purgeable again, unless changes wait to be written.
   ~TypedRecord() {
     if (data_) HUnlock(handle_);
+    if (madeByRead_) {
+      GiveBack(handle_);
+      return;
+    }
     FoundRecord found;
     if (FindRecordByHandle(handle_, &found) &&
         !(found.db->map.Attributes(found.db->map.Entry(found.loc)) & kRecordChanged))
@@ -104,8 +122,15 @@ class TypedRecord {
   }
 
  private:
+  // The record's handle slot emptied and the handle disposed; never raises.
+  static void GiveBack(Handle h) {
+    FoundRecord found;
+    if (FindRecordByHandle(h, &found)) ReleaseRecord(h, RecordRelease::kDispose);
+  }
+
   Database* db_;
-  Handle handle_;
+  bool madeByRead_ = false;
+  Handle handle_ = 0;
   uint32_t size_ = 0;
   const uint8_t* data_ = nullptr;
 };

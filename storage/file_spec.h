@@ -142,12 +142,14 @@ std::string FullOSPath(const char* path);
 // read-only volume 30, a path too long 38, else 22. A held file is told apart first (RaiseIfHeld).
 int32_t FileErrorFromSystem(DWORD error);
 
-// Held files. An open resource file or database holds its file (`FileSharing`, storage/obj_file.h)
-// and a change under way holds its journal (storage/file_transaction.h); another program, or cmd,
-// may hold a file the same way or lock a range of it. The system then refuses an opening that the
-// holder does not share, a removal, a rename and a change, with a sharing or lock violation: this
-// is the one test of that reason. Wherever an author meets it, it is kernel error 38, the file is
-// busy: with the pathname (`RaiseIfHeld`: an opening of a database or of a stream, a database's
-// save, `file-remove`, `copy-file` onto the file), or from the resource manager as its result
-// code -47 (`openresfile`, whose primitives raise it as 38 with nil); `file-rename` answers nil.
+// Held files. An open resource file or database holds its file (`FileSharing`, storage/obj_file.h),
+// from its opening to its closing, a change made through it included, and a change under way holds
+// its journal (storage/file_transaction.h); another program, or cmd, may hold a file the same way
+// or lock a range of it. The system then refuses an opening that the holder does not share, a
+// removal, a rename and a change, with a sharing or lock violation: this is the one test of that
+// reason. Wherever an author meets it, the file is busy, never missing: kernel error 38 with the
+// pathname (`RaiseIfHeld`: an opening of a database or of a stream, a database's save,
+// `file-remove`, `copy-file` onto the file); from the resource manager the result code -47, which
+// `openresfile` answers with -1, raising nothing, and the resource primitives that raise
+// (`updateresfile`, `closeresfile`, ...) raise as 38 with nil; `file-rename` answers nil.
 bool IsHeldFile(DWORD reason);

@@ -74,23 +74,103 @@ bool ParseJournal(const std::vector<uint8_t>& journal, uint64_t* oldLength, std:
   return at == body;
 }
 
-// Writes the old bytes back at their file offsets (the stream's origin is 0) and ends the file at
-// its old length.
+// Writes the old bytes back at their file offsets and ends the file at its old length, through a
+// stream of the whole file whatever the stream's origin.
 bool PutBack(ObjFile& file, const std::vector<uint8_t>& journal) {
   uint64_t oldLength = 0;
   std::vector<Range> ranges;
   if (!ParseJournal(journal, &oldLength, &ranges) || oldLength > UINT32_MAX) return false;
+  uint32_t origin = file.Origin();
+  file.SetOrigin(0);
+  bool putBack = true;
   for (const Range& r : ranges) {
     uint32_t at = static_cast<uint32_t>(r.offset);
-    if (file.Seek(at) != at || file.WriteData(r.old, r.length) != r.length) return false;
+    putBack = putBack && file.Seek(at) == at && file.WriteData(r.old, r.length) == r.length;
   }
-  return file.SetFileLength(static_cast<uint32_t>(oldLength), RaiseMode::kQuiet) && FlushFileBuffers(file.Handle());
+  putBack = putBack && file.SetFileLength(static_cast<uint32_t>(oldLength), RaiseMode::kQuiet) &&
+            FlushFileBuffers(file.Handle());
+  file.SetOrigin(origin);
+  return putBack;
 }
 
 bool ReadWhole(ObjFile& file, std::vector<uint8_t>* bytes) {
   uint32_t length = file.GetLength();
   bytes->resize(length);
   return file.Seek(0) == 0 && file.ReadData(bytes->data(), length) == length;
+}
+
+constexpr int kSettleRounds = 3;  // a reader settles a journal and opens again; another needs a new crash
+
+// Opens the file to be held (FileSharing::kRead): a writable hold shares the file with no other
+// writer or holder, a reading one with other readers only.
+bool OpenHeld(ObjFile& file, const FileSpec& spec, bool writable, ObjFileKind kind) {
+  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet, kind,
+                    FileSharing::kRead);
+  return file.IsOpen();
+}
+
+// What lies beside a file: no journal; one cut short before the file was touched, or emptied once
+// its change ended; one complete, whose file may be half changed; or one that cannot be read (the
+// system's reason is the last error).
+enum class JournalState { kNone, kIncomplete, kComplete, kUnreadable };
+
+JournalState ReadJournal(const std::string& journalPath, std::vector<uint8_t>* journal) {
+  if (journalPath.empty()) return JournalState::kNone;
+  ObjFile journalFile;
+  journalFile.FromFileSpec(FileSpec::FromOSPath(journalPath.c_str()), OpenMode::kRead, RaiseMode::kQuiet,
+                           ObjFileKind::kPlain);
+  if (!journalFile.IsOpen()) {
+    DWORD reason = GetLastError();
+    bool none = reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND;
+    return none ? JournalState::kNone : JournalState::kUnreadable;
+  }
+  if (!ReadWhole(journalFile, journal)) return JournalState::kUnreadable;
+  uint64_t oldLength = 0;
+  std::vector<Range> ranges;
+  return ParseJournal(*journal, &oldLength, &ranges) ? JournalState::kComplete : JournalState::kIncomplete;
+}
+
+// Removes a journal, or empties it when another opening of it refuses the removal: either way
+// nothing is left to play back. False, with the system's reason, when neither can be done.
+bool Discard(const std::string& journalPath) {
+  FileSpec spec = FileSpec::FromOSPath(journalPath.c_str());
+  if (spec.RemoveFile(RaiseMode::kQuiet) == 0) return true;
+  DWORD reason = GetLastError();
+  if (reason == ERROR_FILE_NOT_FOUND) return true;
+  ObjFile journalFile;
+  journalFile.FromFileSpec(spec, OpenMode::kReadWriteExisting, RaiseMode::kQuiet, ObjFileKind::kPlain);
+  if (journalFile.IsOpen() && journalFile.SetFileLength(0, RaiseMode::kQuiet)) return true;
+  SetLastError(reason);
+  return false;
+}
+
+// Removes a journal that undoes nothing (cut short, or emptied); one that another opening of it
+// keeps from being removed stays, as harmless.
+bool RemoveSpent(const std::string& journalPath) {
+  FileSpec::FromOSPath(journalPath.c_str()).RemoveFile(RaiseMode::kQuiet);
+  return true;
+}
+
+// Under a writable hold of the file, which no other writer shares, so that whatever change left
+// the journal has ended: a complete journal is played back through the file and then discarded,
+// an incomplete one removed. False, with the system's reason, when the journal cannot be read,
+// applied or discarded.
+bool Settle(ObjFile& file, const std::string& journalPath) {
+  std::vector<uint8_t> journal;
+  switch (ReadJournal(journalPath, &journal)) {
+    case JournalState::kNone: return true;
+    case JournalState::kUnreadable: return false;
+    case JournalState::kIncomplete: return RemoveSpent(journalPath);
+    case JournalState::kComplete: break;
+  }
+  return PutBack(file, journal) && Discard(journalPath);
+}
+
+// Closes the file and answers false with the reason as the last error.
+bool Refuse(ObjFile& file, DWORD reason) {
+  file.Close();
+  SetLastError(reason);
+  return false;
 }
 
 }  // namespace
@@ -179,11 +259,18 @@ bool FileTransaction::Commit() {
     return Fail(reason);
   }
   if (!Apply()) {
-    // The old bytes go back through a stream of the whole file, whatever this stream's origin.
-    if (Restore(journal)) journalFile.SetDeleteOnClose(true);
+    if (PutBack(file_, journal)) journalFile.SetDeleteOnClose(true);
     return false;
   }
+  // The change has ended: the journal is emptied through its own handle before it is removed, so
+  // that whatever refuses the removal, nothing is left to undo it once this program lets the file
+  // go. A journal that cannot be emptied undoes the change now instead.
   BeforeWrite(journalFile, nullptr, 0);
+  if (!journalFile.SetFileLength(0, RaiseMode::kQuiet)) {
+    DWORD reason = GetLastError();
+    if (PutBack(file_, journal)) journalFile.SetDeleteOnClose(true);
+    return Fail(reason);
+  }
   journalFile.SetDeleteOnClose(true);
   return true;
 }
@@ -221,33 +308,38 @@ bool FileTransaction::CopyFromSource(const Piece& piece) {
   return true;
 }
 
-bool FileTransaction::Restore(const std::vector<uint8_t>& journal) {
-  uint32_t origin = file_.Origin();
-  file_.SetOrigin(0);
-  bool restored = PutBack(file_, journal);
-  file_.SetOrigin(origin);
-  return restored;
+bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind) {
+  std::string journalPath = JournalPath(spec.GetOSPath());
+  for (int round = 0; round < kSettleRounds; round++) {
+    if (!OpenHeld(file, spec, writable, kind)) return false;
+    if (writable) return (Settle(file, journalPath) && file.Seek(0) == 0) || Refuse(file, GetLastError());
+    std::vector<uint8_t> journal;
+    switch (ReadJournal(journalPath, &journal)) {
+      case JournalState::kNone: return true;
+      case JournalState::kUnreadable: return Refuse(file, GetLastError());
+      case JournalState::kIncomplete: return RemoveSpent(journalPath);
+      case JournalState::kComplete: break;
+    }
+    // A reader cannot put the old bytes back: it lets the file go, settles it under a writable
+    // hold of its own, and opens it again.
+    file.Close();
+    ObjFile settler;
+    if (!OpenHeld(settler, spec, true, kind) || !Settle(settler, journalPath)) return Refuse(file, GetLastError());
+  }
+  return Refuse(file, ERROR_SHARING_VIOLATION);
 }
 
 bool RecoverInterruptedChange(const char* path) {
   std::string journalPath = JournalPath(path);
-  if (journalPath.empty()) return true;
-  FileSpec journalSpec = FileSpec::FromOSPath(journalPath.c_str());
-  if (!journalSpec.FileExists()) return true;
-  if (!journalSpec.IsErasable()) return true;  // a change under way in another process holds it
-  std::vector<uint8_t> journal;
-  {
-    ObjFile journalFile;
-    journalFile.FromFileSpec(journalSpec, OpenMode::kRead, RaiseMode::kQuiet, ObjFileKind::kPlain);
-    if (!journalFile.IsOpen() || !ReadWhole(journalFile, &journal)) return false;
-  }
-  uint64_t oldLength = 0;
-  std::vector<Range> ranges;
+  if (journalPath.empty() || !FileSpec::FromOSPath(journalPath.c_str()).FileExists()) return true;
   FileSpec spec = FileSpec::FromOSPath(path);
-  if (ParseJournal(journal, &oldLength, &ranges) && spec.FileExists()) {
-    ObjFile file;
-    file.FromFileSpec(spec, OpenMode::kReadWriteExisting, RaiseMode::kQuiet, ObjFileKind::kPlain);
-    if (!file.IsOpen() || !PutBack(file, journal)) return false;
-  }
-  return journalSpec.RemoveFile(RaiseMode::kQuiet) == 0;
+  if (!spec.FileExists()) return Discard(journalPath);  // a held file cannot be removed: no holder
+  ObjFile file;
+  if (OpenHeld(file, spec, true, ObjFileKind::kPlain)) return Settle(file, journalPath);
+  DWORD reason = GetLastError();
+  if (IsHeldFile(reason)) return true;
+  std::vector<uint8_t> journal;
+  JournalState state = ReadJournal(journalPath, &journal);
+  SetLastError(reason);
+  return state != JournalState::kComplete;
 }

@@ -1,7 +1,23 @@
 // Changes to a file made all or nothing: a rollback journal beside the file keeps the old bytes of
 // every range a change overwrites and the file's old length until the file is whole again. Every
-// change to a resource file or database goes through `FileTransaction`, and
-// `RecoverInterruptedChange` plays its journal back before the file is opened again.
+// change to a resource file or database goes through `FileTransaction`, and a journal that a
+// stopped program left is played back when the file is opened next (`OpenHeldFile`).
+//
+// Rules, so that a journal is played back only when the program that wrote it is gone, never over
+// a change that ended, whichever programs open the file at whatever moment:
+// - A change is made only through a writable hold of its file (`FileSharing::kRead`: no other
+//   writer, and no other holder, shares it). The journal is written, the file written and flushed,
+//   and the journal emptied and removed, all before Commit returns, so while the hold lasts.
+// - A journal is read, played back or removed only under a hold of the file: whoever holds it,
+//   writing or reading, knows that no writer holds it, so a journal there is a stopped program's
+//   or an empty one. An empty or cut-short journal is removed; a complete one is played back, under
+//   a writable hold (a reader lets its own hold go for that, and opens again afterwards). A glance
+//   at the file, which holds nothing, takes a writable hold for the moment to do so, and leaves the
+//   journal of a file that another opening holds to its holder.
+// - A journal whose removal another opening refuses was emptied first: it undoes nothing.
+// - An opening that meets another's hold is refused by the system with a sharing violation, which
+//   callers report as the file being busy (`IsHeldFile`, storage/file_spec.h), never as a file
+//   that is not there.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +48,8 @@ class FileTransaction {
   bool HasWrites() const { return !writes_.empty() || hasLength_; }
 
   // Journals the old bytes of every queued range inside the file and the old length, flushed,
-  // before the first write; makes the writes and sets the length; flushes the file and removes
-  // the journal. A failure puts the old bytes and length back (a journal that cannot be applied
+  // before the first write; makes the writes and sets the length; flushes the file, then empties
+  // and removes the journal. A failure puts the old bytes and length back (a journal that cannot be applied
   // stays for the next open) and answers false, and Failure tells the system's reason. A stream
   // opened read-only fails at once (ERROR_ACCESS_DENIED).
   bool Commit();
@@ -51,7 +67,6 @@ class FileTransaction {
   };
   bool Apply();
   bool CopyFromSource(const Piece& piece);
-  bool Restore(const std::vector<uint8_t>& journal);
   // Keeps the reason and answers false.
   bool Fail(DWORD reason);
 
@@ -68,10 +83,18 @@ class FileTransaction {
 // is longer than the ANSI file calls take; empty when it would be longer than a path may be.
 std::string JournalPath(const char* path);
 
-// Run before a file is opened: a journal that a change left complete beside it is applied (the
-// file gets its old bytes and length back) and removed; an incomplete one, written before the file
-// was touched, is removed. A journal that another running change holds is left alone. Answers false
-// when a complete journal cannot be applied (the file cannot be written); the file stays as it is.
+// Opens a resource file or database to be held, for writing or for reading (`FileSharing::kRead`),
+// and settles a journal beside it: a complete one is applied (the file gets its old bytes and
+// length back) and removed, an incomplete one removed; the stream is left at its start. Answers
+// false with the file closed and the system's reason as the last error when it cannot be opened so
+// (a sharing violation while another program holds it), or when a complete journal cannot be
+// applied (the file cannot be written).
+bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind);
+
+// Run before a glance at a file (a stream that holds nothing): a journal beside it is settled as
+// OpenHeldFile does, under a writable hold taken for the moment. A file another opening holds is
+// left to its holder. Answers false, with the system's reason, when a complete journal is there and
+// cannot be applied; the file stays as it is.
 bool RecoverInterruptedChange(const char* path);
 
 // Tests only: called before every write the layer makes, to a file (once it is positioned) or to

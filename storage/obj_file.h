@@ -118,6 +118,8 @@ class ObjFile : public CppObject {
   // kernel error 36 with the code.
   void FileError(int32_t code);
 
+  // Closes the file; the stream may be opened again.
+  void Close() { CloseHandle(); }
   // Lets the system handle go for a rename, answering the logical file position; the stream is
   // closed.
   int64_t ReleaseHandle();

@@ -88,6 +88,18 @@ int16_t ResultOfSystemError(DWORD reason) {
   }
 }
 
+// Opens the file's stream, shared as asked. An opening that holds the file undoes a change that a
+// stopped program left (OpenHeldFile); a glance at it undoes one that no program holds. False, with
+// the system's reason as the last error, when the file cannot be opened so or the change cannot be
+// undone.
+bool OpenForkStream(ObjFile& file, FileSpec& spec, bool writable, FileSharing sharing) {
+  if (sharing == FileSharing::kRead) return OpenHeldFile(file, spec, writable, ObjFileKind::kResourceFile);
+  if (!RecoverInterruptedChange(spec.GetOSPath())) return false;
+  file.FromFileSpec(spec, writable ? OpenMode::kReadWriteExisting : OpenMode::kRead, RaiseMode::kQuiet,
+                    ObjFileKind::kResourceFile, sharing);
+  return file.IsOpen();
+}
+
 // A path the file layer can name, opened read-only; -1 with -37 for a longer path.
 int16_t OpenPathReadOnly(const std::string& path) {
   if (path.empty() || path.size() > Pathname::kMaxOSPath) return Fail(kResOpenFailed);
@@ -286,14 +298,11 @@ int16_t OpenResFile(FileSpec& spec, bool readOnly, FileSharing sharing) {
   const char* path = spec.GetOSPath();
   int16_t open = FindResFileByPath(path);
   if (open != kNoFile) return open;
-  if (!RecoverInterruptedChange(path)) return Fail(kResOpenFailed);
   ObjFile* file = new ObjFile;
-  file->FromFileSpec(spec, readOnly ? OpenMode::kRead : OpenMode::kReadWriteExisting, RaiseMode::kQuiet,
-                     ObjFileKind::kResourceFile, sharing);
   DWORD writeRefused = ERROR_SUCCESS;
-  if (!file->IsOpen() && !readOnly) {
+  if (!OpenForkStream(*file, spec, !readOnly, sharing) && !readOnly) {
     writeRefused = GetLastError();
-    if (!IsHeldFile(writeRefused)) file->Open(spec, OpenMode::kRead, RaiseMode::kQuiet);
+    if (!IsHeldFile(writeRefused)) OpenForkStream(*file, spec, false, sharing);
   }
   if (!file->IsOpen()) {
     int16_t result = ResultOfSystemError(GetLastError()) == kResFileBusy ? kResFileBusy : kResOpenFailed;
