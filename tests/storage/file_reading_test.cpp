@@ -75,8 +75,8 @@ std::string TextOf(const char* form) { return StringText(EvalText(form)); }
 // ratio, and the least time of each way counts. A collection before readline's turn lets its
 // strings take memory that strings took before, as they do in a program that reads on: memory the
 // process touches for the first time cost up to twice as much again on a loaded machine. A byte at
-// a time a line cost 90-135 µs, over 50 times the blocks' cost; a block read ahead at a time, about
-// 3 times.
+// a time a line cost about 100 µs, some 1,000 times the blocks' cost; a block read ahead at a time,
+// about twice.
 TEST_F(FileReadingTest, ALineCostsAboutWhatItsBytesCostReadInBlocks) {
   TopLevelScope top;
   std::string text;
