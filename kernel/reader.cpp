@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kMaxReadDepth = 2000;  // nesting far beyond program text, well within the native stack
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr size_t kLineOnStack = 256;  // readline: most lines of text, gathered without an allocation
 constexpr uint8_t kSlash = '/';
 constexpr uint8_t kLowByte = 0xFF;
 
@@ -245,17 +246,27 @@ static Value PrimRead(Value stream) {
   return datum == kTokenEnd || datum == kTokenNothing ? NIL : datum;
 }
 
+// A line is gathered on the native stack; only a longer one takes memory of its own on the way.
 static Value PrimReadline(Value streamValue) {
   CppObject* stream = GetInputStream(streamValue);
-  std::string line;
+  char part[kLineOnStack + 1];
+  size_t length = 0;
+  std::string longer;
   for (int16_t c = stream->ReadChar(); c >= 0 && c != kLineFeed; c = stream->ReadChar()) {
     if (c == kCarriageReturn) {
       if (stream->PeekChar() == kLineFeed) stream->ReadChar();
       break;
     }
-    line.push_back(static_cast<char>(c));
+    if (length == kLineOnStack) {
+      longer.append(part, length);
+      length = 0;
+    }
+    part[length++] = static_cast<char>(c);
   }
-  return line.empty() ? EmptyString : NewStringCopy(line.c_str());
+  part[length] = 0;
+  if (longer.empty()) return length == 0 ? EmptyString : NewStringCopy(part);
+  longer.append(part, length);
+  return NewStringCopy(longer.c_str());
 }
 
 static Value PrimReadch(Value stream) { return MakeFixnum(static_cast<uint16_t>(GetInputStream(stream)->ReadChar())); }

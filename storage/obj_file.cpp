@@ -2,6 +2,7 @@
 // length is relative to; the language class obj-file, copy-file, and four-character codes.
 #include "storage/obj_file.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ namespace {
 ObjFile* openFileStreams = nullptr;  // the newest open file stream
 
 constexpr int16_t kEndOfStream = -1;
+
+// A block read ahead by the byte reads: a line of text costs a copy, not a system call a byte, and
+// a million lines take a few thousand reads of the file.
+constexpr uint32_t kReadAheadSize = 16384;
 
 Value modeSlot = NIL, pathnameSlot = NIL;
 Value objFileClass = NIL;  // kept alive whatever happens to its name
@@ -108,6 +113,8 @@ void ObjFile::CloseHandle() {
   if (handle_) ::CloseHandle(handle_);
   handle_ = nullptr;
   writable_ = false;
+  ForgetReadAhead();
+  identity_.reset();
 }
 
 void ObjFile::Open() {
@@ -134,6 +141,7 @@ void ObjFile::Mark() {
 void ObjFile::FileError(int32_t code) { spec_.RaiseFileError(code); }
 
 int64_t ObjFile::Seek(uint32_t position) {
+  ForgetReadAhead();
   LARGE_INTEGER to, now;
   to.QuadPart = static_cast<int64_t>(position) + origin_;
   if (!handle_) SetLastError(ERROR_INVALID_HANDLE);
@@ -145,40 +153,93 @@ void ObjFile::SetStreamPos(uint32_t position) {
   if (Seek(position) != position) FileError(kOpenFailed);
 }
 
+// While the read-ahead holds bytes its start tells the position without asking the system.
 uint32_t ObjFile::GetStreamPos() {
+  if (readAheadLength_ > 0) return static_cast<uint32_t>(readAheadStart_ + readAheadNext_ - origin_);
   LARGE_INTEGER zero, now;
   zero.QuadPart = 0;
   if (!handle_ || !SetFilePointerEx(handle_, zero, &now, FILE_CURRENT)) FileError(kOpenFailed);
   return static_cast<uint32_t>(now.QuadPart - origin_);
 }
 
-bool ObjFile::EndOfStream() { return GetStreamPos() >= GetStreamLength(); }
+// A byte read ahead and not yet consumed is there to read.
+bool ObjFile::EndOfStream() { return Unconsumed() == 0 && GetStreamPos() >= GetStreamLength(); }
 
 int16_t ObjFile::ReadChar() {
-  uint8_t byte;
-  return ReadData(&byte, 1) == 1 ? byte : kEndOfStream;
+  if (Unconsumed() == 0 && !FillReadAhead()) return kEndOfStream;
+  return readAhead_[readAheadNext_++];
 }
 
+// A stream without a file cannot tell its position: kernel error 36 with -1.
 int16_t ObjFile::PeekChar() {
-  uint32_t position = GetStreamPos();
-  uint8_t byte;
-  if (ReadData(&byte, 1) != 1) return kEndOfStream;
-  SetStreamPos(position);
-  return byte;
+  if (!handle_) FileError(kOpenFailed);
+  if (Unconsumed() == 0 && !FillReadAhead()) return kEndOfStream;
+  return readAhead_[readAheadNext_];
+}
+
+// The block is taken when first needed: without memory for it, kernel error 9. The file pointer is
+// asked once per block, so that positions need no system call in between.
+bool ObjFile::FillReadAhead() {
+  if (!readAhead_) readAhead_.reset(new (std::nothrow) uint8_t[kReadAheadSize]);
+  if (!readAhead_) RaiseError(kErrMemory, NIL);
+  ForgetReadAhead();
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  DWORD read = 0;
+  if (!handle_ || !SetFilePointerEx(handle_, zero, &now, FILE_CURRENT)) return false;
+  if (!ReadFile(handle_, readAhead_.get(), kReadAheadSize, &read, nullptr) || read == 0) return false;
+  readAheadStart_ = now.QuadPart;
+  readAheadLength_ = read;
+  return true;
+}
+
+// Moving the file pointer back by the unconsumed bytes cannot fail on an open file: it stays
+// within what was just read.
+void ObjFile::DropReadAhead() {
+  if (Unconsumed() > 0) {
+    LARGE_INTEGER to;
+    to.QuadPart = readAheadStart_ + readAheadNext_;
+    SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+  }
+  ForgetReadAhead();
+}
+
+// Another stream's identity is asked only when it holds unconsumed bytes.
+void ObjFile::DropOtherReadAheads() {
+  for (ObjFile* file = openFileStreams; file; file = file->next_)
+    if (file != this && file->Unconsumed() > 0 && IsSameFile(*file)) file->DropReadAhead();
+}
+
+// Two handles of one file share its volume and index, whatever names opened them.
+bool ObjFile::IsSameFile(ObjFile& other) {
+  for (ObjFile* file : {this, &other}) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file->identity_ || !file->handle_ || !GetFileInformationByHandle(file->handle_, &info)) continue;
+    file->identity_ = std::array<DWORD, 3>{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  }
+  return identity_ && other.identity_ && *identity_ == *other.identity_;
 }
 
 // A read that ends before count bytes without a failure met the end of the file.
 uint32_t ObjFile::ReadData(void* buffer, uint32_t count) {
+  uint32_t taken = count < Unconsumed() ? count : Unconsumed();
+  if (taken > 0) memcpy(buffer, &readAhead_[readAheadNext_], taken);
+  readAheadNext_ += taken;
+  if (taken == count) return count;
+  ForgetReadAhead();  // all of it consumed: the file pointer stands at the logical position
   DWORD read = 0;
   if (!handle_)
     SetLastError(ERROR_INVALID_HANDLE);
-  else if (ReadFile(handle_, buffer, count, &read, nullptr) && read < count)
+  else if (ReadFile(handle_, static_cast<uint8_t*>(buffer) + taken, count - taken, &read, nullptr) &&
+           read < count - taken)
     SetLastError(ERROR_HANDLE_EOF);
-  return read;
+  return taken + read;
 }
 
 // A write the system takes only in part found no room for the rest.
 uint32_t ObjFile::WriteData(const void* buffer, uint32_t count) {
+  DropReadAhead();
+  DropOtherReadAheads();
   DWORD written = 0;
   if (!handle_)
     SetLastError(ERROR_INVALID_HANDLE);
@@ -205,12 +266,14 @@ uint32_t ObjFile::GetLength() {
 }
 
 bool ObjFile::SetFileLength(uint32_t length, RaiseMode raise) {
+  DropOtherReadAheads();
   if (Seek(length) == length && SetEndOfFile(handle_)) return true;
   if (raise == RaiseMode::kRaise) FileError(kOpenFailed);
   return false;
 }
 
 int64_t ObjFile::ReleaseHandle() {
+  DropReadAhead();
   LARGE_INTEGER zero, now;
   zero.QuadPart = 0;
   int64_t position = handle_ && SetFilePointerEx(handle_, zero, &now, FILE_CURRENT) ? now.QuadPart : 0;

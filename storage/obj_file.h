@@ -3,7 +3,10 @@
 // read or written as a stream goes through `ObjFile`.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "kernel/cpp_object.h"
 #include "kernel/four_char_code.h"
@@ -34,6 +37,22 @@ enum class FileSharing : uint8_t {
 // The native object of obj-file and the stream of every native reader and writer of files. From
 // construction to destruction it is on the list of open file streams. Made on the native stack it
 // closes its file on leaving the scope, also when an error passes.
+//
+// Reading ahead. The byte reads (ReadChar, PeekChar, and through them readline, readch and the
+// reader) take the file a block at a time into a read-ahead buffer of the stream's own, so that a
+// line costs what its bytes cost rather than a system call a byte; without memory for the block a
+// byte read is kernel error 9. Every other operation sees the stream's logical position, the byte
+// after the last one consumed:
+// - GetStreamPos answers it, and EndOfStream is false while read-ahead bytes are unconsumed.
+// - ReadBlock and ReadData take the unconsumed bytes first, then read the file itself.
+// - Seek, SetStreamPos, SetFileLength, the writes, ReleaseHandle and every opening or closing drop
+//   the read-ahead; a write goes at the logical position. A write through any stream of this
+//   program drops what other streams of the same file read ahead, so they read what it wrote.
+// - A read that meets the end of the file keeps nothing of it: bytes another program appends
+//   later are read by the next read. Bytes it changes within a block already read ahead are read
+//   again once the stream is positioned (set-stream-pos).
+// Native code calls on Handle() only what neither reads, writes nor moves the file pointer (file
+// times, sizes, flushing); it reads, writes and positions through the stream.
 class ObjFile : public CppObject {
  public:
   // The last error after a failure: 0, kOpenFailed, or kShortWrite.
@@ -71,7 +90,7 @@ class ObjFile : public CppObject {
   bool EndOfStream() override;
   int16_t ReadChar() override;
   int16_t PeekChar() override;
-  // Up to count bytes at the file pointer; answers the count read and never raises.
+  // Up to count bytes at the logical position; answers the count read and never raises.
   uint32_t ReadBlock(void* buffer, uint32_t count) override { return ReadData(buffer, count); }
   uint32_t GetStreamLength() override { return GetLength(); }
   void WriteChar(uint8_t byte) override;
@@ -81,6 +100,7 @@ class ObjFile : public CppObject {
   // Sets the file pointer to position + origin; answers it less the origin, or -1, never raising.
   // These leave the system's reason for a failure as the thread's last error.
   int64_t Seek(uint32_t position);
+  // Up to count bytes at the logical position: the unconsumed read-ahead, then the file's own.
   uint32_t ReadData(void* buffer, uint32_t count);
   // Answers the count written; a write the system takes only in part is ERROR_DISK_FULL.
   uint32_t WriteData(const void* buffer, uint32_t count);
@@ -100,7 +120,8 @@ class ObjFile : public CppObject {
 
   // Closes the file; the stream may be opened again.
   void Close() { CloseHandle(); }
-  // Lets the system handle go for a rename, answering the file position; the stream is closed.
+  // Lets the system handle go for a rename, answering the logical file position; the stream is
+  // closed.
   int64_t ReleaseHandle();
   // Opens the file of the spec again (for writing when asked; the file must exist) at a file
   // position, shared as before; the spec becomes the stream's. False, with the stream closed, when
@@ -120,6 +141,18 @@ class ObjFile : public CppObject {
   void CloseHandle();
   void Fail(RaiseMode raise);
 
+  uint32_t Unconsumed() const { return readAheadLength_ - readAheadNext_; }
+  // Reads the next block ahead at the file pointer; false, keeping nothing, when no byte came.
+  // Without memory for the block, kernel error 9.
+  bool FillReadAhead();
+  // Forgets the read-ahead; with unconsumed bytes the file pointer goes back to the logical position.
+  void DropReadAhead();
+  // Forgets the read-ahead with the file pointer left where it is: the caller moves it next.
+  void ForgetReadAhead() { readAheadLength_ = readAheadNext_ = 0; }
+  // The read-ahead of the other open streams of this stream's file is dropped.
+  void DropOtherReadAheads();
+  bool IsSameFile(ObjFile& other);
+
   FileSpec spec_;
   HANDLE handle_ = nullptr;
   bool writable_ = false;
@@ -129,6 +162,16 @@ class ObjFile : public CppObject {
   ObjFileKind kind_ = ObjFileKind::kPlain;
   FileSharing sharing_ = FileSharing::kReadWrite;
   ObjFile* next_ = nullptr;
+
+  // The read-ahead: readAheadLength_ bytes of the file from readAheadStart_ (a file offset, not
+  // relative to the origin), of which those before readAheadNext_ are consumed. While it holds
+  // bytes the file pointer stands after the last of them. Its block is made at the first fill.
+  std::unique_ptr<uint8_t[]> readAhead_;
+  int64_t readAheadStart_ = 0;
+  uint32_t readAheadLength_ = 0;
+  uint32_t readAheadNext_ = 0;
+  // Which file the handle opens (volume and index), for telling other streams of it; asked once.
+  std::optional<std::array<DWORD, 3>> identity_;
 };
 
 // The newest open file stream whose spec equals this one (Pathname::Equal), or null.
