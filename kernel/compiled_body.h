@@ -52,7 +52,9 @@
 // Primitives registered with DefineUnaryOp (car, first, cdr, not, null?, abs) are answered in place
 // when their argument is a list (any value for not, a small integer for abs), and vector-ref
 // (DefineBinaryOp) for a vector and an index within it; other arguments take the primitive in its
-// frame, so its errors are the call's. SymbolValue, SlotValue and the operand readers are forced inline: the
+// frame, so its errors are the call's. The switches over these operations, over Leaf and over
+// OperandKind name every value: a new one forgotten fails the build (kernel/eval.h).
+// SymbolValue, SlotValue and the operand readers are forced inline: the
 // run functions are large enough that the compiler would otherwise call them, and a node that calls
 // out before running its last form loses the tail call. The commonest argument forms (a local, a
 // constant, a local stepped by a small-integer constant, car, cdr and not of a local) are marked
