@@ -25,6 +25,8 @@ def run_beside(family, address, port):
     """The server's status, output lines and whether it said it was ready, while this process listens
     on the address and port."""
     with socket.socket(family, socket.SOCK_STREAM) as holder, tempfile.TemporaryDirectory() as folder:
+        # As a web server does: connections of earlier tests left waiting on the port do not keep it.
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         if family == socket.AF_INET6:
             holder.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
         holder.bind((address, port))
