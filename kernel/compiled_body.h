@@ -40,32 +40,38 @@
 // bindings moves with the stamp, so a site that runs nothing between its check of the count and
 // the call (arguments all leaves) checks the count alone.
 //
-// Primitives registered with DefineSmallIntegerOp (+, - and the six comparisons) are answered in
-// place when given exactly two small integers; their two argument forms are evaluated before the
-// primitive's frame would be made, which holds only because a primitive frame merely marks the
-// LispStack and nothing reads the kinds of the frames a call passes through (keep it so, or drop
-// the shortcut). An if whose test is such a comparison, or not or null?, tests in place and makes
-// no truth value; its fast path checks its own count alone, which its slow path leaves current only
-// when the test's operator was found current as well (KeepTestSeen). An if whose test is or or and
-// runs the test's forms for their truth alone, and a let of one local of the frame stores its value
-// without the general loop (RunLetLocal).
-// Primitives registered with DefineUnaryOp (car, first, cdr, not, null?, abs) are answered in place
-// when their argument is a list (any value for not, a small integer for abs), and vector-ref
-// (DefineBinaryOp) for a vector and an index within it; other arguments take the primitive in its
-// frame, so its errors are the call's. The switches over these operations, over Leaf and over
-// OperandKind name every value: a new one forgotten fails the build (kernel/eval.h).
-// SymbolValue, SlotValue and the operand readers are forced inline: the
-// run functions are large enough that the compiler would otherwise call them, and a node that calls
-// out before running its last form loses the tail call. The commonest argument forms (a local, a
-// constant, a local stepped by a small-integer constant, car, cdr and not of a local) are marked
-// with their Leaf when compiled and read in place by calls, operations and tests, without the
-// node's call; any value they do not expect (an operator rebound, a non-integer, a non-list) takes
-// the node's run. A node whose operands are all leaves has a fast path that reads them in place,
-// where nothing runs and nothing is raised (ReadLeaf), and makes only tail calls, so that it saves
-// no registers; at anything unusual it leaves to its full run, out of line (OutOfLine). A node that
-// takes only a small integer, a list or a vector reads a local's word as it stands (no value and a
-// logic binding are none of those), and car of a local is an operand kind of its own. A node with
-// a form among its operands reads the others in place around the form's run, in their order.
+// Primitives registered with DefineSmallIntegerOp (`+`, `-`, `=`, `/=`, `<`, `>`, `<=`, `>=`) are
+// answered in place when given exactly two small integers; their two argument forms are evaluated
+// before the primitive's frame would be made, which holds only because a primitive frame merely
+// marks the LispStack and nothing reads the kinds of the frames a call passes through (keep it so,
+// or drop the shortcut). An if whose test is such a comparison, or not or null?, tests in place and
+// makes no truth value; its fast path checks its own count alone, which its slow path leaves
+// current only when the test's operator was found current as well (KeepTestSeen). An if whose test
+// is or or and runs the test's forms for their truth alone, and a let of one local of the frame
+// stores its value without the general loop (RunLetLocal).
+// Primitives registered with DefineUnaryOp (`car`, `first`, `cdr`, `not`, `null?`, `abs`) are
+// answered in place when their argument is a list (any value for not, a small integer for abs), and
+// `vector-ref` (DefineBinaryOp) for a vector and an index within it; other arguments take the
+// primitive in its frame, so its errors are the call's. A new operation answered in place touches
+// its enumerator (`SmallIntegerOp`, `UnaryOp` or `BinaryOp`, kernel/eval.h), the registration of
+// its primitive, the switch that picks its runner and its answer in place (kernel/code_nodes.cpp;
+// a small-integer one's answer in kernel/eval_internals.h), the compiler's choice of its node and
+// leaf (kernel/body_compiler.cpp) and the lists above, which tests/architecture_check.py compares
+// with the registrations. The switches over these operations, over Leaf and over OperandKind name
+// every value, and the files that hold them make -Wswitch and -Wswitch-enum errors: a case
+// forgotten fails the build, where a default ran the new operation as another.
+// SymbolValue, SlotValue and the operand readers are forced inline: the run functions are large
+// enough that the compiler would otherwise call them, and a node that calls out before running its
+// last form loses the tail call. The commonest argument forms (a local, a constant, a local stepped
+// by a small-integer constant, car, cdr and not of a local) are marked with their Leaf when
+// compiled and read in place by calls, operations and tests, without the node's call; any value
+// they do not expect (an operator rebound, a non-integer, a non-list) takes the node's run. A node
+// whose operands are all leaves has a fast path that reads them in place, where nothing runs and
+// nothing is raised (ReadLeaf), and makes only tail calls, so that it saves no registers; at
+// anything unusual it leaves to its full run, out of line (OutOfLine). A node that takes only a
+// small integer, a list or a vector reads a local's word as it stands (no value and a logic binding
+// are none of those), and car of a local is an operand kind of its own. A node with a form among
+// its operands reads the others in place around the form's run, in their order.
 //
 // Speed: bench/run.sh times the benchmarks beside CLISP and Guile, each program's work in its own
 // process; kvrun with KAVREL_STATS set reports the start-up, each file's time and the collector's

@@ -7,6 +7,8 @@
 // - Nodes never move; blocks do (compaction). Native code keeps Values or node addresses across
 //   allocations (the stacks are scanned conservatively for both) but never a node's bare offset nor a
 //   raw pointer into a block: re-read `DataOf(v)`.
+// - The node space grows after collections and gives its free cells back to the IndirectHeap by
+//   the rules of kernel/memory_growth.h.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with
 //   language callbacks blocked. Runaway recursion ends in kernel error 9.
 #pragma once

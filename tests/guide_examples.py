@@ -9,9 +9,13 @@ follow its block with the line "The PDF it prints holds, page by page (`pdftotex
 block of one line a page, "page N: " and the words that pdftotext finds on it (clipped text is not
 found); its last job is read back from the session's PDF queue (tools/print-session.sh), whose file
 is removed before the example runs, once the queue holds no job, and read once it holds none again.
-Such an example must be under "## Printing", whose examples run one after the other. The guide's
-`tools/kvpack` command of "Running a package" is run too, into a scratch folder, and must make the
-program.
+Such an example must be under "## Printing", whose examples run one after the other. A block
+followed by the line "Packaged with this `manifest.kv` and run, it writes `FILE`:", a ```lisp
+block of the manifest and a fenced block of the lines of FILE is a program unit: it is written
+under the name the manifest's `units` form gives, packaged with kvpack, and the program is run,
+in a scratch folder, where it must write FILE and end. The examples that use the clipboard run one
+after the other, beside the others. The guide's `tools/kvpack` command of "Running a package" is
+run too, into a scratch folder, and must make the program.
 With --section NAME only the examples under a heading "## NAME" run, one after the other (and no
 packaging); with --except NAME (given once or more) all others, at once. With --part K/N only every
 Nth of those from the Kth runs (the packaging command with the first part), so that a long list
@@ -33,6 +37,9 @@ import tempfile
 import time
 
 MARKER = "`tools/kvrun example.kv` prints:"
+PACKAGE_MARKER = re.compile(r"^Packaged with this `manifest\.kv` and run, it writes `([\w.-]+)`:$")
+UNITS = re.compile(r'^\(units "([\w.-]+)"\)$', re.M)
+CLIPBOARD = re.compile(r"\b(put-scrap|get-scrap|scrap-available\?)[\s)]|\([\w-]+ \((copy|cut|paste)\)\)")
 PDF_MARKER = "The PDF it prints holds, page by page (`pdftotext`):"
 PDF_TIMEOUT = 30  # seconds for the scheduler to write the job
 GUIDES = ["docs/authoring.md", "packaging/README.md"]
@@ -54,7 +61,8 @@ def next_text(lines, j):
 
 
 def examples(guide):
-    """(line, section, source, expected lines, expected PDF lines or None) of each complete example."""
+    """(line, section, source, expected lines, expected PDF lines or None, (manifest, file written)
+    or None) of each complete example."""
     lines = open(guide, encoding="utf-8").read().split("\n")
     found, i, section = [], 0, ""
     while i < len(lines):
@@ -70,7 +78,12 @@ def examples(guide):
             expected, after = fenced_block(lines, j + 1)
             text, j = next_text(lines, after)
             pdf = fenced_block(lines, j + 1)[0] if text == PDF_MARKER else None
-            found.append((start, section, "\n".join(lines[start:end]) + "\n", expected, pdf))
+            found.append((start, section, "\n".join(lines[start:end]) + "\n", expected, pdf, None))
+        elif text and PACKAGE_MARKER.match(text):
+            manifest, after = fenced_block(lines, j + 1)
+            expected, _ = fenced_block(lines, after)
+            package = ("\n".join(manifest) + "\n", PACKAGE_MARKER.match(text).group(1))
+            found.append((start, section, "\n".join(lines[start:end]) + "\n", expected, None, package))
         i = end + 1
     return found
 
@@ -148,8 +161,40 @@ def check_example(wine_run, kvrun, place, source, expected, pdf):
     return None
 
 
+def check_package(wine_run, kvpack, place, unit, expected, package):
+    """Packages the unit with the manifest, runs the program and compares the file it writes."""
+    manifest, written = package
+    names = UNITS.findall(manifest)
+    if len(names) != 1:
+        return f"{place}: the example's manifest names no one unit: (units \"NAME.kv\")"
+    with tempfile.TemporaryDirectory() as folder:
+        application = os.path.join(folder, "application")
+        os.mkdir(application)
+        for name, text in ((names[0], unit), ("manifest.kv", manifest)):
+            with open(os.path.join(application, name), "w", encoding="latin-1") as f:
+                f.write(text)
+        program = os.path.join(folder, "program.exe")
+        status, _ = run(wine_run, kvpack, ["Z:" + application + "/", "Z:" + program], folder)
+        if status != 0 or not os.path.isfile(program):
+            return f"{place}: kvpack ended with {status} and made no program of the example"
+        try:
+            status, _ = run(wine_run, program, [], folder)
+        except subprocess.TimeoutExpired:
+            return f"{place}: the example's program did not end within 50 s"
+        try:
+            with open(os.path.join(folder, written), encoding="latin-1") as f:
+                actual = f.read().replace("\r", "").rstrip("\n").split("\n")
+        except OSError:
+            return f"{place}: the example's program ended with {status} and wrote no {written}"
+    if actual != expected:
+        return (f"{place}: the example's program writes\n  " + "\n  ".join(actual) +
+                "\ninstead of\n  " + "\n  ".join(expected))
+    return None
+
+
 def check_packaging(root, wine_run, kvpack, guide):
-    command = re.search(r"^tools/kvpack (\S+) (\S+)$", open(guide, encoding="utf-8").read(), re.M)
+    text = open(guide, encoding="utf-8").read()
+    command = re.search(r"^tools/kvpack (\S+) (\S+)$", text[text.find("\n## Running a package\n"):], re.M)
     if not command:
         return "docs/authoring.md: no tools/kvpack command in \"Running a package\""
     with tempfile.TemporaryDirectory() as folder:
@@ -201,9 +246,9 @@ def main():
     root, kvrun, kvpack = (os.path.abspath(argument) for argument in arguments[0:3])
     guide = os.path.join(root, "docs", "authoring.md")
     wine_run = os.path.join(root, "tools", "wine-run")
-    every = [(f"{path}:{line}", section, source, expected, pdf) for path in GUIDES
-             for line, section, source, expected, pdf in examples(os.path.join(root, path))]
-    misplaced = [place for place, section, _, _, pdf in every if pdf is not None and section != "Printing"]
+    every = [(f"{path}:{line}", section, source, expected, pdf, package) for path in GUIDES
+             for line, section, source, expected, pdf, package in examples(os.path.join(root, path))]
+    misplaced = [place for place, section, _, _, pdf, _ in every if pdf is not None and section != "Printing"]
     if misplaced:
         print("an example that reads its PDF back is not under \"## Printing\": " + ", ".join(misplaced))
         return 1
@@ -212,7 +257,7 @@ def main():
     if len(found) < 1:
         print("no complete example found in " + " or ".join(GUIDES))
         return 1
-    if any(section == "Mail" for _, section, _, _, _ in found):
+    if any(example[1] == "Mail" for example in found):
         # No example of mail may reach Wine's own library, and through it the host's composer.
         if chosen != ["Mail"] or not mail_library or not os.path.isfile(mail_library):
             print("the examples of \"Mail\" run alone with --mail-library naming the stand-in of MAPI32.dll")
@@ -222,7 +267,7 @@ def main():
         os.environ["KAVREL_MAPI_FAIL"] = "nobody@example.com"
     with tempfile.TemporaryDirectory() as folder:
         server = None
-        if any(section == "HTTP" for _, section, _, _, _ in found):
+        if any(example[1] == "HTTP" for example in found):
             server = start_http_server(root, folder)
             if not server:
                 print("the HTTP tests' server did not start")
@@ -244,10 +289,25 @@ def run_examples(root, wine_run, kvrun, kvpack, guide, found, one_section, part)
     and reports their faults: 0 when there are none."""
     # A section's examples run one after the other: those of "Printing" print on one queue, where
     # two programs starting a job at once may fail with a sharing violation (Print-Error 32).
-    workers = 1 if one_section else len(found) + 1
+    # The examples that use the clipboard run one after the other too: each would take the others'
+    # text.
+    def check(place, source, expected, pdf, package):
+        if package:
+            return check_package(wine_run, kvpack, place, source, expected, package)
+        return check_example(wine_run, kvrun, place, source, expected, pdf)
+
+    def check_in_turn(examples):
+        return "\n".join(fault for fault in (check(*example) for example in examples) if fault) or None
+
+    clipboard = [(place, source, expected, pdf, package) for place, _, source, expected, pdf, package in found
+                 if CLIPBOARD.search(source)]
+    others = [(place, source, expected, pdf, package) for place, _, source, expected, pdf, package in found
+              if not CLIPBOARD.search(source)]
+    workers = 1 if one_section else len(others) + 2
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        jobs = [pool.submit(check_example, wine_run, kvrun, place, source, expected, pdf)
-                for place, _, source, expected, pdf in found]
+        jobs = [pool.submit(check, *example) for example in others]
+        if clipboard:
+            jobs.append(pool.submit(check_in_turn, clipboard))
         if not one_section and part == 1:
             jobs.append(pool.submit(check_packaging, root, wine_run, kvpack, guide))
         faults = [job.result() for job in jobs]

@@ -1,9 +1,10 @@
 // The authors' guide's own example code, taken from docs/authoring.md as it stands and used as a
 // person uses it, with real keys and clicks (SendInput): its text view class typed into, clicked,
-// dragged and scrolled, its table pressed, dragged and scrolled, its question window's buttons
-// pressed, its file dialogs answered. Every error the guide's code raises reaches the window
-// library's Error-Handler and fails the test: a class that lacks an event the runtime sends gets
-// error 5 at the key or click that sends it.
+// dragged and scrolled, its table pressed, dragged and scrolled, a table of its class given a range
+// by Shift and Ctrl and not by a drag, its question window's buttons pressed, its file dialogs
+// answered. Every error the guide's code raises reaches the window library's Error-Handler and
+// fails the test: a class that lacks an event the runtime sends gets error 5 at the key or click
+// that sends it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -178,6 +179,43 @@ TEST_F(GuideInputTest, WithoutADragTheTextExtendsAtTheReleaseAndTheTableKeepsThe
   EXPECT_EQ(Run("(editor (get-scroll-v))"), Run("(editor (line-height))"));
   Drag("table", 20, 10, 20, 70);
   EXPECT_EQ(Run("(table (get-selection))"), "(0)");
+  EXPECT_EQ(Log(), "()");
+}
+
+// A table of the guide's records class that keeps a range (:modifiers? t): a click selects one
+// cell, Ctrl and a click adds one, Shift and a click selects the block from the last cell, a click
+// in the selection keeps it, and a drag moves the one selected cell along instead of extending the
+// selection.
+TEST_F(GuideInputTest, TheTableSelectsARangeWithShiftAndNotByADrag) {
+  Run(R"((define sheet-window (make-view view 'sheet-window desktop
+                                '(:position (60 . 360) :size (100 . 240) :title "Sheet" :type :document)))
+         (define sheet (make-view records 'sheet sheet-window
+                         '(:position (0 . 0) :size (100 . 240) :cell-size (20 . 80) :table? t :modifiers? t
+                           :content ((a b c) (d e f) (g h i) (j k l)))))
+         (sheet (show))
+         (sheet-window (show)))");
+  Settle();
+  // The cell (row . column) lies at 80 times its column and 20 times its row in the table.
+  auto clickCell = [&](int row, int column, WORD modifier) {
+    if (modifier) Key(modifier, 0);
+    Click("sheet", 80 * column + 40, 20 * row + 10);
+    if (modifier) Key(modifier, KEYEVENTF_KEYUP);
+    Settle();
+    return Run("(sheet (get-selection))");
+  };
+  EXPECT_EQ(clickCell(0, 0, 0), "((0 . 0))");
+  EXPECT_EQ(clickCell(2, 1, VK_SHIFT), "((0 . 0) (0 . 1) (1 . 0) (1 . 1) (2 . 0) (2 . 1))");
+  EXPECT_EQ(clickCell(3, 2, VK_CONTROL), "((0 . 0) (0 . 1) (1 . 0) (1 . 1) (2 . 0) (2 . 1) (3 . 2))");
+  // A click in the selection keeps it; outside it, the cell clicked is the selection.
+  EXPECT_EQ(clickCell(1, 1, 0), "((0 . 0) (0 . 1) (1 . 0) (1 . 1) (2 . 0) (2 . 1) (3 . 2))");
+  EXPECT_EQ(clickCell(3, 0, 0), "((3 . 0))");
+  Drag("sheet", 40, 10, 200, 70);
+  EXPECT_EQ(Run("(sheet (get-selection))"), "((3 . 2))");
+  // A drag that starts with Shift held stretches the block from the last cell to the pointer.
+  Key(VK_SHIFT, 0);
+  Drag("sheet", 40, 10, 120, 30);
+  Key(VK_SHIFT, KEYEVENTF_KEYUP);
+  EXPECT_EQ(Run("(sheet (get-selection))"), "((1 . 1) (1 . 2) (2 . 1) (2 . 2) (3 . 1) (3 . 2))");
   EXPECT_EQ(Log(), "()");
 }
 
