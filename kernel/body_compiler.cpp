@@ -8,6 +8,11 @@
 #include "kernel/compiled_body.h"
 #include "kernel/eval_internals.h"
 
+// Every switch over an operation answered in place names each of its values: a new one forgotten
+// fails the build, where a default gave it another's leaf (kernel/eval.h).
+#pragma GCC diagnostic error "-Wswitch"
+#pragma GCC diagnostic error "-Wswitch-enum"
+
 namespace {
 
 constexpr int kMaxDepth = 100;           // forms nested deeper are left to the evaluator
@@ -169,8 +174,17 @@ class Compiler {
     return n->leaf == Leaf::kNone ? OperandKind::kNode : OperandKind::kLeaf;
   }
 
+  // The leaf of an operation on a local and a small-integer constant, or of one on a local.
   static Leaf SteppedLeaf(SmallIntegerOp op) {
-    return op == SmallIntegerOp::kSubtract ? Leaf::kSubtractConstant : op == SmallIntegerOp::kAdd ? Leaf::kAddConstant : Leaf::kNone;
+    switch (op) {
+      case SmallIntegerOp::kSubtract: return Leaf::kSubtractConstant;
+      case SmallIntegerOp::kAdd: return Leaf::kAddConstant;
+      case SmallIntegerOp::kEqual: case SmallIntegerOp::kNotEqual: case SmallIntegerOp::kLess:
+      case SmallIntegerOp::kGreater: case SmallIntegerOp::kLessEqual: case SmallIntegerOp::kGreaterEqual:
+      case SmallIntegerOp::kNone:
+        return Leaf::kNone;
+    }
+    NoOtherCase();
   }
 
   static Leaf UnaryLeaf(UnaryOp op) {
@@ -178,8 +192,9 @@ class Compiler {
       case UnaryOp::kCar: return Leaf::kCarOfLocal;
       case UnaryOp::kCdr: return Leaf::kCdrOfLocal;
       case UnaryOp::kNot: return Leaf::kNotOfLocal;
-      default: return Leaf::kNone;
+      case UnaryOp::kAbs: case UnaryOp::kNone: return Leaf::kNone;
     }
+    NoOtherCase();
   }
 
   CodeNode* Call(Value head, Value v, Value form, const Elements& args, int depth, bool tail) {

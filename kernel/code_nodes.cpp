@@ -10,6 +10,11 @@
 #include "kernel/list.h"
 #include "kernel/vector.h"
 
+// Every switch over an operation answered in place, a leaf or an operand kind names each of its
+// values, a default or none: a new one forgotten fails the build, where a default ran it as another.
+#pragma GCC diagnostic error "-Wswitch"
+#pragma GCC diagnostic error "-Wswitch-enum"
+
 namespace {
 
 constexpr uint32_t kHeaderRest = 1 << 16;  // function header: a rest parameter follows the required ones
@@ -71,16 +76,15 @@ inline Value RunArgument(CodeNode* node, LambdaFrame* lexical);
 
 // --- leaves read in place ---
 
-// What a read in place answers when the value is not to be had there; no value has bit 31 set.
+// A read in place answers kNotAValue (kernel/code_nodes.h) when the value is not to be had there.
 // The reads answer their value rather than store it through a pointer, so that no word of a frame
 // is left unwritten for the collector's stack scan to find stale while a call made after runs.
-constexpr Value kNotInPlace = 0x80000000;
 
 // A local's value from its slot: not in place for no value or a logic binding, which the
 // variable's run reads.
 [[gnu::always_inline]] inline Value ReadSlot(CodeNode* node, LambdaFrame* lexical) {
   Value v = lexical->base[static_cast<VariableNode*>(node)->index];
-  return v == NO_VALUE || IsBindingCell(v) ? kNotInPlace : v;
+  return v == NO_VALUE || IsBindingCell(v) ? kNotAValue : v;
 }
 
 // The value of a leaf read in place, where nothing runs and nothing is raised; not in place when
@@ -96,24 +100,28 @@ template <bool kRaw = false>
     else return ReadSlot(node, lexical);
   }
   if (leaf == Leaf::kConstant) return static_cast<ConstantNode*>(node)->value;
-  if (leaf == Leaf::kNone) return kNotInPlace;
+  if (leaf == Leaf::kNone) return kNotAValue;
   CallNode* n = static_cast<CallNode*>(node);
-  if (n->seen != GlobalBindings) return kNotInPlace;
+  if (n->seen != GlobalBindings) return kNotAValue;
   Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
   switch (leaf) {
     case Leaf::kSubtractConstant:
     case Leaf::kAddConstant: {
       Value y = static_cast<ConstantNode*>(n->args[1])->value;  // a small integer
-      if (GetTag(x) != TAG_INTEGER) return kNotInPlace;
+      if (GetTag(x) != TAG_INTEGER) return kNotAValue;
       int32_t r = leaf == Leaf::kSubtractConstant ? GetFixnum(x) - GetFixnum(y) : GetFixnum(x) + GetFixnum(y);
-      return r < kFixnumMin || r > kFixnumMax ? kNotInPlace : MakeFixnum(r);
+      return r < kFixnumMin || r > kFixnumMax ? kNotAValue : MakeFixnum(r);
     }
     case Leaf::kCarOfLocal:
     case Leaf::kCdrOfLocal:
-      if (GetTag(x) != TAG_LIST) return kNotInPlace;
+      if (GetTag(x) != TAG_LIST) return kNotAValue;
       return leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
+    case Leaf::kNone:  // kNone, kLocal and kConstant are answered above
+    case Leaf::kLocal:
+    case Leaf::kConstant:
+    case Leaf::kNotOfLocal:
     default:
-      return x == NO_VALUE || IsBindingCell(x) ? kNotInPlace : Bool(x == NIL);
+      return x == NO_VALUE || IsBindingCell(x) ? kNotAValue : Bool(x == NIL);
   }
 }
 
@@ -121,7 +129,7 @@ template <bool kRaw = false>
 [[gnu::always_inline]] inline Value ReadCarOfLocal(CodeNode* node, LambdaFrame* lexical) {
   CallNode* n = static_cast<CallNode*>(node);
   Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
-  return n->seen != GlobalBindings || GetTag(x) != TAG_LIST ? kNotInPlace : Car(x);
+  return n->seen != GlobalBindings || GetTag(x) != TAG_LIST ? kNotAValue : Car(x);
 }
 
 // A form's value: its leaf read in place by ReadLeaf's terms, else its run. The if nodes' fast
@@ -129,7 +137,7 @@ template <bool kRaw = false>
 [[gnu::always_inline]] inline Value ReadOrRun(CodeNode* node, LambdaFrame* lexical) {
   if (node->leaf == Leaf::kNone) return node->run(node, lexical);
   Value v = ReadLeaf(node, lexical);
-  return v != kNotInPlace ? v : node->run(node, lexical);
+  return v != kNotAValue ? v : node->run(node, lexical);
 }
 
 // An operand of a kind read in place (anything but kNode), by ReadLeaf's terms.
@@ -206,7 +214,7 @@ template <OperandKind a, OperandKind b>
 template <OperandKind a, OperandKind b>
 [[gnu::always_inline]] inline bool OperandValues(CallNode* n, LambdaFrame* lexical, Value* x, Value* y) {
   if constexpr (InPlace(a)) {
-    if ((*x = ReadOperand<a>(n->args[0], lexical)) == kNotInPlace) return false;
+    if ((*x = ReadOperand<a>(n->args[0], lexical)) == kNotAValue) return false;
     *y = Run(n->args[1], lexical);
   } else {
     *x = Run(n->args[0], lexical);
@@ -255,6 +263,7 @@ template <UnaryOp op>
     *out = MakeFixnum(GetFixnum(x) < 0 ? -GetFixnum(x) : GetFixnum(x));
     return true;
   } else {
+    static_assert(op == UnaryOp::kCar || op == UnaryOp::kCdr, "an operation in place without its answer here");
     if (GetTag(x) != TAG_LIST) return false;
     *out = op == UnaryOp::kCar ? Car(x) : Cdr(x);
     return true;
@@ -291,7 +300,7 @@ Value RunUnary(CodeNode* node, LambdaFrame* lexical) {
   if constexpr (InPlace(a)) {
     CallNode* n = static_cast<CallNode*>(node);
     Value x, result;
-    if (n->seen == GlobalBindings && (x = ReadOperand<a, op != UnaryOp::kNot>(n->args[0], lexical)) != kNotInPlace &&
+    if (n->seen == GlobalBindings && (x = ReadOperand<a, op != UnaryOp::kNot>(n->args[0], lexical)) != kNotAValue &&
         UnaryInPlace<op>(x, &result)) [[likely]]
       return result;
     return OutOfLine<UnaryByNode<op, a>>(node, lexical);
@@ -368,6 +377,7 @@ template <UnaryOp op>
   if constexpr (op == UnaryOp::kNot) {
     *result = Bool(Operand<OperandKind::kLocal>(n->args[0], lexical) == NIL);
   } else {
+    static_assert(op == UnaryOp::kCar || op == UnaryOp::kCdr, "a leaf of a local without its answer here");
     // A list in the slot is the local's value; anything else is read again by the node's run.
     Value x = lexical->base[static_cast<VariableNode*>(n->args[0])->index];
     if (GetTag(x) != TAG_LIST) return false;
@@ -392,6 +402,8 @@ template <UnaryOp op>
     case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
     case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
     case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
+    case Leaf::kNone: case Leaf::kLocal: case Leaf::kConstant:  // answered above
+    case Leaf::kNotOfLocal:
     default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
   }
   return done ? v : node->run(node, lexical);
@@ -520,8 +532,9 @@ RunFunction UnaryRunnerFor(OperandKind a) {
     case OperandKind::kConstant: return RunUnary<op, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunUnary<op, OperandKind::kLocal>;
     case OperandKind::kLeaf: case OperandKind::kCar: return RunUnary<op, OperandKind::kLeaf>;
-    default: return RunUnary<op, OperandKind::kNode>;
+    case OperandKind::kNode: return RunUnary<op, OperandKind::kNode>;
   }
+  NoOtherCase();
 }
 
 // An if whose test is read in place (a comparison, not) takes its fast path on its own count of
@@ -597,7 +610,7 @@ Value RunIfNot(CodeNode* node, LambdaFrame* lexical) {
     IfNode* n = static_cast<IfNode*>(node);
     CallNode* test = static_cast<CallNode*>(n->test);
     Value x;
-    if (n->seen == GlobalBindings && (x = ReadOperand<a>(test->args[0], lexical)) != kNotInPlace) [[likely]]
+    if (n->seen == GlobalBindings && (x = ReadOperand<a>(test->args[0], lexical)) != kNotAValue) [[likely]]
       return ReadOrRun(x == NIL ? n->then : n->otherwise, lexical);
     return OutOfLine<IfNotByNode<a>>(node, lexical);
   } else {
@@ -610,8 +623,9 @@ RunFunction IfNotRunner(OperandKind a) {
     case OperandKind::kConstant: return RunIfNot<OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfNot<OperandKind::kLocal>;
     case OperandKind::kLeaf: case OperandKind::kCar: return RunIfNot<OperandKind::kLeaf>;
-    default: return RunIfNot<OperandKind::kNode>;
+    case OperandKind::kNode: return RunIfNot<OperandKind::kNode>;
   }
+  NoOtherCase();
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -620,8 +634,9 @@ RunFunction IfComparisonRunnerFor(OperandKind b) {
     case OperandKind::kConstant: return RunIfComparison<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunIfComparison<op, a, OperandKind::kLocal>;
     case OperandKind::kLeaf: case OperandKind::kCar: return RunIfComparison<op, a, OperandKind::kLeaf>;
-    default: return RunIfComparison<op, a, OperandKind::kNode>;
+    case OperandKind::kNode: return RunIfComparison<op, a, OperandKind::kNode>;
   }
+  NoOtherCase();
 }
 
 template <SmallIntegerOp op>
@@ -631,8 +646,9 @@ RunFunction IfComparisonRunnerFor(OperandKind a, OperandKind b) {
     case OperandKind::kLocal: return IfComparisonRunnerFor<op, OperandKind::kLocal>(b);
     case OperandKind::kLeaf: return IfComparisonRunnerFor<op, OperandKind::kLeaf>(b);
     case OperandKind::kCar: return IfComparisonRunnerFor<op, OperandKind::kCar>(b);
-    default: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
+    case OperandKind::kNode: return IfComparisonRunnerFor<op, OperandKind::kNode>(b);
   }
+  NoOtherCase();
 }
 
 RunFunction IfComparisonRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {
@@ -642,8 +658,10 @@ RunFunction IfComparisonRunner(SmallIntegerOp op, OperandKind a, OperandKind b) 
     case SmallIntegerOp::kLess: return IfComparisonRunnerFor<SmallIntegerOp::kLess>(a, b);
     case SmallIntegerOp::kGreater: return IfComparisonRunnerFor<SmallIntegerOp::kGreater>(a, b);
     case SmallIntegerOp::kLessEqual: return IfComparisonRunnerFor<SmallIntegerOp::kLessEqual>(a, b);
-    default: return IfComparisonRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+    case SmallIntegerOp::kGreaterEqual: return IfComparisonRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+    case SmallIntegerOp::kNone: case SmallIntegerOp::kAdd: case SmallIntegerOp::kSubtract: break;  // no test
   }
+  NoOtherCase();
 }
 
 template <SmallIntegerOp op, OperandKind a>
@@ -652,8 +670,9 @@ RunFunction SmallIntegerRunnerFor(OperandKind b) {
     case OperandKind::kConstant: return RunSmallInteger<op, a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunSmallInteger<op, a, OperandKind::kLocal>;
     case OperandKind::kLeaf: case OperandKind::kCar: return RunSmallInteger<op, a, OperandKind::kLeaf>;
-    default: return RunSmallInteger<op, a, OperandKind::kNode>;
+    case OperandKind::kNode: return RunSmallInteger<op, a, OperandKind::kNode>;
   }
+  NoOtherCase();
 }
 
 template <SmallIntegerOp op>
@@ -663,8 +682,9 @@ RunFunction SmallIntegerRunnerFor(OperandKind a, OperandKind b) {
     case OperandKind::kLocal: return SmallIntegerRunnerFor<op, OperandKind::kLocal>(b);
     case OperandKind::kLeaf: return SmallIntegerRunnerFor<op, OperandKind::kLeaf>(b);
     case OperandKind::kCar: return SmallIntegerRunnerFor<op, OperandKind::kCar>(b);
-    default: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
+    case OperandKind::kNode: return SmallIntegerRunnerFor<op, OperandKind::kNode>(b);
   }
+  NoOtherCase();
 }
 
 }  // namespace
@@ -959,7 +979,7 @@ Value RunBodyAgain(CodeNode* node, LambdaFrame* lexical) {
   for (uint32_t i = kCount; i < words; i++) *LispStackTop++ = NO_VALUE;
   if (lexical->captured || n->stamp != CodeChanges.stamp) [[unlikely]] return CallWithSlotsAt(n, base);
   lexical->base = base;
-  return kRunBodyAgain;
+  return kNotAValue;
 }
 
 // The arguments of a call that are all leaves, read in place.
@@ -967,7 +987,7 @@ template <uint32_t kCount>
 [[gnu::always_inline]] inline bool ReadLeaves(CallNode* n, LambdaFrame* lexical, Value* v) {
 #pragma GCC unroll 6
   for (uint32_t i = 0; i < kCount; i++)
-    if ((v[i] = ReadLeaf(n->args[i], lexical)) == kNotInPlace) return false;
+    if ((v[i] = ReadLeaf(n->args[i], lexical)) == kNotAValue) return false;
   return true;
 }
 
@@ -1012,7 +1032,7 @@ Value RunBodyAgainOnLeaves(CodeNode* node, LambdaFrame* lexical) {
     for (uint32_t i = kCount; i < words; i++) slots[i] = NO_VALUE;
     LispStackTop = slots + words;
     lexical->base = slots;
-    return kRunBodyAgain;
+    return kNotAValue;
   }
   return OutOfLine<RunBodyAgain<kCount>>(node, lexical);
 }
@@ -1111,8 +1131,10 @@ RunFunction UnaryRunner(UnaryOp op, OperandKind a) {
     case UnaryOp::kCar: return UnaryRunnerFor<UnaryOp::kCar>(a);
     case UnaryOp::kCdr: return UnaryRunnerFor<UnaryOp::kCdr>(a);
     case UnaryOp::kAbs: return UnaryRunnerFor<UnaryOp::kAbs>(a);
-    default: return UnaryRunnerFor<UnaryOp::kNot>(a);
+    case UnaryOp::kNot: return UnaryRunnerFor<UnaryOp::kNot>(a);
+    case UnaryOp::kNone: break;
   }
+  NoOtherCase();
 }
 
 namespace {
@@ -1123,8 +1145,9 @@ RunFunction VectorRefRunnerFor(OperandKind b) {
     case OperandKind::kConstant: return RunVectorRef<a, OperandKind::kConstant>;
     case OperandKind::kLocal: return RunVectorRef<a, OperandKind::kLocal>;
     case OperandKind::kLeaf: case OperandKind::kCar: return RunVectorRef<a, OperandKind::kLeaf>;
-    default: return RunVectorRef<a, OperandKind::kNode>;
+    case OperandKind::kNode: return RunVectorRef<a, OperandKind::kNode>;
   }
+  NoOtherCase();
 }
 
 }  // namespace
@@ -1134,8 +1157,9 @@ RunFunction VectorRefRunner(OperandKind a, OperandKind b) {
     case OperandKind::kConstant: return VectorRefRunnerFor<OperandKind::kConstant>(b);
     case OperandKind::kLocal: return VectorRefRunnerFor<OperandKind::kLocal>(b);
     case OperandKind::kLeaf: case OperandKind::kCar: return VectorRefRunnerFor<OperandKind::kLeaf>(b);
-    default: return VectorRefRunnerFor<OperandKind::kNode>(b);
+    case OperandKind::kNode: return VectorRefRunnerFor<OperandKind::kNode>(b);
   }
+  NoOtherCase();
 }
 
 RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b) {
@@ -1147,6 +1171,8 @@ RunFunction SmallIntegerRunner(SmallIntegerOp op, OperandKind a, OperandKind b) 
     case SmallIntegerOp::kLess: return SmallIntegerRunnerFor<SmallIntegerOp::kLess>(a, b);
     case SmallIntegerOp::kGreater: return SmallIntegerRunnerFor<SmallIntegerOp::kGreater>(a, b);
     case SmallIntegerOp::kLessEqual: return SmallIntegerRunnerFor<SmallIntegerOp::kLessEqual>(a, b);
-    default: return SmallIntegerRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+    case SmallIntegerOp::kGreaterEqual: return SmallIntegerRunnerFor<SmallIntegerOp::kGreaterEqual>(a, b);
+    case SmallIntegerOp::kNone: break;
   }
+  NoOtherCase();
 }

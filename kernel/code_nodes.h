@@ -26,16 +26,19 @@ struct CodeNode {
 };
 inline Value Run(CodeNode* node, LambdaFrame* lexical) { return node->run(node, lexical); }
 
-// What a call of a body's own function in the body's tail position answers once it has filled the
-// frame's next slots: the body is to run again from its root. No value has bit 31 set.
-constexpr Value kRunBodyAgain = 0x80000000;
+// The word that no value is (no value has bit 31 set), answered where a value is not to be had in
+// two places that never meet: a read in place of a leaf (code_nodes.cpp), when the node's run must
+// give the value; and a node's run, when a call of the body's own function in the body's tail
+// position has filled the frame's next slots and the body is to run again from its root. Reads in
+// place run nothing, so a run's answer never reaches a test for the first.
+constexpr Value kNotAValue = 0x80000000;
 
 // Runs a compiled body with its frame current and its slots filled, again for as long as a call in
-// its tail position asks for that.
+// its tail position asks for that (kNotAValue).
 inline Value RunCompiledBody(CompiledBody* body, LambdaFrame* frame) {
   Activation activation(body);
   Value v = Run(body->root, frame);
-  while (v == kRunBodyAgain) [[unlikely]] v = Run(body->root, frame);
+  while (v == kNotAValue) [[unlikely]] v = Run(body->root, frame);
   return v;
 }
 

@@ -54,9 +54,12 @@
 // `vector-ref` (DefineBinaryOp) for a vector and an index within it; other arguments take the
 // primitive in its frame, so its errors are the call's. A new operation answered in place touches
 // its enumerator (`SmallIntegerOp`, `UnaryOp` or `BinaryOp`, kernel/eval.h), the registration of
-// its primitive, the switch that picks its runner and its answer in place (kernel/code_nodes.cpp),
-// the compiler's choice of its node (kernel/body_compiler.cpp) and the lists above, which
-// tests/architecture_check.py compares with the registrations.
+// its primitive, the switch that picks its runner and its answer in place (kernel/code_nodes.cpp;
+// a small-integer one's answer in kernel/eval_internals.h), the compiler's choice of its node and
+// leaf (kernel/body_compiler.cpp) and the lists above, which tests/architecture_check.py compares
+// with the registrations. The switches over these operations, over Leaf and over OperandKind name
+// every value, and the files that hold them make -Wswitch and -Wswitch-enum errors: a case
+// forgotten fails the build, where a default ran the new operation as another.
 // SymbolValue, SlotValue and the operand readers are forced inline: the run functions are large
 // enough that the compiler would otherwise call them, and a node that calls out before running its
 // last form loses the tail call. The commonest argument forms (a local, a constant, a local stepped

@@ -1,7 +1,8 @@
 // The numbers of the kernel errors (kind 1010) that native code raises with `RaiseError`
 // (kernel/error.h), all of them here: docs/authoring.md explains each in its table of kernel
 // errors, and tests/error_codes_check.py reads the names of this file alone. Only the files that
-// raise a number or look for one include this header.
+// raise a number or look for one include this header: the same check fails on a file that includes
+// it and names none of its numbers.
 #pragma once
 
 #include <cstdint>

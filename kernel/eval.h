@@ -48,6 +48,11 @@ Value CloseGamma(Value gamma);
 
 // Primitives whose answer for two small integers the evaluator gives in place, without the call:
 // arithmetic and comparison in loops and recursions. Each is registered with its operation.
+// A new operation in place of these three kinds takes its value in the enum and a case in every
+// switch over it: those switches (the runs chosen in kernel/code_nodes.cpp, the answers in
+// kernel/eval_internals.h, the leaves in kernel/body_compiler.cpp) name each value, and the build
+// fails on one forgotten (-Wswitch and -Wswitch-enum are errors there), where a default ran it as
+// another. An answer chosen by `if constexpr` ends in a static_assert for the same reason.
 enum class SmallIntegerOp : uint8_t {
   kNone, kAdd, kSubtract, kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual
 };

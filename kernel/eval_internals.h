@@ -70,6 +70,17 @@ inline BinaryOp BinaryOpOf(Value primitive) {
 // A sum or difference of two small integers always fits 32 bits; past 24 it is a big integer.
 inline Value SmallSum(int32_t n) { return n >= kFixnumMin && n <= kFixnumMax ? MakeFixnum(n) : LongToValue(n); }
 
+// The end of a switch over one of these enums that answers in a case of its own for every value it
+// can be given, with no default: no other value is ever made. The switches over them name each
+// value (-Wswitch and -Wswitch-enum are errors), so that a new operation forgotten fails the build
+// rather than run as another.
+[[noreturn]] inline void NoOtherCase() { __builtin_unreachable(); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+#pragma GCC diagnostic error "-Wswitch-enum"
+
+// A comparison's answer: op is one of the six comparisons.
 inline bool SmallComparison(SmallIntegerOp op, int32_t x, int32_t y) {
   switch (op) {
     case SmallIntegerOp::kEqual: return x == y;
@@ -77,17 +88,24 @@ inline bool SmallComparison(SmallIntegerOp op, int32_t x, int32_t y) {
     case SmallIntegerOp::kLess: return x < y;
     case SmallIntegerOp::kGreater: return x > y;
     case SmallIntegerOp::kLessEqual: return x <= y;
-    default: return x >= y;
+    case SmallIntegerOp::kGreaterEqual: return x >= y;
+    case SmallIntegerOp::kNone: case SmallIntegerOp::kAdd: case SmallIntegerOp::kSubtract: break;
   }
+  NoOtherCase();
 }
 
 inline Value SmallIntegerResult(SmallIntegerOp op, int32_t x, int32_t y) {
   switch (op) {
     case SmallIntegerOp::kAdd: return SmallSum(x + y);
     case SmallIntegerOp::kSubtract: return SmallSum(x - y);
-    default: return Bool(SmallComparison(op, x, y));
+    case SmallIntegerOp::kEqual: case SmallIntegerOp::kNotEqual: case SmallIntegerOp::kLess:
+    case SmallIntegerOp::kGreater: case SmallIntegerOp::kLessEqual: case SmallIntegerOp::kGreaterEqual:
+      return Bool(SmallComparison(op, x, y));
+    case SmallIntegerOp::kNone: break;
   }
+  NoOtherCase();
 }
+#pragma GCC diagnostic pop
 
 // The primitive called on two values that are not both small integers, inside its frame.
 Value CallOnTwoValues(Value primitive, Value a, Value b);

@@ -5,7 +5,6 @@
 
 #include "kernel/date_time.h"
 #include "kernel/error.h"
-#include "kernel/error_codes.h"
 #include "kernel/stream.h"
 #include "storage/database.h"
 #include "storage/file_transaction.h"

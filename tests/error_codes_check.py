@@ -6,8 +6,10 @@ The codes are read from the sources: each call of RaiseError (kernel errors, kin
 RaiseDatabaseError (record database errors, kind 1011), with the code given as a name of the
 numbers' one home (`kName = 12`): kernel/error_codes.h for the kernel's, storage/database.h for the
 databases'. A code argument of any other form (a number, a name defined elsewhere) fails the check
-until it is looked at. The guide's tables are those under the headings "Kernel errors" and "Record
-database errors" of its "Errors" section. Usage: error_codes_check.py SOURCE-ROOT"""
+until it is looked at. A file that includes kernel/error_codes.h names one of its numbers: the
+header is for the files that raise a number or look for one. The guide's tables are those under the
+headings "Kernel errors" and "Record database errors" of its "Errors" section.
+Usage: error_codes_check.py SOURCE-ROOT"""
 import os
 import re
 import sys
@@ -41,6 +43,10 @@ def raised_codes(root):
                               f"{HOMES[kind]}")
                 continue
             raised[kind].setdefault(constants[kind][argument], []).append(f"{path}:{line}")
+    kernel_names = re.compile(r"\b(" + "|".join(constants["kernel"]) + r")\b")
+    for path, text in texts:
+        if re.search(r'#include\s+"kernel/error_codes\.h"', text) and not kernel_names.search(text):
+            faults.append(f"{path}: includes {HOMES['kernel']} and names none of its numbers")
     return raised, faults
 
 

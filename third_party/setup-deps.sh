@@ -27,13 +27,15 @@ SRC_PACKAGES="libjpeg-turbo libpng1.6"
 # util-linux's setarch runs Wine without address randomisation (tools/wine64); mawk is the awk that
 # keeps Wine's messages apart from a test program's own error output (tools/wine-run). e2fsprogs'
 # chattr makes a folder that refuses new files, even to root, for the tests of a read-only folder.
+# iproute2's ip brings up the loopback of the tests' own network namespace (tools/test.sh), and its ss
+# names the program that holds a port the HTTP tests' server needs (tests/services/http_server.py).
 # SWI-Prolog (swi-prolog-nox) answers the logic engine's tests of the family tree and of classic
 # Prolog benchmarks, and the benchmarks beside them.
 DEB_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 libxcursor1 libxi6
 libxinerama1 libxcomposite1 xvfb xauth libz-mingw-w64-dev googletest cmake ninja-build dpkg-dev time
 imagemagick netpbm sox libasound2 fonts-liberation fonts-wine clisp guile-3.0 libjpeg-turbo-progs
 cups cups-client cups-filters ghostscript poppler-utils python3 universal-ctags clang-tools
-binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mount mawk e2fsprogs swi-prolog-nox"
+binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 util-linux mount mawk e2fsprogs iproute2 swi-prolog-nox"
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '[setup-deps] %s\n' "$*" >&2; }

@@ -6,6 +6,7 @@
 # prefix, wineserver and printer, so alone in a session is alone in all they need.
 # The tests start once the x86_64 build is made: the i686 build and the packaging run beside them,
 # and each session runs the tests that read those (label `packaged`) after the others.
+# Usage: tools/test.sh (--built: the tests alone, once the set-up and the x86_64 build are done)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 stage_start=$SECONDS
@@ -13,10 +14,21 @@ end_stage() {
   echo "== $1: $((SECONDS - stage_start)) s"
   stage_start=$SECONDS
 }
-"$root/third_party/setup-deps.sh"
-end_stage set-up
-KAVREL_SETUP_DONE=1 "$root/tools/build.sh" x86_64
-end_stage "x86_64 build"
+if [ "${1:-}" != --built ]; then
+  "$root/third_party/setup-deps.sh"
+  end_stage set-up
+  KAVREL_SETUP_DONE=1 "$root/tools/build.sh" x86_64
+  end_stage "x86_64 build"
+  # The tests run in a network namespace of their own where the machine allows it (as root): its
+  # loopback is theirs alone, so that the HTTP tests' server has ports 80 and 443 there whatever
+  # listens on the machine's (a web server, another run of the suite). Elsewhere that server says
+  # which program holds a port it needs.
+  if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+    echo "== the tests run in a network namespace of their own"
+    exec unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh "$root/tools/test.sh" --built
+  fi
+  echo "== the tests run in the machine's network: no namespace of their own could be made"
+fi
 KAVREL_XVFB=1
 KAVREL_PRINTER=1
 KAVREL_NULL_SOUND=1

@@ -8,14 +8,19 @@ behind a firewall: connecting waits until the client gives up); logs each reques
 bytes with the address it came to ("kept" after it when it came on a connection kept from an
 earlier answer, "dropped" when it was dropped unread), answers from a table by path or with one of
 the faulty answers below, and ends after the given number of requests or 130 s. Each connection
-is closed after its answer unless its path begins with /kept/.
+is closed after its answer unless its path begins with /kept/. When a port cannot be had (another
+program listens there, on that address or on every address), it ends at once with one line that names
+the port and the program.
 Usage: http_server.py LOG READY-FILE REQUESTS
 """
+import errno
 import random
+import re
 import select
 import selectors
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
@@ -386,13 +391,44 @@ def serve(connection, address, kept, waiting, log):
     return False
 
 
+def holder(address, port):
+    """Who listens where a bind to the address and port meets it, as ss tells: the same address, or
+    every address (0.0.0.0, and [::] or * of a socket that takes IPv4 too)."""
+    try:
+        lines = subprocess.run(["ss", "-Hltnp", "sport = :%d" % port], capture_output=True, text=True,
+                               timeout=10).stdout.splitlines()
+    except (OSError, subprocess.SubprocessError):
+        return "a program that ss could not be run to name"
+    for line in lines:
+        fields = line.split()
+        local = fields[3] if len(fields) > 3 else ""
+        if local.rpartition(":")[0] in (address, "0.0.0.0", "*", "[::]", "[::ffff:%s]" % address):
+            users = re.search(r'users:\(\("([^"]*)",pid=(\d+)', line)
+            who = "%s (pid %s)" % users.groups() if users else "a program that ss does not name"
+            return "%s listening on %s" % (who, local)
+    return "a program that ss does not show"
+
+
+def listen_on(address, backlog):
+    """A listener on the address; when the port cannot be had there the server ends with one line that
+    names the port and what holds it."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        listener.bind(address)
+    except OSError as error:
+        why = holder(*address) if error.errno == errno.EADDRINUSE else error.strerror
+        sys.exit("http_server.py: port %d of %s cannot be had for the HTTP tests: %s (tools/test.sh runs "
+                 "them in a network namespace of their own where it can; see docs/testing.md)"
+                 % (address[1], address[0], why))
+    listener.listen(backlog)
+    return listener
+
+
 def full_listener(address):
     """A listener whose queue is filled by connections of its own, never accepted: the SYN of any
     connection after them is dropped."""
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(address)
-    listener.listen(0)
+    listener = listen_on(address, 0)
     fillers = []
     for _ in range(64):
         filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -408,16 +444,8 @@ def main():
     log_path, ready_path, requests = sys.argv[1], sys.argv[2], int(sys.argv[3])
     selector = selectors.DefaultSelector()
     for address in ADDRESSES:
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind((address, PORT))
-        listener.listen(8)
-        selector.register(listener, selectors.EVENT_READ, (address, False))
-    held_listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    held_listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    held_listener.bind(HELD)
-    held_listener.listen(8)
-    selector.register(held_listener, selectors.EVENT_READ, None)
+        selector.register(listen_on((address, PORT), 8), selectors.EVENT_READ, (address, False))
+    selector.register(listen_on(HELD, 8), selectors.EVENT_READ, None)
     held = [full_listener(FULL)]  # the connections held and the full listener, closed when the server ends
     open(ready_path, "w").close()
     end = time.monotonic() + LIFETIME
