@@ -9,6 +9,8 @@
 //   raw pointer into a block: re-read `DataOf(v)`.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with
 //   language callbacks blocked. Runaway recursion ends in kernel error 9.
+// How much the node space grows after a collection, and when its free cells go back to the
+// IndirectHeap: kernel/memory_growth.h.
 #pragma once
 
 #include <cstdint>
