@@ -13,10 +13,12 @@
 // grows by 5000 whatever the share.
 // When a block that the IndirectHeap cannot hold is asked for, the free cells at the end of the node
 // space are given back to the heap first, all but 5000, so that the blocks that follow find room
-// too. The collector's free list hands out the lowest free cell first (kernel/collector.cpp): once
-// the data of a peak are dropped, what is made after the collection fills the start of the space,
-// and the cells grown for the peak are free at its end. Only a cell made while the peak was held
-// and kept after it stays above them, and holds back the cells below it from the heap.
+// too. The collector's free list hands out the lowest free cell first, and the empty cell that ends
+// the heap's chain moves down at each collection (kernel/collector.cpp): once the data of a peak are
+// dropped and collected, what is made afterwards fills the start of the space, and the cells grown
+// for the peak are free at its end. Nodes never move, so a cell made beside the peak's cells (while
+// they were held, or after they were dropped but before a collection found them dead) and kept
+// stays where it is, and the cells below it cannot go back to the heap while it lives.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "start/entry.h"
 #include "start/module_table.h"
