@@ -339,12 +339,16 @@ uint32_t CompactIndirectHeap(uint32_t tail) {
 // The empty cell that ends the indirect chain was the lowest free cell when the last block was made,
 // which may lie above a peak of data since dropped, where it would keep the free end of the node
 // space from the heap. Nothing but the chain's last live node names it: it moves to the lowest cell
-// that the sweep will free, and its own cell is swept free instead.
+// that the sweep will free, and its own cell is swept free instead. A dead foreign pointer or hash
+// table is left to the sweep, which gives up what it holds.
 void LowerChainTail(uint32_t tail, uint32_t beforeTail) {
   const std::vector<int32_t>& outOfUse = CellsOutOfUse();
   for (int32_t i = 1; CellOffset(i) < tail; i++) {
     Node* cell = NodeAtOffset(CellOffset(i));
-    if (IsMarked(cell) || std::binary_search(outOfUse.begin(), outOfUse.end(), i)) continue;
+    const Value tag = NodeTagOf(cell);
+    if (IsMarked(cell) || tag == NODE_POINTER || tag == NODE_HASH ||
+        std::binary_search(outOfUse.begin(), outOfUse.end(), i))
+      continue;
     cell->first = NIL | kMarkBit;
     cell->second = NIL;
     NodeAtOffset(tail)->first = NIL;
