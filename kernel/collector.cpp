@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #include "kernel/cells_out_of_use.h"
@@ -304,7 +305,8 @@ uint32_t BlockSize(Value tag, uint32_t offset, const uint8_t* block) {
 }
 
 // Slides the blocks of live boxed nodes down, in chain order, and drops dead nodes from the chain.
-void CompactIndirectHeap(uint32_t tail) {
+// Answers the live node whose link names the tail.
+uint32_t CompactIndirectHeap(uint32_t tail) {
   // The head's block, EmptyString, is the first block of the heap and never moves.
   uint32_t head = GetPayload(EmptyString);
   Node* previous = NodeAtOffset(head);
@@ -316,9 +318,9 @@ void CompactIndirectHeap(uint32_t tail) {
     next = node->first & kPayloadMask;
     if (!IsMarked(node)) continue;
     previous->first = (previous->first & ~kPayloadMask) | c;
+    if (c == tail) break;
     previous = node;
     lastLive = c;
-    if (c == tail) break;
     uint8_t* block = BlockAddress(node->second);
     uint32_t size = BlockSize(NodeTagOf(node), c, block);
     if (size == UINT32_MAX) {
@@ -330,8 +332,31 @@ void CompactIndirectHeap(uint32_t tail) {
     node->second = BlockOffset(destination);
     destination += (size + 1) & ~1u;
   }
-  SetIndirectChainTail(lastLive);
   TempString = destination;
+  return lastLive;
+}
+
+// The empty cell that ends the indirect chain was the lowest free cell when the last block was made,
+// which may lie above a peak of data since dropped, where it would keep the free end of the node
+// space from the heap. Nothing but the chain's last live node names it: it moves to the lowest cell
+// that the sweep will free, and its own cell is swept free instead. A dead foreign pointer or hash
+// table is left to the sweep, which gives up what it holds.
+void LowerChainTail(uint32_t tail, uint32_t beforeTail) {
+  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+  for (int32_t i = 1; CellOffset(i) < tail; i++) {
+    Node* cell = NodeAtOffset(CellOffset(i));
+    const Value tag = NodeTagOf(cell);
+    if (IsMarked(cell) || tag == NODE_POINTER || tag == NODE_HASH ||
+        std::binary_search(outOfUse.begin(), outOfUse.end(), i))
+      continue;
+    cell->first = NIL | kMarkBit;
+    cell->second = NIL;
+    NodeAtOffset(tail)->first = NIL;
+    Node* last = NodeAtOffset(beforeTail);
+    last->first = (last->first & ~kPayloadMask) | CellOffset(i);
+    SetIndirectChainTail(CellOffset(i));
+    return;
+  }
 }
 
 // The block of the first live node after the head, before compaction; null when none lives.
@@ -379,21 +404,24 @@ DetachedPointer Detach(Node* n, uint32_t offset) {
 }
 
 // Only the cells up to the highest one ever taken can hold a node; the chain of those above it
-// stays as it is, at the end of the new free list.
+// stays as it is, at the end of the new free list. The cells are swept from the highest down, each
+// free one put at the head, so that the free list hands out the lowest free cell first: what is
+// made after a collection fills the holes at the start of the node space, and once a peak of data
+// is dropped, what lives gathers there and leaves the end free to go back to the IndirectHeap.
 void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
   FreeListHead = FirstNeverTakenCell();
   FreeCellCount = CellCount - HighestCellTaken - CellsOutOfUseAbove(HighestCellTaken);
   const std::vector<int32_t>& outOfUse = CellsOutOfUse();
-  size_t nextOutOfUse = 0;
-  for (int32_t i = 1; i <= HighestCellTaken; i++) {
+  auto outOfUseAbove = std::upper_bound(outOfUse.begin(), outOfUse.end(), HighestCellTaken);
+  for (int32_t i = HighestCellTaken; i >= 1; i--) {
     uint32_t offset = CellOffset(i);
     Node* n = NodeAtOffset(offset);
     if (IsMarked(n)) {
       n->first &= ~kMarkBit;
       continue;
     }
-    while (nextOutOfUse < outOfUse.size() && outOfUse[nextOutOfUse] < i) nextOutOfUse++;
-    if (nextOutOfUse < outOfUse.size() && outOfUse[nextOutOfUse] == i) continue;
+    while (outOfUseAbove != outOfUse.begin() && *std::prev(outOfUseAbove) > i) --outOfUseAbove;
+    if (outOfUseAbove != outOfUse.begin() && *std::prev(outOfUseAbove) == i) continue;
     Value tag = NodeTagOf(n);
     if ((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL) {
       DetachedPointer detached = Detach(n, offset);
@@ -466,8 +494,9 @@ void CollectGarbage(bool full) {
     DropDeadBodies();
     DropDeadClauseIndexes();
     uint8_t* firstLiveBefore = Collector.torture ? FirstLiveBlock(tail) : nullptr;
-    CompactIndirectHeap(tail);
+    const uint32_t beforeTail = CompactIndirectHeap(tail);
     if (Collector.torture) MoveEveryBlock(firstLiveBefore, heapTopAtStart);
+    LowerChainTail(tail, beforeTail);
     SweepNodeSpace(&dead);
     Collector.collections++;
   }

@@ -11,6 +11,8 @@
 //   the rules of kernel/memory_growth.h.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with
 //   language callbacks blocked. Runaway recursion ends in kernel error 9.
+// How much the node space grows after a collection, and when its free cells go back to the
+// IndirectHeap: kernel/memory_growth.h.
 #pragma once
 
 #include <cstdint>

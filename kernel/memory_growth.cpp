@@ -16,11 +16,11 @@ int32_t lowCollections = 0;
 
 int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
 
-// Enough cells that as many are free as live, or the largest part of that which the ceiling and
-// half the free heap allow.
+// Enough cells that the space is kNodeGrowthFactor times what lives, or the largest half, quarter,
+// ... of that above kMinNodeGrowth which the ceiling and half the free heap allow.
 void GrowInProportion() {
-  const int32_t live = CellCount - FreeCellCount;
-  int64_t n = std::min<int64_t>(live - FreeCellCount, kCellLimit - 1 - CellCount);
+  const int64_t live = CellCount - FreeCellCount;
+  int64_t n = std::min<int64_t>(kNodeGrowthFactor * live - CellCount, kCellLimit - 1 - CellCount);
   for (; n > kMinNodeGrowth; n /= 2)
     if (8 * n <= FreeHeapBytes() / 2 && GrowNodes(static_cast<int32_t>(n))) return;
 }

@@ -2,23 +2,31 @@
 //
 // Every collection marks all that lives, so a node space that live data nearly fill collects after
 // every few thousand allocations, each time marking everything. When two such collections in a row
-// leave fewer than half of the cells free, the space therefore grows in proportion to what lives: by
-// as many cells as will leave as many free as are in use, under the ceiling of 2,097,151 cells. One
-// alone does not: a collection that comes in the middle of building a tree dropped soon after finds
-// much alive for a moment, and a larger space spreads the allocations over more memory, which made
-// such a program slower, not faster.
+// leave fewer than half of the cells free, the space therefore grows in proportion to what lives: to
+// kNodeGrowthFactor times the cells in use, so that as many are free as live, under the ceiling of
+// 2,097,151 cells. One alone does not: a collection that comes in the middle of building a tree
+// dropped soon after finds much alive for a moment, and a larger space spreads the allocations over
+// more memory, which made such a program slower, not faster.
 // The cells are taken from the free part of the IndirectHeap, at most half of it, so that strings
-// and vectors keep room: a request that cannot be granted whole is halved, down to 5000. With
-// fewer than 5000 free the space grows by 5000 whatever the share. And when a block that the
-// IndirectHeap cannot hold is asked for, the free cells at the end of the node space are given back
-// to the heap first, all but 5000, so that the blocks that follow find room too: cells grown for
-// lists that are gone never keep a string or a vector out.
+// and vectors keep room: a request that half the free part cannot hold is halved until it can, and
+// none is made once the halves come to 5000 cells or fewer. With fewer than 5000 free the space
+// grows by 5000 whatever the share.
+// When a block that the IndirectHeap cannot hold is asked for, the free cells at the end of the node
+// space are given back to the heap first, all but 5000, so that the blocks that follow find room
+// too. The collector's free list hands out the lowest free cell first, and the empty cell that ends
+// the heap's chain moves down at each collection (kernel/collector.cpp): once the data of a peak are
+// dropped and collected, what is made afterwards fills the start of the space, and the cells grown
+// for the peak are free at its end. Nodes never move, so a cell made beside the peak's cells (while
+// they were held, or after they were dropped but before a collection found them dead) and kept
+// stays where it is, and the cells below it cannot go back to the heap while it lives.
 #pragma once
 
 #include <cstdint>
 
 // The least growth of the node space, and the free cells below which it grows whatever the heap.
 constexpr int32_t kMinNodeGrowth = 5000;
+// A growth in proportion makes the node space this many times the cells in use: as many free as live.
+constexpr int32_t kNodeGrowthFactor = 2;
 // The node space stays below this many cells: the highest cell offset must fit the 24-bit payload.
 constexpr int32_t kCellLimit = 0x200000;
 

@@ -51,11 +51,12 @@ bool IsOutOfUse(int32_t cell) {
   return std::binary_search(CellsOutOfUse().begin(), CellsOutOfUse().end(), cell);
 }
 
-// Every free cell is on the list once, empty, and the cells above the highest one ever taken end
-// it in address order, as they were first chained, passing over those kept out of use.
+// Every free cell is on the list once, empty, and the list runs in address order, the lowest free
+// cell first: the cells above the highest one ever taken end it, as they were first chained,
+// passing over those kept out of use.
 void ExpectFreeListWhole() {
   std::vector<bool> seen(static_cast<size_t>(CellCount) + 1);
-  int32_t count = 0;
+  int32_t count = 0, previous = 0;
   int32_t nextUntaken = HighestCellTaken + 1;
   auto passOutOfUse = [&] {
     while (nextUntaken <= CellCount && IsOutOfUse(nextUntaken)) nextUntaken++;
@@ -67,6 +68,8 @@ void ExpectFreeListWhole() {
     ASSERT_TRUE(offset % 8 == 0 && cell >= 1 && cell <= CellCount) << offset;
     ASSERT_FALSE(seen[cell]) << cell;
     ASSERT_FALSE(IsOutOfUse(cell)) << cell;
+    ASSERT_GT(cell, previous) << "cell " << cell << " after a higher one";
+    previous = cell;
     seen[cell] = true;
     const Node* n = reinterpret_cast<const Node*>(NodeSpaceBase + offset);
     ASSERT_EQ(n->first, NIL) << cell;

@@ -9,8 +9,10 @@
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
+#include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/send.h"
 #include "kernel/symbol.h"
 #include "start/entry.h"
 #include "start/module_table.h"
@@ -86,7 +88,7 @@ TEST_F(MemoryPrimitives, GrowNodesAddsAtLeastFiveThousandCellsUnlessForbidden) {
 // A node space that live data nearly fill collects each time its free cells run out, each
 // collection marking all that lives: grown 5,000 cells at a time, holding a million pairs took some
 // 140 collections. After two collections in a row that leave less than half of the space free, the
-// space now grows by as many cells as live, up to the ceiling; data that take less than half of it
+// space now grows until as many cells are free as live, up to the ceiling; data that take less than half of it
 // leave it as it is. Each case holds a list, then makes a million cells that die at once (none beside a list
 // that reaches the ceiling); the free list and `free-space-subr` count every free cell.
 TEST_F(MemoryPrimitives, TheCellsGrowInProportionToWhatLives) {
@@ -116,6 +118,46 @@ TEST_F(MemoryPrimitives, TheCellsGrowInProportionToWhatLives) {
       chained++;
     EXPECT_EQ(chained, FreeCellCount);
     EXPECT_EQ(ValueToLong(Nth(CallFunction(Global("free-space-subr"), END), 3)), chained);
+  }
+}
+
+// The amount grown: two collections in a row that leave less than half of the cells free make the
+// space twice the cells in use, or, when half of the heap's free bytes cannot hold that growth, its
+// half, quarter, ... as long as that is more than 5,000 cells; no growth at all once it is not. Each
+// case holds 200,000 cells and leaves the heap, by a block held beside them, as many free bytes as
+// twice 8 bytes for so many cells: the growth whole, one cell less (its half), the last part above
+// 5,000 tried, and one cell less than that (none, though 5,000 would fit).
+TEST_F(MemoryPrimitives, AGrowthInProportionMakesTheSpaceTwiceWhatLives) {
+  enum Room { kWhole, kWholeLessOne, kLastTried, kLastTriedLessOne };
+  for (Room room : {kWhole, kWholeLessOne, kLastTried, kLastTriedLessOne}) {
+    SCOPED_TRACE(room);
+    if (room != kWhole) {
+      TearDown();
+      SetUp();
+    }
+    const Value heldCells = InternSymbol("held-cells"), heldBlock = InternSymbol("held-block");
+    Value list = NIL;
+    for (int32_t i = 0; i < 200000; i++) list = Cons(NIL, list);
+    SetSymbolValue(heldCells, list);
+    list = NIL;
+    CollectGarbage();
+    // The growth wanted once the block is made (it takes a cell), and the last part the halving tries.
+    const int32_t cells = CellCount;
+    const int32_t wanted = 2 * (CellCount - FreeCellCount + 1) - cells;
+    int32_t lastTried = wanted;
+    while (lastTried / 2 > 5000) lastTried /= 2;
+    ASSERT_GT(lastTried, 5000);
+    ASSERT_LT(lastTried, wanted);
+    const int32_t roomCells[] = {wanted, wanted - 1, lastTried, lastTried - 1};
+    const int32_t grown[] = {wanted, wanted / 2, lastTried, 0};
+    const int64_t taken = (IndirectEnd - TempString - 16LL * roomCells[room]) & ~int64_t{1};
+    SetSymbolValue(heldBlock, NewRawBlock(static_cast<uint32_t>(taken - 4)));
+    ASSERT_EQ(2 * (CellCount - FreeCellCount) - cells, wanted);
+    ForgetCollectionHistory();
+    FitNodeSpace(0, true);
+    EXPECT_EQ(CellCount, cells);
+    FitNodeSpace(0, true);
+    EXPECT_EQ(CellCount - cells, grown[room]);
   }
 }
 
