@@ -8,7 +8,7 @@
 namespace {
 
 // Ranks a leaf of the tree covers, read one by one: 16 ints fill one 64-byte cache line, and the
-// tree is a sixteenth of the entries' count.
+// tree takes about half an int for each entry at most.
 constexpr int32_t kBlockShift = 4;
 constexpr int32_t kBlock = 1 << kBlockShift;
 

@@ -1,6 +1,6 @@
 // The sort's quicksort carried out over ranks, with no predicate calls: entries whose keys the
 // predicate does not separate share a rank. The scans of a partition read positions one by one
-// while a budget of about n log2 n lasts, which most lists never spend; then they find where they
+// while a budget of 3 n log2 n reads lasts, which most lists never spend; then they find where they
 // stop through a tree of the least and greatest rank of every block of entries, so that lists the
 // steps sort in a number of comparisons quadratic in n (long runs of equal ranks, a pivot that is
 // the least of its range again and again) cost O(n log^2 n) steps in all. Either way the order is
