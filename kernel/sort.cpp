@@ -71,7 +71,9 @@ class SortRun {
     MergeSort(order, ranks, 0, count_);
     ranks[order[0]] = 0;
     for (int32_t k = 1; k < count_; k++) ranks[order[k]] = ranks[order[k - 1]] + (Before(order[k - 1], order[k]) ? 1 : 0);
-    SortByRank(ranks, order, count_, ranks + count_, DirectScanBudget(count_));
+    // Keys all distinct have one order only, the one the merge sort found: the steps over the
+    // ranks would give it again.
+    if (ranks[order[count_ - 1]] < count_ - 1) SortByRank(ranks, order, count_, ranks + count_, DirectScanBudget(count_));
     Reorder(order);
   }
 
