@@ -1,8 +1,9 @@
-// Sorting lists: a quicksort over a per-call working array of items and keys outside the language heap.
+// Sorting lists: a quicksort over a per-call working array of items and keys outside the language heap,
+// taking its comparisons from ranks that a merge sort by the predicate gives the keys.
 #include "kernel/sort.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "kernel/collector.h"
 #include "kernel/error.h"
@@ -10,6 +11,7 @@
 #include "kernel/eval.h"
 #include "kernel/heap.h"
 #include "kernel/list.h"
+#include "kernel/rank_quicksort.h"
 
 namespace {
 
@@ -21,15 +23,29 @@ struct SortEntry {
 class SortRun;
 SortRun* innermostSort = nullptr;
 
+// The bytes of one sort's working block for count entries: the entries, then the order and the
+// ranks (one int each per entry) and the rank tree; more than one block can hold is kernel error 9.
+int32_t WorkingBytes(int32_t count) {
+  int64_t ints = 2 * static_cast<int64_t>(count) + RankTreeInts(count);
+  int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(SortEntry)) +
+                  ints * static_cast<int64_t>(sizeof(int32_t));
+  if (bytes > INT32_MAX) RaiseError(kErrMemory, NIL);
+  return static_cast<int32_t>(bytes);
+}
+
 // The working state of one sort. It lives in the frame of its call and is chained to the sorts
-// it runs inside, so a predicate may itself sort; leaving the call in any way frees its array.
+// it runs inside, so a predicate may itself sort; leaving the call in any way frees its block.
+//
+// The order is the quicksort's over the entries' ranks (kernel/rank_quicksort.h): a merge sort of
+// the entries' positions by the predicate, then one call for each pair of neighbours in that order,
+// give every entry the count of distinct keys before its own, so that for a predicate that is a
+// consistent order, before(a, b) is rank(a) < rank(b), and the quicksort gives the order the same
+// steps with the predicate would. The predicate is called at most n log2 n + 2n times for any list.
 class SortRun {
  public:
   SortRun(Value list, Value predicate) : predicate_(predicate) {
     count_ = ListLength(list);
-    int64_t bytes = static_cast<int64_t>(count_) * static_cast<int64_t>(sizeof(SortEntry));
-    if (bytes > INT32_MAX) RaiseError(kErrMemory, NIL);
-    if (count_ > 0) entries_ = static_cast<SortEntry*>(NewPtrOrError(static_cast<int32_t>(bytes)));
+    if (count_ > 0) entries_ = static_cast<SortEntry*>(NewPtrOrError(WorkingBytes(count_)));
     for (int32_t i = 0; i < count_; i++, list = Cdr(list)) entries_[i] = SortEntry{Car(list), Car(list)};
     outer_ = innermostSort;
     innermostSort = this;
@@ -47,7 +63,19 @@ class SortRun {
     for (int32_t i = 0; i < count_; i++) entries_[i].key = CallFunction(key, entries_[i].key, END);
   }
 
-  void Sort() { Quicksort(0, count_); }
+  void Sort() {
+    if (count_ < 2) return;
+    int32_t* order = reinterpret_cast<int32_t*>(entries_ + count_);
+    int32_t* ranks = order + count_;
+    for (int32_t p = 0; p < count_; p++) order[p] = p;
+    MergeSort(order, ranks, 0, count_);
+    ranks[order[0]] = 0;
+    for (int32_t k = 1; k < count_; k++) ranks[order[k]] = ranks[order[k - 1]] + (Before(order[k - 1], order[k]) ? 1 : 0);
+    // Keys all distinct have one order only, the one the merge sort found: the steps over the
+    // ranks would give it again.
+    if (ranks[order[count_ - 1]] < count_ - 1) SortByRank(ranks, order, count_, ranks + count_, DirectScanBudget(count_));
+    Reorder(order);
+  }
 
   int32_t Count() const { return count_; }
   Value Item(int32_t i) const { return entries_[i].item; }
@@ -68,31 +96,37 @@ class SortRun {
   bool Before(int32_t a, int32_t b) const {
     return IsTrue(CallFunction(predicate_, entries_[a].key, entries_[b].key, END));
   }
-  void Swap(int32_t a, int32_t b) { std::swap(entries_[a], entries_[b]); }
 
-  // The pivot is the middle entry, moved to lo; the smaller part is sorted by recursion and the
-  // larger one by the loop, so the native stack grows with the logarithm of the count.
-  void Quicksort(int32_t lo, int32_t hi) {
-    while (hi - lo > 1) {
-      Swap(lo + (hi - lo) / 2, lo);
-      int32_t i = lo, j = hi;
-      for (;;) {
-        do i++; while (i < hi && Before(i, lo));
-        do j--; while (j > lo && !Before(j, lo));
-        if (i >= j) break;
-        Swap(i, j);
-      }
-      if (j == lo) {
-        lo++;
-        continue;
-      }
-      Swap(lo, j);
-      if (j - lo < hi - (j + 1)) {
-        Quicksort(lo, j);
-        lo = j + 1;
-      } else {
-        Quicksort(j + 1, hi);
-        hi = j;
+  // Sorts the positions order[lo, hi) by the predicate (an entry moves ahead of an earlier one
+  // only when it comes before it); buffer holds half of them. Halves already in order are left
+  // with one call, so a sorted list costs n - 1 calls.
+  void MergeSort(int32_t* order, int32_t* buffer, int32_t lo, int32_t hi) const {
+    if (hi - lo < 2) return;
+    int32_t mid = lo + (hi - lo) / 2;
+    MergeSort(order, buffer, lo, mid);
+    MergeSort(order, buffer, mid, hi);
+    if (!Before(order[mid], order[mid - 1])) return;
+    std::copy(order + lo, order + mid, buffer);
+    int32_t a = 0, aEnd = mid - lo, b = mid, out = lo;
+    while (a < aEnd && b < hi) order[out++] = Before(order[b], buffer[a]) ? order[b++] : buffer[a++];
+    while (a < aEnd) order[out++] = buffer[a++];
+  }
+
+  // Puts at every position p the entry that stood at order[p], one cycle of the permutation at a
+  // time; order ends as the identity.
+  void Reorder(int32_t* order) {
+    for (int32_t p = 0; p < count_; p++) {
+      if (order[p] == p) continue;
+      SortEntry held = entries_[p];
+      for (int32_t q = p;;) {
+        int32_t from = order[q];
+        order[q] = q;
+        if (from == p) {
+          entries_[q] = held;
+          break;
+        }
+        entries_[q] = entries_[from];
+        q = from;
       }
     }
   }

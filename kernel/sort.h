@@ -1,4 +1,5 @@
-// Sorting lists by a predicate through a quicksort over a native working array.
+// Sorting lists by a predicate: a merge sort ranks the keys, then a quicksort over the ranks fixes
+// the order, in a native working block outside the language heap.
 #pragma once
 
 #include "kernel/value.h"

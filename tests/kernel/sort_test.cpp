@@ -34,6 +34,14 @@ Value LessBySorting(Value a, Value b) {
 
 Value Escape(Value, Value) { throw KEr_Thrower{NIL, NIL}; }
 
+// Compares as Less, and throws at the call numbered escapeAtCall (never when it is 0).
+int32_t callsMade = 0;
+int32_t escapeAtCall = 0;
+Value LessUntilEscape(Value a, Value b) {
+  if (++callsMade == escapeAtCall) throw KEr_Thrower{NIL, NIL};
+  return Less(a, b);
+}
+
 int LiveHandles() {
   int n = 0;
   for (int h = 1; h <= UINT16_MAX; h++) n += IsLiveHandle(static_cast<Handle>(h));
@@ -108,6 +116,31 @@ TEST_F(SortTest, EscapeFromThePredicateReleasesTheWorkingArrayAndLeavesTheList) 
   for (Value a = list, b = copy; IsPair(b); a = Cdr(a), b = Cdr(b)) ASSERT_EQ(Car(a), Car(b));
   CollectGarbage();
   ExpectAscending(SortList(lessPrimitive, list, NIL, NIL), 0, 50);
+}
+
+// The calls go first to ordering the entries, then one to each pair of neighbours in that order; a
+// throw from any of them, the first, the last and between, frees the working block and leaves the
+// list as it was.
+TEST_F(SortTest, EscapeAtAnyCallReleasesTheWorkingBlockAndLeavesTheList) {
+  Value less = Primitive("test-less-until-escape", LessUntilEscape);
+  Value list = NIL;
+  for (int32_t i = 0; i < 120; i++) list = Cons(MakeFixnum((i * 37) % 11), list);
+  Value copy = CopyList(list);
+  callsMade = 0;
+  escapeAtCall = 0;
+  SortList(less, list, NIL, NIL);
+  int32_t calls = callsMade;
+  int before = LiveHandles();
+  for (int32_t at : {1, 2, calls / 2, calls - 119, calls - 60, calls - 1, calls}) {
+    callsMade = 0;
+    escapeAtCall = at;
+    EXPECT_THROW(SortListInPlace(less, list, NIL, NIL), KEr_Thrower) << "at call " << at;
+    EXPECT_EQ(LiveHandles(), before);
+    for (Value a = list, b = copy; IsPair(b); a = Cdr(a), b = Cdr(b)) ASSERT_EQ(Car(a), Car(b)) << "at call " << at;
+  }
+  escapeAtCall = 0;
+  Value sorted = SortListInPlace(less, list, NIL, NIL);
+  for (Value p = sorted; IsPair(Cdr(p)); p = Cdr(p)) ASSERT_LE(GetFixnum(Car(p)), GetFixnum(Car(Cdr(p))));
 }
 
 }  // namespace
