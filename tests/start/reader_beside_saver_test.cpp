@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/errors_as_answers.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
@@ -49,14 +50,8 @@ std::string GuideDocumentCode() {
   return guide.substr(start + 8, end + 1 - (start + 8));
 }
 
-// Errors are counted as (error kind code culprit) instead of their alert.
-const char kErrorsAsAnswers[] = R"(
-(define caught nil)
-(define reporter (new-class 'reporter))
-(reporter (define (error-trap _kind _code _culprit _self _a _b) (set! caught (list 'error _kind _code _culprit))))
-(set! Error-Handler reporter)
-(define (try _f) (set! caught nil) (let ((_r (catch 'toplevel (_f)))) (or caught _r)))
-(define (wait-for _name) (while (not (file-exists? _name)) (sleep-milliseconds 20)) _name)
+// A round's text.
+const char kRoundText[] = R"(
 (define (round-text _i) (string-append "Plan of round " (string _i)))
 )";
 
@@ -118,7 +113,8 @@ answers
 class ReaderBesideSaverTest : public ::testing::Test {
  protected:
   HANDLE Start(const std::string& name, const std::string& script) {
-    WriteWholeFile(scratch.File(name + ".kv"), kErrorsAsAnswers + GuideDocumentCode() + script);
+    WriteWholeFile(scratch.File(name + ".kv"),
+                   std::string(kErrorsAsAnswers) + kRoundText + GuideDocumentCode() + script);
     return StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv", scratch.Path(),
                            scratch.File(name + ".out"));
   }

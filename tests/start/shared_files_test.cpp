@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/errors_as_answers.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
@@ -20,16 +21,10 @@ namespace {
 
 constexpr DWORD kSharedProgramWait = 30000;  // ms for a started program to end
 
-// Errors are caught and answered as (error kind code culprit); a program that holds a file makes
+// After the errors answered (tests/support/errors_as_answers.h): a program that holds a file makes
 // held.db once it holds it, and goes on once go.db exists. What a script prints after `results`
 // is what the tests compare.
 const char kPrelude[] = R"(
-(define caught nil)
-(define reporter (new-class 'reporter))
-(reporter (define (error-trap _kind _code _culprit _self _a _b) (set! caught (list 'error _kind _code _culprit))))
-(set! Error-Handler reporter)
-(define (try _f) (set! caught nil) (let ((_r (catch 'toplevel (_f)))) (or caught _r)))
-(define (wait-for _name) (while (not (file-exists? _name)) (sleep-milliseconds 20)) _name)
 (define (text-handle _text)
   (let ((_h (new-handle (string-length _text))) (_i 0))
     (for-each (lambda (_c) (mset 1 _c _h _i) (set! _i (+ _i 1))) (string->list _text))
@@ -55,7 +50,7 @@ class SharedFilesTest : public ::testing::Test {
   }
 
   std::string CommandLine(const std::string& name, const std::string& script) {
-    WriteWholeFile(scratch.File(name + ".kv"), std::string(kPrelude) + script);
+    WriteWholeFile(scratch.File(name + ".kv"), std::string(kErrorsAsAnswers) + kPrelude + script);
     return "\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv";
   }
 

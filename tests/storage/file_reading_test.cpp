@@ -10,6 +10,7 @@
 #include "kernel/number.h"
 #include "kernel/symbol.h"
 #include "tests/support/kernel_fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -109,25 +110,13 @@ TEST_F(FileReadingTest, ALineCostsAboutWhatItsBytesCostReadInBlocks) {
 // other.out there; answers its exit code.
 DWORD RunKvrun(const ScratchFolder& scratch, const std::string& program) {
   WriteWholeFile(scratch.File("other.kv"), program);
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE output = CreateFileA(scratch.File("other.out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = output;
-  PROCESS_INFORMATION other;
-  std::string command = "\"" + BuiltProgramPath("kvrun.exe") + "\" \"" + scratch.File("other.kv") + "\"";
-  BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, scratch.Path().c_str(),
-                                &startup, &other);
-  DWORD reason = GetLastError();
-  CloseHandle(output);
-  if (!started) return reason;
-  if (WaitForSingleObject(other.hProcess, 60000) == WAIT_TIMEOUT) TerminateProcess(other.hProcess, 99);
+  HANDLE other = StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" other.kv", scratch.Path(),
+                                 scratch.File("other.out"));
+  if (!other) return GetLastError();
+  if (WaitForSingleObject(other, 60000) == WAIT_TIMEOUT) TerminateProcess(other, 99);
   DWORD code = 1;
-  GetExitCodeProcess(other.hProcess, &code);
-  CloseHandle(other.hThread);
-  CloseHandle(other.hProcess);
+  GetExitCodeProcess(other, &code);
+  CloseHandle(other);
   return code;
 }
 
