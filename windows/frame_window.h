@@ -38,8 +38,9 @@ void UnregisterFrameClass();
 // How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
 // to quit (WM_QUERYENDSESSION, asked as the close box asks): the process may be ended as soon as
 // the frame's procedure answers, so the program's entry sets a function that runs every exit hook
-// there and then, answers, and ends the process (start/entry.cpp). Without one (the tests) the frame is destroyed and the pump
-// quits. When the end of the session was called off (WM_ENDSESSION with wParam 0: another program
+// there and then, answers, answers its other windows until Windows ends it, and ends itself if
+// Windows has not within a few seconds (start/entry.cpp). Without one (the tests) the frame is
+// destroyed and the pump quits. When the end of the session was called off (WM_ENDSESSION with wParam 0: another program
 // refused), the program goes on as it was: no exit hook runs, no window closes. Both answers run in a
 // SessionEndScope (kernel/session_end.h): no alert waits for the user then, its text goes to the
 // program's log, so that every exit hook runs and the program ends within the system's time limit.
