@@ -118,6 +118,29 @@ void RaiseError(int32_t code, Value culprit) { SignalError(kKernelErrorKind, cod
 
 void RaiseDatabaseError(int32_t code, Value culprit) { SignalError(kDatabaseErrorKind, code, culprit); }
 
+namespace {
+KEr_Thrower* throwsInFlight = nullptr;  // the newest live throw, which links to the older ones
+}  // namespace
+
+void KEr_Thrower::Enlist() {
+  next_ = throwsInFlight;
+  if (next_) next_->previous_ = this;
+  throwsInFlight = this;
+}
+
+KEr_Thrower::~KEr_Thrower() {
+  if (previous_) previous_->next_ = next_;
+  else throwsInFlight = next_;
+  if (next_) next_->previous_ = previous_;
+}
+
+void MarkThrowsInFlight() {
+  for (const KEr_Thrower* t = throwsInFlight; t; t = t->next_) {
+    MarkValue(t->tag);
+    MarkValue(t->value);
+  }
+}
+
 void Throw(Value tag, Value value) {
   if (!IsTagCaught(tag)) RaiseError(kErrNoCatch, tag);
   throw KEr_Thrower{tag, value};
@@ -199,7 +222,10 @@ class ErrorModule : public Module {
     DefinePrimitive1Rest("error", PrimError);
     DefinePrimitive1("debugger", PrimDebugger);
   }
-  void MarkRoots() override { MarkValue(LastError.culprit); }
+  void MarkRoots() override {
+    MarkValue(LastError.culprit);
+    MarkThrowsInFlight();
+  }
 };
 ErrorModule module;
 }  // namespace
