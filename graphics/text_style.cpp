@@ -200,14 +200,14 @@ TextStyle* ValueToTextStyle(Value object) {
   return PeerOfKind<TextStyle>(object, &CppObject::IsTextStyle, kErrNoNativePeer);
 }
 
-TextStyle* ResolveTextStyle(Value value) {
-  if (GetTag(value) == TAG_SYMBOL) {
-    Value function = SymbolEntryOf(SymbolicFontSymbol)->value;
-    if (function == NO_VALUE) RaiseError(kErrNoNativePeer, value);
-    value = CallFunction(function, value, END);
-  }
-  return ValueToTextStyle(value);
+Value ResolveTextStyleValue(Value value) {
+  if (GetTag(value) != TAG_SYMBOL) return value;
+  Value function = SymbolEntryOf(SymbolicFontSymbol)->value;
+  if (function == NO_VALUE) RaiseError(kErrNoNativePeer, value);
+  return CallFunction(function, value, END);
 }
+
+TextStyle* ResolveTextStyle(Value value) { return ValueToTextStyle(ResolveTextStyleValue(value)); }
 
 // --- primitives ---
 

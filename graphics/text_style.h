@@ -139,6 +139,8 @@ TextStyle* ValueToTextStyle(Value object);
 // A symbol is first turned into a style by the function that symbolic-font holds (kernel error 69
 // when it holds none).
 TextStyle* ResolveTextStyle(Value value);
+// The language style a value stands for: a symbol turned as above, anything else as it is.
+Value ResolveTextStyleValue(Value value);
 
 // Defines the class Text-Style under obj-kernel-class with its methods, registered by the module.
 void DefineTextStyleClass(Module& module);

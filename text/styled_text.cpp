@@ -8,6 +8,7 @@
 #include "kernel/error_codes.h"
 #include "kernel/list.h"
 #include "kernel/number.h"
+#include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "text/picture_file.h"
@@ -405,15 +406,12 @@ void ObjText::ParagraphRange(uint32_t from, uint32_t to, uint32_t* start, uint32
 
 namespace {
 
-// The styles of a set-text-style argument in the order they apply.
-std::vector<TextStyle*> StyleList(Value styles) {
-  std::vector<TextStyle*> list;
-  if (IsPair(styles)) {
-    for (Value s = styles; IsPair(s); s = Cdr(s)) list.push_back(ResolveTextStyle(Car(s)));
-  } else {
-    list.push_back(ResolveTextStyle(styles));
-  }
-  return list;
+// The language styles of a set-text-style argument, each resolved once, in the order they apply.
+Value ResolvedStyles(Value styles) {
+  if (!IsPair(styles)) return Cons(ResolveTextStyleValue(styles), NIL);
+  Value resolved = NIL;
+  for (Value s = styles; IsPair(s); s = Cdr(s)) resolved = Cons(ResolveTextStyleValue(Car(s)), resolved);
+  return ReverseInPlace(resolved);
 }
 
 }  // namespace
@@ -439,7 +437,12 @@ void ObjText::RelayoutAll() {
 }
 
 void ObjText::SetTextStyle(Value styles, Value fromValue, Value toValue) {
-  std::vector<TextStyle*> list = StyleList(styles);
+  // A style that a symbolic-font function has just made is held by nothing else: the pin keeps the
+  // styles alive while they apply, which allocates.
+  ValuePin resolved;
+  resolved.Set(ResolvedStyles(styles));
+  std::vector<TextStyle*> list;
+  for (Value s = resolved.Get(); IsPair(s); s = Cdr(s)) list.push_back(ValueToTextStyle(Car(s)));
   const bool bounds = fromValue != NIL || toValue != NIL;
   if (!bounds && selection.Empty()) {
     if (buffer.Length() == 0) {

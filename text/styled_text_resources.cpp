@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kernel/error.h"
+#include "kernel/pin_table.h"
 #include "text/old_edit_resource.h"
 #include "text/picture_file.h"
 #include "text/style_resource_reader.h"
@@ -58,7 +59,11 @@ void ObjText::ApplyStyleResource(Handle resource, uint32_t start, uint32_t end) 
   const StyleResourceContents contents = ReadStyleResource(resource, end - start);
   if (contents.elements.empty()) return;
 
-  // Each element's properties over the text's base style; equal starts leave the later one.
+  // Each element's properties over the text's base style; equal starts leave the later one. The
+  // styles made here copy the base style's properties, which the pin keeps alive while the runs
+  // change: the base style may lose its last run meanwhile.
+  ValuePin baseProperties;
+  baseProperties.Set(RunStyle(0)->properties);
   std::vector<std::unique_ptr<TextStyle>> styles;
   std::vector<std::pair<uint32_t, const TextStyle*>> styled;
   for (const StyleElement& e : contents.elements) {
