@@ -7,6 +7,7 @@
 #include "kernel/error.h"
 #include "kernel/error_codes.h"
 #include "kernel/expr_scanner.h"
+#include "kernel/frame.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
 #include "kernel/memory.h"
@@ -106,9 +107,12 @@ static Value PrimSearchSymbolic(Value patterns, Value buffer, Value length, Valu
 static Value PrimUnifyExpr(Value pattern, Value buffer, Value length, Value start, Value end) {
   ExprMatcher matcher(BufferText(buffer, length), GetSymbolValue(symbolicToken));
   std::vector<TextBinding> bindings = matcher.Unify(RangeArgument(start, end, matcher.Length()), pattern);
+  // The variables wait on the LispStack, where the collector finds them, while the answer is made.
+  StackFrame variables;
+  for (const TextBinding& b : bindings) PushLisp(b.variable);
   Value result = NIL;
-  for (auto b = bindings.rbegin(); b != bindings.rend(); ++b)
-    result = Cons(Cons(b->variable, RangePair(TextRange{b->start, b->end})), result);
+  for (size_t i = bindings.size(); i-- > 0;)
+    result = Cons(Cons(variables.base[i], RangePair(TextRange{bindings[i].start, bindings[i].end})), result);
   return result;
 }
 

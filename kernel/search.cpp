@@ -143,11 +143,10 @@ int64_t SearchWildCard(const std::string& pattern, const SearchRange& range) {
 // patterns: a string or a list of strings, none empty; the answer is (pattern . offset) or nil.
 static Value PrimSearchBufferSubr(Value patterns, Value buffer, Value start, Value end, Value backward,
                                   Value ignoreCase, Value delimiter) {
-  Value list = GetTag(patterns) == TAG_STRING ? Cons(patterns, NIL) : patterns;
-  std::vector<Value> values;
+  const bool one = GetTag(patterns) == TAG_STRING;
+  Value list = one ? Cons(patterns, NIL) : patterns;
   std::vector<std::string> texts;
   for (; IsPair(list); list = Cdr(list)) {
-    values.push_back(Car(list));
     texts.push_back(PatternText(Car(list)));
     if (texts.back().empty()) RaiseError(kErrBadArgument, Car(list));
   }
@@ -158,7 +157,9 @@ static Value PrimSearchBufferSubr(Value patterns, Value buffer, Value start, Val
   if (texts.empty()) return NIL;
   PatternMatch m = SearchPatterns(texts, MakeRange(bytes, from, to, ignoreCase, delimiter), IsTrue(backward));
   if (m.pattern < 0) return NIL;
-  return Cons(values[m.pattern], LongToValue(static_cast<int32_t>(m.offset)));
+  // The pattern is read from the list again: the delimiter function may have collected meanwhile.
+  Value pattern = one ? patterns : Nth(patterns, m.pattern);
+  return Cons(pattern, LongToValue(static_cast<int32_t>(m.offset)));
 }
 
 static Value PrimSearchBufferWildCard(Value pattern, Value buffer, Value start, Value end, Value ignoreCase,
