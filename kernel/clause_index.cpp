@@ -290,6 +290,16 @@ void DropDeadClauseIndexes() {
     entry = NodeSurvivesCollection(entry->first) ? std::next(entry) : indexes.erase(entry);
 }
 
+void ForEachClauseIndexValue(void (*visit)(Value)) {
+  for (const auto& entry : indexes) {
+    visit(TAG_LIST | entry.first);
+    visit(entry.second->last);
+    for (Value clause : entry.second->clauses) visit(clause);
+  }
+  visit(lastAppendedList);
+  visit(lastAppendedPair);
+}
+
 void ForgetClauseIndexes() {
   indexes.clear();
   lastAppendedList = lastAppendedPair = NIL;

@@ -11,6 +11,7 @@
 
 #include "kernel/cells_out_of_use.h"
 #include "kernel/clause_index.h"
+#include "kernel/code_marks.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
@@ -18,6 +19,7 @@
 #include "kernel/heap.h"
 #include "kernel/main_thread.h"
 #include "kernel/memory.h"
+#include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/native_stack.h"
 #include "kernel/native_table.h"
@@ -38,6 +40,11 @@ constexpr Value kKindNone = 0;
 constexpr uint32_t kHashSlotsType = UINT32_MAX;  // a detached entry that is a hash table's slot array
 constexpr uint8_t kPoison = 0xDB;                // fills the bytes that blocks left in torture mode
 constexpr uint32_t kTortureGap = 64;             // between the old allocation pointer and the moved blocks
+// Every kTortureMovesEvery-th collection of the torture mode moves up to kTortureCellMoves cells: each
+// such collection walks all the cells twice more, which at every collection doubled what the tests of
+// large data cost.
+constexpr uint32_t kTortureMovesEvery = 16;
+constexpr int32_t kTortureCellMoves = 1024;
 
 Value markMask = kOrdinaryMask;
 std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
@@ -52,6 +59,35 @@ uint8_t* heapTopAtStart;
 bool draining = false;
 bool collecting = false;
 
+// A collection that moves cells keeps in place each cell named by something it cannot rewrite: a
+// word of the native stack, a pin (its holder may keep a copy), what the modules' mark-roots hooks,
+// the peers' Mark and the boxed kinds' mark functions mark, and what compiled bodies and clause
+// indexes keep. While keepingNamed
+// is set, Push keeps the cell it is given in place (not the cells traced from it).
+bool movingCells = false;
+bool keepingNamed = false;
+std::vector<uint64_t> keptInPlace;  // a bit for each cell up to HighestCellTaken
+std::vector<uint64_t> movedAway;    // cells whose node moved: their second word names the new cell
+
+inline bool CellBit(const std::vector<uint64_t>& bits, uint32_t index) {
+  return (bits[index >> 6] >> (index & 63)) & 1;
+}
+inline void SetCellBit(std::vector<uint64_t>& bits, uint32_t index) {
+  bits[index >> 6] |= uint64_t{1} << (index & 63);
+}
+
+// Keeps in place what is marked while the scope lives, in a collection that moves cells.
+class KeepNamedInPlace {
+ public:
+  KeepNamedInPlace() : saved_(keepingNamed) { keepingNamed = movingCells; }
+  ~KeepNamedInPlace() { keepingNamed = saved_; }
+  KeepNamedInPlace(const KeepNamedInPlace&) = delete;
+  KeepNamedInPlace& operator=(const KeepNamedInPlace&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Marks the collection under way; an exception that leaves it (the corrupt-heap alert's quit)
 // leaves no collection state behind.
 class CollectionScope {
@@ -60,6 +96,10 @@ class CollectionScope {
   ~CollectionScope() {
     collecting = false;
     draining = false;
+    movingCells = false;
+    keepingNamed = false;
+    keptInPlace.clear();
+    movedAway.clear();
     markStack.clear();
     markMask = kOrdinaryMask;
   }
@@ -115,6 +155,7 @@ bool NamesNode(Value w, Value* kind) {
 void Push(Value v) {
   Value kind;
   if (!NamesNode(v, &kind)) return;
+  if (keepingNamed) SetCellBit(keptInPlace, GetPayload(v) >> 3);
   Node* n = NodeAtOffset(GetPayload(v));
   if (IsMarked(n)) return;
   n->first |= kMarkBit;
@@ -132,6 +173,7 @@ void PushValues(const uint8_t* p, int32_t count) {
 void TraceForeignPointer(Node* n) {
   uint32_t type = n->first & kPayloadMask;
   void* raw = NativeRef(n->second);
+  KeepNamedInPlace keep;
   if (type == kCppObjectType && raw) static_cast<CppObject*>(raw)->Mark();
 }
 
@@ -166,7 +208,10 @@ void Trace(uint32_t offset) {
       TraceForeignPointer(n);
       return;
     case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
-      if (boxedKinds[tag >> 24].mark) boxedKinds[tag >> 24].mark(tag | offset);
+      if (boxedKinds[tag >> 24].mark) {
+        KeepNamedInPlace keep;
+        boxedKinds[tag >> 24].mark(tag | offset);
+      }
       return;
     default:  // a pair: both words are Values
       Push(n->first & ~(kMarkBit | kPermanentBit));
@@ -177,11 +222,14 @@ void Trace(uint32_t offset) {
 void Drain() {
   if (draining) return;
   draining = true;
+  const bool keeping = keepingNamed;
+  keepingNamed = false;
   while (!markStack.empty()) {
     uint32_t offset = markStack.back();
     markStack.pop_back();
     Trace(offset);
   }
+  keepingNamed = keeping;
   draining = false;
 }
 
@@ -434,6 +482,142 @@ void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
   }
 }
 
+// --- moving cells ---
+
+// A word that may name a cell keeps that cell in place, whatever its kind.
+void KeepCellInPlace(Value v) {
+  uint32_t offset = GetPayload(v);
+  if (ExpectedKind(GetTag(v)) != kKindNone && offset && offset % 8 == 0 && offset <= CellOffset(HighestCellTaken))
+    SetCellBit(keptInPlace, offset >> 3);
+}
+
+// The nodes whose cells native code may know: a foreign pointer or hash table (the native table
+// names its cell), a primitive (the registrars' table), an object system record, a permanent node.
+bool MayMove(const Node* n, int32_t index) {
+  if (!IsMarked(n) || (n->first & kPermanentBit) || CellBit(keptInPlace, index)) return false;
+  switch (NodeTagOf(n)) {
+    case NODE_PRIMITIVE: case NODE_HASH: case NODE_POINTER:
+    case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A dead foreign pointer or hash table waits for the sweep, which gives up what it holds.
+bool MayTake(const Node* n) {
+  if (IsMarked(n)) return false;
+  const Value tag = NodeTagOf(n);
+  return !((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL);
+}
+
+bool MovedAway(uint32_t offset) {
+  return offset && offset % 8 == 0 && offset <= CellOffset(HighestCellTaken) && CellBit(movedAway, offset >> 3);
+}
+
+// A Value naming a cell whose node moved names the new cell.
+Value Forwarded(Value v) {
+  if (ExpectedKind(GetTag(v)) == kKindNone || !MovedAway(GetPayload(v))) return v;
+  return GetTag(v) | NodeAtOffset(GetPayload(v))->second;
+}
+
+// A node's first word keeps its mark and permanence bits.
+void ForwardFirstWord(Node* n) {
+  const Value bits = n->first & (kMarkBit | kPermanentBit);
+  n->first = bits | Forwarded(n->first & ~bits);
+}
+
+// The link of a boxed node to the next in the heap's chain, or of a digit node to the next digit.
+void ForwardLink(Node* n) {
+  const uint32_t next = n->first & kPayloadMask;
+  if (MovedAway(next)) n->first = (n->first & ~kPayloadMask) | NodeAtOffset(next)->second;
+}
+
+void ForwardWords(uint8_t* p, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    Value v;
+    memcpy(&v, p + 4 * i, 4);
+    v = Forwarded(v);
+    memcpy(p + 4 * i, &v, 4);
+  }
+}
+
+// Rewrites every reference the collector knows of: the live nodes' words, vectors, arrays and hash
+// tables, the symbol table and the LispStack. Everything else that names a cell kept it in place.
+void ForwardReferences() {
+  for (int32_t i = 1; i <= HighestCellTaken; i++) {
+    Node* n = NodeAtOffset(CellOffset(i));
+    if (!IsMarked(n)) continue;
+    uint8_t* block = BlockAddress(n->second);
+    int32_t count;
+    switch (NodeTagOf(n)) {
+      case NODE_PRIMITIVE: case NODE_POINTER:
+        break;
+      case NODE_HASH:
+        if (void* slots = NativeRef(n->second)) ForwardWords(static_cast<uint8_t*>(slots), PrefSettings.symbolEntries);
+        break;
+      case NODE_VECTOR:
+        ForwardLink(n);
+        memcpy(&count, block, 4);
+        ForwardWords(block + 4, count);
+        break;
+      case NODE_ARRAY: {
+        ForwardLink(n);
+        int16_t dimensions;
+        memcpy(&count, block, 4);
+        memcpy(&dimensions, block + 4, 2);
+        ForwardWords(block + 6 + 2 * dimensions, count);
+        break;
+      }
+      case NODE_REAL: case NODE_STRING: case NODE_RAW: case NODE_DIGIT:
+      case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
+        ForwardLink(n);
+        break;
+      default:  // a pair
+        ForwardFirstWord(n);
+        n->second = Forwarded(n->second);
+    }
+  }
+  SymbolEntry* e = reinterpret_cast<SymbolEntry*>(SymbolTableBase);
+  for (int32_t i = 0; i < SymbolTableSize; i++, e++) {
+    e->name = Forwarded(e->name);
+    e->value = Forwarded(e->value);
+    e->owner = Forwarded(e->owner);
+  }
+  for (uint32_t* p = LispStackBase; p < LispStackTop; p++) *p = Forwarded(*p);
+}
+
+// Slides the live cells that may move from the top of the node space into the free cells at its
+// start, highest first into lowest, at most limit of them, so that the free cells gather at the end,
+// where they can go back to the IndirectHeap. Runs after the heap's compaction, once dead boxed nodes
+// are off the heap's chain, and before the sweep, which frees the cells moved from.
+void MoveCells(int32_t limit) {
+  ForEachBodyValue(KeepCellInPlace);
+  ForEachClauseIndexValue(KeepCellInPlace);
+  KeepCellInPlace(EmptyString);
+  SetCellBit(keptInPlace, IndirectChainTail() >> 3);
+  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+  int32_t to = 1, from = HighestCellTaken, moved = 0;
+  for (;;) {
+    while (from > to && !MayMove(NodeAtOffset(CellOffset(from)), from)) from--;
+    while (to < from && !(MayTake(NodeAtOffset(CellOffset(to))) && !std::binary_search(outOfUse.begin(), outOfUse.end(), to)))
+      to++;
+    if (to >= from || moved == limit) break;
+    Node* source = NodeAtOffset(CellOffset(from));
+    *NodeAtOffset(CellOffset(to)) = *source;
+    source->first = NIL;
+    source->second = CellOffset(to);
+    SetCellBit(movedAway, from);
+    moved++;
+    from--;
+    to++;
+  }
+  if (!moved) return;
+  ForwardReferences();
+  Collector.cellsMoved += moved;
+  NoteCodeChange();
+}
+
 // Finalisers run no language code: a peer's destruction may send messages whose handlers would
 // otherwise run inside whatever allocation started the collection. Each runs even when one before
 // it failed; the first failure is passed on.
@@ -466,9 +650,12 @@ void MarkValue(Value v) {
 
 bool NodeSurvivesCollection(uint32_t offset) { return IsMarked(NodeAtOffset(offset)); }
 
+namespace {
+
 // A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
 // collector shows) is refused: the marks and the heap are half done.
-void CollectGarbage(bool full) {
+// Moves at most moveLimit cells (none with 0).
+void Collect(bool full, int32_t moveLimit) {
   if (collecting) {
     Collector.refused++;
     return;
@@ -481,15 +668,30 @@ void CollectGarbage(bool full) {
     BroadcastBeforeCommand();
     markMask = (full || Collector.fullWanted) ? kFullMask : kOrdinaryMask;
     Collector.fullWanted = false;
-    BroadcastMarkRoots();
-    MarkPinnedValues();
+    movingCells = moveLimit > 0;
+    if (movingCells) {
+      const size_t words = static_cast<size_t>(HighestCellTaken) / 64 + 1;
+      keptInPlace.assign(words, 0);
+      movedAway.assign(words, 0);
+    }
+    {
+      KeepNamedInPlace keep;
+      BroadcastMarkRoots();
+    }
+    {
+      KeepNamedInPlace keep;
+      MarkPinnedValues();
+    }
     Drain();
     MarkSymbolTable();
     uint32_t tail = IndirectChainTail();
     NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
     NodeAtOffset(tail)->first |= kMarkBit;
     ZeroStackForTheScan();
-    ScanNativeStack();
+    {
+      KeepNamedInPlace keep;
+      ScanNativeStack();
+    }
     MarkLispStack();
     DropDeadBodies();
     DropDeadClauseIndexes();
@@ -497,6 +699,7 @@ void CollectGarbage(bool full) {
     const uint32_t beforeTail = CompactIndirectHeap(tail);
     if (Collector.torture) MoveEveryBlock(firstLiveBefore, heapTopAtStart);
     LowerChainTail(tail, beforeTail);
+    if (movingCells) MoveCells(moveLimit);
     SweepNodeSpace(&dead);
     Collector.collections++;
   }
@@ -506,6 +709,28 @@ void CollectGarbage(bool full) {
   int64_t pause = end.QuadPart - collectionStart.QuadPart;
   Collector.pauses.total += pause;
   if (pause > Collector.pauses.longest) Collector.pauses.longest = pause;
+}
+
+}  // namespace
+
+// A collection's frames are made over zeroed stack: the words that the last collection's deeper
+// frames left there (an offset it traced or swept) would otherwise be read by this one's scan as
+// values, and keep what they name alive, and in place through a collection that moves cells.
+[[gnu::noinline]] void ZeroStackForCollection() {
+  void* area = __builtin_alloca(kCollectorStackBytes);
+  memset(area, 0, kCollectorStackBytes);
+  asm volatile("" : : "r"(area) : "memory");
+}
+
+void CollectGarbage(bool full) {
+  ZeroStackForCollection();
+  const bool tortureMoves = Collector.torture && Collector.collections % kTortureMovesEvery == 0;
+  Collect(full, tortureMoves ? kTortureCellMoves : 0);
+}
+
+void CollectAndMoveCells() {
+  ZeroStackForCollection();
+  Collect(true, kCellLimit);
 }
 
 void CollectOnCallbackEntry() {

@@ -1,4 +1,5 @@
-// The mark-and-sweep collector with compaction of the IndirectHeap.
+// The mark-and-sweep collector with compaction of the IndirectHeap, and of the node space's top when
+// a block needs its cells.
 // The native stack is scanned conservatively for Values and node addresses, never for a node's bare
 // offset: native code keeps a Value or a node's address across anything that may allocate. A word
 // that names a cell never taken keeps that cell out of use instead (kernel/cells_out_of_use.h).
@@ -20,18 +21,24 @@ struct CollectorState {
   bool fullWanted = false;
   // KAVREL_GC_TORTURE set in the environment: a collection at every allocation (or every N-th,
   // with the value N) and on entry to every Win32 callback, every block moved by each collection
-  // and the bytes it left poisoned. Finds raw pointers kept across anything that may allocate or
-  // call back.
+  // and the bytes it left poisoned, and some cells moved at every 16th. Finds raw pointers, and
+  // Values kept where the collector does not look, across anything that may allocate or call back.
   bool torture = false;
   // Collections run, and collections refused because one was under way.
   uint32_t collections = 0;
   uint32_t refused = 0;
+  // Cells moved by the collections that move cells.
+  uint32_t cellsMoved = 0;
   CollectionPauses pauses = {0, 0};
 };
 extern CollectorState Collector;
 
 // Dead foreign pointers are finalised after the collection, with language callbacks blocked.
 void CollectGarbage(bool full = false);
+// A full collection that also slides the live cells that may move into the free cells at the start
+// of the node space, so that the free cells at its end can go back to the IndirectHeap. A cell stays
+// where it is when anything but what the collector rewrites names it: see kernel/memory.h.
+void CollectAndMoveCells();
 // The torture mode's collection on entry to a Win32 callback.
 void CollectOnCallbackEntry();
 // Marks a value and everything reachable from it; mark-roots hooks call it for the values they keep.

@@ -170,6 +170,19 @@ void DropDeadBodies() {
   for (const CompiledBody* body : retired) MarkSource(*body);
 }
 
+void ForEachBodyValue(void (*visit)(Value)) {
+  auto visitBody = [visit](const CompiledBody& body) {
+    visit(body.function);
+    for (Value v : body.held) visit(v);
+    for (const SourceWords& words : body.source) visit(TAG_LIST | words.offset);
+  };
+  for (const Entry& e : table) {
+    if (e.key) visit(TAG_LIST | e.key);
+    if (e.body) visitBody(*e.body);
+  }
+  for (const CompiledBody* body : retired) visitBody(*body);
+}
+
 void ForgetAllBodies() {
   for (Entry& e : table) delete e.body;
   table.assign(kFirstTableSize, Entry{0, 0, nullptr});

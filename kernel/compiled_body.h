@@ -162,6 +162,9 @@ void MarkRunningBodies();
 // After the collector's marking: drops the bodies of dead functions and those whose source
 // changed, and marks the source nodes of the others afresh.
 void DropDeadBodies();
+// Visits every value the bodies keep beside their functions: the functions (also those that could
+// not be compiled), what their nodes hold, and the nodes they were made from (as lists).
+void ForEachBodyValue(void (*visit)(Value));
 // Deletes every body and clears the marks, while the memory they were made from goes.
 void ForgetAllBodies();
 // The compiler: a body's nodes from its source, or null when the body cannot be compiled.

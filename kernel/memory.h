@@ -4,9 +4,15 @@
 // - A Value and each word of a Node are 32 bits on both builds and never hold a native pointer:
 //   blocks are offsets from the kernel block base, primitives indices into the registrars' table,
 //   foreign pointers indices into kernel/native_table.h. Files are byte-identical across builds.
-// - Nodes never move; blocks do (compaction). Native code keeps Values or node addresses across
-//   allocations (the stacks are scanned conservatively for both) but never a node's bare offset nor a
-//   raw pointer into a block: re-read `DataOf(v)`.
+// - Blocks move at every collection (compaction); nodes only in a collection that makes room for a
+//   block (CollectAndMoveCells, kernel/collector.h), which rewrites the references the collector
+//   knows of (nodes, vectors, arrays, hash tables, the symbol table, the LispStack) and leaves in
+//   place every cell that anything else names directly: the native stack, a pin, what a mark-roots
+//   hook, a peer's Mark or a boxed kind's mark function marks, what compiled bodies and clause
+//   indexes keep, and a live throw. Native code keeps Values or node addresses across allocations
+//   there (the native stack is scanned conservatively for both); a copy elsewhere that nothing marks
+//   goes stale once its cell moves. It never keeps a node's bare offset nor a raw pointer into a
+//   block: re-read `DataOf(v)`.
 // - The node space grows after collections and gives its free cells back to the IndirectHeap by
 //   the rules of kernel/memory_growth.h.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with

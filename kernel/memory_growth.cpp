@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "kernel/collector.h"
 #include "kernel/memory.h"
 
 namespace {
@@ -15,6 +16,9 @@ constexpr int32_t kLowCollectionsToGrow = 2;
 int32_t lowCollections = 0;
 
 int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
+
+// The cells that give the heap the bytes it lacks for a block of heapBytes.
+int32_t CellsLacking(uint32_t heapBytes) { return static_cast<int32_t>((heapBytes - FreeHeapBytes() + 7) / 8); }
 
 // Enough cells that the space is kNodeGrowthFactor times what lives, or the largest half, quarter,
 // ... of that above kMinNodeGrowth which the ceiling and half the free heap allow.
@@ -36,6 +40,11 @@ void FitNodeSpace(uint32_t heapBytes, bool needed) {
     if (lowCollections >= kLowCollectionsToGrow && !heapShort) GrowInProportion();
   }
   if (FreeCellCount < kMinNodeGrowth) GrowNodes(kMinNodeGrowth);
-  const int64_t lacking = heapBytes - FreeHeapBytes();
-  if (lacking > 0) ShrinkNodes(static_cast<int32_t>((lacking + 7) / 8));
+  if (heapBytes <= FreeHeapBytes()) return;
+  ShrinkNodes(CellsLacking(heapBytes));
+  // Cells that live above the free ones keep those from the heap: when the free cells could hold
+  // what is lacking, the live ones that may move are slid down and the end is given back.
+  if (heapBytes <= FreeHeapBytes() || 8LL * (FreeCellCount - kMinNodeGrowth) < heapBytes - FreeHeapBytes()) return;
+  CollectAndMoveCells();
+  ShrinkNodes(CellsLacking(heapBytes));
 }

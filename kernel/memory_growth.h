@@ -16,9 +16,11 @@
 // too. The collector's free list hands out the lowest free cell first, and the empty cell that ends
 // the heap's chain moves down at each collection (kernel/collector.cpp): once the data of a peak are
 // dropped and collected, what is made afterwards fills the start of the space, and the cells grown
-// for the peak are free at its end. Nodes never move, so a cell made beside the peak's cells (while
-// they were held, or after they were dropped but before a collection found them dead) and kept
-// stays where it is, and the cells below it cannot go back to the heap while it lives.
+// for the peak are free at its end. A cell made beside the peak's cells (while they were held, or
+// after they were dropped but before a collection found them dead) and kept would keep the cells
+// below it from the heap: when the free cells could hold what the block lacks, a full collection
+// moves such cells down into the free ones (CollectAndMoveCells) and the end is given back. A cell
+// that the collector leaves in place (kernel/memory.h) keeps the cells below it.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // runtime quit before the first file was read (an error while its modules started). With
 // KAVREL_STATS set, the start-up time (module start-up to the first form evaluated), each file's
 // time (reading and evaluating its forms), elapsed and in the thread's CPU time (user and system,
-// counted by the system in steps of 10 to 16 ms), and the collector's pauses are written to
-// standard error at the end.
+// counted by the system in steps of 10 to 16 ms), the collector's pauses and the cells it moved are
+// written to standard error at the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -140,8 +140,8 @@ void WriteStatistics() {
   if (GetEnvironmentVariableA("KAVREL_STATS", nullptr, 0) == 0) return;
   const CollectionPauses& p = Collector.pauses;
   uint32_t n = Collector.collections;
-  fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\n", startupMilliseconds, n,
-          Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0);
+  fprintf(stderr, "start-up %.3f ms\ncollections %u longest %.3f ms average %.3f ms\ncells moved %u\n",
+          startupMilliseconds, n, Milliseconds(p.longest), n ? Milliseconds(p.total) / n : 0.0, Collector.cellsMoved);
   for (size_t i = 0; i < fileMilliseconds.size(); i++) fprintf(stderr, "file %u %.3f ms\n", unsigned(i + 1), fileMilliseconds[i]);
   for (size_t i = 0; i < fileCpuMilliseconds.size(); i++)
     fprintf(stderr, "cpu %u %.3f ms\n", unsigned(i + 1), fileCpuMilliseconds[i]);

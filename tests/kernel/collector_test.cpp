@@ -8,12 +8,15 @@
 #include "kernel/cells_out_of_use.h"
 #include "kernel/collector.h"
 #include "kernel/cpp_object.h"
+#include "kernel/frame.h"
 #include "kernel/hash.h"
 #include "kernel/heap.h"
 #include "kernel/kstring.h"
 #include "kernel/list.h"
+#include "kernel/logical.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
+#include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
@@ -273,6 +276,57 @@ TEST_F(CollectorTest, OrdinaryCollectionsKeepPermanentNodes) {
   EXPECT_TRUE(reinterpret_cast<Node*>(NodeSpaceBase + (hidden & ~1u))->first & kPermanentBit);
   CollectGarbage(true);
   EXPECT_EQ(reinterpret_cast<Node*>(NodeSpaceBase + (hidden & ~1u))->first, NIL);  // freed by a full collection
+}
+
+// Garbage first, then cells above it held by a global (a list of a string, a bignum, a vector and a
+// real), a hash table and the LispStack; made in a frame of their own, so that no native word
+// names them.
+__attribute__((noinline)) void MakeCellsAboveGarbage() {
+  for (int i = 0; i < 20; i++) MakeGarbage();
+  EvalText("(define moved (list 1 \"text\" 123456789012345678901234567890 (vector 'a (list 'b 'c)) 2.5))");
+  EvalText("(define table (new-hash))");
+  EvalText("(hash-set! table 'key (list 'in 'the 'table))");
+  PushLisp(EvalText("(list 'on 'the 'lisp 'stack)"));
+}
+
+// Where the values made above lie, read in frames of their own: the offsets alone name no cell.
+__attribute__((noinline)) uint32_t OffsetOfGlobal() { return GetPayload(SymbolEntryOf(Sym("moved"))->value); }
+__attribute__((noinline)) uint32_t OffsetInTable() { return GetPayload(EvalText("(hash-ref table 'key nil)")); }
+__attribute__((noinline)) uint32_t OffsetOnLispStack(const StackFrame& slots) { return GetPayload(slots.base[0]); }
+
+// A collection that moves cells slides them into the free cells below and rewrites what names them
+// (nodes, vectors, hash tables, globals, the LispStack), and keeps in place a cell that a native
+// word or a pin names. What moved reads as before, also through the heap's chain (a string, a
+// real and a bignum moved) after later collections compact the heap.
+TEST_F(CollectorTest, MovingCellsSlidesThemDownAndRewritesWhatNamesThem) {
+  CollectGarbage(true);
+  StackFrame slots;
+  MakeCellsAboveGarbage();
+  volatile Value named = Cons(MakeFixnum(7), NIL);
+  const uint32_t namedAt = GetPayload(named);
+  ValuePin pinned;
+  pinned.Set(Cons(MakeFixnum(8), NIL));
+  const uint32_t pinnedAt = GetPayload(pinned.Get());
+  const uint32_t listAt = OffsetOfGlobal(), stackListAt = OffsetOnLispStack(slots);
+  const uint32_t tableListAt = OffsetInTable();
+  ScrubStack();
+  CollectAndMoveCells();
+  EXPECT_LT(OffsetOfGlobal(), listAt);
+  EXPECT_LT(OffsetOnLispStack(slots), stackListAt);
+  EXPECT_LT(OffsetInTable(), tableListAt);
+  EXPECT_EQ(GetPayload(named), namedAt);
+  EXPECT_EQ(Car(named), MakeFixnum(7));
+  EXPECT_EQ(GetPayload(pinned.Get()), pinnedAt);
+  EXPECT_EQ(Car(pinned.Get()), MakeFixnum(8));
+  CollectGarbage(true);
+  NewStringCopy("a block after the moved ones");
+  CollectGarbage(true);
+  EXPECT_STREQ(StringText(EvalText("(string-append (cadr moved) \"!\")")), "text!");
+  EXPECT_EQ(EvalText("(= (caddr moved) 123456789012345678901234567890)"), T);
+  EXPECT_EQ(EvalText("(equal? (vector-ref (cadddr moved) 1) '(b c))"), T);
+  EXPECT_EQ(EvalText("(= (car (cddddr moved)) 2.5)"), T);
+  EXPECT_EQ(EvalText("(equal? (hash-ref table 'key nil) '(in the table))"), T);
+  EXPECT_TRUE(EqualValue(slots.base[0], EvalText("'(on the lisp stack)")));
 }
 
 // In torture mode each collection moves every block and poisons the bytes it left, whether the
