@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr DWORD kTimeoutMilliseconds = 5000;
+// A bound against a server that never answers, not a measure of speed: the frame acknowledges a
+// command as soon as it reads it, but on two loaded cores a second command waited over 5 s for it.
+constexpr DWORD kTimeoutMilliseconds = 30000;
 
 HDDEDATA NoServerTransactions(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
