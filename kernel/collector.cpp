@@ -62,8 +62,8 @@ bool collecting = false;
 // A collection that moves cells keeps in place each cell named by something it cannot rewrite: a
 // word of the native stack, a pin (its holder may keep a copy), what the modules' mark-roots hooks,
 // the peers' Mark and the boxed kinds' mark functions mark, and what compiled bodies and clause
-// indexes keep. While keepingNamed
-// is set, Push keeps the cell it is given in place (not the cells traced from it).
+// indexes keep. While keepingNamed is set, Push keeps the cell it is given in place (not the cells
+// traced from it).
 bool movingCells = false;
 bool keepingNamed = false;
 std::vector<uint64_t> keptInPlace;  // a bit for each cell up to HighestCellTaken
@@ -140,6 +140,10 @@ Value ExpectedKind(Value tag) {
 inline Node* NodeAtOffset(uint32_t offset) { return reinterpret_cast<Node*>(NodeSpaceBase + offset); }
 inline Value NodeTagOf(const Node* n) { return n->first & kTagMask; }
 inline bool IsMarked(const Node* n) { return (n->first & markMask) != 0; }
+// An offset that names a cell up to the highest one ever taken.
+inline bool IsCellOffset(uint32_t offset) {
+  return offset != 0 && offset % 8 == 0 && offset <= CellOffset(HighestCellTaken);
+}
 
 // A word names a live-looking node of the kind its tag expects; anything else is ignored, so
 // stray words of the native stack and the LispStack never lead the marker astray.
@@ -148,7 +152,7 @@ bool NamesNode(Value w, Value* kind) {
   *kind = ExpectedKind(GetTag(w));
   if (*kind == kKindNone) return false;
   uint32_t offset = GetPayload(w);
-  if (offset == 0 || offset % 8 || offset > CellOffset(HighestCellTaken)) return false;
+  if (!IsCellOffset(offset)) return false;
   return *kind == kKindPair || NodeTagOf(NodeAtOffset(offset)) == *kind;
 }
 
@@ -280,7 +284,7 @@ void PushNativeWord(Value w) {
 }
 
 void PushOffset(uint32_t offset) {
-  if (offset == 0 || offset % 8 || offset > CellOffset(HighestCellTaken)) return;
+  if (!IsCellOffset(offset)) return;
   Push(ValueTagForNode(NodeTagOf(NodeAtOffset(offset))) | offset);
 }
 
@@ -312,15 +316,17 @@ __attribute__((noinline)) void ScanNativeStack() {
   Drain();
 }
 
+// Zeroes the bytes of stack below the caller, where the frames it calls next are made.
+[[gnu::noinline]] void ZeroStackBelow(size_t bytes) {
+  void* area = __builtin_alloca(bytes);
+  memset(area, 0, bytes);
+  asm volatile("" : : "r"(area) : "memory");
+}
+
 // The scan's frame is made where the helpers called before it (the clock, the broadcasts, the
 // symbol table's marking) left their words; any word of it the scan's code never writes would be
 // read as a Value. The scan's frame is therefore made on zeroed stack.
 constexpr size_t kScanFrameRoom = 4096;
-[[gnu::noinline]] void ZeroStackForTheScan() {
-  void* area = __builtin_alloca(kScanFrameRoom);
-  memset(area, 0, kScanFrameRoom);
-  asm volatile("" : : "r"(area) : "memory");
-}
 
 void MarkLispStack() {
   for (uint32_t* p = LispStackTop; p > LispStackBase;) Push(*--p);
@@ -486,9 +492,7 @@ void SweepNodeSpace(std::vector<DetachedPointer>* dead) {
 
 // A word that may name a cell keeps that cell in place, whatever its kind.
 void KeepCellInPlace(Value v) {
-  uint32_t offset = GetPayload(v);
-  if (ExpectedKind(GetTag(v)) != kKindNone && offset && offset % 8 == 0 && offset <= CellOffset(HighestCellTaken))
-    SetCellBit(keptInPlace, offset >> 3);
+  if (ExpectedKind(GetTag(v)) != kKindNone && IsCellOffset(GetPayload(v))) SetCellBit(keptInPlace, GetPayload(v) >> 3);
 }
 
 // The nodes whose cells native code may know: a foreign pointer or hash table (the native table
@@ -511,9 +515,7 @@ bool MayTake(const Node* n) {
   return !((tag == NODE_POINTER || tag == NODE_HASH) && n->first != NIL);
 }
 
-bool MovedAway(uint32_t offset) {
-  return offset && offset % 8 == 0 && offset <= CellOffset(HighestCellTaken) && CellBit(movedAway, offset >> 3);
-}
+bool MovedAway(uint32_t offset) { return IsCellOffset(offset) && CellBit(movedAway, offset >> 3); }
 
 // A Value naming a cell whose node moved names the new cell.
 Value Forwarded(Value v) {
@@ -677,9 +679,6 @@ void Collect(bool full, int32_t moveLimit) {
     {
       KeepNamedInPlace keep;
       BroadcastMarkRoots();
-    }
-    {
-      KeepNamedInPlace keep;
       MarkPinnedValues();
     }
     Drain();
@@ -687,7 +686,7 @@ void Collect(bool full, int32_t moveLimit) {
     uint32_t tail = IndirectChainTail();
     NodeAtOffset(GetPayload(EmptyString))->first |= kMarkBit;
     NodeAtOffset(tail)->first |= kMarkBit;
-    ZeroStackForTheScan();
+    ZeroStackBelow(kScanFrameRoom);
     {
       KeepNamedInPlace keep;
       ScanNativeStack();
@@ -716,20 +715,14 @@ void Collect(bool full, int32_t moveLimit) {
 // A collection's frames are made over zeroed stack: the words that the last collection's deeper
 // frames left there (an offset it traced or swept) would otherwise be read by this one's scan as
 // values, and keep what they name alive, and in place through a collection that moves cells.
-[[gnu::noinline]] void ZeroStackForCollection() {
-  void* area = __builtin_alloca(kCollectorStackBytes);
-  memset(area, 0, kCollectorStackBytes);
-  asm volatile("" : : "r"(area) : "memory");
-}
-
 void CollectGarbage(bool full) {
-  ZeroStackForCollection();
+  ZeroStackBelow(kCollectorStackBytes);
   const bool tortureMoves = Collector.torture && Collector.collections % kTortureMovesEvery == 0;
   Collect(full, tortureMoves ? kTortureCellMoves : 0);
 }
 
 void CollectAndMoveCells() {
-  ZeroStackForCollection();
+  ZeroStackBelow(kCollectorStackBytes);
   Collect(true, kCellLimit);
 }
 

@@ -44,7 +44,7 @@ void FitNodeSpace(uint32_t heapBytes, bool needed) {
   ShrinkNodes(CellsLacking(heapBytes));
   // Cells that live above the free ones keep those from the heap: when the free cells could hold
   // what is lacking, the live ones that may move are slid down and the end is given back.
-  if (heapBytes <= FreeHeapBytes() || 8LL * (FreeCellCount - kMinNodeGrowth) < heapBytes - FreeHeapBytes()) return;
+  if (heapBytes <= FreeHeapBytes() || FreeCellCount - kMinNodeGrowth < CellsLacking(heapBytes)) return;
   CollectAndMoveCells();
   ShrinkNodes(CellsLacking(heapBytes));
 }
