@@ -33,6 +33,15 @@ constexpr int16_t kEndOfStream = -1;
 // a million lines take a few thousand reads of the file.
 constexpr uint32_t kReadAheadSize = 16384;
 
+// Where the system's file pointer of the handle stands; false without a handle or on failure.
+bool FilePointer(HANDLE handle, int64_t* at) {
+  LARGE_INTEGER zero, now;
+  zero.QuadPart = 0;
+  if (!handle || !SetFilePointerEx(handle, zero, &now, FILE_CURRENT)) return false;
+  *at = now.QuadPart;
+  return true;
+}
+
 Value modeSlot = NIL, pathnameSlot = NIL;
 Value objFileClass = NIL;  // kept alive whatever happens to its name
 
@@ -156,10 +165,9 @@ void ObjFile::SetStreamPos(uint32_t position) {
 // While the read-ahead holds bytes its start tells the position without asking the system.
 uint32_t ObjFile::GetStreamPos() {
   if (readAheadLength_ > 0) return static_cast<uint32_t>(readAheadStart_ + readAheadNext_ - origin_);
-  LARGE_INTEGER zero, now;
-  zero.QuadPart = 0;
-  if (!handle_ || !SetFilePointerEx(handle_, zero, &now, FILE_CURRENT)) FileError(kOpenFailed);
-  return static_cast<uint32_t>(now.QuadPart - origin_);
+  int64_t now = 0;
+  if (!FilePointer(handle_, &now)) FileError(kOpenFailed);
+  return static_cast<uint32_t>(now - origin_);
 }
 
 // A byte read ahead and not yet consumed is there to read.
@@ -183,12 +191,11 @@ bool ObjFile::FillReadAhead() {
   if (!readAhead_) readAhead_.reset(new (std::nothrow) uint8_t[kReadAheadSize]);
   if (!readAhead_) RaiseError(kErrMemory, NIL);
   ForgetReadAhead();
-  LARGE_INTEGER zero, now;
-  zero.QuadPart = 0;
+  int64_t now = 0;
   DWORD read = 0;
-  if (!handle_ || !SetFilePointerEx(handle_, zero, &now, FILE_CURRENT)) return false;
+  if (!FilePointer(handle_, &now)) return false;
   if (!ReadFile(handle_, readAhead_.get(), kReadAheadSize, &read, nullptr) || read == 0) return false;
-  readAheadStart_ = now.QuadPart;
+  readAheadStart_ = now;
   readAheadLength_ = read;
   return true;
 }
@@ -274,9 +281,8 @@ bool ObjFile::SetFileLength(uint32_t length, RaiseMode raise) {
 
 int64_t ObjFile::ReleaseHandle() {
   DropReadAhead();
-  LARGE_INTEGER zero, now;
-  zero.QuadPart = 0;
-  int64_t position = handle_ && SetFilePointerEx(handle_, zero, &now, FILE_CURRENT) ? now.QuadPart : 0;
+  int64_t position = 0;
+  FilePointer(handle_, &position);
   CloseHandle();
   return position;
 }
