@@ -14,6 +14,8 @@ constexpr int32_t kGrowWhenFreeBelowPart = 2;
 constexpr int32_t kLowCollectionsToGrow = 2;
 // Collections in a row that an allocation needed and that left less than that part free.
 int32_t lowCollections = 0;
+// Collector.collections when CollectBetweenForms last ran.
+uint32_t collectionsBetweenForms = 0;
 
 int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
 
@@ -47,4 +49,9 @@ void FitNodeSpace(uint32_t heapBytes, bool needed) {
   if (heapBytes <= FreeHeapBytes() || FreeCellCount - kMinNodeGrowth < CellsLacking(heapBytes)) return;
   CollectAndMoveCells();
   ShrinkNodes(CellsLacking(heapBytes));
+}
+
+void CollectBetweenForms() {
+  if (Collector.collections != collectionsBetweenForms) CollectGarbage();
+  collectionsBetweenForms = Collector.collections;
 }

@@ -35,5 +35,12 @@ constexpr int32_t kCellLimit = 0x200000;
 // After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false for a
 // collection that only the torture mode asked for, after which the space grows no more than before.
 void FitNodeSpace(uint32_t heapBytes, bool needed);
+// Between two top-level forms (kvrun's, a unit's at load), before the next is read: a collection when
+// any ran since the last call. A form that held data and dropped them leaves the lowest free cells
+// above the data until a collection finds them dead; the next form, read there, would be kept in
+// place by the native stack while it runs, above all the cells the data grew. After this collection
+// the next form takes cells from the start of the node space. A form that made too few cells to
+// collect costs nothing.
+void CollectBetweenForms();
 // A new node space has no collections behind it.
 void ForgetCollectionHistory();
