@@ -9,42 +9,41 @@
 namespace {
 constexpr int16_t kOneMessageAlert = 6100;  // "^0", with OK and Quit: both end the program here
 
-bool starting = false;
-bool failed = false;
-const char* currentStep = nullptr;
+struct StartState {
+  bool open = false;
+  bool failed = false;
+  const char* step = nullptr;
+};
+StartState start;
 
 std::string ReportText(const std::string& cause) {
-  return std::string("The program could not start") + (currentStep ? std::string(" while ") + currentStep : "") +
+  return std::string("The program could not start") + (start.step ? std::string(" while ") + start.step : "") +
          ": " + cause;
 }
 }  // namespace
 
-void OpenStart() {
-  starting = true;
-  failed = false;
-  currentStep = nullptr;
-}
+void OpenStart() { start = StartState{true, false, nullptr}; }
 
-void CloseStart() { starting = false; }
+void CloseStart() { start.open = false; }
 
-void SetStartStep(const char* step) { currentStep = step; }
+void SetStartStep(const char* step) { start.step = step; }
 
 void ReportStartFailure(const std::string& cause) {
-  if (!starting || failed) return;
-  failed = true;
+  if (!start.open || start.failed) return;
+  start.failed = true;
   const std::string text = ReportText(cause);
   Trace("start failed: %s", text.c_str());
   AppendToProgramLog(text);
 }
 
 void ShowStartFailure(const std::string& cause) {
-  if (!starting || failed) return;
+  if (!start.open || start.failed) return;
   ReportStartFailure(cause);
   ParamText(ReportText(cause).c_str(), "", "", "");
   Alert(kOneMessageAlert);
 }
 
-bool StartFailed() { return failed; }
+bool StartFailed() { return start.failed; }
 
 std::string SystemErrorText(DWORD code) {
   if (code == 0) return "no system error given";
