@@ -27,6 +27,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 
 CollectorState Collector;
@@ -380,6 +381,7 @@ uint32_t CompactIndirectHeap(uint32_t tail) {
     if (size == UINT32_MAX) {
       // The heap is corrupt and the block cannot be sized: report it, then end the program.
       ShowErrorAlert("Wrong type in sweep_indirect");
+      ReportStartFailure("Wrong type in sweep_indirect");
       throw KEr_Quit();
     }
     memmove(destination, block, size);

@@ -29,6 +29,7 @@
 #include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 
 Value T = NIL;
@@ -81,6 +82,7 @@ static int64_t AvailableVirtualMemory() {
 [[noreturn]] static void MemoryTooSmall(int64_t kilobytes) {
   char text[32];
   wsprintfA(text, "%ld", static_cast<long>(kilobytes));
+  ReportStartFailure(std::string("not enough memory: ") + text + " K");
   ParamText(text, "", "", "");
   Alert(kAlertMemoryStartup);
   throw KEr_Quit();
@@ -108,12 +110,14 @@ static bool TortureCollectionDue() {
 
 // OK abandons the current work by a throw to toplevel; Quit, or closing the alert, ends the program.
 [[noreturn]] void OutOfMemory() {
-  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel();
+  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel("out of memory");
+  ReportStartFailure("out of memory");
   throw KEr_Quit();
 }
 
 // Kernel error 2 naming the settings, which no budget would mend.
 [[noreturn]] static void SettingsUnusable(const std::string& settings) {
+  ReportStartFailure("the memory settings cannot be used: " + settings);
   ShowErrorAlertBeforeValues(kErrBadArgument, settings.c_str());
   throw KEr_Quit();
 }

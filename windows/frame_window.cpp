@@ -7,12 +7,14 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string>
 
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
 #include "kernel/program.h"
 #include "kernel/session_end.h"
+#include "kernel/start_failure.h"
 #include "kernel/value.h"
 #include "storage/settings.h"
 #include "windows/appl.h"
@@ -90,12 +92,15 @@ LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UIN
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+DWORD mdiClientError = 0;  // the system's error when the MDI client could not be made
+
 void CreateMdiClient(HWND frame) {
   CLIENTCREATESTRUCT client = {nullptr, kMdiClientId};
   MdiClient = CreateWindowExA(0, "MDICLIENT", nullptr,
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES, 0, 0,
                               0, 0, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kMdiClientId)),
                               ProgramInstance, &client);
+  mdiClientError = MdiClient ? 0 : GetLastError();
   if (MdiClient) SetWindowSubclass(MdiClient, GuardedCallback<MdiClientProc>, kMdiClientSubclass, 0);
 }
 
@@ -209,20 +214,9 @@ void AddEmptyMenuBar() {
   CallWin32([&] { return SetMenu(FrameWindow, bar); });
 }
 
-}  // namespace
-
-void RegisterFrameClass() {
-  WNDCLASSA wc = {};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = GuardedCallback<FrameWindowProc>;
-  wc.hInstance = ProgramInstance;
-  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BACKGROUND + 1));
-  wc.lpszClassName = kFrameClass;
-  if (!RegisterClassA(&wc)) throw KEr_Quit();
-}
-
-bool CreateFrameWindow() {
+// Holds this instance's turn until it has handed over or made its frame. Answers true when the frame
+// is made; false when it handed over, or with `failure` naming what could not be made.
+bool MakeFrameInTurn(std::string* failure) {
   sessionEndAgreed = false;
   const PrefSettingsBlock& settings = PrefSettings;
   char title[sizeof settings.title];
@@ -241,14 +235,21 @@ bool CreateFrameWindow() {
   if (HandOverToFirstInstance(kFrameClass, title, ProgramCommandLine)) return false;
   int32_t x = std::max(0, (screenWidth - width) / 2), y = std::max(0, (screenHeight - height) / 2);
   DWORD style = fullScreen ? WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  DWORD error = 0;
   HWND frame = CallWin32([&] {
-    return CreateWindowExA(0, kFrameClass, title, style, x, y, width, height, nullptr, nullptr, ProgramInstance,
-                           nullptr);
+    HWND made = CreateWindowExA(0, kFrameClass, title, style, x, y, width, height, nullptr, nullptr, ProgramInstance,
+                                nullptr);
+    error = made ? 0 : GetLastError();
+    return made;
   });
-  if (!frame) return false;
+  if (!frame) {
+    *failure = "the frame window cannot be made: " + SystemErrorText(error);
+    return false;
+  }
   FrameWindow = DialogOwner = frame;
   if (!MdiClient) {
     DestroyFrameWindow();
+    *failure = "the frame's MDI client cannot be made: " + SystemErrorText(mdiClientError);
     return false;
   }
   if (fullScreen) SetWindowLongA(FrameWindow, GWL_STYLE, GetWindowLongA(FrameWindow, GWL_STYLE) & ~WS_CAPTION);
@@ -259,6 +260,28 @@ bool CreateFrameWindow() {
   if (flags & kFrameMenuBar) AddEmptyMenuBar();
   DragAcceptFiles(FrameWindow, TRUE);
   return true;
+}
+
+}  // namespace
+
+void RegisterFrameClass() {
+  WNDCLASSA wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = GuardedCallback<FrameWindowProc>;
+  wc.hInstance = ProgramInstance;
+  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BACKGROUND + 1));
+  wc.lpszClassName = kFrameClass;
+  if (RegisterClassA(&wc)) return;
+  ShowStartFailure("the frame window's class cannot be registered: " + SystemErrorText(GetLastError()));
+  throw KEr_Quit();
+}
+
+bool CreateFrameWindow() {
+  std::string failure;
+  if (MakeFrameInTurn(&failure)) return true;
+  if (!failure.empty()) ShowStartFailure(failure);  // after the turn: the alert holds up no other start
+  return false;
 }
 
 void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }

@@ -29,10 +29,12 @@ constexpr ULONG_PTR kCommandLineCopyData = 0x4B41564C;  // "KAVL"
 // The longest text a global atom holds.
 constexpr size_t kAtomTextLimit = 255;
 
-// KEr_Quit when the class cannot be registered.
+// KEr_Quit when the class cannot be registered, shown as the start's failure with the system's
+// error (kernel/start_failure.h).
 void RegisterFrameClass();
 // True when this process owns the frame; false when it handed its command line over to another
-// instance with a frame of the same title, or a window could not be made.
+// instance with a frame of the same title (the program then ends with 0), or when the frame or its
+// MDI client could not be made, shown as the start's failure with the system's error.
 bool CreateFrameWindow();
 void UnregisterFrameClass();
 // How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
