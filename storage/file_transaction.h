@@ -19,11 +19,13 @@
 //   callers report as the file being busy (`IsHeldFile`, storage/file_spec.h), never as a file
 //   that is not there.
 // Three places touch a journal without a hold:
-// - RecoverInterruptedChange discards (Discard) the journal of a file that is not there: a held
-//   file cannot be removed, so no opening holds it, and the journal would otherwise be played back
-//   over a new file of that name. A program that made the file anew and began a change of it
-//   between the look and the discard would find its journal emptied: a window of a few system
-//   calls, which no test reaches.
+// - The journal of a file that is gone is discarded (Discard): by DiscardJournalOfGoneFile once
+//   file-remove has removed the file, or a file has come to its name (FileSpec::CreateFile,
+//   file-rename: storage/file_primitives.cpp), and by RecoverInterruptedChange before a glance at a
+//   name that holds no file. A held file can be neither removed nor renamed onto, so no opening
+//   holds it, and the journal would otherwise be played back over the next file of that name. A
+//   program that made the file anew and began a change of it between the look and the discard
+//   would find its journal emptied: a window of a few system calls, which no test reaches.
 // - RecoverInterruptedChange, when the writable hold is refused for another reason than another's
 //   hold (access denied, a read-only volume), reads the journal only to choose its answer: false
 //   for a complete one, whose file may be half changed and cannot be put back. It changes nothing.
@@ -51,6 +53,8 @@
 //     -> Whole       removed as its stream closes             Commit (delete on close)
 //     -> Whole       its removal refused, or the program      RemoveSpent (Settle, OpenHeldFile)
 //                    stopped: the next hold removes it
+//   Any of them, the program stopped, and the file then removed, or another made at its name:
+//     -> Whole       the journal discarded                    DiscardJournalOfGoneFile (Discard)
 //
 // A reader that meets a complete journal closes the file, settles it under a writable hold of its
 // own (Settle) and opens again, at most kSettleRounds times (OpenHeldFile); a glance settles under
@@ -127,6 +131,12 @@ std::string JournalPath(const char* path);
 // (a sharing violation while another program holds it), or when a complete journal cannot be
 // applied (the file cannot be written).
 bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind);
+
+// Run where a file has left its name (a removal) or a file has come to a name that held none (a
+// creation, a rename into place): a journal beside the name is a stopped program's whose file is
+// gone, and is discarded, so that it is never played back over another file of that name. False,
+// with the system's reason, when it stays.
+bool DiscardJournalOfGoneFile(const char* path);
 
 // Run before a glance at a file (a stream that holds nothing): a journal beside it is settled as
 // OpenHeldFile does, under a writable hold taken for the moment. A file another opening holds is
