@@ -379,7 +379,9 @@ uint32_t CompactIndirectHeap(uint32_t tail) {
     uint8_t* block = BlockAddress(node->second);
     uint32_t size = BlockSize(NodeTagOf(node), c, block);
     if (size == UINT32_MAX) {
-      // The heap is corrupt and the block cannot be sized: report it, then end the program.
+      // The heap is corrupt and the block cannot be sized: report it, then end the program. No
+      // language code runs over this alert, not even while the session ends.
+      LanguageCallbacksBlocked heapCorrupt;
       ShowErrorAlert("Wrong type in sweep_indirect");
       ReportStartFailure("Wrong type in sweep_indirect");
       throw KEr_Quit();

@@ -18,7 +18,6 @@
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
-#include "kernel/session_end.h"
 #include "kernel/shared_symbols.h"
 #include "kernel/start_failure.h"
 #include "kernel/symbol.h"
@@ -67,15 +66,12 @@ void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
 
 }  // namespace
 
-// While the session ends the message goes to the program's log, and the error goes on as after OK.
+// While the session ends, or once its end closed the alert, the message goes to the program's log
+// and the error goes on as after OK.
 void ShowErrorAlert(const char* message) {
-  if (SessionEnding()) {
-    AppendToProgramLog(message);
-    return;
-  }
   ParamText(message, "", "", "");
-  int16_t answer = Alert(kAlertError);
-  if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails);
+  int16_t answer = Alert(kAlertError, message);
+  if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails, message);
   if (answer == kQuitButton) {
     ReportStartFailure(message);
     throw KEr_Quit();

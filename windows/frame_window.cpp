@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kernel/alert.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
@@ -41,11 +42,6 @@ constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last ite
 // The language's memory exists: the events of the application may be sent.
 bool LanguageRunning() { return NodeSpaceBase != nullptr; }
 
-// The application agreed to quit when Windows asked whether its session may end: its do-quit
-// answered something else than no-value, or quit (the runtime's own does). That quit is taken back:
-// delivered at once, it would end the program while Windows goes on to the end of the session, and
-// the end of the session ends the program in order all the same.
-bool sessionEndAgreed = false;
 void (*endWithTheSession)() = nullptr;
 
 bool EraseDesktop(HWND client, HDC dc) {
@@ -166,15 +162,19 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;
+    // The application agrees when its do-quit answers something else than no-value, or quits (the
+    // runtime's own does). That quit is taken back: delivered at once, it would end the program
+    // while Windows goes on to the end of the session, which ends the program in order all the same.
     case WM_QUERYENDSESSION: {
       if (!LanguageRunning()) return TRUE;
       SessionEndScope ending;  // no alert waits for the user while Windows waits for the answer
-      sessionEndAgreed = ApplicationAgreesToQuit() || TakeParkedQuit();
-      return sessionEndAgreed;
+      CloseAlertsForSessionEnd();
+      SetSessionEndAgreed(ApplicationAgreesToQuit() || TakeParkedQuit());
+      return SessionEndAgreed();
     }
     case WM_ENDSESSION: {
-      if (!sessionEndAgreed) break;
-      sessionEndAgreed = false;
+      if (!SessionEndAgreed()) break;
+      SetSessionEndAgreed(false);
       if (!wParam) return 0;  // another program refused: the session goes on, and so does this one
       SessionEndScope ending;
       if (endWithTheSession) endWithTheSession();
@@ -217,7 +217,7 @@ void AddEmptyMenuBar() {
 // Holds this instance's turn until it has handed over or made its frame. Answers true when the frame
 // is made; false when it handed over, or with `failure` naming what could not be made.
 bool MakeFrameInTurn(std::string* failure) {
-  sessionEndAgreed = false;
+  SetSessionEndAgreed(false);
   const PrefSettingsBlock& settings = PrefSettings;
   char title[sizeof settings.title];
   memcpy(title, settings.title, sizeof title);

@@ -46,6 +46,8 @@ void UnregisterFrameClass();
 // refused), the program goes on as it was: no exit hook runs, no window closes. Both answers run in a
 // SessionEndScope (kernel/session_end.h): no alert waits for the user then, its text goes to the
 // program's log, so that every exit hook runs and the program ends within the system's time limit.
+// An alert already up when Windows asks is closed so first, as the modal window is, and the
+// application is asked over it; from its agreement to Windows' word no alert waits either.
 void SetSessionEnd(void (*end)());
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();
