@@ -106,7 +106,7 @@ inline bool IsLineEnd(uint8_t c) { return c == 3 || c == 11 || c == 13; }
 uint32_t TextCountArgument(Value v);
 
 // A text style with what measuring needs: line height, ascent, vertical shift and the width of
-// each of the 256 characters.
+// each of the 256 characters (16 bits: a glyph of a large size is wider than 255 pixels).
 class StyleTableEntry : public TextStyle {
  public:
   bool IsStyleTableEntry() const override { return true; }
@@ -114,7 +114,7 @@ class StyleTableEntry : public TextStyle {
   uint16_t lineHeight = 0;
   uint16_t ascent = 0;
   int16_t shift = 0;
-  uint8_t widths[256] = {};
+  uint16_t widths[256] = {};
 };
 
 // What an undo record keeps of [from, to) of a styled text besides its bytes: the runs and pictures
@@ -280,7 +280,7 @@ class ObjPlainText : public ObjWindow {
   // Draws the bytes (or the password character for each) at the pen raised by `shift`, each
   // advancing by its entry of `widths` (the table of the style that laid the line out), and moves
   // the pen past them where the port can tell where the text ended.
-  void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint8_t* widths, int32_t dx, int32_t dy,
+  void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint16_t* widths, int32_t dx, int32_t dy,
                       int32_t shift, Point& pen, bool& positionNeeded);
 
   // --- engine queries (plain_text.cpp) ---

@@ -118,7 +118,7 @@ void ObjPlainText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t li
 // The device's own advances may differ from the widths it reports (a renderer that hints glyphs
 // for another target than the measure did): each character is given its width from the table the
 // line was laid out with, so the ink stands where the caret, the highlight and a click place it.
-void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint8_t* widths, int32_t dx,
+void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint16_t* widths, int32_t dx,
                                   int32_t dy, int32_t shift, Point& pen, bool& positionNeeded) {
   HDC dc = CurrentDC();
   SetBkMode(dc, TRANSPARENT);

@@ -168,6 +168,19 @@ TEST_F(TextInkTest, AClickJustPastTheInkPutsTheCaretAfterTheText) {
   }
 }
 
+// A glyph wider than 255 pixels (a W of size 300) keeps its whole width in the layout, as
+// string-width measures it.
+TEST_F(TextInkTest, AGlyphWiderThan255PixelsKeepsItsWidth) {
+  for (const char* viewClass : {"txt", "stx"}) {
+    SCOPED_TRACE(viewClass);
+    Open(viewClass, "Liberation Sans", 300, "W");
+    const int w = std::stoi(Run("(v (string-width \"W\" st))"));
+    EXPECT_GT(w, 255);
+    EXPECT_EQ(PointH(1) - PointH(0), w);
+    Run("(v (destroy))");
+  }
+}
+
 // A line drawn in several pieces (260 x's) goes on from each piece where the layout does: its ink
 // ends where the last x stands. The line is wider than the screen: its image is read.
 TEST_F(TextInkTest, ALineOfManyPiecesEndsItsInkWhereItsLayoutDoes) {
