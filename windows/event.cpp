@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <initializer_list>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -156,12 +158,18 @@ static void WaitForEvent(uint32_t deadline) {
 
 // A window whose paint makes it need painting again (a paint handler that changes what it shows)
 // is painted a few times in one pass at most: then the pass ends, and the next one paints it again.
+// A timer whose handler outlasts its period is due again whenever the handler returns: its second
+// message in a pass is dispatched and ends the pass, which would otherwise never end.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
   EventLock lock;
   std::map<HWND, int> paints;
+  std::set<std::pair<HWND, WPARAM>> timers;
   while (PeekEvent(&pumpMessage, mask)) {
     if (pumpMessage.message == WM_PAINT && ++paints[pumpMessage.hwnd] > kPaintsOfOneWindowInAPass) break;
+    const bool timerAgain =
+        pumpMessage.message == WM_TIMER && !timers.insert({pumpMessage.hwnd, pumpMessage.wParam}).second;
     DispatchEvent(&pumpMessage);
+    if (timerAgain) break;
   }
   BroadcastIdle();
   WaitForEvent(deadline);
