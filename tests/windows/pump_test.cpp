@@ -128,8 +128,8 @@ TEST_F(PumpTest, APastDeadlineArmsNoTimerAndANearOneWaitsForIt) {
 }
 
 // A timer whose handler outlasts its period is due again each time it returns: one pass of the pump
-// dispatches it at most twice, then ends, where it once went on dispatching it for ever. The
-// handler stops its timer after 50 calls, so that the old pump ends too, and the test fails.
+// runs it once, and the messages behind it, where it once went on running it for ever. The handler
+// stops its timer after 50 calls, so that the old pump ends too, and the test fails.
 int slowTimerCalls = 0;
 void SlowTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   Sleep(30);
@@ -137,15 +137,22 @@ void SlowTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(PumpTest, ATimerSlowerThanItsPeriodEndsThePass) {
+  HWND window = MakeRecordingWindow();
+  ASSERT_NE(window, nullptr);
   Pump();
   slowTimerCalls = 0;
   UINT_PTR timer = SetTimer(nullptr, 0, 10, GuardedCallback<SlowTimerProc>);
   ASSERT_NE(timer, 0u);
   Sleep(20);
+  recording = true;
+  dispatched.clear();
+  PostMessageA(window, 0x464, 0, 0);
   ProcessEvents(kEveryEvent, 0);
+  recording = false;
   KillTimer(nullptr, timer);
-  EXPECT_GE(slowTimerCalls, 1);
-  EXPECT_LE(slowTimerCalls, 2);
+  EXPECT_EQ(slowTimerCalls, 1);
+  EXPECT_EQ(dispatched, "464");
+  DestroyWindow(window);
 }
 
 TEST(PumpArithmeticTest, TheWaitIntervalIsReckonedIn64BitsAndCapped) {
