@@ -141,7 +141,8 @@ class GrafPort : public ObjInterface {
   // 3-6 centred, 7 and above bottom; then 0 left, 1 centred, other codes right (after subtracting
   // 4 or 8).
   void TextBox(const char* text, const Rect& r, int16_t align, bool noWrap);
-  // Draws at the pen position, which advances.
+  // Draws at the pen position, which advances. Here and in TextBox each character advances by the
+  // width TextWidth measures, whatever the device's own advance.
   void DrawString(const char* text);
   // Sends the message to the receiver with the styles applied, and gives the text state back.
   Value WithTextStyle(Value styles, Value receiver, Value message);

@@ -2,6 +2,7 @@
 // and text boxes.
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "graphics/clipping.h"
 #include "graphics/font.h"
@@ -59,11 +60,19 @@ TextLine WrapLine(const char* text, size_t remaining, int32_t maxWidth, WidthUpT
   return TextLine{i, w};
 }
 
+// Each character advances by the width that measuring reports (the partial extents of
+// GetTextExtentExPointA): a device whose own advances differ (glyphs hinted for another target than
+// the measure) would otherwise end the ink away from where an alignment or a wrap placed it.
 void DrawLine(const char* text, size_t count, int16_t bkMode) {
   HDC dc = DC();
   const int previous = SetBkMode(dc, bkMode);
   SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
-  TextOutA(dc, 0, 0, text, static_cast<int>(count));
+  const int n = static_cast<int>(count);
+  std::vector<INT> advances(count);
+  SIZE size{};
+  const bool measured = n > 0 && GetTextExtentExPointA(dc, text, n, 0, nullptr, advances.data(), &size);
+  for (int i = n - 1; measured && i > 0; i--) advances[i] -= advances[i - 1];
+  ExtTextOutA(dc, 0, 0, 0, nullptr, text, static_cast<UINT>(n), measured ? advances.data() : nullptr);
   SetBkMode(dc, previous);
 }
 

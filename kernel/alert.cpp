@@ -19,12 +19,19 @@ static char paramBuffers[kAlertParamCount][kAlertParamMax + 1];
 
 namespace {
 // The modal loop of an alert; it ends when a callback of the loop parks an exception. The dialog
-// learns of it through its initialisation parameter.
+// learns of it through its initialisation parameter. The alerts on screen form a chain, the
+// newest first.
 struct AlertLoop : RuntimeModalLoop {
+  AlertLoop() : outer(newest) { newest = this; }
+  ~AlertLoop() override { newest = outer; }
   void End() noexcept override {
     if (dialog) EndDialog(dialog, 0);
   }
   HWND dialog = nullptr;
+  std::string logText;  // the line that stands for the alert in the program's log, when not its texts
+  bool closed = false;  // by the end of the session
+  AlertLoop* outer;
+  static inline AlertLoop* newest = nullptr;
 };
 }  // namespace
 
@@ -134,14 +141,8 @@ static int AlertResource(int16_t base) {
   return language <= kSpanish ? base + language : base;
 }
 
-// While the session ends: the alert's texts, markers filled in, go to the program's log, read from
-// the dialog made hidden (its resources have no WS_VISIBLE) and destroyed at once; the answer is OK.
-static int16_t AlertToProgramLog(int16_t base) {
-  HWND dialog = CallWin32([&] {
-    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), nullptr,
-                              GuardedCallback<AlertDialogProc>, 0);
-  });
-  if (!dialog) return -1;
+// The texts of a dialog's static controls, markers filled in, one line for the program's log.
+static std::string DialogTexts(HWND dialog) {
   std::string texts;
   for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
     char className[16];
@@ -152,21 +153,48 @@ static int16_t AlertToProgramLog(int16_t base) {
     int length = WideCharToMultiByte(kTextCodePage, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
     if (length > 1) texts += (texts.empty() ? "" : " ") + std::string(narrow, length - 1);
   }
+  return texts;
+}
+
+// While the session ends: the log text, or else the alert's texts, go to the program's log, read
+// from the dialog made hidden (its resources have no WS_VISIBLE) and destroyed at once; the answer
+// is OK.
+static int16_t AlertToProgramLog(int16_t base, const char* logText) {
+  if (logText) {
+    AppendToProgramLog(logText);
+    return kAlertOk;
+  }
+  HWND dialog = CallWin32([&] {
+    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), nullptr,
+                              GuardedCallback<AlertDialogProc>, 0);
+  });
+  if (!dialog) return -1;
+  std::string texts = DialogTexts(dialog);
   DestroyWindow(dialog);
   AppendToProgramLog(texts);
   return kAlertOk;
 }
 
-int16_t Alert(int16_t base) {
-  if (SessionEnding()) return AlertToProgramLog(base);
+void CloseAlertsForSessionEnd() {
+  for (AlertLoop* loop = AlertLoop::newest; loop; loop = loop->outer) {
+    if (!loop->dialog || loop->closed) continue;
+    loop->closed = true;
+    AppendToProgramLog(loop->logText.empty() ? DialogTexts(loop->dialog) : loop->logText);
+    EndDialog(loop->dialog, kAlertOk);
+  }
+}
+
+int16_t Alert(int16_t base, const char* logText) {
+  if (SessionEnding()) return AlertToProgramLog(base, logText);
   // However the dialog ends: the activation flag back, then the floating windows enabled.
   FloatingWindowsDisabled floating;
   Restore<uint8_t> activation(ActivationAllowed);
-  LanguageCallbacksBlocked blocked;
+  LanguageCallbacksBlocked blocked(LanguageCallbacksBlocked::kAlert);
   ActivationAllowed = 0;
   BroadcastBeforeAlert();
   floating.Disable();
   AlertLoop loop;
+  if (logText) loop.logText = logText;
   INT_PTR result = CallWin32([&] {
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AlertResource(base)), DialogOwner,
                            GuardedCallback<AlertDialogProc>, reinterpret_cast<LPARAM>(&loop));

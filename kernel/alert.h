@@ -17,10 +17,15 @@ void ParamText(const char* p0, const char* p1, const char* p2, const char* p3);
 
 // Shows alert `base` of the current language modally over the frame window and answers the
 // number of the control that closed it, 0 when it was closed from the system menu, and -1 when
-// the dialog does not exist. No language code runs while it is up; an exception parked by a
-// callback of its modal loop ends it and is thrown from here. While the session ends no dialog is
-// shown: its texts go to the program's log and the answer is 1, OK (kernel/session_end.h).
-int16_t Alert(int16_t base);
+// the dialog does not exist. No language code runs while it is up, except while the session ends
+// (kernel/send.h); an exception parked by a callback of its modal loop ends it and is thrown from
+// here. While the session ends no dialog is shown: its texts, or the log text when one is given,
+// go to the program's log and the answer is 1, OK (kernel/session_end.h).
+int16_t Alert(int16_t base, const char* logText = nullptr);
+// Windows asks whether the session may end: every alert on screen writes its texts (or its log
+// text) to the program's log and ends with OK, as one shown while the session ends. Its modal loop
+// ends once the question has been answered.
+void CloseAlertsForSessionEnd();
 
 // The dialog procedure of Alert: fills the markers in, ends the dialog on a command or a close.
 INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

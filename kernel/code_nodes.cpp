@@ -11,7 +11,7 @@
 #include "kernel/vector.h"
 
 // Every switch over an operation answered in place, a leaf or an operand kind names each of its
-// values, a default or none: a new one forgotten fails the build, where a default ran it as another.
+// values and has no default: a new one forgotten fails the build, where a default ran it as another.
 #pragma GCC diagnostic error "-Wswitch"
 #pragma GCC diagnostic error "-Wswitch-enum"
 
@@ -116,13 +116,14 @@ template <bool kRaw = false>
     case Leaf::kCdrOfLocal:
       if (GetTag(x) != TAG_LIST) return kNotAValue;
       return leaf == Leaf::kCarOfLocal ? Car(x) : Cdr(x);
-    case Leaf::kNone:  // kNone, kLocal and kConstant are answered above
+    case Leaf::kNotOfLocal:
+      return x == NO_VALUE || IsBindingCell(x) ? kNotAValue : Bool(x == NIL);
+    case Leaf::kNone:  // answered above
     case Leaf::kLocal:
     case Leaf::kConstant:
-    case Leaf::kNotOfLocal:
-    default:
-      return x == NO_VALUE || IsBindingCell(x) ? kNotAValue : Bool(x == NIL);
+      break;
   }
+  return kNotAValue;
 }
 
 // car of a local read in place, by ReadLeaf's terms.
@@ -396,15 +397,14 @@ template <UnaryOp op>
   if (leaf == Leaf::kLocal) return Operand<OperandKind::kLocal>(node, lexical);
   if (leaf == Leaf::kConstant) return Operand<OperandKind::kConstant>(node, lexical);
   Value v;
-  bool done;
+  bool done = false;
   switch (leaf) {
     case Leaf::kSubtractConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kSubtract>(node, lexical, &v); break;
     case Leaf::kAddConstant: done = SmallOfLocalAndConstant<SmallIntegerOp::kAdd>(node, lexical, &v); break;
     case Leaf::kCarOfLocal: done = UnaryOfLocal<UnaryOp::kCar>(node, lexical, &v); break;
     case Leaf::kCdrOfLocal: done = UnaryOfLocal<UnaryOp::kCdr>(node, lexical, &v); break;
-    case Leaf::kNone: case Leaf::kLocal: case Leaf::kConstant:  // answered above
-    case Leaf::kNotOfLocal:
-    default: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
+    case Leaf::kNotOfLocal: done = UnaryOfLocal<UnaryOp::kNot>(node, lexical, &v); break;
+    case Leaf::kNone: case Leaf::kLocal: case Leaf::kConstant: break;  // answered above
   }
   return done ? v : node->run(node, lexical);
 }

@@ -26,6 +26,7 @@
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 
 CollectorState Collector;
@@ -385,8 +386,11 @@ uint32_t CompactIndirectHeap(uint32_t tail) {
     uint8_t* block = BlockAddress(node->second);
     uint32_t size = BlockSize(NodeTagOf(node), c, block);
     if (size == UINT32_MAX) {
-      // The heap is corrupt and the block cannot be sized: report it, then end the program.
+      // The heap is corrupt and the block cannot be sized: report it, then end the program. No
+      // language code runs over this alert, not even while the session ends.
+      LanguageCallbacksBlocked heapCorrupt;
       ShowErrorAlert("Wrong type in sweep_indirect");
+      ReportStartFailure("Wrong type in sweep_indirect");
       throw KEr_Quit();
     }
     memmove(destination, block, size);

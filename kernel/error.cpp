@@ -18,8 +18,8 @@
 #include "kernel/number.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
-#include "kernel/session_end.h"
 #include "kernel/shared_symbols.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 
 ErrorRecord LastError = {0, 0, NIL};
@@ -66,16 +66,16 @@ void FormatErrorMessage(int32_t kind, int32_t code, Value culprit) {
 
 }  // namespace
 
-// While the session ends the message goes to the program's log, and the error goes on as after OK.
+// While the session ends, or once its end closed the alert, the message goes to the program's log
+// and the error goes on as after OK.
 void ShowErrorAlert(const char* message) {
-  if (SessionEnding()) {
-    AppendToProgramLog(message);
-    return;
-  }
   ParamText(message, "", "", "");
-  int16_t answer = Alert(kAlertError);
-  if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails);
-  if (answer == kQuitButton) throw KEr_Quit();
+  int16_t answer = Alert(kAlertError, message);
+  if (answer == kDetailsButton) answer = Alert(kAlertErrorDetails, message);
+  if (answer == kQuitButton) {
+    ReportStartFailure(message);
+    throw KEr_Quit();
+  }
 }
 
 void ShowErrorAlertBeforeValues(int32_t code, const char* culprit) {
@@ -100,7 +100,7 @@ void SignalError(int32_t kind, int32_t code, Value culprit) {
     Restore<bool> handling(handlingError, true);
     Send(handler, errorTrapSymbol, LongToValue(kind), LongToValue(code), culprit, CurrentSelf, NIL, NIL, END);
   }
-  ThrowToToplevel();
+  ThrowToToplevel(ErrorMessage);
 }
 
 ErrorStateScope::ErrorStateScope() : printing_(errorPrinting), handling_(handlingError), last_(LastError) {
@@ -148,9 +148,12 @@ void Throw(Value tag, Value value) {
 
 void ThrowCancel() { Throw(CancelSymbol, NIL); }
 
-void ThrowToToplevel() {
+void ThrowToToplevel(const char* cause) {
   Value toplevel = InternSymbol("toplevel");
-  if (!IsTagCaught(toplevel)) throw KEr_Quit();
+  if (!IsTagCaught(toplevel)) {
+    ReportStartFailure(cause);
+    throw KEr_Quit();
+  }
   throw KEr_Thrower{toplevel, NIL};
 }
 

@@ -33,10 +33,12 @@ extern char ErrorMessage[1024];
 // Kernel error 17 when no frame catches the tag; else a KEr_Thrower.
 [[noreturn]] void Throw(Value tag, Value value);
 [[noreturn]] void ThrowCancel();
-// A throw to toplevel when a frame catches it, else the end of the program.
-[[noreturn]] void ThrowToToplevel();
-// Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit. While
-// the session ends, the message goes to the program's log instead (kernel/session_end.h).
+// A throw to toplevel when a frame catches it, else the end of the program: while it starts, one
+// that `cause` ended (kernel/start_failure.h).
+[[noreturn]] void ThrowToToplevel(const char* cause);
+// Alert 5500 with the message (and 6100 for its details); its Quit button throws KEr_Quit, which
+// while the program starts ends its start for the message. While the session ends, the message
+// goes to the program's log instead (kernel/session_end.h).
 void ShowErrorAlert(const char* message);
 // The error alert for a kernel error met before the kernel block holds any value (at the memory
 // start-up): the culprit is given as its text, and no object is current.

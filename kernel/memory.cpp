@@ -29,6 +29,7 @@
 #include "kernel/pin_table.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 
 Value T = NIL;
@@ -81,6 +82,7 @@ static int64_t AvailableVirtualMemory() {
 [[noreturn]] static void MemoryTooSmall(int64_t kilobytes) {
   char text[32];
   wsprintfA(text, "%ld", static_cast<long>(kilobytes));
+  ReportStartFailure(std::string("not enough memory: ") + text + " K");
   ParamText(text, "", "", "");
   Alert(kAlertMemoryStartup);
   throw KEr_Quit();
@@ -109,12 +111,14 @@ static bool TortureCollectionDue() {
 
 // OK abandons the current work by a throw to toplevel; Quit, or closing the alert, ends the program.
 [[noreturn]] void OutOfMemory() {
-  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel();
+  if (Alert(kAlertOutOfMemory) == kAlertOkButton) ThrowToToplevel("out of memory");
+  ReportStartFailure("out of memory");
   throw KEr_Quit();
 }
 
 // Kernel error 2 naming the settings, which no budget would mend.
 [[noreturn]] static void SettingsUnusable(const std::string& settings) {
+  ReportStartFailure("the memory settings cannot be used: " + settings);
   ShowErrorAlertBeforeValues(kErrBadArgument, settings.c_str());
   throw KEr_Quit();
 }
@@ -233,22 +237,26 @@ static bool RoomFor(uint32_t n) {
   return n <= static_cast<uint64_t>(IndirectEnd - TempString) && FreeCellCount >= 2;
 }
 
+// After the collection its words are cleared from below the caller: the frames that fit the space
+// are made over them, and a collection that moves cells for a block would read them as values and
+// keep the cells they name in place.
 void ReserveIndirect(uint32_t n) {
-  const bool needed = !RoomFor(n);
-  if (!needed && !TortureCollectionDue()) return;
+  const bool cellsRanOut = FreeCellCount < 2;
+  const bool heapRanOut = n > static_cast<uint64_t>(IndirectEnd - TempString);
+  if (!cellsRanOut && !heapRanOut && !TortureCollectionDue()) return;
   CollectGarbage();
-  FitNodeSpace(n, needed);
-  if (RoomFor(n)) return;
+  ClearStackBelow();
+  if (FitNodeSpace(n, cellsRanOut, heapRanOut) && RoomFor(n)) return;
   OutOfMemory();
 }
 
 // NewNode's way to a free cell through a collection, out of line: kept inline, what it holds across
 // the collection cost every allocation a saved register.
 [[gnu::noinline]] static void CollectForNode() {
-  const bool needed = FreeCellCount < 2;
+  const bool cellsRanOut = FreeCellCount < 2;
   CollectGarbage();
-  FitNodeSpace(0, needed);
-  if (FreeCellCount < 2) OutOfMemory();
+  ClearStackBelow();
+  if (!FitNodeSpace(0, cellsRanOut, false) || FreeCellCount < 2) OutOfMemory();
 }
 
 Value NewNode(Value tag, uint32_t first, uint32_t second) {
@@ -311,7 +319,7 @@ static void SlideIndirects(int64_t delta) {
 
 // The free cells carry the mark bit while the cells at the end are looked at; no collection can
 // run meanwhile, as nothing here allocates.
-bool ShrinkNodes(int32_t least) {
+bool ShrinkNodes(int32_t least, int32_t keepFree) {
   auto cell = [](int32_t index) { return reinterpret_cast<Node*>(NodeSpaceBase + CellOffset(index)); };
   for (uint32_t c = FreeListHead; c; c = cell(c / 8)->second) cell(c / 8)->first |= kMarkBit;
   const std::vector<int32_t>& outOfUse = CellsOutOfUse();
@@ -320,10 +328,10 @@ bool ShrinkNodes(int32_t least) {
     return isFree(index) || std::binary_search(outOfUse.begin(), outOfUse.end(), index);
   };
   // The cells that will be left: all but the run at the end that holds no node, less what of the
-  // run keeps 5000 cells free.
+  // run keeps keepFree cells free.
   int32_t count = CellCount, freeAbove = 0;
   for (; count > 2 && holdsNoNode(count); count--) freeAbove += isFree(count);
-  for (; count < CellCount && FreeCellCount - freeAbove < kMinNodeGrowth; count++)
+  for (; count < CellCount && FreeCellCount - freeAbove < keepFree; count++)
     freeAbove -= isFree(count + 1);
   const bool shrink = least > 0 && CellCount - count >= least;
   uint32_t* link = &FreeListHead;

@@ -14,7 +14,8 @@
 //   goes stale once its cell moves. It never keeps a node's bare offset nor a raw pointer into a
 //   block: re-read `DataOf(v)`.
 // - The node space grows after collections and gives its free cells back to the IndirectHeap by
-//   the rules of kernel/memory_growth.h.
+//   the rules of kernel/memory_growth.h, which also tell when collections that free too little end
+//   an allocation in the Out of Memory alert before the cells or the heap are quite spent.
 // - The collector refuses re-entry; dead foreign pointers are finalised after the collection with
 //   language callbacks blocked. Runaway recursion ends in kernel error 9.
 // How much the node space grows after a collection, and when its free cells go back to the
@@ -54,6 +55,8 @@ void InitMemory();
 void DisposeMemory();
 
 // Makes n bytes free at TempString and at least two cells free; may collect or grow the node space.
+// Ends in the Out of Memory alert when there is no room, or when the program is starved
+// (kernel/memory_growth.h); NewNode likewise.
 void ReserveIndirect(uint32_t n);
 // Claims n bytes at TempString for a new boxed value of the given tags; ReserveIndirect(n) first.
 Value NewIndirect(uint32_t n, Value valueTag, Value nodeTag);
@@ -64,8 +67,8 @@ Value NewNode(Value tag, uint32_t first, uint32_t second);
 // Adds n cells, at least 5000, taken from the free part of the IndirectHeap; all or none.
 bool GrowNodes(int32_t n);
 // Gives the cells at the end of the node space that hold no node back to the IndirectHeap, all but
-// those that keep 5000 cells free, when they are at least `least`; else gives none and answers false.
-bool ShrinkNodes(int32_t least);
+// those that keep keepFree cells free, when they are at least `least`; else gives none and answers false.
+bool ShrinkNodes(int32_t least, int32_t keepFree);
 // Alert 5600: its OK button throws to toplevel, its Quit button quits.
 [[noreturn]] void OutOfMemory();
 // Slides the used part of the IndirectHeap n bytes towards its end; false when the free part is smaller.

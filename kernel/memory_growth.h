@@ -21,6 +21,18 @@
 // below it from the heap: when the free cells could hold what the block lacks, a full collection
 // moves such cells down into the free ones (CollectAndMoveCells) and the end is given back. A cell
 // that the collector leaves in place (kernel/memory.h) keeps the cells below it.
+// Near the end of the memory each collection marks all that lives and frees only what was made since
+// the last one, so collections come ever closer together. Each side has a line: a sixteenth of the
+// cells free, and in the heap 8 bytes for each such cell; after a collection that an allocation
+// needed, a side below its line takes from the other what that has above its own (free cells at
+// the end go back to the heap, or the cells grow). The collection starves the program when a side
+// that ran out before it is still below its line after it, a block's own bytes counted as room:
+// a collection that frees a block's worth of heap served that block. Two such collections in a row
+// end the allocation in the Out of Memory alert: a collection then served at most some 131,000
+// allocations at the ceiling of cells, with ever fewer to come, where one that leaves half of the
+// space free serves as many as live. A program that keeps 1,900,000 cells at the ceiling (193,000
+// free) runs on; one that keeps more and goes on making cells gets the alert within two
+// collections of crossing the line, where it once ran on until fewer than 2 cells were free.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +44,18 @@ constexpr int32_t kNodeGrowthFactor = 2;
 // The node space stays below this many cells: the highest cell offset must fit the 24-bit payload.
 constexpr int32_t kCellLimit = 0x200000;
 
-// After a collection run for an allocation of heapBytes bytes (0 for a cell); needed is false for a
-// collection that only the torture mode asked for, after which the space grows no more than before.
-void FitNodeSpace(uint32_t heapBytes, bool needed);
+// Fewer free cells than this part of the cells after a needed collection starve the program (above).
+constexpr int32_t kStarvedBelowPart = 16;
+// Starved collections in a row after which the allocation gets the Out of Memory alert.
+constexpr int32_t kStarvedCollectionsToAlert = 2;
+
+// After a collection run for an allocation of heapBytes bytes (0 for a cell), which found fewer than
+// two cells free (cellsRanOut) or fewer heap bytes free than it asked for (heapRanOut); neither for
+// a collection that only the torture mode asked for, after which the space grows no more than
+// before. False when the allocation must end in the Out of Memory alert, the program being starved.
+bool FitNodeSpace(uint32_t heapBytes, bool cellsRanOut, bool heapRanOut);
+// A new node space has no collections behind it.
+void ForgetCollectionHistory();
 // Between two top-level forms (kvrun's, a unit's at load), before the next is read: a collection when
 // any ran since the last call. A form that held data and dropped them leaves the lowest free cells
 // above the data until a collection finds them dead; the next form, read there, would be kept in
@@ -42,5 +63,3 @@ void FitNodeSpace(uint32_t heapBytes, bool needed);
 // the next form takes cells from the start of the node space. A form that made too few cells to
 // collect costs nothing.
 void CollectBetweenForms();
-// A new node space has no collections behind it.
-void ForgetCollectionHistory();

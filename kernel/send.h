@@ -4,12 +4,17 @@
 #include "kernel/value.h"
 
 // While one lives, Send and SendEvent run no language code and answer no-value: native peers are
-// being shut down, or an alert shown from inside the allocator or the collector pumps messages
-// over a heap that is not in a state to run the application.
+// being shut down, the collector runs, or an alert waits for the user (kernel/alert.h) over
+// whatever raised it. An alert's block alone gives way while the session ends (`AlertBlocksLifted`).
 class LanguageCallbacksBlocked {
  public:
-  LanguageCallbacksBlocked() { depth++; }
+  enum Kind { kHeld, kAlert };
+  explicit LanguageCallbacksBlocked(Kind kind = kHeld) : kind_(kind) {
+    depth++;
+    if (kind_ == kAlert) alerts++;
+  }
   ~LanguageCallbacksBlocked() {
+    if (kind_ == kAlert) alerts--;
     if (--depth == 0 && onUnblocked) onUnblocked();
   }
   LanguageCallbacksBlocked(const LanguageCallbacksBlocked&) = delete;
@@ -21,7 +26,32 @@ class LanguageCallbacksBlocked {
   static inline void (*onUnblocked)() noexcept = nullptr;
 
  private:
+  friend class AlertBlocksLifted;
+  Kind kind_;
   static inline int depth = 0;
+  static inline int alerts = 0;  // the blocks of the alerts on screen, counted in depth too
+};
+
+// For its life, language code runs over the alerts on screen, unless something else blocks it
+// too (a finaliser, a collection): while the session ends, the application is asked whether it
+// may end and its exit hooks run, over an alert that the end of the session closed.
+class AlertBlocksLifted {
+ public:
+  AlertBlocksLifted() : lifted_(LanguageCallbacksBlocked::depth == LanguageCallbacksBlocked::alerts
+                                    ? LanguageCallbacksBlocked::alerts
+                                    : 0) {
+    LanguageCallbacksBlocked::depth -= lifted_;
+    LanguageCallbacksBlocked::alerts -= lifted_;
+  }
+  ~AlertBlocksLifted() {
+    LanguageCallbacksBlocked::depth += lifted_;
+    LanguageCallbacksBlocked::alerts += lifted_;
+  }
+  AlertBlocksLifted(const AlertBlocksLifted&) = delete;
+  AlertBlocksLifted& operator=(const AlertBlocksLifted&) = delete;
+
+ private:
+  int lifted_;
 };
 
 // False while callbacks are blocked or a throw parked by a Win32 callback waits for delivery: no

@@ -9,6 +9,7 @@
 
 namespace {
 bool sessionEnding = false;
+bool sessionEndAgreed = false;
 
 bool AppendLine(const std::string& path, const std::string& line) {
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -21,7 +22,11 @@ bool AppendLine(const std::string& path, const std::string& line) {
 }
 }  // namespace
 
-bool SessionEnding() { return sessionEnding; }
+bool SessionEnding() { return sessionEnding || sessionEndAgreed; }
+
+void SetSessionEndAgreed(bool agreed) { sessionEndAgreed = agreed; }
+
+bool SessionEndAgreed() { return sessionEndAgreed; }
 
 SessionEndScope::SessionEndScope() : was_(sessionEnding) { sessionEnding = true; }
 

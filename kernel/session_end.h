@@ -4,14 +4,24 @@
 // the user, and no program after it is asked until someone answers): an alert that waits for the user
 // would hold the end of the whole session. From the frame's question whether the session may end
 // (WM_QUERYENDSESSION) to the process's end, an alert writes its texts to the program's log instead
-// and answers its default button (OK); the error alert writes its message. A quit the user asked
-// for (the close box, a quit of the program's own) shows its alerts as ever.
+// and answers its default button (OK); the error alert writes its message. An alert already on
+// screen when the question comes is closed so (kernel/alert.h), and the application is asked and
+// its exit hooks run over it (`AlertBlocksLifted`, kernel/send.h). A quit the user asked for (the
+// close box, a quit of the program's own) shows its alerts as ever.
 #pragma once
 
 #include <string>
 
-// True while the frame answers the end of the session, the exit hooks that then run included.
+#include "kernel/send.h"
+
+// True while the frame answers the end of the session, the exit hooks that then run included, and
+// from the application's agreement until Windows tells whether the session ends.
 bool SessionEnding();
+// The application agreed that the session may end (the frame answered Windows' question yes), or
+// Windows told whether it ends (false): until then what runs (an error going on after its alert,
+// the main loop's next events) shows no alert either.
+void SetSessionEndAgreed(bool agreed);
+bool SessionEndAgreed();
 
 // The session ends for the scope's life (the frame's answer to WM_QUERYENDSESSION or WM_ENDSESSION).
 class SessionEndScope {
@@ -23,6 +33,7 @@ class SessionEndScope {
 
  private:
   bool was_;
+  AlertBlocksLifted lifted_;
 };
 
 // The program's log: a text file beside the executable, named like it with the extension "log"

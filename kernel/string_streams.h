@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernel/cpp_object.h"
+#include "kernel/heap.h"
 #include "kernel/value.h"
 
 // Reads the text of a string value; the text is fetched afresh at every read, so the string may
@@ -32,27 +33,37 @@ class InputStreamString : public CppObject {
 };
 
 // Collects what is written into a string: formatted output, the printing of values into text and
-// the error printer make one on the native stack.
+// the error printer make one on the native stack. Every 1024 characters the pending text, up to a
+// zero byte among them, joins the text collected so far: a handle outside the kernel block that
+// doubles when full, so that the cost of a long output grows with its length. Only GetString makes
+// a string value, and no collection moves what the stream holds.
 class StringOutputStream : public CppObject {
  public:
-  static constexpr uint32_t kPendingSize = 1024;  // characters kept before they join the accumulated string
+  static constexpr uint32_t kPendingSize = 1024;  // characters kept before they join the collected text
+
+  ~StringOutputStream() override;
 
   bool IsOutputStream() const override { return true; }
-  void Mark() override;
   bool EndOfStream() override { return true; }
   void WriteChar(uint8_t byte) override;
 
+  // Nothing written; the collected text's memory goes back.
   void Reset();
-  // All text written so far as one new string; the stream keeps its contents.
+  // All text written so far as one new string; the stream keeps its contents. Text longer than any
+  // string the kernel block can hold ends in the out-of-memory alert.
   Value GetString();
 
  private:
-  Value PendingString();
+  // The pending characters up to the first zero byte among them, as a string would keep them.
+  uint32_t PendingLength() const;
+  void Grow(uint64_t needed);
+  void Collect(const char* bytes, uint32_t count);
+  void Release();
 
   char pending_[kPendingSize + 1];
   uint32_t count_ = 0;
-  Value accumulated_ = NIL;
+  Handle collected_ = 0;
+  char* data_ = nullptr;  // the collected text, locked while the stream holds it
+  uint32_t length_ = 0;
+  uint32_t capacity_ = 0;
 };
-
-// A new string of the texts of two strings one after the other.
-Value ConcatStrings(Value a, Value b);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "kernel/alert.h"
 #include "kernel/callback_guard.h"
@@ -12,6 +13,7 @@
 #include "kernel/persist.h"
 #include "kernel/send.h"
 #include "kernel/settings_block.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 #include "services/movie.h"
 #include "services/movie_editing.h"
@@ -154,6 +156,7 @@ class MovieModule : public Module {
     if (Movies.available) return;
     char version[32];
     VersionText(minimum, version);
+    ReportStartFailure(std::string("QuickTime ") + version + " or later is required and cannot be started");
     ParamText(version, "", "", "");
     Alert(kQuickTimeMissingAlert);
     throw KEr_Quit();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "graphics/pict_reader.h"
 #include "kernel/alert.h"
@@ -20,6 +21,7 @@
 #include "kernel/program.h"
 #include "kernel/send.h"
 #include "kernel/shared_symbols.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 #include "kernel/trace.h"
 #include "start/splash_window.h"
@@ -180,6 +182,7 @@ void AdvanceSplash() {
 }
 
 void LoadApplicationUnits() {
+  SetStartStep("loading the application's units");
   SetSymbolsTable(GetResource(kSymbolsType, 0));
   {
     SplashScope shown;
@@ -191,6 +194,8 @@ void LoadApplicationUnits() {
       if (!unit) {
         if (ResError() == kResOk || ResError() == kResNotFound) break;
         Trace("boot: 'Load' %d cannot be read", id);
+        ReportStartFailure("'Load' " + std::to_string(id) + " cannot be read (resource error " +
+                           std::to_string(ResError()) + ")");
         Alert(kUnreadableUnitAlert);
         throw KEr_Quit();
       }
@@ -206,6 +211,7 @@ void LoadApplicationUnits() {
 }
 
 void SettleFrame() {
+  SetStartStep("letting the frame settle");
   if (!FrameWindow) return;
   SetTimer(FrameWindow, kSettleTimer, kSettleInterval, nullptr);
   ProcessEvents(kHighLevelEvents, 0);
@@ -219,6 +225,7 @@ void SettleFrame() {
 
 void RunMainLoop(const char* commandLine) {
   Trace("main loop");
+  CloseStart();
   CatchFrame quit(quitSymbol);
   quit.MakeCurrent();
   for (;;) {

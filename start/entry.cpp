@@ -3,6 +3,7 @@
 
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
+#include "kernel/start_failure.h"
 #include "kernel/trace.h"
 #include "start/booting.h"
 #include "start/module_table.h"
@@ -59,6 +60,7 @@ void RunTopLevel() {
   } catch (const KEr_Quit&) {
     Trace("quit");
   }
+  CloseStart();  // what the exit hooks meet is no failure of the start
   StopRuntime();
 }
 
@@ -68,9 +70,11 @@ int ProgramEntry(HINSTANCE instance, const char* commandLine) {
   ExecutablePath = ModulePath();
   BuildModuleTable();
   Trace("start %s", ExecutablePath.c_str());
+  OpenStart();
+  SetStartStep("opening the application's resources");
   BroadcastPreInit();
   SetSessionEnd(EndWithTheSession);
   RunTopLevel();
   Trace("end");
-  return 0;
+  return StartFailed() ? kStartFailedStatus : 0;
 }

@@ -5,7 +5,8 @@
 
 #include "kernel/program.h"
 
-// Everything WinMain does; answers the process exit code.
+// Everything WinMain does; answers the process exit code: 0, or kStartFailedStatus when the start
+// ended before the application ran (kernel/start_failure.h).
 int ProgramEntry(HINSTANCE instance, const char* commandLine);
 // Builds TopFrame, lays out memory, inits the modules, boots and runs; returns after shutdown.
 void RunTopLevel();

@@ -5,11 +5,13 @@
 #include "kernel/exceptions.h"
 #include "kernel/memory.h"
 #include "kernel/module.h"
+#include "kernel/start_failure.h"
 #include "kernel/trace.h"
 #include "start/module_table.h"
 
 void StartRuntime() {
   BuildModuleTable();
+  SetStartStep("laying out the memory");
   try {
     InitMemory();
   } catch (const KEr_Quit&) {
@@ -17,6 +19,7 @@ void StartRuntime() {
     throw;
   }
   Trace("memory laid out");
+  SetStartStep("starting the modules");
   BroadcastInit();
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/program.h"
+#include "kernel/start_failure.h"
 
 int16_t SplashPictureId = kFirstSplashPicture;
 
@@ -75,7 +76,9 @@ void RegisterSplashClass() {
   wc.hInstance = ProgramInstance;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_DESKTOP + 1));
   wc.lpszClassName = kSplashClass;
-  if (!RegisterClassA(&wc)) throw KEr_Quit();
+  if (RegisterClassA(&wc)) return;
+  ShowStartFailure("the splash window's class cannot be registered: " + SystemErrorText(GetLastError()));
+  throw KEr_Quit();
 }
 
 void UnregisterSplashClass() { UnregisterClassA(kSplashClass, ProgramInstance); }

@@ -14,7 +14,7 @@ constexpr int16_t kFirstSplashPicture = 501;
 // The 'PICT' the splash draws; the boot loader advances it.
 extern int16_t SplashPictureId;
 
-// KEr_Quit when the class cannot be registered.
+// KEr_Quit when the class cannot be registered, shown as the start's failure (kernel/start_failure.h).
 void RegisterSplashClass();
 void UnregisterSplashClass();
 // An MDI child of the client window of the class, width by height at (x, y), with a one-pixel

@@ -19,6 +19,10 @@
 //   one all-or-nothing change through the rollback journal of storage/file_transaction.h; when it
 //   fails the map is put back as it was, and a changed handle is made purgeable only after its data
 //   are in the file.
+// - A record's name is at most 255 bytes, as the map's length byte counts them. The primitives
+//   that take a name (add-record, set-record-info, get-record with a string) refuse a longer one
+//   with kernel error 2 naming it before anything changes, and never cut it. Names are found
+//   without regard to case through `UpperCaseTable`, accents counting.
 // - A typed read (get-record-number, -string, -vector, -array) of a record without a handle reads
 //   it through a handle of its own, disposed when the read ends, so that reads of any number of
 //   records hold no handle; a record that had a handle before the read (the program's) keeps it.

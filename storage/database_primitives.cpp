@@ -36,8 +36,14 @@ Value creatorKeyword = NIL, typeKeyword = NIL, modeKeyword = NIL;
 
 OSType TypeArgument(Value type) { return StringToOSType(type); }
 
-// A name may be left out: nil is the empty name.
-CountedString NameArgument(Value name) { return name == NIL ? CountedString("") : StringToPStr(name); }
+// A name may be left out: nil is the empty name. The map stores a name behind a length byte: a
+// longer one is kernel error 2 with it, never cut, since names that differ past the cut would name
+// one record.
+CountedString NameArgument(Value name) {
+  if (name == NIL) return CountedString("");
+  if (StringLength(StringArgument(name)) > kMaxPStrLength) RaiseError(kErrBadArgument, name);
+  return StringToPStr(name);
+}
 
 RecordLoad LoadArgument(Value noLoad) { return IsTrue(noLoad) ? RecordLoad::kNoLoad : RecordLoad::kLoad; }
 
@@ -248,7 +254,7 @@ Value PrimGetRecord(Value type, Value id, Value database, Value noLoad) {
   OSType code = TypeArgument(type);
   Database* db = DatabaseOfValue(database);
   if (GetTag(id) == TAG_STRING)
-    return RecordOrNil(GetNamedRecord(code, StringToPStr(id).Bytes(), db, LoadArgument(noLoad)));
+    return RecordOrNil(GetNamedRecord(code, NameArgument(id).Bytes(), db, LoadArgument(noLoad)));
   return RecordOrNil(GetRecord(code, ValueToLong(id), db, LoadArgument(noLoad)));
 }
 

@@ -157,13 +157,18 @@ static Value PrimCreateDir(Value pathname) {
 
 static Value PrimRemoveEmptyDir(Value pathname) { return Bool(FileSpec::FromValue(pathname).RemoveEmptyDir()); }
 
+// A journal a stopped program left beside the file goes with it.
 static Value PrimFileRemove(Value pathname, Value quiet) {
   RaiseMode raise = IsFlag(quiet) ? RaiseMode::kQuiet : RaiseMode::kRaise;
-  return Bool(FileSpec::FromValue(pathname).RemoveFile(raise) == 0);
+  FileSpec spec = FileSpec::FromValue(pathname);
+  if (spec.RemoveFile(raise) != 0) return NIL;
+  DiscardJournalOfGoneFile(spec.GetOSPath());
+  return T;
 }
 
 // A file with a change left unfinished beside it (its rollback journal) is not renamed: the journal
-// must find it at its path when it is opened next.
+// must find it at its path when it is opened next. A journal left beside the new name, whose file
+// is gone, is discarded.
 static Value PrimFileRename(Value pathname, Value newName) {
   FileSpec from = FileSpec::FromValue(pathname);
   FileSpec to = FileSpec::FromOSPath(RenamedPath(from.GetOSPath(), StringArgumentText(newName)).c_str());
@@ -171,6 +176,7 @@ static Value PrimFileRename(Value pathname, Value newName) {
   if (!journal.empty() && FileSpec::FromOSPath(journal.c_str()).FileExists()) return NIL;
   if (!RenameFileWithStreams(from, to)) return NIL;
   RenameOpenDatabases(from, to);
+  DiscardJournalOfGoneFile(to.GetOSPath());
   return T;
 }
 

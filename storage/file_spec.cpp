@@ -12,6 +12,7 @@
 #include "kernel/kstring.h"
 #include "kernel/number.h"
 #include "storage/extended_path.h"
+#include "storage/file_transaction.h"
 #include "storage/obj_file.h"
 #include "storage/temp_files.h"
 #include "storage/typed_files.h"
@@ -243,6 +244,7 @@ bool FileSpec::CreateFile(bool invisible, RaiseMode raise) {
     }
     if (IsTempFileName(GetOSPath())) HoldTempFile(GetOSPath());
     ::CloseHandle(h);
+    DiscardJournalOfGoneFile(GetOSPath());
     return true;
   }
 }

@@ -107,6 +107,8 @@ class FileSpec : public Pathname {
   // Creates an empty file (hidden when invisible), never replacing one: for a nil pathname under
   // a new temporary name, held until this process removes it or ends. An existing file is
   // kernel error 33 with the pathname; a failure raises by RaiseFileError; quiet, both answer false.
+  // A journal that a change of a file gone from the name left beside it is discarded
+  // (DiscardJournalOfGoneFile, storage/file_transaction.h).
   bool CreateFile(bool invisible, RaiseMode raise);
   // Takes the first name "kavrel<n>.tmp" (n from 1) that nothing in the temporary folder has;
   // false when the folder cannot be had.

@@ -329,6 +329,12 @@ bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind
   return Refuse(file, ERROR_SHARING_VIOLATION);
 }
 
+bool DiscardJournalOfGoneFile(const char* path) {
+  std::string journalPath = JournalPath(path);
+  if (journalPath.empty() || !FileSpec::FromOSPath(journalPath.c_str()).FileExists()) return true;
+  return Discard(journalPath);
+}
+
 bool RecoverInterruptedChange(const char* path) {
   std::string journalPath = JournalPath(path);
   if (journalPath.empty() || !FileSpec::FromOSPath(journalPath.c_str()).FileExists()) return true;

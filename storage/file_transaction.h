@@ -8,16 +8,57 @@
 // - A change is made only through a writable hold of its file (`FileSharing::kRead`: no other
 //   writer, and no other holder, shares it). The journal is written, the file written and flushed,
 //   and the journal emptied and removed, all before Commit returns, so while the hold lasts.
-// - A journal is read, played back or removed only under a hold of the file: whoever holds it,
-//   writing or reading, knows that no writer holds it, so a journal there is a stopped program's
-//   or an empty one. An empty or cut-short journal is removed; a complete one is played back, under
-//   a writable hold (a reader lets its own hold go for that, and opens again afterwards). A glance
+// - A journal is read, played back or removed under a hold of the file: whoever holds it, writing
+//   or reading, knows that no writer holds it, so a journal there is a stopped program's or an
+//   empty one. An empty or cut-short journal is removed; a complete one is played back, under a
+//   writable hold (a reader lets its own hold go for that, and opens again afterwards). A glance
 //   at the file, which holds nothing, takes a writable hold for the moment to do so, and leaves the
 //   journal of a file that another opening holds to its holder.
 // - A journal whose removal another opening refuses was emptied first: it undoes nothing.
 // - An opening that meets another's hold is refused by the system with a sharing violation, which
 //   callers report as the file being busy (`IsHeldFile`, storage/file_spec.h), never as a file
 //   that is not there.
+// Three places touch a journal without a hold:
+// - The journal of a file that is gone is discarded (Discard): by DiscardJournalOfGoneFile once
+//   file-remove has removed the file, or a file has come to its name (FileSpec::CreateFile,
+//   file-rename: storage/file_primitives.cpp), and by RecoverInterruptedChange before a glance at a
+//   name that holds no file. A held file can be neither removed nor renamed onto, so no opening
+//   holds it, and the journal would otherwise be played back over the next file of that name. A
+//   program that made the file anew and began a change of it between the look and the discard
+//   would find its journal emptied: a window of a few system calls, which no test reaches.
+// - RecoverInterruptedChange, when the writable hold is refused for another reason than another's
+//   hold (access denied, a read-only volume), reads the journal only to choose its answer: false
+//   for a complete one, whose file may be half changed and cannot be put back. It changes nothing.
+// - file-rename (storage/file_primitives.cpp) only looks whether a journal is there, and renames no
+//   file that has one.
+//
+// The states of a file and its journal; each step names the function that makes it.
+//
+//   Whole: no journal; the file as the last change left it.
+//     -> Journaling  a change begins: the journal made anew   Commit (OpenMode::kReplace)
+//   Journaling: a journal cut short (its checksum fails); the file untouched.
+//     -> Changing    the journal written and flushed whole    Commit
+//     -> Whole       a write of the journal failed: it goes   Commit (delete on close)
+//     -> Whole       the program stopped: the next hold       RemoveSpent (Settle, OpenHeldFile)
+//                    removes it
+//   Changing: a complete journal; the file being written.
+//     -> Ended       the file flushed, the journal emptied    Apply, Commit (SetFileLength 0)
+//     -> Whole       a write failed, or the journal cannot    PutBack, Commit (delete on close)
+//                    be emptied: the old bytes put back
+//     -> Whole       the program stopped: the next writable   Settle (PutBack, Discard)
+//                    hold plays it back
+//     -> Changing    the old bytes cannot be put back: the    PutBack failing (Commit, Settle)
+//                    journal stays for the next hold
+//   Ended: an empty journal; the file changed.
+//     -> Whole       removed as its stream closes             Commit (delete on close)
+//     -> Whole       its removal refused, or the program      RemoveSpent (Settle, OpenHeldFile)
+//                    stopped: the next hold removes it
+//   Any of them, the program stopped, and the file then removed, or another made at its name:
+//     -> Whole       the journal discarded                    DiscardJournalOfGoneFile (Discard)
+//
+// A reader that meets a complete journal closes the file, settles it under a writable hold of its
+// own (Settle) and opens again, at most kSettleRounds times (OpenHeldFile); a glance settles under
+// a writable hold taken for the moment (RecoverInterruptedChange).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +131,12 @@ std::string JournalPath(const char* path);
 // (a sharing violation while another program holds it), or when a complete journal cannot be
 // applied (the file cannot be written).
 bool OpenHeldFile(ObjFile& file, FileSpec& spec, bool writable, ObjFileKind kind);
+
+// Run where a file has left its name (a removal) or a file has come to a name that held none (a
+// creation, a rename into place): a journal beside the name is a stopped program's whose file is
+// gone, and is discarded, so that it is never played back over another file of that name. False,
+// with the system's reason, when it stays.
+bool DiscardJournalOfGoneFile(const char* path);
 
 // Run before a glance at a file (a stream that holds nothing): a journal beside it is settled as
 // OpenHeldFile does, under a writable hold taken for the moment. A file another opening holds is

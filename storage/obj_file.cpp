@@ -88,7 +88,11 @@ void ObjFile::Open(const FileSpec& spec, OpenMode mode, RaiseMode raise) {
   }
   if (mode == OpenMode::kReplace && spec_.FileExists() && spec_.RemoveFile(raise) != 0) return Fail(raise);
   bool made = (mode == OpenMode::kReplace || mode == OpenMode::kReadWrite) && !spec_.FileExists();
-  if (made && !spec_.CreateFile(false, RaiseMode::kQuiet)) return Fail(raise);
+  if (made && !spec_.CreateFile(false, RaiseMode::kQuiet)) {
+    // Another program made the file since the look: read and write opens it as it stands.
+    if (mode != OpenMode::kReadWrite || GetLastError() != ERROR_FILE_EXISTS) return Fail(raise);
+    made = false;
+  }
   OpenHandle(true);
   if (handle_) return;
   if (made) {

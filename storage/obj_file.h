@@ -72,6 +72,7 @@ class ObjFile : public CppObject {
   // mode on an open database or resource file, IsHeldFile) and 36 with -1 for any other failure,
   // except that removing the old file of mode 2 raises as FileSpec::RemoveFile does. Writable
   // modes on a CD-ROM drive fail (ERROR_WRITE_PROTECT) before anything is removed or created.
+  // Mode 3 opens a file that another program made between its look and its creation.
   void Open(const FileSpec& spec, OpenMode mode, RaiseMode raise);
 
   // The language class's open: reads the slots mode (nil or input, output, input-output) and

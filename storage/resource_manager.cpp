@@ -16,6 +16,7 @@
 #include "kernel/resource_hooks.h"
 #include "kernel/restore.h"
 #include "kernel/session_end.h"
+#include "kernel/start_failure.h"
 #include "kernel/trace.h"
 #include "storage/pe_image_reader.h"
 #include "storage/resource_access.h"
@@ -124,9 +125,10 @@ bool ApplySettingsResource(OSType type, int16_t id, bool (*apply)(const uint8_t*
 
 // Alert 5200 naming what is missing, then the end of the process with code -1: nothing has started.
 [[noreturn]] void StopForMissing(const std::string& missing) {
+  ReportStartFailure(missing + " is missing or unreadable (resource error " + std::to_string(resError) + ")");
   ParamText(missing.c_str(), "", "", "");
   Alert(kNoResourcesAlert);
-  ExitProcess(static_cast<UINT>(-1));
+  ExitProcess(static_cast<UINT>(kStartFailedStatus));
 }
 
 // --- the file-type step and the seams of other modules ---

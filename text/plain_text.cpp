@@ -469,7 +469,7 @@ void ObjPlainText::MeasureStyle(StyleTableEntry* entry) {
   HDC dc = CurrentDC();
   INT widths[256] = {};
   GetCharWidthA(dc, 0, 255, widths);
-  for (int c = 0; c < 256; c++) entry->widths[c] = static_cast<uint8_t>(widths[passwordChar ? passwordChar : c]);
+  for (int c = 0; c < 256; c++) entry->widths[c] = static_cast<uint16_t>(widths[passwordChar ? passwordChar : c]);
   TEXTMETRICA metrics = {};
   GetTextMetricsA(dc, &metrics);
   int32_t height = metrics.tmHeight, ascent = metrics.tmAscent;

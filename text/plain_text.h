@@ -25,6 +25,10 @@
 //   walks index the line table, holding no reference into it across a send, stop at the first
 //   edit a handler made (the edit counter), and the outermost walk then lays the whole text out once
 //   more, so no line is left stale, even when the handler threw.
+// - A line is drawn with the widths that laid it out: each character advances by its entry of its
+//   style's width table, not by the device's own advance (which a renderer that hints glyphs for
+//   another target than the measure may make narrower), so that the ink, the caret, the highlight,
+//   a click and the wrap agree, on the screen and in an image or a printout that reads the pen back.
 // - Every entry point (primitives, `SetCaret` through set-stream-pos, undo replays) checks offsets
 //   and lines against the text and raises kernel error 2; an undo chain is checked whole before any
 //   step runs.
@@ -102,7 +106,7 @@ inline bool IsLineEnd(uint8_t c) { return c == 3 || c == 11 || c == 13; }
 uint32_t TextCountArgument(Value v);
 
 // A text style with what measuring needs: line height, ascent, vertical shift and the width of
-// each of the 256 characters.
+// each of the 256 characters (16 bits: a glyph of a large size is wider than 255 pixels).
 class StyleTableEntry : public TextStyle {
  public:
   bool IsStyleTableEntry() const override { return true; }
@@ -110,7 +114,7 @@ class StyleTableEntry : public TextStyle {
   uint16_t lineHeight = 0;
   uint16_t ascent = 0;
   int16_t shift = 0;
-  uint8_t widths[256] = {};
+  uint16_t widths[256] = {};
 };
 
 // What an undo record keeps of [from, to) of a styled text besides its bytes: the runs and pictures
@@ -273,10 +277,11 @@ class ObjPlainText : public ObjWindow {
                            int32_t dy, Point& pen, bool& positionNeeded);
   // The one walk over the lines [line, lastLine] from a column, drawing stretch by stretch.
   void WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy);
-  // Draws the bytes (or the password character for each) at the pen raised by `shift`, and moves
+  // Draws the bytes (or the password character for each) at the pen raised by `shift`, each
+  // advancing by its entry of `widths` (the table of the style that laid the line out), and moves
   // the pen past them where the port can tell where the text ended.
-  void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift, Point& pen,
-                      bool& positionNeeded);
+  void DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint16_t* widths, int32_t dx, int32_t dy,
+                      int32_t shift, Point& pen, bool& positionNeeded);
 
   // --- engine queries (plain_text.cpp) ---
   uint32_t FindLineOfOffset(uint32_t offset) const;

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int32_t kFarLeft = -32000;  // invalidation spans the whole width whatever the scroll
 constexpr int32_t kFarRight = 32000;
-constexpr uint32_t kMaxDrawnRun = 32767;  // characters drawn by one TextOutA
+constexpr uint32_t kMaxDrawnRun = 32767;  // characters of one drawn run
+constexpr uint32_t kDrawnPiece = 256;     // characters handed to one ExtTextOutA
 constexpr int32_t kCaretAway = -10000;  // where a caret outside the view waits
 
 }  // namespace
@@ -65,7 +66,7 @@ void ObjPlainText::DrawLines(uint32_t line, uint32_t column, uint32_t lastLine, 
 }
 
 // Each line is cut into stretches: at the gap, at TABs and line ends (the pen is placed again
-// after them), where the hook ends a stretch, and at the most one TextOutA draws.
+// after them), where the hook ends a stretch, and at the most one run draws.
 void ObjPlainText::WalkLines(uint32_t line, uint32_t column, uint32_t lastLine, int32_t dx, int32_t dy) {
   uint32_t offset = OffsetOfLineColumn(line, column);
   Point pen = {0, 0};
@@ -111,20 +112,29 @@ ObjPlainText::LineStretch ObjPlainText::NextStretch(uint32_t, uint32_t lineEnd, 
 void ObjPlainText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, uint32_t column, int32_t dx,
                                int32_t dy, Point& pen, bool& positionNeeded) {
   if (positionNeeded) pen = LinePoint(line, column, kAnchorBaseline);
-  DrawBytesAtPen(bytes, count, dx, dy, 0, pen, positionNeeded);
+  DrawBytesAtPen(bytes, count, DefaultStyle()->widths, dx, dy, 0, pen, positionNeeded);
 }
 
-void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, int32_t dx, int32_t dy, int32_t shift,
-                                  Point& pen, bool& positionNeeded) {
+// The device's own advances may differ from the widths it reports (a renderer that hints glyphs
+// for another target than the measure did): each character is given its width from the table the
+// line was laid out with, so the ink stands where the caret, the highlight and a click place it.
+void ObjPlainText::DrawBytesAtPen(const uint8_t* bytes, uint32_t count, const uint16_t* widths, int32_t dx,
+                                  int32_t dy, int32_t shift, Point& pen, bool& positionNeeded) {
   HDC dc = CurrentDC();
   SetBkMode(dc, TRANSPARENT);
   UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
   MoveToEx(dc, pen.h + dx, pen.v + dy + shift, nullptr);
-  if (passwordChar) {
-    char c = static_cast<char>(passwordChar);
-    for (uint32_t i = 0; i < count; i++) TextOutA(dc, 0, 0, &c, 1);
-  } else {
-    TextOutA(dc, 0, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(count));
+  char chars[kDrawnPiece];
+  INT advances[kDrawnPiece];
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kDrawnPiece);
+    for (uint32_t i = 0; i < n; i++) {
+      const uint8_t c = bytes[done + i];
+      chars[i] = static_cast<char>(passwordChar ? passwordChar : c);
+      advances[i] = widths[c];
+    }
+    ExtTextOutA(dc, 0, 0, 0, nullptr, chars, n, advances);
+    done += n;
   }
   if (CurrentPortState.renderPort) {
     POINT p;

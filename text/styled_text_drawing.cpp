@@ -72,7 +72,7 @@ void ObjText::DrawTextRun(const uint8_t* bytes, uint32_t count, uint32_t line, u
       shift = std::min(shift, shift + v + style->ascent - LineAnchorY(line, kAnchorBaseline));
     }
   }
-  DrawBytesAtPen(bytes, count, dx, dy, shift, pen, positionNeeded);
+  DrawBytesAtPen(bytes, count, style->widths, dx, dy, shift, pen, positionNeeded);
   if (bits & kOverline) {
     const int32_t y = LineAnchorY(line, kAnchorTextTop) + shift + dy;
     MoveTo(left + dx, y);

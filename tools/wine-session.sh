@@ -28,6 +28,10 @@ mkdir -p "$WINEPREFIX"
 "$wine64_loader" wineboot --init >/dev/null 2>&1
 # Without a window manager Wine waits 2 s on every window it hides: let it manage none.
 "$wine64_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A program that crashes ends at once, with the exception's code as its status (its low byte): with
+# the debugger Wine starts by default, the crashed program did not end before the test's time limit,
+# which looked like a hang. A debugger command that cannot start leaves nothing to wait for.
+"$wine64_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
 # A folder that the prefix shows as a CD-ROM drive, for the tests of files on read-only volumes. The
 # drive manager reads drive types when it starts: the server and the prefix's services start again.
 mkdir -p "$wine_session_dir/cdrom"

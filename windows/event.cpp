@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <initializer_list>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "kernel/callback_guard.h"
 #include "kernel/error.h"
@@ -156,11 +158,16 @@ static void WaitForEvent(uint32_t deadline) {
 
 // A window whose paint makes it need painting again (a paint handler that changes what it shows)
 // is painted a few times in one pass at most: then the pass ends, and the next one paints it again.
+// A timer runs once in a pass: its later messages are dropped, as Windows merges the ticks of a
+// timer not yet answered. A timer whose handler outlasts its period (or the time the other messages
+// take) is due again at every peek, and kept the pass, with the messages behind it, for ever.
 void ProcessEvents(uint16_t mask, uint32_t deadline) {
   EventLock lock;
   std::map<HWND, int> paints;
+  std::set<std::pair<HWND, WPARAM>> timers;
   while (PeekEvent(&pumpMessage, mask)) {
     if (pumpMessage.message == WM_PAINT && ++paints[pumpMessage.hwnd] > kPaintsOfOneWindowInAPass) break;
+    if (pumpMessage.message == WM_TIMER && !timers.insert({pumpMessage.hwnd, pumpMessage.wParam}).second) continue;
     DispatchEvent(&pumpMessage);
   }
   BroadcastIdle();

@@ -38,7 +38,8 @@ constexpr uint16_t kHighLevelEvents = 0x0200;  // exactly this mask: DDE and the
 constexpr uint16_t kEveryEvent = 0xFFFF;
 
 // Dispatches the pending messages the mask selects, runs the idle hooks and, when the deadline
-// (in ticks) lies ahead, waits for one more message.
+// (in ticks) lies ahead, waits for one more message. A pass ends once a window has painted a few
+// times, and runs a timer once: a handler slower than its timer's period does not keep it for ever.
 void ProcessEvents(uint16_t mask, uint32_t deadline);
 // The same with the deadline read once the pending messages are dispatched and the idle hooks
 // have run: a process their handlers resumed or added is waited for, not the wake-up before them.

@@ -7,12 +7,15 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string>
 
+#include "kernel/alert.h"
 #include "kernel/callback_guard.h"
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
 #include "kernel/program.h"
 #include "kernel/session_end.h"
+#include "kernel/start_failure.h"
 #include "kernel/value.h"
 #include "storage/settings.h"
 #include "windows/appl.h"
@@ -39,11 +42,6 @@ constexpr UINT kAppendItem = 0xFFFF;  // InsertMenu position: after the last ite
 // The language's memory exists: the events of the application may be sent.
 bool LanguageRunning() { return NodeSpaceBase != nullptr; }
 
-// The application agreed to quit when Windows asked whether its session may end: its do-quit
-// answered something else than no-value, or quit (the runtime's own does). That quit is taken back:
-// delivered at once, it would end the program while Windows goes on to the end of the session, and
-// the end of the session ends the program in order all the same.
-bool sessionEndAgreed = false;
 void (*endWithTheSession)() = nullptr;
 
 bool EraseDesktop(HWND client, HDC dc) {
@@ -90,12 +88,15 @@ LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UIN
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+DWORD mdiClientError = 0;  // the system's error when the MDI client could not be made
+
 void CreateMdiClient(HWND frame) {
   CLIENTCREATESTRUCT client = {nullptr, kMdiClientId};
   MdiClient = CreateWindowExA(0, "MDICLIENT", nullptr,
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | MDIS_ALLCHILDSTYLES, 0, 0,
                               0, 0, frame, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kMdiClientId)),
                               ProgramInstance, &client);
+  mdiClientError = MdiClient ? 0 : GetLastError();
   if (MdiClient) SetWindowSubclass(MdiClient, GuardedCallback<MdiClientProc>, kMdiClientSubclass, 0);
 }
 
@@ -161,15 +162,19 @@ LRESULT FrameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       if (LanguageRunning() && !ApplicationAgreesToQuit()) return 1;
       break;
+    // The application agrees when its do-quit answers something else than no-value, or quits (the
+    // runtime's own does). That quit is taken back: delivered at once, it would end the program
+    // while Windows goes on to the end of the session, which ends the program in order all the same.
     case WM_QUERYENDSESSION: {
       if (!LanguageRunning()) return TRUE;
       SessionEndScope ending;  // no alert waits for the user while Windows waits for the answer
-      sessionEndAgreed = ApplicationAgreesToQuit() || TakeParkedQuit();
-      return sessionEndAgreed;
+      CloseAlertsForSessionEnd();
+      SetSessionEndAgreed(ApplicationAgreesToQuit() || TakeParkedQuit());
+      return SessionEndAgreed();
     }
     case WM_ENDSESSION: {
-      if (!sessionEndAgreed) break;
-      sessionEndAgreed = false;
+      if (!SessionEndAgreed()) break;
+      SetSessionEndAgreed(false);
       if (!wParam) return 0;  // another program refused: the session goes on, and so does this one
       SessionEndScope ending;
       if (endWithTheSession) endWithTheSession();
@@ -209,21 +214,10 @@ void AddEmptyMenuBar() {
   CallWin32([&] { return SetMenu(FrameWindow, bar); });
 }
 
-}  // namespace
-
-void RegisterFrameClass() {
-  WNDCLASSA wc = {};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = GuardedCallback<FrameWindowProc>;
-  wc.hInstance = ProgramInstance;
-  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BACKGROUND + 1));
-  wc.lpszClassName = kFrameClass;
-  if (!RegisterClassA(&wc)) throw KEr_Quit();
-}
-
-bool CreateFrameWindow() {
-  sessionEndAgreed = false;
+// Holds this instance's turn until it has handed over or made its frame. Answers true when the frame
+// is made; false when it handed over, or with `failure` naming what could not be made.
+bool MakeFrameInTurn(std::string* failure) {
+  SetSessionEndAgreed(false);
   const PrefSettingsBlock& settings = PrefSettings;
   char title[sizeof settings.title];
   memcpy(title, settings.title, sizeof title);
@@ -241,14 +235,21 @@ bool CreateFrameWindow() {
   if (HandOverToFirstInstance(kFrameClass, title, ProgramCommandLine)) return false;
   int32_t x = std::max(0, (screenWidth - width) / 2), y = std::max(0, (screenHeight - height) / 2);
   DWORD style = fullScreen ? WS_CLIPCHILDREN : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  DWORD error = 0;
   HWND frame = CallWin32([&] {
-    return CreateWindowExA(0, kFrameClass, title, style, x, y, width, height, nullptr, nullptr, ProgramInstance,
-                           nullptr);
+    HWND made = CreateWindowExA(0, kFrameClass, title, style, x, y, width, height, nullptr, nullptr, ProgramInstance,
+                                nullptr);
+    error = made ? 0 : GetLastError();
+    return made;
   });
-  if (!frame) return false;
+  if (!frame) {
+    *failure = "the frame window cannot be made: " + SystemErrorText(error);
+    return false;
+  }
   FrameWindow = DialogOwner = frame;
   if (!MdiClient) {
     DestroyFrameWindow();
+    *failure = "the frame's MDI client cannot be made: " + SystemErrorText(mdiClientError);
     return false;
   }
   if (fullScreen) SetWindowLongA(FrameWindow, GWL_STYLE, GetWindowLongA(FrameWindow, GWL_STYLE) & ~WS_CAPTION);
@@ -259,6 +260,28 @@ bool CreateFrameWindow() {
   if (flags & kFrameMenuBar) AddEmptyMenuBar();
   DragAcceptFiles(FrameWindow, TRUE);
   return true;
+}
+
+}  // namespace
+
+void RegisterFrameClass() {
+  WNDCLASSA wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = GuardedCallback<FrameWindowProc>;
+  wc.hInstance = ProgramInstance;
+  wc.hIcon = LoadIconA(ProgramInstance, "IDDF_KAVREL");
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BACKGROUND + 1));
+  wc.lpszClassName = kFrameClass;
+  if (RegisterClassA(&wc)) return;
+  ShowStartFailure("the frame window's class cannot be registered: " + SystemErrorText(GetLastError()));
+  throw KEr_Quit();
+}
+
+bool CreateFrameWindow() {
+  std::string failure;
+  if (MakeFrameInTurn(&failure)) return true;
+  if (!failure.empty()) ShowStartFailure(failure);  // after the turn: the alert holds up no other start
+  return false;
 }
 
 void UnregisterFrameClass() { UnregisterClassA(kFrameClass, ProgramInstance); }

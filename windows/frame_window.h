@@ -29,10 +29,12 @@ constexpr ULONG_PTR kCommandLineCopyData = 0x4B41564C;  // "KAVL"
 // The longest text a global atom holds.
 constexpr size_t kAtomTextLimit = 255;
 
-// KEr_Quit when the class cannot be registered.
+// KEr_Quit when the class cannot be registered, shown as the start's failure with the system's
+// error (kernel/start_failure.h).
 void RegisterFrameClass();
 // True when this process owns the frame; false when it handed its command line over to another
-// instance with a frame of the same title, or a window could not be made.
+// instance with a frame of the same title (the program then ends with 0), or when the frame or its
+// MDI client could not be made, shown as the start's failure with the system's error.
 bool CreateFrameWindow();
 void UnregisterFrameClass();
 // How the program ends when Windows ends the session (WM_ENDSESSION) after the application agreed
@@ -44,6 +46,8 @@ void UnregisterFrameClass();
 // refused), the program goes on as it was: no exit hook runs, no window closes. Both answers run in a
 // SessionEndScope (kernel/session_end.h): no alert waits for the user then, its text goes to the
 // program's log, so that every exit hook runs and the program ends within the system's time limit.
+// An alert already up when Windows asks is closed so first, as the modal window is, and the
+// application is asked over it; from its agreement to Windows' word no alert waits either.
 void SetSessionEnd(void (*end)());
 // Destroys the frame with everything in it and takes back the quit that its destruction posts.
 void DestroyFrameWindow();

@@ -59,21 +59,22 @@ class TextTest : public GraphicsTest {
 
   TextStyle* Style(const char* name) { return ValueToTextStyle(GetSymbolValue(InternSymbol(name))); }
 
-  // Draws a text box into a fresh white offscreen in Liberation Sans 16 and answers its pixels.
-  std::vector<uint32_t> Box(const char* text, int16_t align, bool noWrap, Rect r = kBox) {
+  // Draws a text box into a fresh white offscreen in Liberation Sans 16 (or another style) and
+  // answers its pixels.
+  std::vector<uint32_t> Box(const char* text, int16_t align, bool noWrap, Rect r = kBox, const char* style = "sans") {
     TestOffscreen offscreen(kWidth, kHeight, 24);
     offscreen.Fill(RGB(255, 255, 255));
     PortSaver saver(offscreen.Get());
-    offscreen->ApplyTextStyle(Style("sans"));
+    offscreen->ApplyTextStyle(Style(style));
     offscreen->TextBox(text, r, align, noWrap);
     return Pixels(offscreen);
   }
 
-  // The width of the text in Liberation Sans 16, and its line height, measured.
-  int Measure(const char* text, int* lineHeight = nullptr) {
+  // The width of the text in Liberation Sans 16 (or another style), and its line height, measured.
+  int Measure(const char* text, int* lineHeight = nullptr, const char* style = "sans") {
     TestOffscreen offscreen(kWidth, kHeight, 24);
     PortSaver saver(offscreen.Get());
-    offscreen->ApplyTextStyle(Style("sans"));
+    offscreen->ApplyTextStyle(Style(style));
     if (lineHeight) *lineHeight = offscreen->GetLineHeight();
     return offscreen->TextWidth(text, static_cast<uint16_t>(strlen(text)));
   }
@@ -99,6 +100,22 @@ TEST_F(TextTest, AlignmentCodesPlaceTheLineInTheBox) {
     OffsetRect(&expected, c.dx, c.dy);
     const RECT drawn = InkBox(Box("Ab", c.code, true));
     EXPECT_TRUE(EqualRect(&drawn, &expected)) << "code " << c.code << ": " << drawn.left << "," << drawn.top;
+  }
+}
+
+// The ink of a line ends where its measured width says, at every size from 9 to 24 of the default
+// font and of Liberation Sans: right-aligned, its last x ends one x's width from the box's right
+// edge as an x alone ends its ink one x's width from its pen.
+TEST_F(TextTest, ALineEndsItsInkWhereItsMeasureSays) {
+  EvalText("(define plain (new-style))");
+  for (const char* style : {"plain", "sans"}) {
+    for (int size = 9; size <= 24; size++) {
+      EvalText(("(" + std::string(style) + " (set-text-style-size " + std::to_string(size) + "))").c_str());
+      const int x = Measure("x", nullptr, style);
+      const RECT alone = InkBox(Box("x", 0, true, kBox, style));
+      const RECT line = InkBox(Box("xxxxxxxxxx", 2, true, kBox, style));
+      EXPECT_EQ(line.right, kBox.right - x + (alone.right - kBox.left)) << style << " " << size;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/module.h"
 #include "kernel/program.h"
 #include "kernel/restore.h"
+#include "kernel/send.h"
 #include "kernel/session_end.h"
 #include "kernel/symbol.h"
 #include "start/module_list.h"
@@ -286,10 +287,10 @@ TEST_F(AlertTest, WhileTheSessionEndsNoAlertWaitsAndItsTextGoesToTheProgramsLog)
     const char* executable;
     const char* log;
   } places[] = {{"program\\notes.exe", "program\\notes.log"}, {"absent\\notes.exe", "notes.log"}};
-  ParamText("12", "", "", "");
   for (const auto& place : places) {
     SCOPED_TRACE(place.executable);
     Restore<std::string> executable(ExecutablePath, scratch.File(place.executable));
+    ParamText("12", "", "", "");  // the error alert sets its message as ^0
     {
       SessionEndScope ending;
       DialogDriver none;
@@ -311,6 +312,38 @@ TEST_F(AlertTest, WhileTheSessionEndsNoAlertWaitsAndItsTextGoesToTheProgramsLog)
     shown.Wait();
     EXPECT_EQ(shown.Seen().size(), 1u);
   }
+}
+
+// An alert on screen when Windows asks whether the session may end gives way: its texts, or the
+// error alert's message, go to the program's log once, it answers OK (the error alert does not
+// quit), and language code may run over it for the scope's life, unless another block holds too
+// (a finaliser, a collection); then, and after the alert, the blocks are as they were.
+TEST_F(AlertTest, AnAlertOnScreenGivesWayToTheEndOfTheSession) {
+  ScratchFolder scratch;
+  Restore<std::string> executable(ExecutablePath, scratch.File("notes.exe"));
+  ParamText("12", "", "", "");
+  std::vector<bool> allowed;  // before the scope, in it, for each alert
+  DialogDriver driver({DialogDriver::kLeaveOpen, DialogDriver::kLeaveOpen, DialogDriver::kLeaveOpen});
+  driver.onDialog = [&](HWND) {
+    allowed.push_back(LanguageCallbacksAllowed());
+    SessionEndScope ending;
+    allowed.push_back(LanguageCallbacksAllowed());
+    CloseAlertsForSessionEnd();
+    CloseAlertsForSessionEnd();
+  };
+  EXPECT_EQ(Alert(kNoMemory), 1);
+  EXPECT_NO_THROW(ShowErrorAlert("Error: 1010-2, 5, #<class KAVREL>, (), ()"));
+  {
+    LanguageCallbacksBlocked finalising;
+    EXPECT_EQ(Alert(kWrongType), 1);
+    EXPECT_FALSE(LanguageCallbacksAllowed());
+  }
+  driver.Wait();
+  EXPECT_TRUE(LanguageCallbacksAllowed());
+  EXPECT_EQ(allowed, (std::vector<bool>{false, true, false, true, false, false}));
+  EXPECT_EQ(LogTexts(scratch.File("notes.log")),
+            (std::vector<std::string>{"There is not enougth RAM memory : 12 K",
+                                      "Error: 1010-2, 5, #<class KAVREL>, (), ()", "The file is not of a good type."}));
 }
 
 // --- set-language ---

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "kernel/collector.h"
 #include "kernel/eval.h"
@@ -154,9 +155,9 @@ TEST_F(MemoryPrimitives, AGrowthInProportionMakesTheSpaceTwiceWhatLives) {
     SetSymbolValue(heldBlock, NewRawBlock(static_cast<uint32_t>(taken - 4)));
     ASSERT_EQ(2 * (CellCount - FreeCellCount) - cells, wanted);
     ForgetCollectionHistory();
-    FitNodeSpace(0, true);
+    FitNodeSpace(0, true, false);
     EXPECT_EQ(CellCount, cells);
-    FitNodeSpace(0, true);
+    FitNodeSpace(0, true, false);
     EXPECT_EQ(CellCount - cells, grown[room]);
   }
 }
@@ -169,9 +170,9 @@ TEST_F(MemoryPrimitives, ShrinkNodesGivesTheFreeCellsAtTheEndBackToTheHeap) {
   ASSERT_TRUE(GrowNodes(100000));
   const int32_t cells = CellCount;
   const int64_t heapFree = IndirectEnd - TempString;
-  EXPECT_FALSE(ShrinkNodes(FreeCellCount - 4999));
+  EXPECT_FALSE(ShrinkNodes(FreeCellCount - 4999, kMinNodeGrowth));
   EXPECT_EQ(CellCount, cells);
-  EXPECT_TRUE(ShrinkNodes(FreeCellCount - 5000));
+  EXPECT_TRUE(ShrinkNodes(FreeCellCount - 5000, kMinNodeGrowth));
   EXPECT_EQ(FreeCellCount, 5000);
   EXPECT_EQ(IndirectEnd - TempString, heapFree + 8LL * (cells - CellCount));
   EXPECT_STREQ(StringText(text), "kept across the slide");
@@ -179,9 +180,66 @@ TEST_F(MemoryPrimitives, ShrinkNodesGivesTheFreeCellsAtTheEndBackToTheHeap) {
   for (uint32_t cell = FreeListHead; cell; cell = reinterpret_cast<Node*>(NodeSpaceBase + cell)->second)
     chained++;
   EXPECT_EQ(chained, 5000);
-  EXPECT_FALSE(ShrinkNodes(1));
+  EXPECT_FALSE(ShrinkNodes(1, kMinNodeGrowth));
   for (int i = 0; i < 100000; i++) Cons(NIL, NIL);
   EXPECT_STREQ(StringText(text), "kept across the slide");
+}
+
+// Near the ceiling each collection marks some two million cells and frees only what was made since
+// the last. Keeping one cell in eight, the allocations ran on until fewer than 2 cells were free,
+// some 100 collections after the cells stopped growing; keeping strings, hundreds of collections
+// each freed a few bytes of heap. Once two collections in a row leave less than a sixteenth of the
+// cells free, or of the heap less than 8 bytes for each such cell, the alert comes (here about 40
+// collections into each case), its OK throwing to toplevel; each case stops, failing, past its
+// bound. A program that holds 1,900,000 cells makes garbage at the ceiling with no alert shown.
+TEST_F(MemoryPrimitives, NearTheCeilingTheAlertComesOnceCollectionsFreeTooLittle) {
+  struct Case {
+    const char* what;
+    int32_t heldAtMost;  // the cells or strings kept before the case stops keeping
+    bool strings;
+    bool alert;
+    uint32_t collectionsAtMost;
+  } cases[] = {{"cells, one kept in eight", 3000000, false, true, 60},
+               {"strings, one kept in eight", 3000000, true, true, 60},
+               {"1,900,000 cells kept, then garbage", 1900000, false, false, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    std::optional<DialogDriver> driver;
+    if (c.alert) driver.emplace(1);
+    else driver.emplace();
+    // What is kept hangs from a symbol: the scan of the native stack stops at the test's frame.
+    const Value held = InternSymbol("held");
+    SetSymbolValue(held, NIL);
+    int32_t kept = 0;
+    const uint32_t collections = Collector.collections;
+    TopLevelScope top;
+    CatchFrame frame(InternSymbol("toplevel"));
+    frame.MakeCurrent();
+    const KEr_Thrower thrown = ThrowOf([&] {
+      while (Collector.collections - collections <= c.collectionsAtMost) {
+        if (kept < c.heldAtMost) {
+          SetSymbolValue(held, Cons(c.strings ? NewStringCopy("a line of a log, kept") : NIL, GetSymbolValue(held)));
+          kept++;
+        }
+        for (int i = 0; i < 7; i++) c.strings ? NewStringCopy("a line of a log, dropped") : Cons(NIL, NIL);
+      }
+    });
+    driver->Wait();
+    EXPECT_EQ(thrown.tag, c.alert ? InternSymbol("toplevel") : NIL)
+        << Collector.collections - collections << " collections, " << kept << " kept";
+    if (c.alert) {
+      EXPECT_EQ(driver->Text(3), "Out of Memory");
+    }
+    EXPECT_EQ(ListLength(GetSymbolValue(held)), kept);
+    // Not before the program was starved: past the 1,900,000 cells that fit.
+    if (!c.strings) {
+      EXPECT_GE(kept, 1900000);
+    }
+  }
 }
 
 TEST(MemoryStartUp, BudgetTooSmallShowsAlert5000AndInitsNoModule) {

@@ -80,6 +80,30 @@ TEST_F(StreamTest, StringOutputCollectsEverythingInOrderAndResets) {
   EXPECT_TRUE(stream.EndOfStream());
 }
 
+// The text collected past its first blocks comes back whole after a reset too, and its memory goes
+// back at the reset and at the stream's end.
+TEST_F(StreamTest, StringOutputGrowsPastItsBlocksAndGivesItsMemoryBack) {
+  const int32_t before = FreeMem();
+  {
+    StringOutputStream stream;
+    for (int round = 0; round < 2; round++) {
+      std::string expected;
+      for (int i = 0; i < 100000; i++) {
+        char c = static_cast<char>('a' + (i * 7 + round) % 26);
+        stream.WriteChar(static_cast<uint8_t>(c));
+        expected.push_back(c);
+      }
+      EXPECT_EQ(StringText(stream.GetString()), expected);
+      stream.Reset();
+      EXPECT_EQ(FreeMem(), before);
+    }
+    for (int i = 0; i < 3000; i++) stream.WriteChar('x');
+    EXPECT_LT(FreeMem(), before);
+    EXPECT_EQ(StringLength(stream.GetString()), 3000u);
+  }
+  EXPECT_EQ(FreeMem(), before);
+}
+
 TEST_F(StreamTest, StringInputReadsPeeksAndStopsAtItsEnd) {
   InputStreamString stream;
   stream.FromString(NewStringCopy("abc"));

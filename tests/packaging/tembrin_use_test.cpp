@@ -55,14 +55,16 @@ TEST_F(DeliverablesTest, WithoutItsDiscItSaysSoAndReadsTheLanguageItIsGiven) {
 }
 
 // A tembrin whose last program unit has 400 damaged bytes shows the error alert, whose details say
-// that it is damaged, and ends once the alert is answered.
+// that it is damaged, and ends once the alert is answered: a start that ended before the application
+// ran, with status -1 and the step named in its log.
 TEST_F(DeliverablesTest, ADamagedTembrinSaysSoBeforeItEnds) {
   std::string folder = Copy(kTembrin, "damaged");
   ASSERT_TRUE(DamageLastUnit(folder + "tembrin.exe"));
   ErrorAlert alert;
   std::string trace = TraceOfRun(folder + "tembrin.exe", folder, [&](DWORD process) { alert.Read(process); });
   EXPECT_TRUE(alert.answered) << "tembrin showed no alert\n" << Log(folder, kTembrin);
-  EXPECT_EQ(trace.rfind("exit 0\n", 0), 0u) << trace;
+  EXPECT_EQ(trace.rfind("exit 4294967295\n", 0), 0u) << trace;
+  EXPECT_TRUE(Has(Log(folder, kTembrin), "could not start while loading")) << Log(folder, kTembrin);
   EXPECT_FALSE(alert.face.empty());
   EXPECT_EQ(alert.details.rfind(L"Tembrin is damaged and cannot start: error 1010-", 0), 0u);
   EXPECT_TRUE(Has(Log(folder, kTembrin), "cannot start: error 1010-")) << Log(folder, kTembrin);

@@ -1,6 +1,7 @@
 // The start-up of QuickTime as packaged programs see it: the settings' minimum version against the
 // stand-in of QuickTime's library copied beside the program or none, the stand-in installer started
-// and waited for, and alert 5900 (5901 in French) with the version text before the program quits.
+// and waited for, and alert 5900 (5901 in French) with the version text before the program quits,
+// saying why in its log, with -1.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -131,7 +132,12 @@ TEST_F(MovieStartUpTest, MissingOrTooOldQuickTimeRunsTheInstallerThenAlertsAndQu
     if (*c.calls) {
       EXPECT_EQ(Calls(), c.calls) << c.name;
     }
-    EXPECT_EQ(trace_.rfind("exit 99", 0), std::string::npos) << c.name << "\n" << trace_;
+    EXPECT_TRUE(trace_.rfind("exit 4294967295\n", 0) == 0 || trace_.rfind("exit 255\n", 0) == 0)
+        << c.name << "\n" << trace_;
+    EXPECT_EQ(TextOfOneLogLine(ReadWholeFile(program.substr(0, program.size() - 3) + "log")),
+              std::string("The program could not start while starting the modules: QuickTime ") + c.text +
+                  " or later is required and cannot be started")
+        << c.name;
   }
 }
 

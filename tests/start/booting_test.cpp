@@ -17,7 +17,10 @@
 #include "kernel/kstring.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/program.h"
+#include "kernel/restore.h"
 #include "kernel/send.h"
+#include "kernel/start_failure.h"
 #include "kernel/symbol.h"
 #include "packaging/package.h"
 #include "start/booting.h"
@@ -331,21 +334,33 @@ BOOL AnswerDialogOf(HWND window, LPARAM processId) {
   return TRUE;
 }
 
-// The same in the program itself, its alert answered from outside: every exit hook runs, and the
-// program ends with exit code 0.
+// The exit code of a start that ended before the application ran: -1, or its low byte where Wine
+// keeps no more.
+bool EndedAsAFailedStart(const std::string& text) {
+  return text.rfind("exit 4294967295\n", 0) == 0 || text.rfind("exit 255\n", 0) == 0;
+}
+
+// The same in the program itself, its alert answered from outside: every exit hook runs, the
+// program's log says why the start ended, and the program ends with -1.
 TEST_F(BootTest, AProgramWithAnUnreadableUnitQuitsThroughEveryExitHook) {
   std::string fork = Application({"(define zero 0)", "(define one 1)"}, "(settings :title \"Boot test\")");
   CloseAllResFiles();
   SpoilUnitLength(fork, 1);
-  const std::string program = fork.substr(0, fork.size() - 3) + ".exe";
-  std::string text = TraceOfRun(program, fork.substr(0, fork.rfind('\\') + 1), [](DWORD processId) {
+  const std::string program = fork.substr(0, fork.size() - 3) + ".exe", folder = fork.substr(0, fork.rfind('\\') + 1);
+  std::string text = TraceOfRun(program, folder, [](DWORD processId) {
     EnumWindows(GuardedCallback<AnswerDialogOf>, static_cast<LPARAM>(processId));
   });
-  EXPECT_EQ(text.rfind("exit 0\n", 0), 0u) << text;
+  EXPECT_TRUE(EndedAsAFailedStart(text)) << text;
+  EXPECT_EQ(TextOfOneLogLine(ReadWholeFile(folder + "app.log")),
+            "The program could not start while loading the application's units: 'Load' 1 cannot be read "
+            "(resource error -36)");
   size_t inits = 0, exits = 0;
   for (size_t at = 0; (at = text.find("\ninit ", at)) != std::string::npos; at++) inits++;
   for (size_t at = 0; (at = text.find("\nexit ", at)) != std::string::npos; at++) exits++;
-  EXPECT_NE(text.find("boot: 'Load' 1 cannot be read\nquit\nexit "), std::string::npos) << text;
+  EXPECT_NE(text.find("boot: 'Load' 1 cannot be read\nstart failed: The program could not start while loading the "
+                      "application's units: 'Load' 1 cannot be read (resource error -36)\nquit\nexit "),
+            std::string::npos)
+      << text;
   EXPECT_GT(inits, 50u) << text;
   EXPECT_EQ(exits, inits) << text;
   EXPECT_NE(text.find("exit Kernel/Object\nmemory released\nend\n"), std::string::npos) << text;
@@ -527,6 +542,7 @@ TEST_F(BootTest, DocumentsStartedWhileTheFirstLoadsOpenInTheOrderOfTheirStarts) 
       CloseHandle(starts[i]);
       EXPECT_EQ(code, 0u) << ReadTrace(trace(i + 1));
     }
+    EXPECT_FALSE(PathExists(folder + "app.log"));  // a hand-over is no failed start
     EXPECT_EQ(ReadWholeFile(folder + "order.txt"), c.order);
   }
 }
@@ -539,6 +555,57 @@ TEST_F(BootTest, AnErrorInAUnitQuitsAfterTheErrorAlert) {
   ASSERT_EQ(driver.Seen().size(), 1u);
   EXPECT_TRUE(driver.Seen()[0].HasButton(3));  // the error alert's Details
   EXPECT_EQ(Order(), "(0)");
+}
+
+// While the program starts, a unit whose error (its alert answered OK, or an Error-Handler's
+// error-trap returning) ends loading ends the start, reported in the program's log with the error's
+// message; a unit that quits ends it on purpose, and one whose Error-Handler throws to a catch of
+// its own goes on.
+TEST_F(BootTest, WhileTheProgramStartsAnErrorThatEndsLoadingIsReportedAndAQuitIsNot) {
+  struct Case {
+    const char* unit;
+    bool alert;
+    bool reported;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"(car 5)", true, true, "(0)"},
+      {"(define quiet (new-class 'quiet)) (quiet (define (error-trap . _ignored) nil))"
+       "(define Error-Handler (make-instance quiet)) (car 5)",
+       false, true, "(0)"},
+      {"(quit)", false, false, "(0)"},
+      {"(define caught (new-class 'caught)) (caught (define (error-trap . _ignored) (throw 'mine nil)))"
+       "(define Error-Handler (make-instance caught)) (catch 'mine (car 5))",
+       false, false, "(0 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    CloseAllResFiles();
+    const std::string fork = Application({kRecordUnit, c.unit, kRecordUnit});
+    const std::string program = fork.substr(0, fork.size() - 3);
+    Restore<std::string> executable(ExecutablePath, program + ".exe");
+    EvalText("(set! order nil)");
+    EvalText("(define Error-Handler nil)");
+    OpenStart();
+    {
+      auto driver = c.alert ? std::make_unique<DialogDriver>(1) : std::make_unique<DialogDriver>();
+      try {
+        Load();
+      } catch (const KEr_Quit&) {
+      }
+      driver->Wait();
+    }
+    CloseStart();
+    EXPECT_EQ(StartFailed(), c.reported);
+    const std::string log = ReadWholeFile(program + ".log");
+    if (c.reported)
+      EXPECT_EQ(TextOfOneLogLine(log),
+                std::string("The program could not start while loading the application's units: ") + ErrorMessage);
+    else
+      EXPECT_EQ(log, "");
+    EXPECT_EQ(Order(), c.order);
+  }
+  EvalText("(define Error-Handler nil)");
 }
 
 // A unit found in a resource file that a unit opened ends loading, even where the application has

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "tests/support/errors_as_answers.h"
+#include "tests/support/guide_code.h"
 #include "tests/support/marker_window.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
@@ -95,20 +95,6 @@ class SharedFilesTest : public ::testing::Test {
   ScratchFolder scratch;
   HANDLE holder_ = nullptr;
 };
-
-// The definition of a function in the guide's code, as it stands: from its define to the next form
-// that starts a line.
-std::string GuideDefinition(const std::string& name) {
-  std::string guide = WithoutReturns(ReadWholeFile(KAVREL_AUTHORS_GUIDE));
-  size_t start = guide.find("\n(define (" + name + " ");
-  if (start == std::string::npos) {
-    ADD_FAILURE() << "docs/authoring.md defines no " << name;
-    return "";
-  }
-  size_t end = guide.find("\n(", start + 1);
-  size_t fence = guide.find("\n```", start + 1);
-  return guide.substr(start + 1, std::min(end, fence) - start);
-}
 
 // The second program writes records, or reads one, or tells why it cannot.
 const char kSecondOnDatabase[] = R"(
@@ -238,7 +224,7 @@ TEST_F(SharedFilesTest, AWriterBesideAReaderSavesOnceTheReaderHasGone) {
   DeleteFileA(scratch.File("released.db").c_str());
   StartHolder(kNotesReader);
   if (HasFatalFailure()) return;
-  EXPECT_EQ(Run("writer", GuideDefinition("replace-text") + R"(
+  EXPECT_EQ(Run("writer", GuideDefinition(KAVREL_AUTHORS_GUIDE, "replace-text") + R"(
 (define (read-opens) (let ((_r (openresfile "notes.rsrc" t))) (prog1 (> _r 0) (closeresfile _r))))
 'results
 (try (lambda () (replace-text "first")))
@@ -263,7 +249,7 @@ TEST_F(SharedFilesTest, ASaveAsANewFileBesideAReaderIsRefused) {
   DeleteFileA(scratch.File("released.db").c_str());
   StartHolder(kNotesReader);
   if (HasFatalFailure()) return;
-  const std::string save = GuideDefinition("save-text") + "'results\n";
+  const std::string save = GuideDefinition(KAVREL_AUTHORS_GUIDE, "save-text") + "'results\n";
   EXPECT_EQ(Run("writer", save + "(try (lambda () (save-text \"new text\")))\n"),
             "(error 1010 38 notes.rsrc)\n");
   EXPECT_EQ(FinishHolder(), "closed\n");

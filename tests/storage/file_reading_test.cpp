@@ -1,5 +1,6 @@
 // Reading a file line by line through obj-file: a line costs about what its bytes cost read in
-// blocks, and lines another program appends between reads are read next.
+// blocks, lines another program appends between reads are read next, and a change another program
+// makes within the block read ahead is read once the stream is positioned.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -159,6 +160,33 @@ TEST_F(FileReadingTest, LinesAnotherProgramAppendsAreReadNext) {
   EXPECT_EQ(EvalText("(reader (get-stream-pos))"), MakeFixnum(20));
   EXPECT_EQ(TextOf("(readline reader)"), "six");
   EXPECT_EQ(EvalText("(reader (end-of-stream?))"), T);
+  EvalText("(reader (destroy-c))");
+}
+
+// The stream reads the first byte and with it the block of 16,384 bytes ahead; another program (a
+// handle of the test's own, which no stream of the runtime knows) then changes the block's last byte
+// and the byte after it. The last byte is read as it was until the stream is positioned again; the
+// byte after it, beyond the block, is read new. A block of 4,096 bytes read the last byte new, and
+// one of 32,768 the byte after it old.
+TEST_F(FileReadingTest, AChangeWithinTheBlockReadAheadIsReadOncePositioned) {
+  TopLevelScope top;
+  const std::string path = scratch.File("block.txt");
+  WriteWholeFile(path, std::string(40000, 'a'));
+  DefineReaders("block.txt");
+  EvalText("(define reader (open-input file-name))");
+  EXPECT_EQ(EvalText("(readch reader)"), MakeFixnum('a'));
+  HANDLE other = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_NE(SetFilePointer(other, 16383, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_TRUE(WriteFile(other, "bb", 2, &written, nullptr) && written == 2);
+  CloseHandle(other);
+  EXPECT_EQ(EvalText("(reader (read-block (make-string 16382) 16382))"), MakeFixnum(16382));
+  EXPECT_EQ(EvalText("(readch reader)"), MakeFixnum('a'));
+  EXPECT_EQ(EvalText("(readch reader)"), MakeFixnum('b'));
+  EvalText("(reader (set-stream-pos 16383))");
+  EXPECT_EQ(EvalText("(readch reader)"), MakeFixnum('b'));
   EvalText("(reader (destroy-c))");
 }
 

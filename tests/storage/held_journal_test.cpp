@@ -180,4 +180,54 @@ TEST_F(HeldJournalTest, AJournalBesideAFileAnotherProgramHoldsIsLeftToIt) {
   }
 }
 
+// A program stopped during a change leaves its journal whole beside the file; the file is then
+// removed, and a new one comes to its name: made there, or renamed there by a save as a new file
+// (docs/authoring.md, "A styled document saved and read back"). The new file holds none of the old
+// one's bytes, and the journal that would put them back goes with the old file: the new file opens
+// as it was made. (The journal was played back over it: a file renamed there became unreadable, and
+// one made there, whose opening for writing played it back, held the old file's items besides.)
+TEST_F(HeldJournalTest, AJournalGoesWithItsFileAndSparesANewOneOfItsName) {
+  struct Case {
+    const char* removal;  // of the old file; null: another program removes it
+    const char* making;   // the new file with TEXT 128 "new", at the old name
+  } cases[] = {
+      {"(file-remove rsrc-path nil)", "(make-new rsrc-path)"},
+      {"(file-remove rsrc-path t)", "(begin (make-new new-path) (file-rename new-path \"held.rsrc\"))"},
+      {nullptr, "(begin (make-new new-path) (file-rename new-path \"held.rsrc\"))"},
+  };
+  SetSymbolValue(InternSymbol("new-path"), NewStringCopy(scratch.File("held.new").c_str()));
+  for (const char* form :
+       {"(define (make-new _path) (create-resource-file _path \"KAVT\" \"rsrc\" nil nil) "
+        "(let ((_r (openresfile _path nil))) (useresfile _r) (addresource (string->handle \"new\") \"TEXT\" 128 \"\") "
+        "(closeresfile _r)) t)",
+        "(define (new-text) (let ((_r (openresfile rsrc-path t))) (if (= _r -1) (list (reserror)) "
+        "(prog1 (list (reserror) (handle->string (get1resource \"TEXT\" 128)) (count1resources \"DATA\")) "
+        "(closeresfile _r)))))"})
+    ASSERT_NE(Outcome(form).substr(0, 6), "error ") << form;
+  const std::string path = StringText(GetSymbolValue(InternSymbol("rsrc-path")));
+  const std::string journalPath = path + ".journal";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal ? c.removal : "removed by another program");
+    if (!PathExists(path)) {
+      ASSERT_NE(Outcome("(create-resource-file rsrc-path \"KAVT\" \"rsrc\" nil nil)").substr(0, 6), "error ");
+    }
+    atRemoval = AtRemoval::kCopy;
+    copiedJournal.clear();
+    EXPECT_EQ(Outcome(kKinds[1].change), "");
+    atRemoval = AtRemoval::kNothing;
+    ASSERT_FALSE(copiedJournal.empty());
+    WriteWholeFile(journalPath, copiedJournal);
+    if (c.removal) {
+      EXPECT_EQ(Outcome(c.removal), "t");
+    } else {
+      ASSERT_TRUE(DeleteFileA(path.c_str()));
+    }
+    EXPECT_EQ(Outcome(c.making), "t");
+    EXPECT_EQ(Outcome("(new-text)"), "(0 new 0)");
+    EXPECT_FALSE(PathExists(journalPath));
+    DeleteFileA(journalPath.c_str());
+    DeleteFileA(path.c_str());
+  }
+}
+
 }  // namespace

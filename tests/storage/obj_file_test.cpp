@@ -1,6 +1,7 @@
 // File streams on real files: the open modes with and without raising, the origin, the list of
 // open streams, file information carried by copy-file, and four-character codes.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "kernel/symbol.h"
 #include "storage/file_spec.h"
 #include "storage/obj_file.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/kernel_fixture.h"
 #include "tests/support/number_support.h"
 #include "tests/support/scratch_folder.h"
@@ -82,6 +84,47 @@ TEST_F(ObjFileTest, ReplacingAFileInUseFailsAndKeepsIt) {
       kErrFileBusy);
   EXPECT_EQ(LastError.culprit, writer.Spec().GetValue());
   EXPECT_EQ(ReadWholeFile(scratch.File("busy.txt")), "in use");
+}
+
+// The file that another program makes between a stream's look and its creation of the file: the
+// stand-in of CreateFileA makes it, with that program's line, just before the stream's creation.
+std::string madeMeanwhilePath;
+decltype(&CreateFileA) systemCreateFileA = nullptr;
+HANDLE STAND_IN CreateAfterAnotherProgram(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                          DWORD disposition, DWORD attributes, HANDLE templateFile) {
+  if (disposition == CREATE_NEW && madeMeanwhilePath == path) {
+    madeMeanwhilePath.clear();
+    WriteWholeFile(path, "another program's line\r\n");
+  }
+  return systemCreateFileA(path, access, share, security, disposition, attributes, templateFile);
+}
+
+// Four programs appending to a log that none had made yet: the one whose creation came second
+// opened nothing (kernel error 36 with -1) and lost its lines. Read and write opens the file the
+// other made, as it stands; a replacement is still refused, since the other program's new file is
+// no old one to replace.
+TEST_F(ObjFileTest, ReadAndWriteOpensTheFileAnotherProgramMadeMeanwhile) {
+  ImportReplacement create("KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(CreateAfterAnotherProgram));
+  systemCreateFileA = reinterpret_cast<decltype(&CreateFileA)>(create.Original());
+  ASSERT_NE(systemCreateFileA, nullptr);
+  std::string path = scratch.File("shared.log");
+  madeMeanwhilePath = path;
+  {
+    ObjFile file;
+    file.FromFileSpec(Spec("shared.log"), OpenMode::kReadWrite, RaiseMode::kRaise, ObjFileKind::kPlain);
+    EXPECT_TRUE(file.IsWritable());
+    EXPECT_TRUE(madeMeanwhilePath.empty()) << "the stream made the file without meeting the other program";
+    file.SetStreamPos(file.GetStreamLength());
+    file.WriteOrFail("this program's line\r\n", 21);
+  }
+  EXPECT_EQ(ReadWholeFile(path), "another program's line\r\nthis program's line\r\n");
+  DeleteFileA(path.c_str());
+  madeMeanwhilePath = path;
+  ObjFile file;
+  ExpectKernelError(
+      [&] { file.FromFileSpec(Spec("shared.log"), OpenMode::kReplace, RaiseMode::kRaise, ObjFileKind::kPlain); },
+      kErrInputOutput, MakeFixnum(-1));
+  EXPECT_EQ(ReadWholeFile(path), "another program's line\r\n");
 }
 
 TEST_F(ObjFileTest, PositionsAndLengthsAreRelativeToTheOrigin) {

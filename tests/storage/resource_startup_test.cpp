@@ -1,7 +1,7 @@
 // Start-up with the application's resources: a copy of the program with an attached fork (its
 // settings taken, from a path of more than 255 characters), the RI file beside a program without
-// one, and neither, or resources without their settings (alert 5200 naming what is missing, exit
-// code -1); attaching refuses what would not start.
+// one, and neither, or resources without their settings (alert 5200 naming what is missing, a line
+// in the program's log, exit code -1); attaching refuses what would not start.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -155,9 +155,10 @@ std::wstring Wide(const std::string& text) {
 
 // Without resources, or with resources that lack their settings (an RI file damaged or exchanged),
 // the program would start with the built-in title, an instance key any such program shares: it
-// shows alert 5200 naming what is missing and ends with -1.
+// shows alert 5200 naming what is missing, says it in its log and ends with -1.
 TEST_F(StartUpTest, WithoutItsResourcesOrItsSettingsTheProgramSaysWhatIsMissingAndEndsWithMinusOne) {
   const std::string program = scratch.File("kavrel.exe"), ri = scratch.File("kavrel.RI");
+  const std::string log = scratch.File("kavrel.log");
   const std::string size = SizeResource(30000000);
   struct Case {
     const char* name;
@@ -174,6 +175,7 @@ TEST_F(StartUpTest, WithoutItsResourcesOrItsSettingsTheProgramSaysWhatIsMissingA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA(ri.c_str());
+    DeleteFileA(log.c_str());
     if (c.attached.empty())
       ASSERT_TRUE(CopyFileA(BuiltProgramPath("kavrel.exe").c_str(), program.c_str(), FALSE));
     else
@@ -198,6 +200,11 @@ TEST_F(StartUpTest, WithoutItsResourcesOrItsSettingsTheProgramSaysWhatIsMissingA
     std::wstring expected = L"The file " + Wide(c.missing) + L" was not found!";
     EXPECT_EQ(_wcsicmp(alert.text.c_str(), expected.c_str()), 0) << std::string(alert.text.begin(), alert.text.end());
     EXPECT_TRUE(code == 0xFFFFFFFFu || code == 255u) << code;  // Wine keeps the low 8 bits
+    std::string logged = TextOfOneLogLine(ReadWholeFile(log)), reported = "The program could not start while "
+        "opening the application's resources: " + c.missing + " is missing or unreadable (resource error ";
+    std::transform(logged.begin(), logged.end(), logged.begin(), ::tolower);
+    std::transform(reported.begin(), reported.end(), reported.begin(), ::tolower);
+    EXPECT_EQ(logged.rfind(reported, 0), 0u) << logged;
   }
 }
 

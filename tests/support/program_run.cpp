@@ -1,6 +1,8 @@
 // Packaged programs run by tests as child processes, with their start-up trace.
 #include "tests/support/program_run.h"
 
+#include <regex>
+
 #include "kernel/callback_guard.h"
 #include "tests/support/scratch_folder.h"
 
@@ -99,6 +101,12 @@ std::string ReadTrace(const std::string& tracePath) {
   for (char c : ReadWholeFile(tracePath))
     if (c != '\r') text += c;
   return text;
+}
+
+std::string TextOfOneLogLine(const std::string& log) {
+  static const std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ([^\\r\\n]*)\\r\\n");
+  std::smatch match;
+  return std::regex_match(log, match, line) ? match[1].str() : "not one dated line: " + log;
 }
 
 std::string TraceUntilEnded(HANDLE child, const std::string& tracePath, const std::function<void(DWORD processId)>& poll) {

@@ -33,6 +33,9 @@ std::string TraceUntilEnded(HANDLE child, const std::string& tracePath,
                             const std::function<void(DWORD processId)>& poll);
 // A trace file as written so far, without carriage returns.
 std::string ReadTrace(const std::string& tracePath);
+// The text of a program's log of one dated line ("2026-12-18 01:30:12 text", ended by CR LF): what
+// follows the date and time; the whole log, marked, when it is not one such line.
+std::string TextOfOneLogLine(const std::string& log);
 
 // An alert shown by a child process: the text of its control `control`, empty until one was seen.
 struct SeenAlert {

@@ -16,6 +16,8 @@
 #include "kernel/alert.h"
 #include "kernel/exceptions.h"
 #include "kernel/module.h"
+#include "kernel/program.h"
+#include "kernel/restore.h"
 #include "packaging/attach_fork.h"
 #include "storage/settings.h"
 #include "tests/support/dialog_driver.h"
@@ -396,6 +398,33 @@ TEST_F(DocumentsTest, TheFramesCloseBoxQuitsUnlessDoQuitAnswersNoValue) {
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_THROW(ProcessEvents(kEveryEvent, 0), KEr_Quit);
   EXPECT_EQ(Log(), "((do-quit) (do-quit))");
+}
+
+// An alert up when Windows asks whether the session may end gives way, as a modal window does: its
+// text goes to the program's log, it answers OK, and do-quit is asked over it. From the agreement
+// on no alert waits, its text going to the log too, until Windows tells that the session goes on
+// after all; alerts are then shown again.
+TEST_F(DocumentsTest, AnAlertUpWhenTheSessionEndIsAskedGivesWayToDoQuit) {
+  Restore<std::string> executable(ExecutablePath, scratch.File("notes.exe"));
+  Run("(define (do-quit) (note 'do-quit) t)");
+  LRESULT agreed = 99;
+  int shown = 0;
+  DialogDriver driver({DialogDriver::kLeaveOpen, 1});
+  driver.onDialog = [&](HWND) {
+    if (++shown == 1) agreed = SendMessageA(FrameWindow, WM_QUERYENDSESSION, 0, 0);
+  };
+  Run("(note (debugger 'first) (debugger 'second))");
+  EXPECT_EQ(agreed, 1);
+  EXPECT_EQ(shown, 1);
+  SendMessageA(FrameWindow, WM_ENDSESSION, FALSE, 0);
+  Run("(note (debugger 'third))");
+  driver.Wait();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Log(), "((do-quit) (first second) (third))");
+  std::string log = ReadWholeFile(scratch.File("notes.log"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find(" first\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" second\r\n"), std::string::npos) << log;
 }
 
 // While an alert is up, a drop, a DDE open command and a second start's hand-over are taken (the

@@ -1,14 +1,21 @@
 // The frame made from a settings block: its size (grown by the native frame, from the system's
-// metrics), centring, title, caption, menu bar, topmost and maximised states; and the black
-// desktop painted until the desktop window takes over with its own colour.
+// metrics), centring, title, caption, menu bar, topmost and maximised states; the black desktop
+// painted until the desktop window takes over with its own colour; and a frame that cannot be made.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
 
+#include "kernel/program.h"
+#include "kernel/restore.h"
+#include "kernel/start_failure.h"
 #include "start/runtime_start.h"
 #include "storage/settings.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/window_support.h"
 #include "windows/frame_window.h"
 
@@ -112,6 +119,70 @@ TEST_F(FrameWindowTest, TheFrameAndItsWindowsOutliveTheExitHooksWhole) {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   EXPECT_EQ(FrameWindow, frame);
   EXPECT_TRUE(IsWindowVisible(window));
+}
+
+// Stand-ins that refuse the class or the window of the class named in `refusedClass`, with the
+// system's error "not enough memory"; the others go to the system's own.
+const char* refusedClass = nullptr;
+void* systemFunction = nullptr;
+
+bool Refused(const char* className) {
+  return !IS_INTRESOURCE(className) && _stricmp(className, refusedClass) == 0;
+}
+
+ATOM STAND_IN RefuseClass(const WNDCLASSA* wc) {
+  if (!Refused(wc->lpszClassName)) return reinterpret_cast<decltype(&RegisterClassA)>(systemFunction)(wc);
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+
+HWND STAND_IN RefuseWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                           int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* parameter) {
+  if (!Refused(className))
+    return reinterpret_cast<decltype(&CreateWindowExA)>(systemFunction)(exStyle, className, title, style, x, y, width,
+                                                                       height, parent, menu, instance, parameter);
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+// While the program starts, a frame class that cannot be registered, a frame or an MDI client that
+// cannot be made ends the start: alert 6100 shows why, and the program's log keeps it, dated.
+TEST_F(FrameWindowTest, AFrameThatCannotBeMadeEndsTheStartSayingWhy) {
+  struct Case {
+    const char* function;
+    void* standIn;
+    const char* refused;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"RegisterClassA", reinterpret_cast<void*>(RefuseClass), "FrameWClass",
+       "the frame window's class cannot be registered"},
+      {"CreateWindowExA", reinterpret_cast<void*>(RefuseWindow), "FrameWClass", "the frame window cannot be made"},
+      {"CreateWindowExA", reinterpret_cast<void*>(RefuseWindow), "MDICLIENT", "the frame's MDI client cannot be made"},
+  };
+  ScratchFolder scratch;
+  Restore<std::string> executable(ExecutablePath, scratch.File("app.exe"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    KernelTest::TearDown();
+    DeleteFileA(scratch.File("app.log").c_str());
+    refusedClass = c.refused;
+    ImportReplacement replaced("user32.dll", c.function, c.standIn);
+    systemFunction = replaced.Original();
+    ASSERT_NE(systemFunction, nullptr);
+    DialogDriver driver(1);
+    OpenStart();
+    EXPECT_THROW(StartModules([] {}), KEr_Quit);
+    CloseStart();
+    driver.Wait();
+    const std::string report =
+        "The program could not start while starting the modules: " + std::string(c.cause) + ": system error 8: ";
+    EXPECT_EQ(driver.Text(3).rfind(report, 0), 0u) << driver.Text(3);
+    EXPECT_EQ(TextOfOneLogLine(ReadWholeFile(scratch.File("app.log"))), driver.Text(3));
+    EXPECT_EQ(FrameWindow, nullptr);
+  }
+  KernelTest::TearDown();
+  StartModules([] {});
 }
 
 }  // namespace

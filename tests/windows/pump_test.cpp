@@ -127,6 +127,34 @@ TEST_F(PumpTest, APastDeadlineArmsNoTimerAndANearOneWaitsForIt) {
   EXPECT_TRUE(KillTimer(FrameWindow, 0));
 }
 
+// A timer whose handler outlasts its period is due again each time it returns: one pass of the pump
+// runs it once, and the messages behind it, where it once went on running it for ever. The handler
+// stops its timer after 50 calls, so that the old pump ends too, and the test fails.
+int slowTimerCalls = 0;
+void SlowTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  Sleep(30);
+  if (++slowTimerCalls >= 50) KillTimer(nullptr, id);
+}
+
+TEST_F(PumpTest, ATimerSlowerThanItsPeriodEndsThePass) {
+  HWND window = MakeRecordingWindow();
+  ASSERT_NE(window, nullptr);
+  Pump();
+  slowTimerCalls = 0;
+  UINT_PTR timer = SetTimer(nullptr, 0, 10, GuardedCallback<SlowTimerProc>);
+  ASSERT_NE(timer, 0u);
+  Sleep(20);
+  recording = true;
+  dispatched.clear();
+  PostMessageA(window, 0x464, 0, 0);
+  ProcessEvents(kEveryEvent, 0);
+  recording = false;
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(slowTimerCalls, 1);
+  EXPECT_EQ(dispatched, "464");
+  DestroyWindow(window);
+}
+
 TEST(PumpArithmeticTest, TheWaitIntervalIsReckonedIn64BitsAndCapped) {
   struct Case {
     int32_t ticks;
