@@ -28,58 +28,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What every program holds: a database NAME.db made and opened for writing, a record added for its
-# exit hook to write, and do-quit, which notes that it was asked in NAME-quit.db and agrees.
+# What every program holds, after the views of view_prelude.kv: a database NAME.db made and opened
+# for writing, a record added for its exit hook to write, and do-quit, which notes that it was asked
+# in NAME-quit.db and agrees.
 cat >"$work/common.kv" <<'KV'
-(define (resolve-string _ref) _ref)
-(define (symbolic-cursor _name) 0)
-(define (symbolic-position _name _width _height _type) '(60 . 20))
-(define (system-key-down _code) nil)
-(define view-events (new-mixin 'view-events))
-(view-events (defslot name :default nil))
-(view-events (defslot parent :default nil))
-(view-events (defslot constructor-list :default nil))
-(view-events (define (print-self) (string-append "#<" (string name) ">")))
-(view-events (define (size-update _width _height) nil))
-(view-events (define (title-update _old-title) nil))
-(view-events (define (show-event) nil))
-(view-events (define (hide-event) nil))
-(view-events (define (expose) nil))
-(view-events (define (deexpose) nil))
-(view-events (define (window-paint) nil))
-(view-events (define (activate-focus) nil))
-(view-events (define (deactivate-focus) nil))
-(view-events (define (enter-mouse) nil))
-(view-events (define (exit-mouse) nil))
-(view-events (define (activate-cursor _h _v) nil))
-(view-events (define (mouse-move-system _h _v) nil))
-(view-events (define (mouse-down-system _h _v) nil))
-(view-events (define (mouse-drag-system _h _v) nil))
-(view-events (define (mouse-up-system _h _v) nil))
-(view-events (define (right-mouse-down _h _v) nil))
-(view-events (define (right-mouse-reposition _h _v) nil))
-(view-events (define (alt-mouse-reposition _h _v) nil))
-(view-events (define (ready-mouse-drag? _h _v) nil))
-(view-events (define (get-draggable? _h _v) nil))
-(view-events (define (start-drag _h _v) nil))
-(view-events (define (scroll-window _dh _dv _update) (scroll _dh _dv _update)))
-(view-events (define (adjust-scroll) nil))
-(view-events (define (select _nothing) nil))
-(view-events (define (close-box-select) nil))
-(view-events (define (grow-rect-limits) nil))
-(view-events (define (destroy) (destroy-c)))
-(define view (new-class 'view view-events obj-window))
 (define question-window (new-class 'question-window view-events obj-window))
 (question-window (define (out-of-modal _h _v) t))
 (question-window (define (modal-deactivate) nil))
-(define (make-view _class _name _parent _props)
-  (let ((_v (make-instance _class)))
-    (put! _v name _name)
-    (put! _v parent _parent)
-    (put! _v constructor-list (list (list :initargs _props nil)))
-    (_v (link-object))
-    (_v (open))
-    _v))
 (define desktop nil)
 (define (open-question)
   (set! desktop (make-view view 'desktop nil '(:position (0 . 0) :size (0 . 0) :title "desktop")))
@@ -114,9 +69,9 @@ start_of() {
 }
 package() {
   mkdir "$work/$1"
-  printf '(creator "KVS5")\n(settings :title "Session end %s")\n(units "common.kv" "start.kv")\n' "$1" \
-    >"$work/$1/manifest.kv"
-  cp "$work/common.kv" "$work/$1/"
+  printf '(creator "KVS5")\n(settings :title "Session end %s")\n(units "view_prelude.kv" "common.kv" "start.kv")\n' \
+    "$1" >"$work/$1/manifest.kv"
+  cp "$here/view_prelude.kv" "$work/common.kv" "$work/$1/"
   printf '(define program-name "%s")\n(session (define (start-appl) (add-pending-record program-name) %s))\n' \
     "$1" "$(start_of "$1")" >"$work/$1/start.kv"
   "$wine_run" "$kvpack" "Z:$work/$1/" "Z:$work/$1.exe" >/dev/null
