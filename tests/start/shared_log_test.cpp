@@ -37,21 +37,11 @@ const char kLogPrelude[] = R"(
       (set! _i (+ _i 1)))))
 )";
 
-class SharedLogTest : public ::testing::Test {
+class SharedLogTest : public KvrunProgramsTest {
  protected:
-  void TearDown() override {
-    for (HANDLE program : programs_) {
-      TerminateProcess(program, 96);
-      CloseHandle(program);
-    }
-  }
-
   HANDLE Start(const std::string& name, const std::string& script) {
     return StartKvrun(scratch, name, kLogPrelude + GuideDefinition(KAVREL_AUTHORS_GUIDE, "append-line") + script);
   }
-
-  ScratchFolder scratch;
-  std::vector<HANDLE> programs_;
 };
 
 // The lock is made once, before the programs share the log, as the guide says; each program makes
@@ -71,9 +61,7 @@ TEST_F(SharedLogTest, FourProgramsAppendingToOneLogKeepEveryLine) {
   }
   ASSERT_TRUE(GoWhenReady(scratch, kAppenders)) << "the programs did not start";
   ULONGLONG start = GetTickCount64();
-  ASSERT_EQ(WaitForMultipleObjects(static_cast<DWORD>(programs_.size()), programs_.data(), TRUE, kAppendersWait),
-            WAIT_OBJECT_0)
-      << "the programs did not end";
+  ASSERT_TRUE(EndAll(kAppendersWait)) << "the programs did not end";
   printf("four programs of %d appends each in %llu ms\n", kLinesEach, GetTickCount64() - start);
   for (const std::string& who : kAppenders) {
     std::string output = ReadWholeFile(scratch.File(who + ".out"));

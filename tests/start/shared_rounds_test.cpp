@@ -93,15 +93,8 @@ const char kCounting[] = R"(
 'results
 )";
 
-class SharedRoundsTest : public ::testing::Test {
+class SharedRoundsTest : public KvrunProgramsTest {
  protected:
-  void TearDown() override {
-    for (HANDLE program : programs_) {
-      TerminateProcess(program, 96);
-      CloseHandle(program);
-    }
-  }
-
   HANDLE Start(const std::string& name, const std::string& script) {
     return StartKvrun(scratch, name, kRoundsPrelude + script);
   }
@@ -121,17 +114,6 @@ class SharedRoundsTest : public ::testing::Test {
     size_t at = text.find("\nresults\n");
     return at == std::string::npos ? "no results in:\n" + text : text.substr(at + 9);
   }
-
-  bool EndAll() {
-    bool ended = WaitForMultipleObjects(static_cast<DWORD>(programs_.size()), programs_.data(), TRUE,
-                                        kRoundsWait) == WAIT_OBJECT_0;
-    TearDown();
-    programs_.clear();
-    return ended;
-  }
-
-  ScratchFolder scratch;
-  std::vector<HANDLE> programs_;
 };
 
 // Each refusal printed as a list of "kind-code:culprit" or "res:code", counted by kind.
@@ -156,7 +138,7 @@ TEST_F(SharedRoundsTest, EveryWriteOfThreeProgramsIsKeptAndEveryRefusalIsBusy) {
   }
   ASSERT_TRUE(GoWhenReady(scratch, kWriterLetters)) << "the programs did not start";
   ULONGLONG start = GetTickCount64();
-  ASSERT_TRUE(EndAll()) << "the programs did not end";
+  ASSERT_TRUE(EndAll(kRoundsWait)) << "the programs did not end";
   printf("three programs of %d rounds each on each file in %llu ms\n", kRounds, GetTickCount64() - start);
 
   std::map<std::string, int> refusals;

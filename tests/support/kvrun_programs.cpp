@@ -24,3 +24,18 @@ bool GoWhenReady(const ScratchFolder& scratch, const std::vector<std::string>& n
   if (ready) WriteWholeFile(scratch.File("go"), "");
   return ready;
 }
+
+void KvrunProgramsTest::TearDown() {
+  for (HANDLE program : programs_) {
+    TerminateProcess(program, 96);
+    CloseHandle(program);
+  }
+}
+
+bool KvrunProgramsTest::EndAll(DWORD wait) {
+  bool ended =
+      WaitForMultipleObjects(static_cast<DWORD>(programs_.size()), programs_.data(), TRUE, wait) == WAIT_OBJECT_0;
+  KvrunProgramsTest::TearDown();
+  programs_.clear();
+  return ended;
+}

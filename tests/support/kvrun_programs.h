@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -17,3 +19,16 @@ std::string HeldUntilGo(const std::string& name);
 // Makes the file go once every named program has made its ready-NAME; false, without go, when one
 // has not within WaitFor's time.
 bool GoWhenReady(const ScratchFolder& scratch, const std::vector<std::string>& names);
+
+// A test of kvrun programs that run in its scratch folder: those it keeps in programs_ are ended at
+// its end, if still running.
+class KvrunProgramsTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+  // Waits up to `wait` ms for every program kept to end, then ends any still running and forgets
+  // them all; whether they all ended.
+  bool EndAll(DWORD wait);
+
+  ScratchFolder scratch;
+  std::vector<HANDLE> programs_;
+};
