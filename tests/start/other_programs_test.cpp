@@ -22,7 +22,8 @@ constexpr int kTicksAfterAStart = 5;   // ticks that show the process goes on (a
 
 // Every step of the process's tick works on an object the program holds: a plain text view filled
 // with 20,000 characters and cleared, a window shown and closed, and the log, a file stream made
-// with link-object, opened, written and closed for each line. The file "stop" ends the program.
+// with link-object, opened, written and closed for each line. The file "stop" ends the program. The
+// views are those of tests/start/view_prelude.kv, the unit before this one.
 const char kWorkUnit[] = R"(
 (define log-file (new-class 'log-file obj-file))
 (log-file (defslot mode :default nil))
@@ -41,54 +42,8 @@ const char kWorkUnit[] = R"(
 (trap (define (error-trap _kind _code _culprit _self _a _b)
   (log-line (format t "error ~a-~a ~a" _kind _code _culprit))))
 (define Error-Handler (make-instance trap))
-(define (resolve-string _ref) _ref)
-(define (symbolic-cursor _name) 0)
-(define (symbolic-position _name _width _height _type) '(60 . 20))
-(define (system-key-down _code) nil)
-(define view-events (new-mixin 'view-events))
-(view-events (defslot name :default nil))
-(view-events (defslot parent :default nil))
-(view-events (defslot constructor-list :default nil))
-(view-events (define (print-self) (string-append "#<" (string name) ">")))
-(view-events (define (size-update _width _height) nil))
-(view-events (define (title-update _old-title) nil))
-(view-events (define (show-event) nil))
-(view-events (define (hide-event) nil))
-(view-events (define (expose) nil))
-(view-events (define (deexpose) nil))
-(view-events (define (window-paint) nil))
-(view-events (define (activate-focus) nil))
-(view-events (define (deactivate-focus) nil))
-(view-events (define (enter-mouse) nil))
-(view-events (define (exit-mouse) nil))
-(view-events (define (activate-cursor _h _v) nil))
-(view-events (define (mouse-move-system _h _v) nil))
-(view-events (define (mouse-down-system _h _v) nil))
-(view-events (define (mouse-drag-system _h _v) nil))
-(view-events (define (mouse-up-system _h _v) nil))
-(view-events (define (right-mouse-down _h _v) nil))
-(view-events (define (right-mouse-reposition _h _v) nil))
-(view-events (define (alt-mouse-reposition _h _v) nil))
-(view-events (define (ready-mouse-drag? _h _v) nil))
-(view-events (define (get-draggable? _h _v) nil))
-(view-events (define (start-drag _h _v) nil))
-(view-events (define (scroll-window _dh _dv _update) (scroll _dh _dv _update)))
-(view-events (define (adjust-scroll) nil))
-(view-events (define (select _nothing) nil))
-(view-events (define (close-box-select) nil))
-(view-events (define (grow-rect-limits) nil))
-(view-events (define (destroy) (destroy-c)))
-(define view (new-class 'view view-events obj-window))
 (view (define (paint) (paint-rect (get-window-rect) '(65535 65535 65535))))
 (define note (new-class 'note view-events obj-plain-text))
-(define (make-view _class _name _parent _props)
-  (let ((_v (make-instance _class)))
-    (put! _v name _name)
-    (put! _v parent _parent)
-    (put! _v constructor-list (list (list :initargs _props nil)))
-    (_v (link-object))
-    (_v (open))
-    _v))
 (define text (make-string 20000))
 (define (fill-text)
   (let ((_i 0)) (while (< _i 20000) (string-set! text _i (+ 97 (modulo _i 26))) (set! _i (+ _i 1)))))
@@ -178,7 +133,9 @@ class OtherProgramsTest : public ::testing::Test {
     CreateDirectoryA(app.c_str(), nullptr);
     title_ = "Kavrel beside test " + std::to_string(GetCurrentProcessId());
     WriteWholeFile(app + "manifest.kv", "(creator \"KVBS\")\n(settings :title \"" + title_ +
-                                            "\" :width 400 :height 300 :language english)\n(units \"work.kv\")\n");
+                                            "\" :width 400 :height 300 :language english)\n"
+                                            "(units \"view_prelude.kv\" \"work.kv\")\n");
+    WriteWholeFile(app + "view_prelude.kv", ReadWholeFile(KAVREL_VIEW_PRELUDE_UNIT));
     WriteWholeFile(app + "work.kv", kWorkUnit + activationHandlers + "\n(define Appl (make-instance application))\n");
     std::string program = scratch.File("beside.exe");
     // The folder's closing backslash doubled: one alone before the quote would escape it.

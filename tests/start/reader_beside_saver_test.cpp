@@ -16,8 +16,7 @@
 #include <string>
 
 #include "tests/support/errors_as_answers.h"
-#include "tests/support/marker_window.h"
-#include "tests/support/program_run.h"
+#include "tests/support/kvrun_programs.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -113,10 +112,7 @@ answers
 class ReaderBesideSaverTest : public ::testing::Test {
  protected:
   HANDLE Start(const std::string& name, const std::string& script) {
-    WriteWholeFile(scratch.File(name + ".kv"),
-                   std::string(kErrorsAsAnswers) + kRoundText + GuideDocumentCode() + script);
-    return StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv", scratch.Path(),
-                           scratch.File(name + ".out"));
+    return StartKvrun(scratch, name, std::string(kErrorsAsAnswers) + kRoundText + GuideDocumentCode() + script);
   }
 
   // What the program printed after `results`, once it ended.

@@ -20,66 +20,16 @@ end_limit=40    # s for Wine to end the session; a program that refuses or holds
 start_limit=60  # s for the programs to start, on a loaded machine
 work=$(mktemp -d)
 names="alert question waiting dialog"
-cleanup() {
-  for name in $names; do
-    [ -s "$work/$name.pid" ] && [ ! -e "$work/$name.ended" ] && kill -9 "$(cat "$work/$name.pid")" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/session_end_programs.sh"
+trap remove_programs EXIT
 
-# What every program holds: a database NAME.db made and opened for writing, a record added for its
-# exit hook to write, and do-quit, which notes that it was asked in NAME-quit.db and agrees.
+# What every program holds, after the views of view_prelude.kv: a database NAME.db made and opened
+# for writing, a record added for its exit hook to write, and do-quit, which notes that it was asked
+# in NAME-quit.db and agrees.
 cat >"$work/common.kv" <<'KV'
-(define (resolve-string _ref) _ref)
-(define (symbolic-cursor _name) 0)
-(define (symbolic-position _name _width _height _type) '(60 . 20))
-(define (system-key-down _code) nil)
-(define view-events (new-mixin 'view-events))
-(view-events (defslot name :default nil))
-(view-events (defslot parent :default nil))
-(view-events (defslot constructor-list :default nil))
-(view-events (define (print-self) (string-append "#<" (string name) ">")))
-(view-events (define (size-update _width _height) nil))
-(view-events (define (title-update _old-title) nil))
-(view-events (define (show-event) nil))
-(view-events (define (hide-event) nil))
-(view-events (define (expose) nil))
-(view-events (define (deexpose) nil))
-(view-events (define (window-paint) nil))
-(view-events (define (activate-focus) nil))
-(view-events (define (deactivate-focus) nil))
-(view-events (define (enter-mouse) nil))
-(view-events (define (exit-mouse) nil))
-(view-events (define (activate-cursor _h _v) nil))
-(view-events (define (mouse-move-system _h _v) nil))
-(view-events (define (mouse-down-system _h _v) nil))
-(view-events (define (mouse-drag-system _h _v) nil))
-(view-events (define (mouse-up-system _h _v) nil))
-(view-events (define (right-mouse-down _h _v) nil))
-(view-events (define (right-mouse-reposition _h _v) nil))
-(view-events (define (alt-mouse-reposition _h _v) nil))
-(view-events (define (ready-mouse-drag? _h _v) nil))
-(view-events (define (get-draggable? _h _v) nil))
-(view-events (define (start-drag _h _v) nil))
-(view-events (define (scroll-window _dh _dv _update) (scroll _dh _dv _update)))
-(view-events (define (adjust-scroll) nil))
-(view-events (define (select _nothing) nil))
-(view-events (define (close-box-select) nil))
-(view-events (define (grow-rect-limits) nil))
-(view-events (define (destroy) (destroy-c)))
-(define view (new-class 'view view-events obj-window))
 (define question-window (new-class 'question-window view-events obj-window))
 (question-window (define (out-of-modal _h _v) t))
 (question-window (define (modal-deactivate) nil))
-(define (make-view _class _name _parent _props)
-  (let ((_v (make-instance _class)))
-    (put! _v name _name)
-    (put! _v parent _parent)
-    (put! _v constructor-list (list (list :initargs _props nil)))
-    (_v (link-object))
-    (_v (open))
-    _v))
 (define desktop nil)
 (define (open-question)
   (set! desktop (make-view view 'desktop nil '(:position (0 . 0) :size (0 . 0) :title "desktop")))
@@ -114,9 +64,9 @@ start_of() {
 }
 package() {
   mkdir "$work/$1"
-  printf '(creator "KVS5")\n(settings :title "Session end %s")\n(units "common.kv" "start.kv")\n' "$1" \
-    >"$work/$1/manifest.kv"
-  cp "$work/common.kv" "$work/$1/"
+  printf '(creator "KVS5")\n(settings :title "Session end %s")\n(units "view_prelude.kv" "common.kv" "start.kv")\n' \
+    "$1" >"$work/$1/manifest.kv"
+  cp "$here/view_prelude.kv" "$work/common.kv" "$work/$1/"
   printf '(define program-name "%s")\n(session (define (start-appl) (add-pending-record program-name) %s))\n' \
     "$1" "$(start_of "$1")" >"$work/$1/start.kv"
   "$wine_run" "$kvpack" "Z:$work/$1/" "Z:$work/$1.exe" >/dev/null
@@ -124,67 +74,16 @@ package() {
 for name in $names; do package "$name"; done
 
 cd "$work"
-# Each program in a subshell that keeps its process id, and its status and time once it ends.
-for name in $names; do
-  (
-    KAVREL_TRACE=1 WINEDEBUG=-all "$root/tools/wine64" "$work/$name.exe" 2>"$name.trace" >/dev/null &
-    echo $! >"$name.pid"
-    status=0
-    wait $! || status=$?
-    echo "$status $EPOCHREALTIME" >"$name.ended"
-  ) &
-done
-waited=0
-for name in $names; do
-  while [ ! -e "started-$name.db" ] && [ ! -e "$name.ended" ] && [ "$waited" -lt $((start_limit * 10)) ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  [ -e "started-$name.db" ] || { echo "program $name did not start"; tr -d '\r' <"$name.trace" | tail -5; exit 1; }
-done
+start_programs
 # The alert and the file dialog are up: windows the frames own.
 for name in alert dialog; do
   title=$("$wine_run" "$owned_window" "Session end $name" | tr -d '\r') || { echo "program $name shows no dialog"; exit 1; }
   echo "program $name shows its dialog \"$title\""
 done
 
-began=$EPOCHREALTIME
-if ! WINEDEBUG=+wineboot timeout "$end_limit" "$root/tools/wine64" wineboot --end-session 2>wineboot.trace; then
-  echo "the end of the session did not end within $end_limit s (refused, or held by a program)"
-  grep -a 'end_session\|terminating' wineboot.trace || true
-  for name in $names; do
-    [ -e "$name.ended" ] && continue
-    echo "program $name still runs; its trace ends:"
-    tr -d '\r' <"$name.trace" | tail -3
-  done
-  exit 1
-fi
-# wineboot returns once it has ended each program; their subshells note it a moment later.
-waited=0
-while [ "$waited" -lt 100 ]; do
-  all=1
-  for name in $names; do [ -e "$name.ended" ] || all=0; done
-  [ "$all" -eq 1 ] && break
-  sleep 0.1
-  waited=$((waited + 1))
-done
-failed=0
-for name in $names; do
-  if [ ! -e "$name.ended" ]; then
-    echo "program $name still runs after the end of the session"
-    failed=1
-    continue
-  fi
-  read -r status ended <"$name.ended"
-  awk -v n="$name" -v s="$status" -v from="$began" -v to="$ended" \
-    'BEGIN { printf "program %s ended with status %d after %.2f s\n", n, s, to - from }'
-  [ "$status" -eq 0 ] || failed=1
-  [ -e "$name-quit.db" ] || { echo "program $name: its do-quit was not asked"; failed=1; }
-  tr -d '\r' <"$name.trace" | grep -qx 'quit: the session ends' || { echo "program $name: no end of the session in its trace"; failed=1; }
-  # Ended by Wine only once its exit hooks had run: its trace is whole.
-  tr -d '\r' <"$name.trace" | tail -1 | grep -qx 'end' || { echo "program $name was ended in its exit hooks"; failed=1; }
-done
-[ "$failed" -eq 0 ] || { grep -a 'end_session\|terminating' wineboot.trace || true; exit 1; }
+end_session
+asked_to_quit() { [ -e "$1-quit.db" ] || { echo "program $1: its do-quit was not asked"; return 1; }; }
+report_ends asked_to_quit
 
 {
   for name in $names; do

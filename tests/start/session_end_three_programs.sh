@@ -18,13 +18,8 @@ end_limit=30  # s for Wine to end the session; a program held by an alert holds 
 start_limit=40  # s for the three programs to start, on a loaded machine
 work=$(mktemp -d)
 names="a b c"
-cleanup() {
-  for name in $names; do
-    [ -s "$work/$name.pid" ] && [ ! -e "$work/$name.ended" ] && kill -9 "$(cat "$work/$name.pid")" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/session_end_programs.sh"
+trap remove_programs EXIT
 
 # The unit of one program: start-appl makes its change, then started-NAME.db to say so; it never
 # quits by itself, and its do-quit agrees.
@@ -47,60 +42,9 @@ package c '  (create-database "w.db")
   (add-record (string->handle "C'"'"'s record") "NOTE" 1 "" (open-database "w.db" :mode (quote output)))'
 
 cd "$work"
-# Each program in a subshell that keeps its process id, and its status and time once it ends.
-for name in $names; do
-  (
-    KAVREL_TRACE=1 WINEDEBUG=-all "$root/tools/wine64" "$work/$name.exe" 2>"$name.trace" >/dev/null &
-    echo $! >"$name.pid"
-    status=0
-    wait $! || status=$?
-    echo "$status $EPOCHREALTIME" >"$name.ended"
-  ) &
-done
-waited=0
-for name in $names; do
-  while [ ! -e "started-$name.db" ] && [ ! -e "$name.ended" ] && [ "$waited" -lt $((start_limit * 10)) ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  [ -e "started-$name.db" ] || { echo "program $name did not start"; tr -d '\r' <"$name.trace" | tail -5; exit 1; }
-done
-
-# wineboot's trace says which window answered what, and which process it ended.
-began=$EPOCHREALTIME
-if ! WINEDEBUG=+wineboot timeout "$end_limit" "$root/tools/wine64" wineboot --end-session 2>wineboot.trace; then
-  echo "the end of the session did not end within $end_limit s (refused, or held by a program)"
-  grep -a 'end_session\|terminating' wineboot.trace
-  for name in $names; do
-    [ -e "$name.ended" ] && continue
-    echo "program $name still runs; its trace ends:"
-    tr -d '\r' <"$name.trace" | tail -3
-  done
-  exit 1
-fi
-# wineboot returns once it has ended each program; their subshells note it a moment later.
-waited=0
-while [ "$waited" -lt 100 ]; do
-  [ -e a.ended ] && [ -e b.ended ] && [ -e c.ended ] && break
-  sleep 0.1
-  waited=$((waited + 1))
-done
-failed=0
-for name in $names; do
-  if [ ! -e "$name.ended" ]; then
-    echo "program $name still runs after the end of the session"
-    failed=1
-    continue
-  fi
-  read -r status ended <"$name.ended"
-  awk -v n="$name" -v s="$status" -v from="$began" -v to="$ended" \
-    'BEGIN { printf "program %s ended with status %d after %.2f s\n", n, s, to - from }'
-  [ "$status" -eq 0 ] || failed=1
-  tr -d '\r' <"$name.trace" | grep -qx 'quit: the session ends' || { echo "program $name: no end of the session in its trace"; failed=1; }
-  # Ended by Wine only once its exit hooks had run: its trace is whole.
-  tr -d '\r' <"$name.trace" | tail -1 | grep -qx 'end' || { echo "program $name was ended in its exit hooks"; failed=1; }
-done
-[ "$failed" -eq 0 ] || { grep -a 'end_session\|terminating' wineboot.trace; exit 1; }
+start_programs
+end_session
+report_ends
 
 cat >read.kv <<'KV'
 (define (text-of _path)

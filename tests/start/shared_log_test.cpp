@@ -15,15 +15,14 @@
 #include <vector>
 
 #include "tests/support/guide_code.h"
-#include "tests/support/marker_window.h"
-#include "tests/support/program_run.h"
+#include "tests/support/kvrun_programs.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr int kLinesEach = 150;            // a program's appends: 2.5 s for the four at a load of 10
 constexpr DWORD kAppendersWait = 50000;    // ms for the programs to end
-const char* const kAppenders[] = {"A", "B", "C", "D"};
+const std::vector<std::string> kAppenders = {"A", "B", "C", "D"};
 
 // The guide's stream class, and a program's appends once `go` exists, each line its letter and its
 // number.
@@ -38,24 +37,11 @@ const char kLogPrelude[] = R"(
       (set! _i (+ _i 1)))))
 )";
 
-class SharedLogTest : public ::testing::Test {
+class SharedLogTest : public KvrunProgramsTest {
  protected:
-  void TearDown() override {
-    for (HANDLE program : programs_) {
-      TerminateProcess(program, 96);
-      CloseHandle(program);
-    }
-  }
-
   HANDLE Start(const std::string& name, const std::string& script) {
-    WriteWholeFile(scratch.File(name + ".kv"), kLogPrelude + GuideDefinition(KAVREL_AUTHORS_GUIDE, "append-line") +
-                                                   script);
-    return StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv", scratch.Path(),
-                           scratch.File(name + ".out"));
+    return StartKvrun(scratch, name, kLogPrelude + GuideDefinition(KAVREL_AUTHORS_GUIDE, "append-line") + script);
   }
-
-  ScratchFolder scratch;
-  std::vector<HANDLE> programs_;
 };
 
 // The lock is made once, before the programs share the log, as the guide says; each program makes
@@ -67,27 +53,18 @@ TEST_F(SharedLogTest, FourProgramsAppendingToOneLogKeepEveryLine) {
   EXPECT_EQ(WaitForSingleObject(maker, kAppendersWait), WAIT_OBJECT_0);
   CloseHandle(maker);
   ASSERT_TRUE(PathExists(scratch.File("shared.log.lock"))) << ReadWholeFile(scratch.File("maker.out"));
-  for (const char* who : kAppenders) {
-    std::string ready = std::string("ready-") + who;
-    HANDLE program = Start(who, "(create-file \"" + ready + "\" nil nil nil nil)\n"
-                                "(while (not (file-exists? \"go\")) (sleep-milliseconds 5))\n"
-                                "(append-lines \"" + who + "\" " + std::to_string(kLinesEach) + ")\n");
+  for (const std::string& who : kAppenders) {
+    HANDLE program =
+        Start(who, HeldUntilGo(who) + "(append-lines \"" + who + "\" " + std::to_string(kLinesEach) + ")\n");
     ASSERT_NE(program, nullptr);
     programs_.push_back(program);
   }
-  ASSERT_TRUE(WaitFor([&] {
-    for (const char* who : kAppenders)
-      if (!PathExists(scratch.File(std::string("ready-") + who))) return false;
-    return true;
-  })) << "the programs did not start";
-  WriteWholeFile(scratch.File("go"), "");
+  ASSERT_TRUE(GoWhenReady(scratch, kAppenders)) << "the programs did not start";
   ULONGLONG start = GetTickCount64();
-  ASSERT_EQ(WaitForMultipleObjects(static_cast<DWORD>(programs_.size()), programs_.data(), TRUE, kAppendersWait),
-            WAIT_OBJECT_0)
-      << "the programs did not end";
+  ASSERT_TRUE(EndAll(kAppendersWait)) << "the programs did not end";
   printf("four programs of %d appends each in %llu ms\n", kLinesEach, GetTickCount64() - start);
-  for (const char* who : kAppenders) {
-    std::string output = ReadWholeFile(scratch.File(std::string(who) + ".out"));
+  for (const std::string& who : kAppenders) {
+    std::string output = ReadWholeFile(scratch.File(who + ".out"));
     EXPECT_EQ(output.find("alert:"), std::string::npos) << who << ":\n" << output;
   }
 
@@ -109,7 +86,7 @@ TEST_F(SharedLogTest, FourProgramsAppendingToOneLogKeepEveryLine) {
   EXPECT_TRUE(remnants.empty()) << remnants.size() << " remnants, the first: " << remnants[0];
   std::vector<int> all(kLinesEach);
   for (int i = 0; i < kLinesEach; i++) all[i] = i + 1;
-  for (const char* who : kAppenders) EXPECT_EQ(numbers[who], all) << who << "'s lines";
+  for (const std::string& who : kAppenders) EXPECT_EQ(numbers[who], all) << who << "'s lines";
 }
 
 }  // namespace

@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/marker_window.h"
-#include "tests/support/program_run.h"
+#include "tests/support/kvrun_programs.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr int kRounds = 80;  // each program's on each file: before the mend, 3 to 7 of the 480 writes were lost
 constexpr DWORD kRoundsWait = 50000;  // ms for a program to end
-const char* const kWriterLetters[] = {"A", "B", "C"};
+const std::vector<std::string> kWriterLetters = {"A", "B", "C"};
 
 // A refusal is kept as "kind-code:culprit" (an error, a nil culprit printed as nothing) or
 // "res:code" (openresfile's -1). (attempt-record type id) and (attempt-resource type id) make one
@@ -94,19 +93,10 @@ const char kCounting[] = R"(
 'results
 )";
 
-class SharedRoundsTest : public ::testing::Test {
+class SharedRoundsTest : public KvrunProgramsTest {
  protected:
-  void TearDown() override {
-    for (HANDLE program : programs_) {
-      TerminateProcess(program, 96);
-      CloseHandle(program);
-    }
-  }
-
   HANDLE Start(const std::string& name, const std::string& script) {
-    WriteWholeFile(scratch.File(name + ".kv"), std::string(kRoundsPrelude) + script);
-    return StartWithOutput("\"" + BuiltProgramPath("kvrun.exe") + "\" " + name + ".kv", scratch.Path(),
-                           scratch.File(name + ".out"));
+    return StartKvrun(scratch, name, kRoundsPrelude + script);
   }
 
   bool RunToEnd(const std::string& name, const std::string& script) {
@@ -124,17 +114,6 @@ class SharedRoundsTest : public ::testing::Test {
     size_t at = text.find("\nresults\n");
     return at == std::string::npos ? "no results in:\n" + text : text.substr(at + 9);
   }
-
-  bool EndAll() {
-    bool ended = WaitForMultipleObjects(static_cast<DWORD>(programs_.size()), programs_.data(), TRUE,
-                                        kRoundsWait) == WAIT_OBJECT_0;
-    TearDown();
-    programs_.clear();
-    return ended;
-  }
-
-  ScratchFolder scratch;
-  std::vector<HANDLE> programs_;
 };
 
 // Each refusal printed as a list of "kind-code:culprit" or "res:code", counted by kind.
@@ -151,33 +130,25 @@ void CountRefusals(const std::string& printed, std::map<std::string, int>* count
 TEST_F(SharedRoundsTest, EveryWriteOfThreeProgramsIsKeptAndEveryRefusalIsBusy) {
   ASSERT_TRUE(RunToEnd("maker", "(create-database \"s.db\")\n"
                                 "(create-resource-file \"s.rsrc\" \"KVTS\" \"RSRC\" nil nil)\n'results\n"));
-  for (const char* letter : kWriterLetters) {
-    std::string ready = std::string("ready-") + letter;
-    HANDLE program = Start(letter, "(create-file \"" + ready + "\" nil nil nil nil)\n"
-                                   "(while (not (file-exists? \"go\")) (sleep-milliseconds 5))\n"
-                                   "(rounds \"" + letter + "   \" " + std::to_string(kRounds) +
-                                   ")\n'results\nrefusals\n");
+  for (const std::string& letter : kWriterLetters) {
+    HANDLE program = Start(letter, HeldUntilGo(letter) + "(rounds \"" + letter + "   \" " + std::to_string(kRounds) +
+                                       ")\n'results\nrefusals\n");
     ASSERT_NE(program, nullptr);
     programs_.push_back(program);
   }
-  ASSERT_TRUE(WaitFor([&] {
-    for (const char* letter : kWriterLetters)
-      if (!PathExists(scratch.File(std::string("ready-") + letter))) return false;
-    return true;
-  })) << "the programs did not start";
-  WriteWholeFile(scratch.File("go"), "");
+  ASSERT_TRUE(GoWhenReady(scratch, kWriterLetters)) << "the programs did not start";
   ULONGLONG start = GetTickCount64();
-  ASSERT_TRUE(EndAll()) << "the programs did not end";
+  ASSERT_TRUE(EndAll(kRoundsWait)) << "the programs did not end";
   printf("three programs of %d rounds each on each file in %llu ms\n", kRounds, GetTickCount64() - start);
 
   std::map<std::string, int> refusals;
-  for (const char* letter : kWriterLetters) CountRefusals(Results(letter), &refusals);
+  for (const std::string& letter : kWriterLetters) CountRefusals(Results(letter), &refusals);
   for (const auto& refusal : refusals) printf("  refused %d times: %s\n", refusal.second, refusal.first.c_str());
   for (const auto& refusal : refusals)
     EXPECT_TRUE(refusal.first == "1010-38:s.db" || refusal.first == "res:-47") << refusal.first;
 
   std::string counting = kCounting;
-  for (const char* letter : kWriterLetters)
+  for (const std::string& letter : kWriterLetters)
     counting += std::string("(kept \"") + letter + "   \" " + std::to_string(kRounds) + ")\n";
   EXPECT_TRUE(RunToEnd("counter", counting));
   std::string all;

@@ -34,6 +34,14 @@ const char kStyledLibrary[] = R"(
   (let ((_i 0)) (repeat (string-length _string) (_view (text-key-down (string-ref _string _i))) (set! _i (+ _i 1)))))
 )";
 
+const char kStyledViewClass[] = R"(
+(define stx (new-class 'stx obj-text))
+(stx (defslot name :default nil))
+(stx (defslot parent :default nil))
+(stx (defslot constructor-list :default nil))
+(stx (define (adjust-scroll) ()))
+)";
+
 std::string RunFaults(const ObjText* t) {
   std::string faults;
   const std::vector<StyleRun>& runs = t->runs;

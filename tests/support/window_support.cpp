@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "kernel/eval.h"
@@ -207,6 +208,34 @@ std::vector<uint32_t> ClientPixels(HWND hwnd, const RECT& r) {
   HDC window = GetDC(hwnd);
   std::vector<uint32_t> pixels = DcPixels(window, r);
   ReleaseDC(hwnd, window);
+  return pixels;
+}
+
+std::vector<uint32_t> TextOutPixels(const char* face, int size, bool bold, const std::string& text, int width,
+                                    int height, POINT pen) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  const RECT all = {0, 0, width, height};
+  FillSolid(memory, all, RGB(255, 255, 255));
+  LOGFONTA f = {};
+  f.lfHeight = -size;
+  f.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  f.lfCharSet = DEFAULT_CHARSET;
+  strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectA(&f);
+  HGDIOBJ oldFont = SelectObject(memory, font);
+  SetBkMode(memory, TRANSPARENT);
+  SetTextAlign(memory, TA_BASELINE);
+  TextOutA(memory, pen.x, pen.y, text.data(), static_cast<int>(text.size()));
+  std::vector<uint32_t> pixels = DcPixels(memory, all);
+  SelectObject(memory, oldFont);
+  DeleteObject(font);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
   return pixels;
 }
 

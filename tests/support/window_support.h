@@ -96,6 +96,11 @@ void FillSolid(HDC dc, const RECT& r, COLORREF colour);
 // The pixels of a rect of a DC or of a window's client area, rows top down, each 0x00RRGGBB.
 std::vector<uint32_t> DcPixels(HDC source, const RECT& r);
 std::vector<uint32_t> ClientPixels(HWND hwnd, const RECT& r);
+// The pixels of text as the face ("" for the default) at the size, bold or not, draws it alone: put
+// with TextOutA on a white memory DC like the screen's, `width` x `height`, from the pen at `pen` on
+// the base line.
+std::vector<uint32_t> TextOutPixels(const char* face, int size, bool bold, const std::string& text, int width,
+                                    int height, POINT pen);
 
 // The bytes of a handle value; nothing for NIL.
 std::optional<std::string> HandleBytesOrNothing(Value handle);

@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/styled_text_support.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/styled_text.h"
 
 namespace {
-
-const char kStyledView[] = R"(
-(define stx (new-class 'stx obj-text))
-(stx (defslot name :default nil))
-(stx (defslot parent :default nil))
-(stx (defslot constructor-list :default nil))
-(stx (define (adjust-scroll) ()))
-)";
 
 struct Rgb {
   int r, g, b;
@@ -83,29 +76,10 @@ struct Box {
 
 // The ink of text drawn by TextOutA on a white memory DC, from the pen at (50, 60) on the base line.
 Box ReferenceInk(const char* face, int size, bool bold, const std::string& text) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 120);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  RECT all = {0, 0, 400, 120};
-  FillSolid(memory, all, RGB(255, 255, 255));
-  LOGFONTA f = {};
-  f.lfHeight = -size;
-  f.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  f.lfCharSet = DEFAULT_CHARSET;
-  strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectA(&f);
-  HGDIOBJ oldFont = SelectObject(memory, font);
-  SetBkMode(memory, TRANSPARENT);
-  SetTextAlign(memory, TA_BASELINE);
-  TextOutA(memory, 50, 60, text.data(), static_cast<int>(text.size()));
-  Capture c = CaptureDC(memory, 400, 120);
-  SelectObject(memory, oldFont);
-  DeleteObject(font);
-  SelectObject(memory, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  Capture c;
+  c.width = 400;
+  c.height = 120;
+  c.pixels = TextOutPixels(face, size, bold, text, c.width, c.height, POINT{50, 60});
   Box box;
   for (int y = 0; y < c.height; y++)
     for (int x = 0; x < c.width; x++)
@@ -117,7 +91,7 @@ class StyledTextPixelsTest : public PaintTest {};
 
 TEST_F(StyledTextPixelsTest, EachRunInItsFontAndColours) {
   Run(kTextViewLibrary);
-  Run(kStyledView);
+  Run(kStyledViewClass);
   Run("(open-desktop)");
   Run("(define w (top 'w 40 40 420 120))");
   Run("(define v (make-pw stx 'v w (list :position '(0 . 0) :size '(100 . 400) :window-style mono :erase? t)))");

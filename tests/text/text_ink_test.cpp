@@ -8,25 +8,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/offscreen.h"
+#include "tests/support/styled_text_support.h"
 #include "tests/support/text_view_support.h"
 #include "tests/support/window_support.h"
 #include "text/plain_text.h"
 #include "windows/update_pipeline.h"
 
 namespace {
-
-const char kInkStyledClass[] = R"(
-(define stx (new-class 'stx obj-text))
-(stx (defslot name :default nil))
-(stx (defslot parent :default nil))
-(stx (defslot constructor-list :default nil))
-(stx (define (adjust-scroll) ()))
-)";
 
 constexpr int kInkViewWidth = 470;
 constexpr int kInkViewHeight = 130;
@@ -51,29 +43,9 @@ InkColumns InkBetween(const std::vector<uint32_t>& pixels, int width, int top, i
 // The columns of a character's ink from its pen, as the font draws it alone in a DC like the
 // screen's.
 InkColumns GlyphInk(const char* face, int size, char c) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  FillSolid(memory, RECT{0, 0, 100, 100}, RGB(255, 255, 255));
-  LOGFONTA f = {};
-  f.lfHeight = -size;
-  f.lfWeight = FW_NORMAL;
-  f.lfCharSet = DEFAULT_CHARSET;
-  strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectA(&f);
-  HGDIOBJ oldFont = SelectObject(memory, font);
-  SetBkMode(memory, TRANSPARENT);
-  SetTextAlign(memory, TA_BASELINE);
-  TextOutA(memory, 20, 60, &c, 1);
-  InkColumns box = InkBetween(DcPixels(memory, RECT{0, 0, 100, 100}), 100, 0, 100);
+  InkColumns box =
+      InkBetween(TextOutPixels(face, size, false, std::string(1, c), 100, 100, POINT{20, 60}), 100, 0, 100);
   box.left -= 20, box.right -= 20;
-  SelectObject(memory, oldFont);
-  DeleteObject(font);
-  SelectObject(memory, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
   return box;
 }
 
@@ -82,7 +54,7 @@ class TextInkTest : public PaintTest {
   void SetUp() override {
     PaintTest::SetUp();
     Run(kTextViewLibrary);
-    Run(kInkStyledClass);
+    Run(kStyledViewClass);
     Run("(open-desktop)");
     Run("(define w (top 'w 40 20 " + std::to_string(kWideViewWidth + 20) + " " + std::to_string(kInkViewHeight + 20) +
         "))");
