@@ -59,9 +59,11 @@ class Compiler {
     body_.source.push_back(SourceWords{GetPayload(node), n->first & ~(kMarkBit | kPermanentBit), n->second});
   }
 
-  // Values whose nodes the code refers to, kept alive while it runs.
-  void Hold(Value v) {
-    if (GetTag(v) != TAG_INTEGER && GetTag(v) != TAG_SYMBOL && GetPayload(v) != 0) body_.held.push_back(v);
+  // A field of a node that holds a value whose node the code refers to: the value is kept alive
+  // while the body runs, and the field rewritten when that node moves.
+  void Hold(Value* field) {
+    Value v = *field;
+    if (GetTag(v) != TAG_INTEGER && GetTag(v) != TAG_SYMBOL && GetPayload(v) != 0) body_.held.push_back(field);
   }
 
   // A proper list within the size limit: its elements and pairs, each pair noted.
@@ -83,14 +85,14 @@ class Compiler {
     ConstantNode* n = New<ConstantNode>(RunConstant);
     n->leaf = Leaf::kConstant;
     n->value = v;
-    Hold(v);
+    Hold(&n->value);
     return n;
   }
 
   CodeNode* AsForm(Value form, RunFunction run) {
     FormNode* n = New<FormNode>(run);
     n->form = form;
-    Hold(form);
+    Hold(&n->form);
     return n;
   }
 
@@ -108,7 +110,7 @@ class Compiler {
     for (size_t i = 0; i < count; i++) {
       n->forms[i] = Form(e.values[first + i], depth, tail && i == count - 1);
       n->pairs[i] = e.pairs[first + i];
-      Hold(n->pairs[i]);
+      Hold(&n->pairs[i]);
     }
     return n;
   }
@@ -135,12 +137,12 @@ class Compiler {
 
   CodeNode* Variable(Value variable) {
     Note(variable);
-    Hold(variable);
     uint32_t word = NodeFirst(variable);
     bool local = ((word >> 16) & 0xFF) == 0;
     VariableNode* n = New<VariableNode>(local ? RunLocal : RunOuterVariable);
     if (local) n->leaf = Leaf::kLocal;
     n->variable = variable;
+    Hold(&n->variable);
     n->index = static_cast<int16_t>(word & 0xFFFF);
     n->depth = static_cast<int32_t>((word >> 16) & 0xFF);
     return n;
@@ -202,10 +204,11 @@ class Compiler {
     CallNode* n = New<CallNode>(RunCall, sizeof(CodeNode*) * (count > 0 ? count - 1 : 0));
     n->form = form;
     if (tail) n->owner = &body_;
-    Hold(form);
+    Hold(&n->form);
     if (GetTag(head) == TAG_SYMBOL) n->symbol = head;
     else n->head = Form(head, depth);
     n->cached = kNoCallee;
+    body_.held.push_back(&n->cached);  // the callee the call finds as it runs
     n->count = static_cast<uint32_t>(count);
     for (size_t i = 0; i < count; i++) n->args[i] = Form(args.values[i], depth);
     if (GetTag(v) != TAG_PRIMITIVE) return n;
@@ -239,17 +242,18 @@ class Compiler {
     n->symbol = symbol;
     n->word = word;
     n->form = form;
-    Hold(form);
+    Hold(&n->form);
     return n;
   }
 
-  // The place of set! or a let binding: a variable or a symbol; false for anything else.
+  // The place of set! or a let binding, written into its node: a variable or a symbol; false for
+  // anything else.
   bool Place(Value place, Target* t) {
     if (GetTag(place) == TAG_VARIABLE) {
       Note(place);
-      Hold(place);
       uint32_t word = NodeFirst(place);
       *t = Target{place, static_cast<int16_t>(word & 0xFFFF), static_cast<int32_t>((word >> 16) & 0xFF)};
+      Hold(&t->target);
       return true;
     }
     *t = Target{place, 0, 0};
@@ -264,7 +268,7 @@ class Compiler {
       Note(args);
       QuoteNode* n = Word<QuoteNode>(RunQuote, symbol, word, form);
       n->datum = Car(args);
-      Hold(n->datum);
+      Hold(&n->datum);
       return n;
     }
     Elements e;
@@ -305,10 +309,9 @@ class Compiler {
         return n;
       }
       case KW_SET: {
-        Target t;
-        if (e.size() != 2 || !Place(e.values[0], &t)) return nullptr;
+        if (e.size() != 2) return nullptr;
         SetNode* n = Word<SetNode>(RunSet, symbol, word, form);
-        n->target = t;
+        if (!Place(e.values[0], &n->target)) return nullptr;
         n->value = Form(e.values[1], depth);
         return n;
       }

@@ -38,14 +38,33 @@ inline void DeliverParkedThrow() {
 // Forgets what is parked (the memory its values lived in is released).
 void DropParkedException();
 
+// Makes a call from a frame that keeps every callee-saved register on the stack. A callback runs on
+// the stack below the call, while the system keeps the registers of the frames above it where the
+// collector's scan does not look (Wine, on a stack of its own while its side of the call runs): a
+// Value that a caller holds in such a register would be neither marked nor kept in place by a
+// collection inside the callback. The copies saved here are what the callers hold meanwhile; the
+// barrier after the call keeps it from becoming a jump made once the saved registers are restored.
+template <typename Call>
+[[gnu::noinline]] auto CallWithRegistersOnStack(Call&& call) -> decltype(call()) {
+  __builtin_unwind_init();
+  if constexpr (std::is_void_v<decltype(call())>) {
+    call();
+    asm volatile("");
+  } else {
+    auto result = call();
+    asm volatile("");
+    return result;
+  }
+}
+
 // Calls a Win32 function that may send messages, and so run callbacks, then delivers what they parked.
 template <typename Call>
 auto CallWin32(Call&& call) -> decltype(call()) {
   if constexpr (std::is_void_v<decltype(call())>) {
-    call();
+    CallWithRegistersOnStack(call);
     DeliverParkedThrow();
   } else {
-    auto result = call();
+    auto result = CallWithRegistersOnStack(call);
     DeliverParkedThrow();
     return result;
   }

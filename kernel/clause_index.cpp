@@ -290,14 +290,18 @@ void DropDeadClauseIndexes() {
     entry = NodeSurvivesCollection(entry->first) ? std::next(entry) : indexes.erase(entry);
 }
 
-void ForEachClauseIndexValue(void (*visit)(Value)) {
-  for (const auto& entry : indexes) {
-    visit(TAG_LIST | entry.first);
-    visit(entry.second->last);
-    for (Value clause : entry.second->clauses) visit(clause);
+void ForwardClauseIndexes(Value (*forwarded)(Value)) {
+  std::unordered_map<uint32_t, std::unique_ptr<PredicateIndex>> rekeyed;
+  rekeyed.reserve(indexes.size());
+  for (auto& entry : indexes) {
+    PredicateIndex& index = *entry.second;
+    index.last = forwarded(index.last);
+    for (Value& clause : index.clauses) clause = forwarded(clause);
+    rekeyed.emplace(GetPayload(forwarded(TAG_LIST | entry.first)), std::move(entry.second));
   }
-  visit(lastAppendedList);
-  visit(lastAppendedPair);
+  indexes.swap(rekeyed);
+  lastAppendedList = forwarded(lastAppendedList);
+  lastAppendedPair = forwarded(lastAppendedPair);
 }
 
 void ForgetClauseIndexes() {

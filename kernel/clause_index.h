@@ -65,6 +65,6 @@ Value AppendClause(Value clauses, Value clause);
 void MarkClauseIndexesInUse();
 void DropDeadClauseIndexes();
 void ForgetClauseIndexes();
-// Visits every value the indexes keep beside the clause lists: the lists they are keyed by, their
-// clauses and last pairs, and the list appended to last.
-void ForEachClauseIndexValue(void (*visit)(Value));
+// After cells moved: rewrites every value the indexes keep beside the clause lists (the lists they
+// are keyed by, their clauses and last pairs, the list appended to last) by forwarded.
+void ForwardClauseIndexes(Value (*forwarded)(Value));

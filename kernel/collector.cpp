@@ -11,7 +11,6 @@
 
 #include "kernel/cells_out_of_use.h"
 #include "kernel/clause_index.h"
-#include "kernel/code_marks.h"
 #include "kernel/compiled_body.h"
 #include "kernel/error.h"
 #include "kernel/exceptions.h"
@@ -46,6 +45,12 @@ constexpr uint32_t kTortureGap = 64;             // between the old allocation p
 // large data cost.
 constexpr uint32_t kTortureMovesEvery = 16;
 constexpr int32_t kTortureCellMoves = 1024;
+// Cells beyond twice the live ones that a collection moving every cell may move into.
+constexpr int32_t kEverywhereSlack = 1024;
+
+// How a collection moves cells: none; a few down (the torture mode's every 16th); all it can down
+// (for a block); every one that may move (KAVREL_GC_MOVE_ALL).
+enum class CellMoves { kNone, kSomeDown, kAllDown, kEverywhere };
 
 Value markMask = kOrdinaryMask;
 std::vector<uint32_t> markStack;  // nodes marked but not yet traced: no recursion on long chains
@@ -61,13 +66,12 @@ bool draining = false;
 bool collecting = false;
 
 // A collection that moves cells keeps in place each cell named by something it cannot rewrite: a
-// word of the native stack, a pin (its holder may keep a copy), what the modules' mark-roots hooks,
-// the peers' Mark and the boxed kinds' mark functions mark, and what compiled bodies and clause
-// indexes keep. While keepingNamed is set, Push keeps the cell it is given in place (not the cells
-// traced from it).
+// word of the native stack, a pin (its holder may keep a copy), and what the modules' mark-roots
+// hooks and the peers' Mark mark. While keepingNamed is set, Push keeps the cell it is given in
+// place (not the cells traced from it).
 bool movingCells = false;
 bool keepingNamed = false;
-std::vector<uint64_t> keptInPlace;  // a bit for each cell up to HighestCellTaken
+std::vector<uint64_t> keptInPlace;  // a bit for each cell of the node space
 std::vector<uint64_t> movedAway;    // cells whose node moved: their second word names the new cell
 
 inline bool CellBit(const std::vector<uint64_t>& bits, uint32_t index) {
@@ -110,7 +114,7 @@ class CollectionScope {
 
 struct BoxedKind {
   BlockSizeFunction size;
-  BlockMarkFunction mark;
+  BlockWordsFunction words;
 };
 BoxedKind boxedKinds[64];
 
@@ -167,6 +171,12 @@ void Push(Value v) {
   markStack.push_back(GetPayload(v));
 }
 
+void PushWord(uint8_t* p) {
+  Value v;
+  memcpy(&v, p, 4);
+  Push(v);
+}
+
 void PushValues(const uint8_t* p, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     Value v;
@@ -213,10 +223,7 @@ void Trace(uint32_t offset) {
       TraceForeignPointer(n);
       return;
     case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
-      if (boxedKinds[tag >> 24].mark) {
-        KeepNamedInPlace keep;
-        boxedKinds[tag >> 24].mark(tag | offset);
-      }
+      if (boxedKinds[tag >> 24].words) boxedKinds[tag >> 24].words(tag | offset, PushWord);
       return;
     default:  // a pair: both words are Values
       Push(n->first & ~(kMarkBit | kPermanentBit));
@@ -499,17 +506,13 @@ void KeepCellInPlace(Value v) {
   if (ExpectedKind(GetTag(v)) != kKindNone && IsCellOffset(GetPayload(v))) SetCellBit(keptInPlace, GetPayload(v) >> 3);
 }
 
-// The nodes whose cells native code may know: a foreign pointer or hash table (the native table
-// names its cell), a primitive (the registrars' table), an object system record, a permanent node.
+// Two kinds never move: a primitive, whose cell the registrars' table names, and a foreign pointer,
+// whose native object is reached from outside the language (a window's handle, a timer, a file's
+// owner) and whose Value that object's owners may keep.
 bool MayMove(const Node* n, int32_t index) {
-  if (!IsMarked(n) || (n->first & kPermanentBit) || CellBit(keptInPlace, index)) return false;
-  switch (NodeTagOf(n)) {
-    case NODE_PRIMITIVE: case NODE_HASH: case NODE_POINTER:
-    case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
-      return false;
-    default:
-      return true;
-  }
+  if (!IsMarked(n) || CellBit(keptInPlace, index)) return false;
+  const Value tag = NodeTagOf(n);
+  return tag != NODE_PRIMITIVE && tag != NODE_POINTER;
 }
 
 // A dead foreign pointer or hash table waits for the sweep, which gives up what it holds.
@@ -539,6 +542,13 @@ void ForwardLink(Node* n) {
   if (MovedAway(next)) n->first = (n->first & ~kPayloadMask) | NodeAtOffset(next)->second;
 }
 
+void ForwardWord(uint8_t* p) {
+  Value v;
+  memcpy(&v, p, 4);
+  v = Forwarded(v);
+  memcpy(p, &v, 4);
+}
+
 void ForwardWords(uint8_t* p, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     Value v;
@@ -548,8 +558,9 @@ void ForwardWords(uint8_t* p, int32_t count) {
   }
 }
 
-// Rewrites every reference the collector knows of: the live nodes' words, vectors, arrays and hash
-// tables, the symbol table and the LispStack. Everything else that names a cell kept it in place.
+// Rewrites every reference the collector knows of: the live nodes' words, vectors, arrays, hash
+// tables and the boxed kinds' blocks, the symbol table, the LispStack, the clause indexes and the
+// compiled bodies. Everything else that names a cell kept it in place.
 void ForwardReferences() {
   for (int32_t i = 1; i <= HighestCellTaken; i++) {
     Node* n = NodeAtOffset(CellOffset(i));
@@ -576,9 +587,14 @@ void ForwardReferences() {
         break;
       }
       case NODE_REAL: case NODE_STRING: case NODE_RAW: case NODE_DIGIT:
-      case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE:
         ForwardLink(n);
         break;
+      case NODE_SLOT_DESCRIPTOR: case NODE_CLASS: case NODE_INSTANCE: {
+        ForwardLink(n);
+        const Value tag = NodeTagOf(n);
+        if (boxedKinds[tag >> 24].words) boxedKinds[tag >> 24].words(tag | CellOffset(i), ForwardWord);
+        break;
+      }
       default:  // a pair
         ForwardFirstWord(n);
         n->second = Forwarded(n->second);
@@ -586,42 +602,91 @@ void ForwardReferences() {
   }
   SymbolEntry* e = reinterpret_cast<SymbolEntry*>(SymbolTableBase);
   for (int32_t i = 0; i < SymbolTableSize; i++, e++) {
+    if (!e->name) continue;  // a free entry
     e->name = Forwarded(e->name);
     e->value = Forwarded(e->value);
     e->owner = Forwarded(e->owner);
   }
   for (uint32_t* p = LispStackBase; p < LispStackTop; p++) *p = Forwarded(*p);
+  ForwardClauseIndexes(Forwarded);
+  ForwardBodies(Forwarded);
+}
+
+// A node moves from one cell to a free one: the cell left names the new one until the sweep frees
+// it, and the cell moved into moves no further in this collection.
+void MoveCell(int32_t from, int32_t to) {
+  Node* source = NodeAtOffset(CellOffset(from));
+  *NodeAtOffset(CellOffset(to)) = *source;
+  source->first = NIL;
+  source->second = CellOffset(to);
+  SetCellBit(movedAway, from);
+  SetCellBit(keptInPlace, to);
+}
+
+bool MayMoveAt(int32_t index) { return MayMove(NodeAtOffset(CellOffset(index)), index); }
+
+// A cell that holds no live node, was not left by a move, and is not kept: moved into, kept out of
+// use, or named by a native word.
+bool MayTakeAt(int32_t index) {
+  return MayTake(NodeAtOffset(CellOffset(index))) && !CellBit(movedAway, index) && !CellBit(keptInPlace, index);
 }
 
 // Slides the live cells that may move from the top of the node space into the free cells at its
 // start, highest first into lowest, at most limit of them, so that the free cells gather at the end,
-// where they can go back to the IndirectHeap. Runs after the heap's compaction, once dead boxed nodes
-// are off the heap's chain, and before the sweep, which frees the cells moved from.
-void MoveCells(int32_t limit) {
-  ForEachBodyValue(KeepCellInPlace);
-  ForEachClauseIndexValue(KeepCellInPlace);
-  KeepCellInPlace(EmptyString);
-  SetCellBit(keptInPlace, IndirectChainTail() >> 3);
-  const std::vector<int32_t>& outOfUse = CellsOutOfUse();
+// where they can go back to the IndirectHeap.
+int32_t SlideCellsDown(int32_t limit) {
   int32_t to = 1, from = HighestCellTaken, moved = 0;
   for (;;) {
-    while (from > to && !MayMove(NodeAtOffset(CellOffset(from)), from)) from--;
-    while (to < from && !(MayTake(NodeAtOffset(CellOffset(to))) && !std::binary_search(outOfUse.begin(), outOfUse.end(), to)))
-      to++;
+    while (from > to && !MayMoveAt(from)) from--;
+    while (to < from && !MayTakeAt(to)) to++;
     if (to >= from || moved == limit) break;
-    Node* source = NodeAtOffset(CellOffset(from));
-    *NodeAtOffset(CellOffset(to)) = *source;
-    source->first = NIL;
-    source->second = CellOffset(to);
-    SetCellBit(movedAway, from);
+    MoveCell(from--, to++);
     moved++;
-    from--;
-    to++;
   }
+  return moved;
+}
+
+// Moves every cell that may move, into the free cells of the first `top`: at one collection the
+// movable cells from the lowest up into the free cells from the top down, at the next from the
+// highest down into the lowest free, so that each goes to the other end and back. The first `top`
+// cells are twice those in use before the collection (or those up to the highest taken, when more):
+// then at least as many are free as live, and every cell that may move moves. Cells above the
+// highest taken that a move fills become taken.
+int32_t MoveCellsEverywhere() {
+  const int32_t cellsInUse = CellCount - FreeCellCount;
+  const int32_t top = std::min(CellCount, std::max(HighestCellTaken, 2 * cellsInUse + kEverywhereSlack));
+  const bool up = Collector.collections % 2 == 0;
+  const int32_t step = up ? 1 : -1;
+  int32_t from = up ? 1 : HighestCellTaken, to = up ? top : 1, moved = 0, highest = HighestCellTaken;
+  auto taken = [](int32_t index) { return index >= 1 && index <= HighestCellTaken; };
+  auto inRoom = [top](int32_t index) { return index >= 1 && index <= top; };
+  for (;;) {
+    while (taken(from) && !MayMoveAt(from)) from += step;
+    while (inRoom(to) && !MayTakeAt(to)) to -= step;
+    if (!taken(from) || !inRoom(to)) break;
+    highest = std::max(highest, to);
+    MoveCell(from, to);
+    from += step;
+    to -= step;
+    moved++;
+  }
+  HighestCellTaken = highest;
+  return moved;
+}
+
+// Runs after the heap's compaction, once dead boxed nodes are off the heap's chain, and before the
+// sweep, which frees the cells moved from.
+void MoveCells(CellMoves moves) {
+  KeepCellInPlace(EmptyString);
+  SetCellBit(keptInPlace, IndirectChainTail() >> 3);
+  for (int32_t index : CellsOutOfUse())
+    if (index <= CellCount) SetCellBit(keptInPlace, index);
+  const int32_t moved = moves == CellMoves::kEverywhere ? MoveCellsEverywhere()
+                        : moves == CellMoves::kSomeDown ? SlideCellsDown(kTortureCellMoves)
+                                                        : SlideCellsDown(kCellLimit);
   if (!moved) return;
   ForwardReferences();
   Collector.cellsMoved += moved;
-  NoteCodeChange();
 }
 
 // Finalisers run no language code: a peer's destruction may send messages whose handlers would
@@ -645,8 +710,8 @@ void FinalizeDetached(const std::vector<DetachedPointer>& dead) {
 
 }  // namespace
 
-void RegisterBoxedKind(Value nodeTag, BlockSizeFunction size, BlockMarkFunction mark) {
-  boxedKinds[nodeTag >> 24] = BoxedKind{size, mark};
+void RegisterBoxedKind(Value nodeTag, BlockSizeFunction size, BlockWordsFunction words) {
+  boxedKinds[nodeTag >> 24] = BoxedKind{size, words};
 }
 
 void MarkValue(Value v) {
@@ -660,8 +725,7 @@ namespace {
 
 // A collection asked for while one runs (by a peer's Mark, or a callback of an alert the
 // collector shows) is refused: the marks and the heap are half done.
-// Moves at most moveLimit cells (none with 0).
-void Collect(bool full, int32_t moveLimit) {
+void Collect(bool full, CellMoves moves) {
   if (collecting) {
     Collector.refused++;
     return;
@@ -674,9 +738,9 @@ void Collect(bool full, int32_t moveLimit) {
     BroadcastBeforeCommand();
     markMask = (full || Collector.fullWanted) ? kFullMask : kOrdinaryMask;
     Collector.fullWanted = false;
-    movingCells = moveLimit > 0;
+    movingCells = moves != CellMoves::kNone;
     if (movingCells) {
-      const size_t words = static_cast<size_t>(HighestCellTaken) / 64 + 1;
+      const size_t words = static_cast<size_t>(CellCount) / 64 + 1;
       keptInPlace.assign(words, 0);
       movedAway.assign(words, 0);
     }
@@ -702,7 +766,7 @@ void Collect(bool full, int32_t moveLimit) {
     const uint32_t beforeTail = CompactIndirectHeap(tail);
     if (Collector.torture) MoveEveryBlock(firstLiveBefore, heapTopAtStart);
     LowerChainTail(tail, beforeTail);
-    if (movingCells) MoveCells(moveLimit);
+    if (movingCells) MoveCells(moves);
     SweepNodeSpace(&dead);
     Collector.collections++;
   }
@@ -721,13 +785,17 @@ void Collect(bool full, int32_t moveLimit) {
 // values, and keep what they name alive, and in place through a collection that moves cells.
 void CollectGarbage(bool full) {
   ZeroStackBelow(kCollectorStackBytes);
-  const bool tortureMoves = Collector.torture && Collector.collections % kTortureMovesEvery == 0;
-  Collect(full, tortureMoves ? kTortureCellMoves : 0);
+  CellMoves moves = CellMoves::kNone;
+  if (Collector.moveAll)
+    moves = CellMoves::kEverywhere;
+  else if (Collector.torture && Collector.collections % kTortureMovesEvery == 0)
+    moves = CellMoves::kSomeDown;
+  Collect(full, moves);
 }
 
 void CollectAndMoveCells() {
   ZeroStackBelow(kCollectorStackBytes);
-  Collect(true, kCellLimit);
+  Collect(true, CellMoves::kAllDown);
 }
 
 void CollectOnCallbackEntry() {

@@ -24,6 +24,10 @@ struct CollectorState {
   // and the bytes it left poisoned, and some cells moved at every 16th. Finds raw pointers, and
   // Values kept where the collector does not look, across anything that may allocate or call back.
   bool torture = false;
+  // KAVREL_GC_MOVE_ALL set in the environment: every collection moves every cell that may move
+  // (MoveCellsEverywhere), the torture mode's included. Finds a node's bare offset, or a Value kept
+  // where the collector does not look, across anything that may allocate.
+  bool moveAll = false;
   // Collections run, and collections refused because one was under way.
   uint32_t collections = 0;
   uint32_t refused = 0;
@@ -50,7 +54,11 @@ void MarkValue(Value v);
 bool NodeSurvivesCollection(uint32_t offset);
 
 // Node kinds whose block layout belongs to later modules (class records, instances, slot
-// descriptors) register how to size and trace their blocks.
+// descriptors) register how to size their blocks and where their Values lie: the words function
+// calls visit with the address of every word of the block (and of the blocks it owns, as a class
+// its method table) that holds a Value. The collector marks what those words name, and rewrites
+// them when cells move; a word visited must hold a Value, and is read again after the visit.
 typedef uint32_t (*BlockSizeFunction)(Value node);
-typedef void (*BlockMarkFunction)(Value node);
-void RegisterBoxedKind(Value nodeTag, BlockSizeFunction size, BlockMarkFunction mark);
+typedef void (*BlockWordVisitor)(uint8_t* word);
+typedef void (*BlockWordsFunction)(Value node, BlockWordVisitor visit);
+void RegisterBoxedKind(Value nodeTag, BlockSizeFunction size, BlockWordsFunction words);

@@ -142,9 +142,9 @@ Value RunBody(Value function, LambdaFrame* frame) {
 void MarkRunningBodies() {
   for (const Entry& e : table)
     if (e.body && e.body->active > 0)
-      for (Value v : e.body->held) MarkValue(v);
+      for (const Value* field : e.body->held) MarkValue(*field);
   for (CompiledBody* body : retired)
-    for (Value v : body->held) MarkValue(v);
+    for (const Value* field : body->held) MarkValue(*field);
 }
 
 void DropDeadBodies() {
@@ -170,17 +170,30 @@ void DropDeadBodies() {
   for (const CompiledBody* body : retired) MarkSource(*body);
 }
 
-void ForEachBodyValue(void (*visit)(Value)) {
-  auto visitBody = [visit](const CompiledBody& body) {
-    visit(body.function);
-    for (Value v : body.held) visit(v);
-    for (const SourceWords& words : body.source) visit(TAG_LIST | words.offset);
+void ForwardBodies(Value (*forwarded)(Value)) {
+  auto forwardBody = [forwarded](CompiledBody& body) {
+    body.function = forwarded(body.function);
+    for (Value* field : body.held) *field = forwarded(*field);
+    for (SourceWords& words : body.source) {
+      words.offset = GetPayload(forwarded(TAG_LIST | words.offset));
+      words.first = forwarded(words.first);
+      words.second = forwarded(words.second);
+    }
   };
-  for (const Entry& e : table) {
-    if (e.key) visit(TAG_LIST | e.key);
-    if (e.body) visitBody(*e.body);
+  std::vector<Entry> old(table.size());
+  old.swap(table);
+  for (Entry& e : old) {
+    if (!e.key) continue;
+    if (e.body) forwardBody(*e.body);
+    e.key = GetPayload(forwarded(TAG_LIST | e.key));
+    *Lookup(e.key) = e;
   }
-  for (const CompiledBody* body : retired) visitBody(*body);
+  for (CompiledBody* body : retired) forwardBody(*body);
+  ClearCodeNodeMarks();
+  for (const Entry& e : table)
+    if (e.body) MarkSource(*e.body);
+  for (const CompiledBody* body : retired) MarkSource(*body);
+  marksOutdated = false;
 }
 
 void ForgetAllBodies() {

@@ -126,7 +126,7 @@ struct CompiledBody {
   int active = 0;          // activations running it
   bool retired = false;    // replaced or dropped: deleted when its last activation ends
   std::vector<SourceWords> source;  // every pair and variable reference the nodes were made from
-  std::vector<Value> held;          // the values its nodes hold, kept while it runs
+  std::vector<Value*> held;         // the fields of its nodes that hold values, kept while it runs
   CodeArena arena;
 };
 
@@ -162,9 +162,10 @@ void MarkRunningBodies();
 // After the collector's marking: drops the bodies of dead functions and those whose source
 // changed, and marks the source nodes of the others afresh.
 void DropDeadBodies();
-// Visits every value the bodies keep beside their functions: the functions (also those that could
-// not be compiled), what their nodes hold, and the nodes they were made from (as lists).
-void ForEachBodyValue(void (*visit)(Value));
+// After cells moved: rewrites by forwarded what every body keeps beside its function (the function,
+// the values its nodes hold, the nodes it was made from and their words) and the table's keys, and
+// marks the nodes of code afresh.
+void ForwardBodies(Value (*forwarded)(Value));
 // Deletes every body and clears the marks, while the memory they were made from goes.
 void ForgetAllBodies();
 // The compiler: a body's nodes from its source, or null when the body cannot be compiled.

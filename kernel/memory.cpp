@@ -89,9 +89,10 @@ static int64_t AvailableVirtualMemory() {
 }
 
 // KAVREL_GC_TORTURE=N: a collection at every N-th allocation; a value that is no positive number
-// means every allocation.
+// means every allocation. KAVREL_GC_MOVE_ALL: every collection moves every cell that may move.
 static void ReadTortureSetting() {
   char text[16];
+  Collector.moveAll = GetEnvironmentVariableA("KAVREL_GC_MOVE_ALL", nullptr, 0) > 0;
   DWORD length = GetEnvironmentVariableA("KAVREL_GC_TORTURE", text, sizeof text);
   Collector.torture = length > 0;
   tortureStride = 1;

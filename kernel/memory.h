@@ -4,15 +4,23 @@
 // - A Value and each word of a Node are 32 bits on both builds and never hold a native pointer:
 //   blocks are offsets from the kernel block base, primitives indices into the registrars' table,
 //   foreign pointers indices into kernel/native_table.h. Files are byte-identical across builds.
-// - Blocks move at every collection (compaction); nodes only in a collection that makes room for a
-//   block (CollectAndMoveCells, kernel/collector.h), which rewrites the references the collector
-//   knows of (nodes, vectors, arrays, hash tables, the symbol table, the LispStack) and leaves in
-//   place every cell that anything else names directly: the native stack, a pin, what a mark-roots
-//   hook, a peer's Mark or a boxed kind's mark function marks, what compiled bodies and clause
-//   indexes keep, and a live throw. Native code keeps Values or node addresses across allocations
-//   there (the native stack is scanned conservatively for both); a copy elsewhere that nothing marks
-//   goes stale once its cell moves. It never keeps a node's bare offset nor a raw pointer into a
-//   block: re-read `DataOf(v)`.
+// - Blocks move at every collection (compaction). Nodes move in a collection that makes room for a
+//   block (CollectAndMoveCells, kernel/collector.h), in every collection of the move-all mode
+//   (KAVREL_GC_MOVE_ALL) and in every 16th of the torture mode (KAVREL_GC_TORTURE). A move rewrites
+//   every reference the collector knows of: nodes, vectors, arrays, hash tables' slots, the symbol
+//   table, the LispStack, the Value words of classes, instances and slot descriptors (their kinds'
+//   words functions), compiled bodies and clause indexes; permanent nodes move as others do.
+// - Two kinds never move: primitives (the registrars' table names their cells) and foreign
+//   pointers (their native objects' owners may keep the Value). A cell of any kind stays in place
+//   when something the collector cannot rewrite names it: a word of the native stack, a pin, what a
+//   mark-roots hook, a peer's Mark or a live throw (kernel/exceptions.h) marks, the empty string,
+//   the end of the indirect chain and a cell kept out of use.
+// - A primitive that keeps values across an allocation keeps Values or node addresses on the
+//   native stack (scanned conservatively for both), in a pin, or in what its module's mark-roots
+//   hook marks; a copy elsewhere goes stale once its cell moves. It never keeps a node's bare
+//   offset nor a raw pointer into a block: re-read `DataOf(v)`. Its tests run in the move-all mode
+//   (docs/testing.md), where every collection moves every cell that may move and a stale copy
+//   reads wrong or faults at once.
 // - The node space grows after collections and gives its free cells back to the IndirectHeap by
 //   the rules of kernel/memory_growth.h, which also tell when collections that free too little end
 //   an allocation in the Out of Memory alert before the cells or the heap are quite spent.

@@ -16,6 +16,9 @@ constexpr int32_t kLowCollectionsToGrow = 2;
 int32_t lowCollections = 0;
 // Collections in a row that an allocation needed and that left the program starved.
 int32_t starvedCollections = 0;
+// Collector.collections and the free cells when CollectBetweenForms last ran.
+uint32_t collectionsBetweenForms = 0;
+int32_t freeCellsBetweenForms = 0;
 
 int64_t FreeHeapBytes() { return IndirectEnd - TempString; }
 
@@ -79,4 +82,12 @@ bool FitNodeSpace(uint32_t heapBytes, bool cellsRanOut, bool heapRanOut) {
   if (starvedCollections < kStarvedCollectionsToAlert) return true;
   starvedCollections = 0;
   return false;
+}
+
+void CollectBetweenForms() {
+  const bool tookMany = Collector.collections != collectionsBetweenForms ||
+                        freeCellsBetweenForms - FreeCellCount >= CellCount / kStarvedBelowPart;
+  if (tookMany) CollectGarbage();
+  collectionsBetweenForms = Collector.collections;
+  freeCellsBetweenForms = FreeCellCount;
 }

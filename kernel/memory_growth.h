@@ -56,3 +56,10 @@ constexpr int32_t kStarvedCollectionsToAlert = 2;
 bool FitNodeSpace(uint32_t heapBytes, bool cellsRanOut, bool heapRanOut);
 // A new node space has no collections behind it.
 void ForgetCollectionHistory();
+// Between two top-level forms (kvrun's, a unit's at load), before the next is read: a collection when
+// the form before took many cells (any collection ran since the last call, or a sixteenth of the
+// cells were taken). A form that held data and dropped them leaves the lowest free cells above the
+// data until a collection finds them dead; the next form, read there, would be kept in place by the
+// native stack while it runs, above all the cells the data took. After this collection the next
+// form takes cells from the start of the node space. A form that took fewer cells costs nothing.
+void CollectBetweenForms();

@@ -95,26 +95,25 @@ constexpr uint32_t kClassValueFields[] = {kObjectClass, kObjectPeer,        kObj
 
 uint32_t ClassBlockSize(Value) { return kClassRecordSize; }
 
-void MarkClassBlock(Value node) {
-  for (uint32_t field : kClassValueFields) MarkValue(BlockWord(node, field));
+// The method table is read from the record once its field has been visited.
+void ClassBlockWords(Value node, BlockWordVisitor visit) {
+  for (uint32_t field : kClassValueFields) visit(DataOf(node) + field);
   Value table = BlockWord(node, kClassTable);
   if (GetTag(table) != TAG_RAW_BLOCK) return;
   int32_t total;
   memcpy(&total, DataOf(table), 4);
-  for (int32_t i = 0; TableEntryOffset(i) + 4 <= static_cast<uint32_t>(total); i++) {
-    Value entry = BlockWord(table, TableEntryOffset(i));
-    if (entry != END) MarkValue(entry);
-  }
+  for (int32_t i = 0; TableEntryOffset(i) + 4 <= static_cast<uint32_t>(total); i++)
+    visit(DataOf(table) + TableEntryOffset(i));
 }
 
 // Every word of the record is a Value: the header, then the slots as they were laid out when
 // the record was made, whatever the class's present layout.
 uint32_t InstanceBlockSize(Value node) { return BlockWord(node, kInstanceSize); }
 
-void MarkInstanceBlock(Value node) {
+void InstanceBlockWords(Value node, BlockWordVisitor visit) {
   uint32_t size = BlockWord(node, kInstanceSize);
   for (uint32_t offset = 0; offset + 4 <= size; offset += 4)
-    if (offset != kInstanceSize) MarkValue(BlockWord(node, offset));
+    if (offset != kInstanceSize) visit(DataOf(node) + offset);
 }
 
 }  // namespace
@@ -396,8 +395,8 @@ class ObjectModule : public Module {
   void Init() override {
     Module::Init();
     selectorCount = 0;
-    RegisterBoxedKind(NODE_CLASS, ClassBlockSize, MarkClassBlock);
-    RegisterBoxedKind(NODE_INSTANCE, InstanceBlockSize, MarkInstanceBlock);
+    RegisterBoxedKind(NODE_CLASS, ClassBlockSize, ClassBlockWords);
+    RegisterBoxedKind(NODE_INSTANCE, InstanceBlockSize, InstanceBlockWords);
     kavrelSymbol = InternSymbolValue("KAVREL", ROOT_CLASS);
     InitSlots();
     InternSymbol("superclass");

@@ -72,14 +72,14 @@ uint32_t SlotOffset(Value instance, Value entry) {
 
 uint32_t DescriptorBlockSize(Value) { return kSlotDescriptorSize; }
 
-void MarkDescriptorBlock(Value node) {
-  for (uint32_t i = 0; i < kSlotValueFields; i++) MarkValue(BlockWord(node, 4 * i));
+void DescriptorBlockWords(Value node, BlockWordVisitor visit) {
+  for (uint32_t i = 0; i < kSlotValueFields; i++) visit(DataOf(node) + 4 * i);
 }
 
 }  // namespace
 
 void InitSlots() {
-  RegisterBoxedKind(NODE_SLOT_DESCRIPTOR, DescriptorBlockSize, MarkDescriptorBlock);
+  RegisterBoxedKind(NODE_SLOT_DESCRIPTOR, DescriptorBlockSize, DescriptorBlockWords);
   for (SlotOption& o : slotOptions) o.symbol = InternKeyword(o.keyword);
   defaultOption = InternKeyword(":default");
   allocateOption = InternKeyword(":allocate?");

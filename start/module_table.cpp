@@ -6,7 +6,7 @@
 namespace {
 struct ModuleEntry {
   Module* module;
-  Module* dependencies[2];
+  Module* dependencies[3];
 };
 
 // The broadcasts visit the modules in table order (pre-init, init and the hooks broadcast to
@@ -37,7 +37,9 @@ const ModuleEntry kModuleOrder[] = {
     {&InterfacDrawingModule, {&WindowModule}},
     {&InterfacEffectsModule, {&WindowModule}},
     {&InterfacEventModule, {&KApplModule}},
-    {&InterfacFontModule, {&WindowModule, &KernelKStringModule}},
+    // The font list is sorted at init: the sort's array is marked by the list module's hook, which
+    // runs only once that module is inited.
+    {&InterfacFontModule, {&WindowModule, &KernelKStringModule, &KernelListModule}},
     {&InterfacGrafportModule, {&WindowModule}},
     {&InterfacKeyboardModule, {}},
     {&InterfacMenuModule, {&PersistModule, &InterfacResourceModule}},

@@ -12,6 +12,7 @@
 #include "kernel/event_flag.h"
 #include "kernel/frame.h"
 #include "kernel/handle_streams.h"
+#include "kernel/memory_growth.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
 #include "kernel/pointer_type.h"
@@ -71,6 +72,7 @@ void EvaluateUnit(ObjInputHandle& stream) {
   EventLock lock;
   while (!stream.EndOfStream()) {
     ClearStackAfterDeepCalls();
+    CollectBetweenForms();
     Value datum = ReadDatum(&stream);
     if (datum == kTokenEnd || datum == kTokenNothing) continue;
     if (IsReaderToken(datum)) RaiseError(kErrEndOfInput, NIL);

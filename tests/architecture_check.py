@@ -6,7 +6,8 @@ name ending in N, as `DefineClassPrimitiveN`, stands for its numbered forms); ea
 row of the table of where the rules live is found in a file that row names. The primitive road
 leaves the operations that compiled bodies answer in place to the header that lists them: the map
 names that header, and the primitives the header lists in backticks are those the sources register
-as answered in place, no more and no fewer. Usage: architecture_check.py SOURCE-ROOT"""
+as answered in place, no more and no fewer. The table has a row for the rule of native code that keeps
+values across an allocation, and that row names the test mode that finds a stale copy. Usage: architecture_check.py SOURCE-ROOT"""
 import os
 import re
 import sys
@@ -14,6 +15,8 @@ import sys
 MAP = "ARCHITECTURE.md"
 IN_PLACE_HEADER = "kernel/compiled_body.h"
 RULES_TABLE = "| Rules of | Where |"
+KEPT_ACROSS_ROW = "a primitive that keeps values across an allocation"
+STALE_COPY_MODE = "`KAVREL_GC_MOVE_ALL`"
 SOURCE_FOLDERS = ["kernel", "storage", "graphics", "windows", "text", "services", "morva", "lexer", "start",
                   "packaging", "tools", "tests"]
 PATH = re.compile(r"(?<![\w/.])((?:[a-z_0-9]+/)+[\w.-]*\w)(?![\w/])")
@@ -84,6 +87,13 @@ def check(root):
                 if not any(defines(words[path], name) for path in files):
                     faults.append(f"{MAP}: `{name}` is in none of {', '.join(files)}, the files of the row "
                                   f"\"{subject.strip()}\"")
+        kept_across = [row for row in rules_rows(text)
+                       if row.strip("|").split("|", 1)[0].strip() == KEPT_ACROSS_ROW]
+        if not kept_across:
+            faults.append(f"{MAP} has no row for \"{KEPT_ACROSS_ROW}\"")
+        elif STALE_COPY_MODE not in kept_across[0]:
+            faults.append(f"{MAP}: the row \"{KEPT_ACROSS_ROW}\" does not name {STALE_COPY_MODE}, "
+                          "the mode that finds a stale copy")
     if IN_PLACE_HEADER not in text:
         faults.append(f"{MAP} does not point to {IN_PLACE_HEADER}, the list of the operations answered in place")
     registered = set(REGISTRATION.findall(everything))

@@ -24,6 +24,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/frame.h"
 #include "kernel/kstring.h"
+#include "kernel/memory_growth.h"
 #include "kernel/printer.h"
 #include "kernel/reader.h"
 #include "kernel/stream.h"
@@ -173,6 +174,7 @@ void RunSource(const std::string& source) {
     CatchFrame frame(toplevel);
     frame.MakeCurrent();
     try {
+      CollectBetweenForms();
       Value datum = ReadForm(stream);
       if (datum == kTokenEnd) return;
       if (datum == kTokenNothing) continue;

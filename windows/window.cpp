@@ -289,7 +289,9 @@ void ObjWindow::CreateDesktopWindow() {
   std::string text = NativeText(GetTitle());
   MDICREATESTRUCTA create = {kDesktopWindowClass, text.c_str(), ProgramInstance, 0, kDesktopTop,
                              kDesktopExtent, kDesktopExtent, WS_CHILD, 0};
-  if (MdiClient) nativeWindow.Attach(reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create))));
+  if (MdiClient)
+    nativeWindow.Attach(reinterpret_cast<HWND>(
+        CallWithRegistersOnStack([&] { return SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)); })));
   offscreen.ForgetDrawingLevel();
 }
 
@@ -306,7 +308,8 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
   if (IsDesktopChild()) {
     MDICREATESTRUCTA create = {GetNativeClassName(), text.c_str(), ProgramInstance, x, y, width, height,
                                GetNativeStyle(modes.Floating(), type, width, height, closeBox), 0};
-    nativeWindow.Attach(reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create))));
+    nativeWindow.Attach(reinterpret_cast<HWND>(
+        CallWithRegistersOnStack([&] { return SendMessageA(MdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)); })));
     HWND hwnd = nativeWindow.Hwnd();
     if (!hwnd) return;
     POINT clientOrigin = {0, 0};
@@ -315,16 +318,21 @@ void ObjWindow::CreateNativeWindow(int32_t x, int32_t y, int32_t width, int32_t 
     GetWindowRect(hwnd, &window);
     MapWindowPoints(nullptr, MdiClient, reinterpret_cast<POINT*>(&window), 2);
     GetClientRect(hwnd, &client);
-    MoveWindow(hwnd, window.left + x - clientOrigin.x, window.top + y - clientOrigin.y,
-               width + (window.right - window.left) - client.right, height + (window.bottom - window.top) - client.bottom,
-               TRUE);
+    CallWithRegistersOnStack([&] {
+      return MoveWindow(hwnd, window.left + x - clientOrigin.x, window.top + y - clientOrigin.y,
+                        width + (window.right - window.left) - client.right,
+                        height + (window.bottom - window.top) - client.bottom, TRUE);
+    });
     PostMessageA(SystemWindow->nativeWindow.Hwnd(), kRebuildOrderMessage, 0, 0);
   } else {
-    nativeWindow.Attach(CreateWindowExA(0, GetNativeClassName(), text.c_str(), GetNativeStyle(false, NIL, width, height, false),
-                                        x, y, width, height, links.Parent()->nativeWindow.Hwnd(), nullptr, ProgramInstance,
-                                        nullptr));
+    const DWORD style = GetNativeStyle(false, NIL, width, height, false);
+    const HWND parent = links.Parent()->nativeWindow.Hwnd();
+    nativeWindow.Attach(CallWithRegistersOnStack([&] {
+      return CreateWindowExA(0, GetNativeClassName(), text.c_str(), style, x, y, width, height, parent, nullptr,
+                             ProgramInstance, nullptr);
+    }));
     if (!nativeWindow.Hwnd()) return;
-    SetWindowPos(nativeWindow.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    CallWithRegistersOnStack([&] { return SetWindowPos(nativeWindow.Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
   }
   offscreen.ForgetDrawingLevel();
   if (links.Parent()->offscreen.Owner()) SetOffscreenOwner(links.Parent()->offscreen.Owner(), offscreen.Owner());

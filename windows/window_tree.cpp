@@ -32,7 +32,7 @@ ObjWindow* KeyViewOf(ObjWindow* window) {
 
 void EnableMdiChildren(HWND onlyEnabled) {
   for (HWND h = GetWindow(MdiClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-    EnableWindow(h, !onlyEnabled || h == onlyEnabled);
+    CallWithRegistersOnStack([&] { return EnableWindow(h, !onlyEnabled || h == onlyEnabled); });
 }
 
 bool IsPlainDesktopChild(const ObjWindow* window) { return window->IsDesktopChild() && !window->modes.Floating(); }
@@ -50,7 +50,9 @@ ObjWindow* FocusAfterHiding(ObjWindow* window) {
   return KeyViewOf(front);
 }
 
-void MoveInZOrder(HWND hwnd, HWND after) { SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+void MoveInZOrder(HWND hwnd, HWND after) {
+  CallWithRegistersOnStack([&] { return SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
+}
 
 bool Considered(const ObjWindow* child, bool all) { return all || child->visibility.Shown(); }
 
@@ -363,7 +365,9 @@ void ObjWindow::SendBehind(ObjWindow* other) {
       reinterpret_cast<HWND>(SendMessageA(MdiClient, WM_MDIGETACTIVE, 0, 0)) == nativeWindow.Hwnd()) {
     MoveInZOrder(nativeWindow.Hwnd(), other->nativeWindow.Hwnd());
     if (ObjWindow* front = SystemWindow->FrontWindow())
-      SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(front->nativeWindow.Hwnd()), 0);
+      CallWithRegistersOnStack([&] {
+        return SendMessageA(MdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(front->nativeWindow.Hwnd()), 0);
+      });
     DeliverParkedThrow();
     return;
   }

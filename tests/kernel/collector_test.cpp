@@ -16,6 +16,7 @@
 #include "kernel/logical.h"
 #include "kernel/memory.h"
 #include "kernel/number.h"
+#include "kernel/object.h"
 #include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/restore.h"
@@ -327,6 +328,45 @@ TEST_F(CollectorTest, MovingCellsSlidesThemDownAndRewritesWhatNamesThem) {
   EXPECT_EQ(EvalText("(= (car (cddddr moved)) 2.5)"), T);
   EXPECT_EQ(EvalText("(equal? (hash-ref table 'key nil) '(in the table))"), T);
   EXPECT_TRUE(EqualValue(slots.base[0], EvalText("'(on the lisp stack)")));
+}
+
+// The cells of the list `everywhere`, of each element that lies in one, and of the instance's
+// class, read in a frame of its own: the offsets alone name no cell.
+__attribute__((noinline)) std::vector<uint32_t> CellsOfEverywhere() {
+  std::vector<uint32_t> cells;
+  for (Value l = SymbolEntryOf(Sym("everywhere"))->value; IsPair(l); l = Cdr(l)) {
+    cells.push_back(GetPayload(l));
+    cells.push_back(GetPayload(Car(l)));
+    if (GetTag(Car(l)) == TAG_INSTANCE) cells.push_back(GetPayload(BlockWord(Car(l), kObjectClass)));
+  }
+  return cells;
+}
+
+// With every cell moved at every collection (KAVREL_GC_MOVE_ALL), each cell of a list of every
+// kind of value lies elsewhere after each collection, and reads as before: a native word naming a
+// cell by its bare offset goes stale at the next collection.
+TEST_F(CollectorTest, MovingEveryCellMovesEachOneAtEveryCollection) {
+  Restore<bool> moveAll(Collector.moveAll, true);
+  EvalText("(define crate (new-class 'crate))");
+  EvalText("(crate (defslot contents :default nil))");
+  EvalText("(define (filled _x) (put! _x contents (list 'in 'the 'crate)) _x)");
+  EvalText("(define (held _h) (hash-set! _h 'key (list 'in 'the 'table)) _h)");
+  EvalText("(define everywhere (list (list 1 2) \"text\" (vector 'a 'b) 2.5 123456789012345678901234567890 "
+           "(held (new-hash)) (filled (make-instance crate))))");
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    const std::vector<uint32_t> before = CellsOfEverywhere();
+    ScrubStack();
+    CollectGarbage();
+    const std::vector<uint32_t> after = CellsOfEverywhere();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); i++) EXPECT_NE(after[i], before[i]) << i;
+  }
+  EXPECT_EQ(EvalText("(equal? (list (car everywhere) (cadr everywhere) (vector-ref (caddr everywhere) 1) "
+                     "(hash-ref (list-ref everywhere 5) 'key nil)) '((1 2) \"text\" b (in the table)))"),
+            T);
+  EXPECT_EQ(EvalText("(= (car (cddddr everywhere)) 123456789012345678901234567890)"), T);
+  EXPECT_EQ(EvalText("(equal? ((list-ref everywhere 6) contents) '(in the crate))"), T);
 }
 
 // In torture mode each collection moves every block and poisons the bytes it left, whether the

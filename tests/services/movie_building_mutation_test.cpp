@@ -19,6 +19,7 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
+#include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
@@ -52,9 +53,11 @@ class MovieBuildingMutationTest : public KernelTest {
     Value cls = DefineClass("t-movie", CreatePeer<TestMovie>, GetSymbolValue(InternSymbol("obj-kernel-class")));
     methods_.Define(cls);
     view_ = MakeInstance(cls);
+    pinnedView_.Set(view_);
     Send(view_, InternSymbol("link-object"), END);
   }
   void TearDown() override {
+    pinnedView_.Set(NIL);
     ClearBuildingStandIn();
     KernelTest::TearDown();
   }
@@ -98,7 +101,9 @@ class MovieBuildingMutationTest : public KernelTest {
   }
 
   BuildingMethods methods_;
+  // The fixture lies where the collector does not look: the pin keeps the view alive and in place.
   Value view_ = NIL;
+  ValuePin pinnedView_;
   std::map<std::string, int> outcomes_;
 };
 

@@ -14,6 +14,7 @@
 #include "kernel/number.h"
 #include "kernel/object.h"
 #include "kernel/persist.h"
+#include "kernel/pin_table.h"
 #include "kernel/pointer_type.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
@@ -47,9 +48,11 @@ class MovieBuildingTest : public KernelTest {
     ASSERT_TRUE(LoadBuildingStandIn());
     FailStandIn(nullptr, 0);
     cls_ = DefineClass("t-movie", CreatePeer<TestMovie>, GetSymbolValue(InternSymbol("obj-kernel-class")));
+    pinnedClass_.Set(cls_);
     methods_.Define(cls_);
   }
   void TearDown() override {
+    pinnedClass_.Set(NIL);
     FailStandIn(nullptr, 0);
     ClearBuildingStandIn();
     KernelTest::TearDown();
@@ -80,7 +83,9 @@ class MovieBuildingTest : public KernelTest {
     return log;
   }
 
+  // The fixture lies where the collector does not look: the pin keeps the class in place.
   Value cls_ = NIL;
+  ValuePin pinnedClass_;
   BuildingMethods methods_;
 };
 

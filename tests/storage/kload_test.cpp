@@ -1,6 +1,6 @@
 // The symbol-number table built from 'SYMB' resources: its fixed entries and names, keywords
 // bound to themselves, the tables it refuses and memory running short; binary units read through
-// it by LoadFromHandle.
+// it by LoadFromHandle; a unit's block after a peak of pairs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -129,6 +129,27 @@ TEST_F(KLoadTest, AResourceTableReadsBinaryUnits) {
   EXPECT_EQ(PrintedText(GetSymbolValue(InternSymbol("seen"))), "(7 (symb :initform 4 300 -2))");
   EXPECT_EQ(GetSymbolValue(InternSymbol("Loaded-File")), NIL);
   EXPECT_EQ(HandleBytes(load), unit);  // the unit's handle is left as it was
+}
+
+// A unit's form that holds a peak of pairs and drops it is followed by a collection before the
+// next form is read: the next form takes cells at the start, and a block it asks for gets the cells
+// grown for the peak (a fresh runtime makes 19,800,000 characters).
+TEST_F(KLoadTest, ABlockAskedForInTheFormAfterAPeakIsMade) {
+  OwnedHandle unit(HandleWith(
+      "(define kept nil)\n"
+      "(define (grow-keeping _n)\n"
+      "  (let ((_l nil) (_i 0))\n"
+      "    (while (< _i _n)\n"
+      "      (set! _l (cons _i _l))\n"
+      "      (if (= (remainder _i 1000) 0) (set! kept (cons (list _i) kept)))\n"
+      "      (set! _i (+ _i 1)))\n"
+      "    (length _l)))\n"
+      "(grow-keeping 1000000)\n"
+      "(define made (string-length (make-string 14000000)))\n"));
+  TopLevelScope top;
+  LoadFromHandle(unit.Get(), MakeFixnum(1));
+  EXPECT_EQ(EvalText("(= made 14000000)"), T);
+  EXPECT_EQ(EvalText("(length kept)"), MakeFixnum(1000));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "kernel/list.h"
 #include "kernel/module.h"
 #include "kernel/number.h"
+#include "kernel/pin_table.h"
 #include "kernel/restore.h"
 #include "kernel/send.h"
 #include "kernel/symbol.h"
@@ -55,14 +56,18 @@ class CallbackSafetyTest : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     cls = TestWindowClass();
+    pinnedClass.Set(cls);
     TestWindowPeer::destroyed = 0;
     EventLockCount = 0;
   }
   void TearDown() override {
     TestWindowHook = nullptr;
+    pinnedClass.Set(NIL);
     KernelTest::TearDown();
   }
+  // The fixture lies where the collector does not look: the pin keeps the class in place.
   Value cls = NIL;
+  ValuePin pinnedClass;
 };
 
 // The error alert's modal loop dispatches a timer whose native handler allocates and throws, with
