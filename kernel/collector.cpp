@@ -171,12 +171,6 @@ void Push(Value v) {
   markStack.push_back(GetPayload(v));
 }
 
-void PushWord(uint8_t* p) {
-  Value v;
-  memcpy(&v, p, 4);
-  Push(v);
-}
-
 void PushValues(const uint8_t* p, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     Value v;
@@ -184,6 +178,8 @@ void PushValues(const uint8_t* p, int32_t count) {
     Push(v);
   }
 }
+
+void PushWord(uint8_t* p) { PushValues(p, 1); }
 
 void TraceForeignPointer(Node* n) {
   uint32_t type = n->first & kPayloadMask;
@@ -542,13 +538,6 @@ void ForwardLink(Node* n) {
   if (MovedAway(next)) n->first = (n->first & ~kPayloadMask) | NodeAtOffset(next)->second;
 }
 
-void ForwardWord(uint8_t* p) {
-  Value v;
-  memcpy(&v, p, 4);
-  v = Forwarded(v);
-  memcpy(p, &v, 4);
-}
-
 void ForwardWords(uint8_t* p, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     Value v;
@@ -557,6 +546,8 @@ void ForwardWords(uint8_t* p, int32_t count) {
     memcpy(p + 4 * i, &v, 4);
   }
 }
+
+void ForwardWord(uint8_t* p) { ForwardWords(p, 1); }
 
 // Rewrites every reference the collector knows of: the live nodes' words, vectors, arrays, hash
 // tables and the boxed kinds' blocks, the symbol table, the LispStack, the clause indexes and the

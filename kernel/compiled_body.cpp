@@ -68,6 +68,15 @@ void MarkSource(const CompiledBody& body) {
   for (const SourceWords& w : body.source) MarkCodeNode(TAG_LIST | w.offset);
 }
 
+// The nodes of code marked again from the bodies in the table and those retired.
+void MarkCodeNodesAfresh() {
+  marksOutdated = false;
+  ClearCodeNodeMarks();
+  for (const Entry& e : table)
+    if (e.body) MarkSource(*e.body);
+  for (const CompiledBody* body : retired) MarkSource(*body);
+}
+
 bool Matches(const SourceWords& w) {
   const Node* n = NodeOf(w.offset);
   return (n->first & ~(kMarkBit | kPermanentBit)) == w.first && n->second == w.second;
@@ -162,12 +171,7 @@ void DropDeadBodies() {
   }
   Rehash(table.size());
   if (dropped) NoteCodeChange();
-  if (!marksOutdated) return;
-  marksOutdated = false;
-  ClearCodeNodeMarks();
-  for (const Entry& e : table)
-    if (e.body) MarkSource(*e.body);
-  for (const CompiledBody* body : retired) MarkSource(*body);
+  if (marksOutdated) MarkCodeNodesAfresh();
 }
 
 void ForwardBodies(Value (*forwarded)(Value)) {
@@ -180,20 +184,14 @@ void ForwardBodies(Value (*forwarded)(Value)) {
       words.second = forwarded(words.second);
     }
   };
-  std::vector<Entry> old(table.size());
-  old.swap(table);
-  for (Entry& e : old) {
+  for (Entry& e : table) {
     if (!e.key) continue;
     if (e.body) forwardBody(*e.body);
     e.key = GetPayload(forwarded(TAG_LIST | e.key));
-    *Lookup(e.key) = e;
   }
+  Rehash(table.size());
   for (CompiledBody* body : retired) forwardBody(*body);
-  ClearCodeNodeMarks();
-  for (const Entry& e : table)
-    if (e.body) MarkSource(*e.body);
-  for (const CompiledBody* body : retired) MarkSource(*body);
-  marksOutdated = false;
+  MarkCodeNodesAfresh();
 }
 
 void ForgetAllBodies() {

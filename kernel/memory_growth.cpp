@@ -86,7 +86,7 @@ bool FitNodeSpace(uint32_t heapBytes, bool cellsRanOut, bool heapRanOut) {
 
 void CollectBetweenForms() {
   const bool tookMany = Collector.collections != collectionsBetweenForms ||
-                        freeCellsBetweenForms - FreeCellCount >= CellCount / kStarvedBelowPart;
+                        freeCellsBetweenForms - FreeCellCount >= CellLine();
   if (tookMany) CollectGarbage();
   collectionsBetweenForms = Collector.collections;
   freeCellsBetweenForms = FreeCellCount;
